@@ -1,0 +1,46 @@
+// ExitFunctions.cpp -- the exit-function stack and the crash-state flags.
+#include "foundation/ExitFunctions.h"
+
+#include <cstdlib>
+
+#include "foundation/FatalStop.h"
+#include "foundation/FoundationMessages.h"
+
+static const size_t kMaxExitFunctions = 64;
+
+static ExitFunction exitFunctionStack[kMaxExitFunctions];
+static size_t exitFunctionCount;
+static bool segmentationFault;
+static bool signalReportWanted;
+
+void* reserveBlock;
+
+size_t registerExitFunction(ExitFunction function)
+{
+    if (exitFunctionCount == kMaxExitFunctions)
+        fatalError(messageText(msgOperationNotPermitted), kFatalCallTree, 1);
+    exitFunctionStack[exitFunctionCount++] = function;
+    return exitFunctionCount;
+}
+
+void runExitFunctions()
+{
+    if (reserveBlock != nullptr) {
+        void* block = reserveBlock;
+        reserveBlock = nullptr;
+        if (!segmentationFault)
+            free(block);
+    }
+    // The count drops before each call, so a function that registers itself
+    // again while it runs is placed on top and runs next.
+    while (exitFunctionCount != 0) {
+        --exitFunctionCount;
+        exitFunctionStack[exitFunctionCount]();
+    }
+    signalReportWanted = false;
+}
+
+void setSignalReport(bool wanted) { signalReportWanted = wanted; }
+bool isSignalReportWanted() { return signalReportWanted; }
+bool inSegmentationFault() { return segmentationFault; }
+void setInSegmentationFault() { segmentationFault = true; }

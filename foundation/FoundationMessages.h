@@ -1,0 +1,19 @@
+// FoundationMessages.h -- the messages of the foundation.
+#ifndef TARVELKIT_FOUNDATION_FOUNDATION_MESSAGES_H
+#define TARVELKIT_FOUNDATION_FOUNDATION_MESSAGES_H
+
+#include "foundation/MessagePair.h"
+
+enum FoundationMessage {
+#define MESSAGE(id, english, french) id,
+#include "foundation/FoundationMessages.def"
+#undef MESSAGE
+    foundationMessageCount
+};
+
+extern MessagePair foundationMessages[];
+
+// The text of a message in the current language.
+const char* messageText(FoundationMessage id);
+
+#endif

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The one list of Debian packages that building, running and testing need.
+# Installs only what dpkg says is missing, so a ready machine needs no network.
+set -euo pipefail
+packages=(
+  g++ cmake make libgtest-dev zlib1g-dev libncurses-dev libgpm-dev python3
+  # test tools: real partition tables and filesystems judged by their own tools
+  fdisk gdisk dosfstools mtools e2fsprogs ntfs-3g python3-pexpect tmux
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
