@@ -19,9 +19,10 @@ TEST(MessageTables, FrenchTextsUseOnlyConvertibleCharacters)
             for (const unsigned char* p = (const unsigned char*)pair.english; *p; ++p)
                 EXPECT_LT(*p, 0x80) << pair.english;
             for (const unsigned char* p = (const unsigned char*)pair.french; *p; ++p) {
-                if (*p >= 0x80)
+                if (*p >= 0x80) {
                     EXPECT_NE(memchr(allowed, *p, sizeof(allowed)), nullptr)
                         << pair.english << " has French byte " << (int)*p;
+                }
             }
         }
     }
