@@ -1,0 +1,127 @@
+// LogFile.cpp -- the log file of a run.
+#include "foundation/LogFile.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "foundation/Allocation.h"
+#include "foundation/Clock.h"
+#include "foundation/FormatDateStub.h"
+#include "foundation/FormatString.h"
+#include "foundation/FoundationMessages.h"
+#include "foundation/LogFilesystem.h"
+
+IO_File* logStream;
+static bool logAttachedOnce;
+
+// The log lines' formats are messages of the tables; formatted through the
+// va_list form, which takes such a format.
+static char* newFormattedText(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    size_t size = formatStringV(nullptr, 0, format, args) + 1;
+    va_end(args);
+    char* text = (char*)allocMemory(size);
+    va_start(args, format);
+    formatStringV(text, size, format, args);
+    va_end(args);
+    return text;
+}
+
+void openLog(IO_File* file)
+{
+    if (file == nullptr)
+        return;
+    if (logAttachedOnce) {
+        closeLogFile(file);
+        return;
+    }
+    logStream = file;
+    logAttachedOnce = true;
+    logWithDateTime(messageText(msgLogStart));
+}
+
+bool isLogFileOpened()
+{
+    return logAttachedOnce;
+}
+
+void logText(const char* text)
+{
+    if (text == nullptr || logStream == nullptr)
+        return;
+    // The log stays detached while it is written, so an error shown from
+    // inside the write cannot come back into the log.
+    IO_File* file = logStream;
+    logStream = nullptr;
+    size_t length = strlen(text);
+    bool written = writeLogBytes(file, text, length) == length;
+    if (written) {
+        const char* separator = logLineSeparator(file);
+        size_t separatorLength = strlen(separator);
+        written = writeLogBytes(file, separator, separatorLength) == separatorLength;
+    }
+    if (!written) {
+        closeLogFile(file);
+        return;
+    }
+    logStream = file;
+}
+
+void logWithDateTime(const char* format)
+{
+    if (logStream == nullptr)
+        return;
+    // The local time, split as if it were UTC, gives the local calendar.
+    uint64_t local = toLocalTime(currentTime());
+    time_t seconds = (time_t)local;
+    struct tm fields;
+    bool split = (uint64_t)seconds == local && gmtime_r(&seconds, &fields) != nullptr;
+
+    char* date = nullptr;
+    char time[16];
+    if (split) {
+        date = formatDate(fields.tm_mday, fields.tm_mon + 1, fields.tm_year + 1900, true);
+        formatString(time, sizeof(time), "%02d:%02d:%02d", fields.tm_hour, fields.tm_min, fields.tm_sec);
+    } else {
+        formatString(time, sizeof(time), "%s", messageText(msgLogUnknownTime));
+    }
+    const char* dateText = date != nullptr ? date : messageText(msgLogUnknownDate);
+
+    char* line = newFormattedText(format, dateText, time);
+    logText(line);
+    free(line);
+    if (date != nullptr)
+        free(date);
+}
+
+void logEndOfExecution(int kind)
+{
+    if (logStream == nullptr)
+        return;
+    FoundationMessage line;
+    switch (kind) {
+    case kLogSuccess:
+        line = msgLogEnd;
+        break;
+    case kLogCancelled:
+        line = msgLogCancelled;
+        break;
+    case kLogWarning:
+        line = msgLogEndWithWarning;
+        break;
+    default:
+        line = msgLogEndWithError;
+        break;
+    }
+    logWithDateTime(messageText(line));
+    // The end line may have failed and closed the log already.
+    if (logStream != nullptr) {
+        IO_File* file = logStream;
+        logStream = nullptr;
+        closeLogFile(file);
+    }
+}
