@@ -1,7 +1,6 @@
 // LogFile.cpp -- the log file of a run.
 #include "foundation/LogFile.h"
 
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,21 +14,6 @@
 
 IO_File* logStream;
 static bool logAttachedOnce;
-
-// The log lines' formats are messages of the tables; formatted through the
-// va_list form, which takes such a format.
-static char* newFormattedText(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    size_t size = formatStringV(nullptr, 0, format, args) + 1;
-    va_end(args);
-    char* text = (char*)allocMemory(size);
-    va_start(args, format);
-    formatStringV(text, size, format, args);
-    va_end(args);
-    return text;
-}
 
 void openLog(IO_File* file)
 {
@@ -91,7 +75,9 @@ void logWithDateTime(const char* format)
     }
     const char* dateText = date != nullptr ? date : messageText(msgLogUnknownDate);
 
-    char* line = newFormattedText(format, dateText, time);
+    size_t size = formatString(nullptr, 0, format, dateText, time) + 1;
+    char* line = (char*)allocMemory(size);
+    formatString(line, size, format, dateText, time);
     logText(line);
     free(line);
     if (date != nullptr)

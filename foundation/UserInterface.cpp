@@ -2,8 +2,6 @@
 // helpers, beep pacing, the help-context stack and the file-choice levels.
 #include "foundation/UserInterface.h"
 
-#include <cstdarg>
-
 #include "foundation/FatalStop.h"
 #include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
@@ -11,14 +9,6 @@
 
 UserInterface* currentUserInterface;
 
-// "%s: %s" is a message of the tables; the va_list form takes such a format.
-static void formatMessage(char* text, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    formatStringV(text, size, format, args);
-    va_end(args);
-}
 
 UserInterface::UserInterface(int windowed_)
     : beepSpacing(false),
@@ -108,8 +98,8 @@ int UserInterface::enterFileChoiceLevel(IO_Driver* driver)
 {
     if (fileChoiceLevel >= 2) {
         char text[256];
-        formatMessage(text, sizeof(text), messageText(msgUiErrorWithReason),
-                      messageText(msgUiTitleError), messageText(msgOperationNotPermitted));
+        formatString(text, sizeof(text), messageText(msgUiErrorWithReason),
+                     messageText(msgUiTitleError), messageText(msgOperationNotPermitted));
         fatalError(text, kFatalCallTree, 1);
     }
     fileChoiceDriver[fileChoiceLevel] = driver;

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/ArraysStub.h"
+#include "foundation/BasicArray.h"
+#include "foundation/StringArray.h"
 
 class Flux;
 class IO_Driver;
