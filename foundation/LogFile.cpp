@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "foundation/Allocation.h"
 #include "foundation/Clock.h"
@@ -55,15 +56,15 @@ void logText(const char* text)
     logStream = file;
 }
 
-void logWithDateTime(const char* format)
+char* buildDateTimeLine(const char* format, uint64_t localSeconds)
 {
-    if (logStream == nullptr)
-        return;
     // The local time, split as if it were UTC, gives the local calendar.
-    uint64_t local = toLocalTime(currentTime());
-    time_t seconds = (time_t)local;
     struct tm fields;
-    bool split = (uint64_t)seconds == local && gmtime_r(&seconds, &fields) != nullptr;
+    bool split = localSeconds <= (uint64_t)std::numeric_limits<time_t>::max();
+    if (split) {
+        time_t seconds = (time_t)localSeconds;
+        split = gmtime_r(&seconds, &fields) != nullptr;
+    }
 
     char* date = nullptr;
     char time[16];
@@ -78,10 +79,18 @@ void logWithDateTime(const char* format)
     size_t size = formatString(nullptr, 0, format, dateText, time) + 1;
     char* line = (char*)allocMemory(size);
     formatString(line, size, format, dateText, time);
-    logText(line);
-    free(line);
     if (date != nullptr)
         free(date);
+    return line;
+}
+
+void logWithDateTime(const char* format)
+{
+    if (logStream == nullptr)
+        return;
+    char* line = buildDateTimeLine(format, toLocalTime(currentTime()));
+    logText(line);
+    free(line);
 }
 
 void logEndOfExecution(int kind)

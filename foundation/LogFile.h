@@ -3,6 +3,8 @@
 #ifndef TARVELKIT_FOUNDATION_LOG_FILE_H
 #define TARVELKIT_FOUNDATION_LOG_FILE_H
 
+#include <cstdint>
+
 class IO_File;
 
 // How a run ended; equal to the exit status.
@@ -30,6 +32,11 @@ void logText(const char* text);
 // Appends a line built from format, whose two "%s" receive the local date
 // and time.
 void logWithDateTime(const char* format);
+
+// Returns an owned line: format with the date (in the language's order, four
+// digits of year) and the time "hh:mm:ss" of localSeconds, a local time
+// counted like UTC; "??" stand in for a time that cannot be split.
+char* buildDateTimeLine(const char* format, uint64_t localSeconds);
 
 // Writes the end line for kind (a LogKind; others count as errors) and
 // closes the log.
