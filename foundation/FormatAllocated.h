@@ -1,0 +1,14 @@
+// FormatAllocated.h -- formatting into a new buffer of exactly the size the
+// output needs.
+#ifndef TARVELKIT_FOUNDATION_FORMAT_ALLOCATED_H
+#define TARVELKIT_FOUNDATION_FORMAT_ALLOCATED_H
+
+#include <cstdarg>
+
+// Returns an owned text of the formatted output (free). The format is
+// usually a message text, so it is not checked against the arguments:
+// text from disks, files or the user only ever goes through "%s".
+char* formatAllocated(const char* format, ...);
+char* formatAllocatedV(const char* format, va_list args);
+
+#endif
