@@ -39,6 +39,8 @@ int checkValueInList(const char* list, const char* optionName, const char* value
 {
     if (message != nullptr)
         *message = nullptr;
+    if (list == nullptr)
+        list = "";
     const char* wanted = value == nullptr ? "" : skipBlanks(value);
     const char* entry = list;
     for (int index = 0; entry != nullptr; ++index) {
