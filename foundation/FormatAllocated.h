@@ -5,10 +5,9 @@
 
 #include <cstdarg>
 
-// Returns an owned text of the formatted output (free). The format is
-// usually a message text, so it is not checked against the arguments:
-// text from disks, files or the user only ever goes through "%s".
-char* formatAllocated(const char* format, ...);
-char* formatAllocatedV(const char* format, va_list args);
+// Returns an owned text of the formatted output (free). Text from disks,
+// files or the user only ever goes through "%s".
+char* formatAllocated(const char* format, ...) __attribute__((format(printf, 1, 2)));
+char* formatAllocatedV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 #endif
