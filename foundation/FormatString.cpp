@@ -71,6 +71,38 @@ size_t readNumber(const char*& p)
     return value;
 }
 
+// The argument of an integer directive, by its length modifiers (the first
+// that applies wins), sign-extended or zero-extended to 64 bits.
+int64_t readSigned(va_list* ap, const Directive& d)
+{
+    if (d.word)
+        return (int64_t)va_arg(*ap, ptrdiff_t);
+    if (d.shortCount >= 2)
+        return (signed char)va_arg(*ap, int);
+    if (d.shortCount == 1)
+        return (short)va_arg(*ap, int);
+    if (d.longCount == 1)
+        return va_arg(*ap, long);
+    if (d.longCount >= 2)
+        return va_arg(*ap, long long);
+    return va_arg(*ap, int);
+}
+
+uint64_t readUnsigned(va_list* ap, const Directive& d)
+{
+    if (d.word)
+        return va_arg(*ap, size_t);
+    if (d.shortCount >= 2)
+        return (unsigned char)va_arg(*ap, unsigned);
+    if (d.shortCount == 1)
+        return (unsigned short)va_arg(*ap, unsigned);
+    if (d.longCount == 1)
+        return va_arg(*ap, unsigned long);
+    if (d.longCount >= 2)
+        return va_arg(*ap, unsigned long long);
+    return va_arg(*ap, unsigned);
+}
+
 // Digits of value in base, most significant first, into digits (room for
 // 64 bits in octal); returns their count. 0 gives "0".
 size_t toDigits(uint64_t value, unsigned base, bool upper, char* digits)
@@ -217,19 +249,7 @@ size_t formatToOutput(FormatOutput& output, const char* format, va_list args)
                 break;
             }
             case 'd': case 'i': {
-                int64_t value;
-                if (d.word)
-                    value = (int64_t)va_arg(ap, ptrdiff_t);
-                else if (d.shortCount >= 2)
-                    value = (signed char)va_arg(ap, int);
-                else if (d.shortCount == 1)
-                    value = (short)va_arg(ap, int);
-                else if (d.longCount == 1)
-                    value = va_arg(ap, long);
-                else if (d.longCount >= 2)
-                    value = va_arg(ap, long long);
-                else
-                    value = va_arg(ap, int);
+                int64_t value = readSigned(&ap, d);
                 char sign = 0;
                 if (value < 0)
                     sign = '-';
@@ -243,21 +263,8 @@ size_t formatToOutput(FormatOutput& output, const char* format, va_list args)
                 break;
             }
             case 'u': case 'o': case 'x': case 'X': case 'p': {
-                uint64_t value;
-                if (c == 'p')
-                    value = (uint64_t)(uintptr_t)va_arg(ap, void*);
-                else if (d.word)
-                    value = va_arg(ap, size_t);
-                else if (d.shortCount >= 2)
-                    value = (unsigned char)va_arg(ap, unsigned);
-                else if (d.shortCount == 1)
-                    value = (unsigned short)va_arg(ap, unsigned);
-                else if (d.longCount == 1)
-                    value = va_arg(ap, unsigned long);
-                else if (d.longCount >= 2)
-                    value = va_arg(ap, unsigned long long);
-                else
-                    value = va_arg(ap, unsigned);
+                uint64_t value = c == 'p' ? (uint64_t)(uintptr_t)va_arg(ap, void*)
+                                          : readUnsigned(&ap, d);
                 ended = true;
                 if (c == 'p' && value == 0) {
                     putPadded(out, d, "(nil)", 5);
