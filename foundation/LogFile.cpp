@@ -6,11 +6,11 @@
 #include <ctime>
 #include <limits>
 
-#include "foundation/Allocation.h"
 #include "foundation/Clock.h"
-#include "foundation/FormatDateStub.h"
+#include "foundation/FormatAllocated.h"
 #include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
+#include "foundation/Language.h"
 #include "foundation/LogFilesystem.h"
 
 IO_File* logStream;
@@ -69,16 +69,14 @@ char* buildDateTimeLine(const char* format, uint64_t localSeconds)
     char* date = nullptr;
     char time[16];
     if (split) {
-        date = formatDate(fields.tm_mday, fields.tm_mon + 1, fields.tm_year + 1900, true);
+        date = formatDate((unsigned)fields.tm_mday, (unsigned)fields.tm_mon + 1, (unsigned)fields.tm_year + 1900, true);
         formatString(time, sizeof(time), "%02d:%02d:%02d", fields.tm_hour, fields.tm_min, fields.tm_sec);
     } else {
         formatString(time, sizeof(time), "%s", messageText(msgLogUnknownTime));
     }
     const char* dateText = date != nullptr ? date : messageText(msgLogUnknownDate);
 
-    size_t size = formatString(nullptr, 0, format, dateText, time) + 1;
-    char* line = (char*)allocMemory(size);
-    formatString(line, size, format, dateText, time);
+    char* line = formatAllocated(format, dateText, time);
     if (date != nullptr)
         free(date);
     return line;
