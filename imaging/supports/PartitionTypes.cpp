@@ -1,7 +1,6 @@
 // PartitionTypes.cpp -- the name table and the families of MBR type bytes.
 #include "imaging/supports/PartitionTypes.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "foundation/Allocation.h"
@@ -89,17 +88,6 @@ const T_TypeName kTypeNames[] = {
     { 0xFF, 0xFF, "Xenix,BBT", kNoMessage, false },
 };
 
-// The names come from the tables above, never from outside, so they may
-// serve as formats; the one argument is the type byte.
-size_t formatTypeName(char* buffer, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    size_t length = formatStringV(buffer, size, format, args);
-    va_end(args);
-    return length;
-}
-
 bool inList(uint8_t type, const uint8_t* list, size_t count)
 {
     return memchr(list, type, count) != nullptr;
@@ -115,8 +103,9 @@ char* partitionTypeName(uint8_t type)
         if (type < row.first || type > row.last)
             continue;
         const char* text = row.text != nullptr ? row.text : messageText(row.message);
+        // The names are the program's own, so they may serve as formats.
         if (row.withByte)
-            formatTypeName(name, size, text, (unsigned)type);
+            formatString(name, size, text, (unsigned)type);
         else
             formatString(name, size, "%s", text);
         return name;
