@@ -1,0 +1,10 @@
+// PendingServicesStub.cpp -- stand-ins until the real services land.
+#include "program/PendingServicesStub.h"
+
+void markLanguageChosen(bool)
+{
+}
+
+void setMemoryLimit(uint64_t)
+{
+}
