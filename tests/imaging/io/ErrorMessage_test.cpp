@@ -157,3 +157,23 @@ TEST(FormatErrorMessage, CutNameTakesExactlyTheWidth)
         }
     }
 }
+
+TEST(ErrorText, EveryFrenchTextUsesOnlyConvertibleCharacters)
+{
+    static const unsigned char allowed[] = {
+        0xE0, 0xE2, 0xE7, 0xE8, 0xE9, 0xEA, 0xEE, 0xF4, 0xF9, 0xFB, 0xB0 };
+    static const int codes[] = { -1, 0, 1, 14, 16, 25, 27, 39, 0x10000, 0x10006, 0x1000C };
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        languageIndex = 1;
+        std::string french = ioErrorText(code);
+        languageIndex = 0;
+        EXPECT_FALSE(french.empty());
+        EXPECT_NE(french, ioErrorText(code));
+        for (unsigned char c : french) {
+            if (c >= 0x80) {
+                EXPECT_NE(memchr(allowed, c, sizeof(allowed)), nullptr) << french;
+            }
+        }
+    }
+}
