@@ -1,13 +1,16 @@
 // main.cpp -- start of the program.
 #include <clocale>
+#include <cstdlib>
 
 #include "foundation/Clock.h"
+#include "foundation/CrashHandlers.h"
 
 int main(int argc, char** argv)
 {
     // Wide console output converts through the locale taken from the
     // environment.
     setlocale(LC_CTYPE, "");
+    installCrashHandlers();
     initLocalTimeOffset();
-    return 0;
+    exit(0);
 }
