@@ -28,15 +28,17 @@ TEST(ExitFunctions, RunLastRegisteredFirstAndOnce)
 
 // A module whose work is not finished registers itself again: it runs next,
 // before the functions registered earlier.
+bool requeued;
+
 TEST(ExitFunctions, FunctionRegisteredWhileRunningRunsNext)
 {
     ran.clear();
+    requeued = false;
     registerExitFunction([] { ran += "first "; });
     registerExitFunction([] {
-        static bool again = false;
-        ran += again ? "again " : "busy ";
-        if (!again) {
-            again = true;
+        ran += "busy ";
+        if (!requeued) {
+            requeued = true;
             registerExitFunction([] { ran += "requeued "; });
         }
     });
