@@ -63,8 +63,8 @@ void traitementSignal(int signalNumber)
     recordCallTreeOnce();
     runExitFunctions();
     if (reportWanted) {
-        printConsole("@traitementSignal: " CALL_TREE_ADDRESS ": signal %d\n",
-                     (CallTreeAddress)(uintptr_t)&traitementSignal, signalNumber);
+        printConsole("@traitementSignal: %0#18lx: signal %d\n",
+                     (unsigned long)(uintptr_t)&traitementSignal, signalNumber);
         if (signalNumber != SIGINT)
             afficherArbreAppel();
     }
@@ -75,8 +75,8 @@ extern "C" NOT_TRACED void __cxa_pure_virtual()
 {
     recordCallTreeOnce();
     runExitFunctions();
-    printConsole("@%s: " CALL_TREE_ADDRESS ":\n", "__cxa_pure_virtual",
-                 (CallTreeAddress)(uintptr_t)&__cxa_pure_virtual);
+    printConsole("@%s: %0#18lx:\n", "__cxa_pure_virtual",
+                 (unsigned long)(uintptr_t)&__cxa_pure_virtual);
     afficherArbreAppel();
     _exit(255);
 }
