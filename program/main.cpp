@@ -4,6 +4,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/CrashHandlers.h"
+#include "foundation/Language.h"
 
 int main(int argc, char** argv)
 {
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     // environment.
     setlocale(LC_CTYPE, "");
     installCrashHandlers();
+    detectLanguage();
     initLocalTimeOffset();
     exit(0);
 }
