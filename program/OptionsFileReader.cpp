@@ -11,6 +11,7 @@
 #include "foundation/Console.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/Language.h"
+#include "foundation/MemoryBudget.h"
 #include "foundation/NameCompare.h"
 #include "foundation/OptionLine.h"
 #include "foundation/TextScan.h"

@@ -13,6 +13,8 @@
 #include "foundation/FoundationMessages.h"
 #include "foundation/Language.h"
 #include "imaging/backup/EnTete.h"
+#include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_File.h"
 #include "program/FilesystemNames.h"
 #include "program/OptionsOutput.h"
 #include "program/ProgramMessages.h"
@@ -52,6 +54,21 @@ bool writeOptionText(OptionsOutput& output, const char* text, bool comment, bool
 }
 
 namespace {
+
+// The output of an open file; the line end is its filesystem's.
+class FileOutput : public OptionsOutput
+{
+public:
+    explicit FileOutput(IO_File* file) : file(file) {}
+    bool write(const char* bytes, size_t length) override
+    {
+        return file->write(bytes, length) == length;
+    }
+    const char* lineSeparator() override { return file->driver->getLineSeparator(); }
+
+private:
+    IO_File* file;
+};
 
 // Writes lines until one write fails; every later one is then skipped.
 class LineWriter
@@ -264,4 +281,12 @@ bool OptionsFull::writeOptions(OptionsOutput& output, const char* elementDescrip
     if (s.logFileName != nullptr)
         w.line("%s%s", kOptionKeys[kKeyLogFile], optionFileName(s.logFileName, fullNames));
     return w.succeeded();
+}
+
+bool OptionsFull::writeOptionsFile(IO_File* file, const char* elementDescription,
+                                   const char* minimumSize, const char* maximumSize,
+                                   const char* comment, bool fullNames)
+{
+    FileOutput output(file);
+    return writeOptions(output, elementDescription, minimumSize, maximumSize, comment, fullNames);
 }

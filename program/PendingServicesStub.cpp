@@ -4,7 +4,3 @@
 void markLanguageChosen(bool)
 {
 }
-
-void setMemoryLimit(uint64_t)
-{
-}

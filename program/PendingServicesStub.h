@@ -3,9 +3,6 @@
 #ifndef TARVELKIT_PROGRAM_PENDING_SERVICES_STUB_H
 #define TARVELKIT_PROGRAM_PENDING_SERVICES_STUB_H
 
-#include <cstdint>
-
 void markLanguageChosen(bool chosen);
-void setMemoryLimit(uint64_t bytes);
 
 #endif

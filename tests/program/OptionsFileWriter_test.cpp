@@ -7,6 +7,8 @@
 #include "foundation/Clock.h"
 #include "program/OptionsFull.h"
 #include "program/OptionsOutput.h"
+#include "imaging/io/IO_File.h"
+#include "support/MemoryDriver.h"
 #include "tests/program/OptionsTestSetup.h"
 
 namespace {
@@ -203,6 +205,28 @@ TEST(OptionsFileWriter, AFailedWriteSkipsTheRest)
     MemoryOutput output("\n", 3);
     EXPECT_FALSE(options->writeOptions(output, nullptr, nullptr, nullptr, nullptr, true));
     EXPECT_EQ(output.text.find("beep="), std::string::npos);
+}
+
+TEST(OptionsFileWriter, FileOfAFatDriverGetsItsLineEnds)
+{
+    MemoryDriver* driver = new MemoryDriver(3);
+    IO_File* file = driver->openFile("/opt.txt", 4, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    auto options = newTestOptions();
+    ASSERT_EQ(applyText(*options, "beep=yes\nstdaccess=3"), "");
+    EXPECT_TRUE(options->writeOptionsFile(file, nullptr, nullptr, nullptr, "a\nb", false));
+    driver->closeFile(&file);
+    std::string content = driver->content("/opt.txt");
+    EXPECT_EQ(content.compare(0, 10, "; a\r\n; b\r\n"), 0) << content;
+    EXPECT_EQ(content.substr(content.size() - 22), "beep=10\r\nstdaccess=3\r\n");
+
+    // A full volume: the write falls short and the writer says so.
+    driver->setCapacity(12);
+    file = driver->openFile("/full.txt", 4, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(options->writeOptionsFile(file, nullptr, nullptr, nullptr, "a comment", false));
+    driver->closeFile(&file);
+    driver->release();
 }
 
 }  // namespace
