@@ -16,7 +16,9 @@
 #include "foundation/OptionLine.h"
 #include "foundation/TextScan.h"
 #include "foundation/UserInterface.h"
+#include "foundation/UserMessages.h"
 #include "program/FilesystemNames.h"
+#include "program/LoadTextFileStub.h"
 #include "program/PendingServicesStub.h"
 #include "program/ProgramMessages.h"
 
@@ -91,6 +93,27 @@ char* copyPart(const char* start, const char* end)
 }
 
 }  // namespace
+
+// An options file of this size or more is refused.
+static const uint64_t kOptionsFileLimit = 1024 * 1024;
+
+bool OptionsFull::readOptionsFile(const char* name, IO_File* file, bool stopOnReadError)
+{
+    bool isMessage;
+    char* text = loadTextFile(name, file, kOptionsFileLimit, &isMessage);
+    if (isMessage) {
+        if (stopOnReadError)
+            optionError(text);
+        showError(text);
+        free(text);
+        return false;
+    }
+    char* error = applyOptionsText(text);
+    free(text);
+    if (error != nullptr)
+        optionError(error);
+    return true;
+}
 
 char* OptionsFull::applyOptionsText(char* text)
 {

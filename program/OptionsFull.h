@@ -214,6 +214,18 @@ public:
 
     // --- The command line; returns only when it is valid.
     void parseCommandLine(int argc, char** argv);
+    // What the scan of the switches found.
+    struct T_CommandLine
+    {
+        bool help;
+        bool actionGiven;
+        const char* terminal;   // the argument of -term, or null
+        int termPosition;       // the index of -term, or -1
+        char* optionsFile;      // owned
+        char* error;            // owned: the first error found
+    };
+    // Applies the switches; the first error is kept, later ones dropped.
+    void scanCommandLine(int argc, char** argv, T_CommandLine* scan);
     // The steps after the interface exists, split out for the tests: the
     // drop of the settings the action does not use and the partition
     // checks. Returns null or an owned error.

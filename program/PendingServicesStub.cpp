@@ -4,3 +4,21 @@
 void markLanguageChosen(bool)
 {
 }
+
+void setTerminalLocale(bool, bool, bool)
+{
+}
+
+bool mouseNeedsPolling()
+{
+    return false;
+}
+
+void launchInTerminal(const char*, int, const char* const*, int, int, const char* const*)
+{
+}
+
+bool isResidentDriverLoaded()
+{
+    return false;
+}
