@@ -5,11 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <string>
+
+#include "support/ChildProcess.h"
 
 namespace {
 
-// Writes every call to standard error, where the death tests read it.
+// Writes every call to standard error, in order.
 class RecordingPower : public PowerHost
 {
 public:
@@ -28,36 +30,42 @@ private:
     bool shutdownArrives_;
 };
 
-void rebootInChild(bool success, bool shutdownArrives, bool termIgnored)
+ChildResult rebootInChild(bool success, bool shutdownArrives, bool termIgnored)
 {
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    if (termIgnored)
-        signal(SIGTERM, SIG_IGN);
-    RecordingPower power(shutdownArrives);
-    setPowerHost(&power);
-    rebootComputer(success);
+    return runInChild([=] {
+        if (termIgnored)
+            signal(SIGTERM, SIG_IGN);
+        RecordingPower power(shutdownArrives);
+        setPowerHost(&power);
+        rebootComputer(success);
+    });
 }
+
+const char* const kCannotReboot = "Program cannot reboot computer, you have to do it yourself.";
 
 }  // namespace
 
-TEST(PowerControlDeathTest, RebootThatTheSystemDoesNotCarryOut)
+TEST(PowerControl, RebootThatTheSystemDoesNotCarryOut)
 {
-    const char* sequence = "\\[sync\\]\\[pause 500\\]\\[reboot\\]\\[pause 10000\\]"
-                           "Program cannot reboot computer, you have to do it yourself.";
-    EXPECT_EXIT(rebootInChild(true, false, false), ::testing::ExitedWithCode(0), sequence);
-    EXPECT_EXIT(rebootInChild(false, false, false), ::testing::ExitedWithCode(3), sequence);
+    static const struct { bool success; bool termIgnored; int status; } cases[] = {
+        { true, false, 0 }, { false, false, 3 },
+        { false, true, 3 },   // SIGTERM was ignored: it stays ignored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.success) + " " + std::to_string(c.termIgnored));
+        ChildResult result = rebootInChild(c.success, c.termIgnored, c.termIgnored);
+        EXPECT_TRUE(result.exitedWith(c.status)) << describe(result);
+        EXPECT_EQ(result.err, "[sync][pause 500][reboot][pause 10000]");
+        EXPECT_NE(result.out.find(kCannotReboot), std::string::npos) << describe(result);
+    }
 }
 
-TEST(PowerControlDeathTest, ShutdownSignalEndsTheProcess)
+TEST(PowerControl, ShutdownSignalEndsTheProcess)
 {
-    EXPECT_EXIT(rebootInChild(true, true, false), ::testing::KilledBySignal(SIGTERM),
-                "\\[sync\\]\\[pause 500\\]\\[reboot\\]$");
-}
-
-TEST(PowerControlDeathTest, IgnoredShutdownSignalStaysIgnored)
-{
-    EXPECT_EXIT(rebootInChild(false, true, true), ::testing::ExitedWithCode(3),
-                "\\[reboot\\]\\[pause 10000\\]Program cannot reboot computer");
+    ChildResult result = rebootInChild(true, true, false);
+    EXPECT_EQ(result.signal, SIGTERM) << describe(result);
+    EXPECT_EQ(result.err, "[sync][pause 500][reboot]");
+    EXPECT_EQ(result.out.find(kCannotReboot), std::string::npos);
 }
 
 TEST(PowerControl, SyncWaitsHalfASecondAfterSyncing)

@@ -9,6 +9,7 @@
 
 #include "foundation/ExitFunctions.h"
 #include "linux/TerminalLocale.h"
+#include "support/ChildProcess.h"
 
 TEST(SystemVersions, ParsesVersionTexts)
 {
@@ -85,25 +86,9 @@ public:
     bool setLocale(const char*) override { return true; }
 };
 
-// Runs the check in a child; the stop's text goes to standard error so
-// that the death test can match it. A check that passes runs the exit
-// functions and tells through the status whether they set the locale.
-void checkInChild(const char* kernel, const char* library)
-{
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    FixedVersions versions(kernel, library);
-    AcceptingLocale locale;
-    setSystemVersionSource(&versions);
-    setLocaleHost(&locale);
-    checkSystemVersions();
-    bool neverSetBefore = isTerminalLocaleNeverSet();
-    runExitFunctions();
-    exit(neverSetBefore && !isTerminalLocaleNeverSet() ? 0 : 2);
-}
-
 }  // namespace
 
-TEST(SystemVersionsDeathTest, StartUpCheck)
+TEST(SystemVersions, StartUpCheck)
 {
     static const struct { const char* kernel; const char* library; int status; const char* text; } cases[] = {
         { "6.1.0-18-amd64", "2.36", 0, "" },
@@ -113,10 +98,23 @@ TEST(SystemVersionsDeathTest, StartUpCheck)
         { "6.1", "2.1.3", 1, "You need a version of glibc >= 2.2.0." },
         { "6.1", nullptr, 1, "You need a version of glibc >= 2.2.0." },
         { "6.1", "", 1, "You need a version of glibc >= 2.2.0." },
-        { "2.4", "2.1", 1, "kernel" },   // the kernel is checked first
+        { "2.4", "2.1", 1, "You need a version of kernel >= 2.5.4." },   // the kernel first
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kernel ? c.kernel : "(none)") + " / " + (c.library ? c.library : "(none)"));
-        EXPECT_EXIT(checkInChild(c.kernel, c.library), ::testing::ExitedWithCode(c.status), c.text);
+        // A check that passes runs the exit functions, which must set the
+        // terminal locale as nothing set it during the run.
+        ChildResult result = runInChild([&] {
+            FixedVersions versions(c.kernel, c.library);
+            AcceptingLocale locale;
+            setSystemVersionSource(&versions);
+            setLocaleHost(&locale);
+            checkSystemVersions();
+            bool neverSetBefore = isTerminalLocaleNeverSet();
+            runExitFunctions();
+            _exit(neverSetBefore && !isTerminalLocaleNeverSet() ? 0 : 2);
+        });
+        EXPECT_TRUE(result.exitedWith(c.status)) << describe(result);
+        EXPECT_NE(result.out.find(c.text), std::string::npos) << describe(result);
     }
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "linux/TerminalLocale.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -116,42 +117,50 @@ TEST(TerminalLaunch, NothingToDo)
 
 namespace {
 
-void launchInChild(const char* terminal, bool inputIsTerminal, pid_t forkResult)
+ChildResult launchInChild(const char* terminal, pid_t forkResult)
 {
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    static const char* const arguments[] = { "tarvelkt", "-term", "konsole", "-s" };
-    ScriptedProcess process(inputIsTerminal, forkResult);
-    AcceptingLocale locale;
-    setProcessHost(&process);
-    setLocaleHost(&locale);
-    setenv("DISPLAY", ":0", 1);
-    int position = terminal != nullptr ? 1 : -1;
-    int count = terminal != nullptr ? 4 : 2;
-    launchInTerminal(terminal, count, arguments, position, 2, kReplacement);
-    fprintf(stderr, "[returned]");
-    exit(5);
+    return runInChild([=] {
+        static const char* const arguments[] = { "tarvelkt", "-term", "konsole", "-s" };
+        ScriptedProcess process(false, forkResult);
+        AcceptingLocale locale;
+        setProcessHost(&process);
+        setLocaleHost(&locale);
+        setenv("DISPLAY", ":0", 1);
+        int position = terminal != nullptr ? 1 : -1;
+        int count = terminal != nullptr ? 4 : 2;
+        launchInTerminal(terminal, count, arguments, position, 2, kReplacement);
+        fprintf(stderr, "[returned]");
+        _exit(5);
+    });
 }
 
 }  // namespace
 
-TEST(TerminalLaunchDeathTest, ParentEndsOnceTheChildRuns)
+TEST(TerminalLaunch, ParentEndsOnceTheChildRuns)
 {
-    EXPECT_EXIT(launchInChild("konsole", false, 4242), ::testing::ExitedWithCode(0),
-                "^\\[fork after locale\\]$");
+    ChildResult result = launchInChild("konsole", 4242);
+    EXPECT_TRUE(result.exitedWith(0)) << describe(result);
+    EXPECT_EQ(result.err, "[fork after locale]");
 }
 
-TEST(TerminalLaunchDeathTest, ChildExecutesTheVectorAndLeavesWhenExecFails)
+TEST(TerminalLaunch, ChildExecutesTheVectorAndLeavesWhenExecFails)
 {
-    EXPECT_EXIT(launchInChild("konsole", false, 0), ::testing::ExitedWithCode(1),
-                "\\[exec konsole: konsole -e tarvelkt -term no -s\\]"
-                "\\[log Unable to launch terminal:\\|No such file or directory\\]$");
+    ChildResult result = launchInChild("konsole", 0);
+    EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+    EXPECT_EQ(result.err, "[fork after locale][exec konsole: konsole -e tarvelkt -term no -s]"
+                          "[log Unable to launch terminal:|No such file or directory]");
+
     // From a desktop launcher: xterm, and the words appended.
-    EXPECT_EXIT(launchInChild(nullptr, false, 0), ::testing::ExitedWithCode(1),
-                "\\[exec xterm: xterm -e tarvelkt -term -term no\\]");
+    result = launchInChild(nullptr, 0);
+    EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+    EXPECT_NE(result.err.find("[exec xterm: xterm -e tarvelkt -term -term no]"), std::string::npos)
+        << describe(result);
 }
 
-TEST(TerminalLaunchDeathTest, FailedForkIsLogged)
+TEST(TerminalLaunch, FailedForkIsLogged)
 {
-    EXPECT_EXIT(launchInChild("konsole", false, -1), ::testing::ExitedWithCode(1),
-                "\\[log Unable to create process to launch terminal:\\|Resource temporarily unavailable\\]$");
+    ChildResult result = launchInChild("konsole", -1);
+    EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+    EXPECT_EQ(result.err, "[fork after locale]"
+                          "[log Unable to create process to launch terminal:|Resource temporarily unavailable]");
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "foundation/ExitFunctions.h"
+#include "support/ChildProcess.h"
 
 TEST(AlignedBuffer, StartIsAlignedAndTheWholeSizeUsable)
 {
@@ -29,17 +30,7 @@ TEST(AlignedBuffer, StartIsAlignedAndTheWholeSizeUsable)
     }
 }
 
-// The refusal is printed on standard output; the death tests match it on
-// standard error.
-static void allocateShowingStops(size_t size, size_t alignment)
-{
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    AlignedBuffer buffer;
-    buffer.allocate(size, alignment);
-    exit(0);
-}
-
-TEST(AlignedBufferDeathTest, RefusesBadRequests)
+TEST(AlignedBuffer, RefusesBadRequests)
 {
     static const struct { size_t size; size_t alignment; bool accepted; const char* why; } cases[] = {
         { 4096, 0, false, "alignment 0" },
@@ -54,11 +45,16 @@ TEST(AlignedBufferDeathTest, RefusesBadRequests)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        if (c.accepted)
-            EXPECT_EXIT(allocateShowingStops(c.size, c.alignment), ::testing::ExitedWithCode(0), "");
-        else
-            EXPECT_EXIT(allocateShowingStops(c.size, c.alignment), ::testing::ExitedWithCode(1),
-                        "function not implemented");
+        ChildResult result = runInChild([&] {
+            AlignedBuffer buffer;
+            buffer.allocate(c.size, c.alignment);
+        });
+        if (c.accepted) {
+            EXPECT_TRUE(result.exitedWith(0)) << describe(result);
+        } else {
+            EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+            EXPECT_NE(result.out.find("function not implemented"), std::string::npos) << describe(result);
+        }
     }
 }
 
@@ -66,17 +62,7 @@ TEST(AlignedBufferDeathTest, RefusesBadRequests)
 // whether one was given back.
 static size_t mappedBytes() { return mallinfo2().hblkhd; }
 
-static void releaseDuringCrash()
-{
-    AlignedBuffer buffer;
-    buffer.allocate(4 << 20, 4096);
-    size_t held = mappedBytes();
-    setInSegmentationFault();
-    buffer.release();
-    exit(mappedBytes() == held && buffer.data() == nullptr ? 0 : 2);
-}
-
-TEST(AlignedBufferDeathTest, ReleaseFreesNothingDuringACrash)
+TEST(AlignedBuffer, ReleaseFreesNothingDuringACrash)
 {
     size_t before = mappedBytes();
     {
@@ -87,7 +73,15 @@ TEST(AlignedBufferDeathTest, ReleaseFreesNothingDuringACrash)
         EXPECT_EQ(mappedBytes(), before);
         buffer.release();   // a second release is harmless
     }
-    EXPECT_EXIT(releaseDuringCrash(), ::testing::ExitedWithCode(0), "");
+    ChildResult result = runInChild([] {
+        AlignedBuffer buffer;
+        buffer.allocate(4 << 20, 4096);
+        size_t held = mappedBytes();
+        setInSegmentationFault();
+        buffer.release();
+        _exit(mappedBytes() == held && buffer.data() == nullptr ? 0 : 2);
+    });
+    EXPECT_TRUE(result.exitedWith(0)) << describe(result);
 }
 
 TEST(AlignedBuffer, NewAllocationGivesTheOldBlockBack)
