@@ -58,8 +58,8 @@ void rebootComputer(bool success)
 {
     syncDisks();
 
-    struct sigaction action;
-    struct sigaction previous;
+    struct sigaction action = {};
+    struct sigaction previous = {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     action.sa_handler = onTermination;
