@@ -16,6 +16,9 @@
 #include "foundation/MessagePair.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
+#include "linux/StartupHooks.h"
+#include "linux/TerminalLaunch.h"
+#include "linux/TerminalLocale.h"
 #include "program/PendingServicesStub.h"
 #include "program/ProgramMessages.h"
 

@@ -17,9 +17,9 @@
 #include "foundation/TextScan.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "linux/TerminalLocale.h"
 #include "program/FilesystemNames.h"
 #include "program/LoadTextFileStub.h"
-#include "program/PendingServicesStub.h"
 #include "program/ProgramMessages.h"
 
 namespace {
@@ -197,9 +197,10 @@ char* OptionsFull::applyMount(const char* key, const char* value)
         return formatAllocated(messageText(msgOptionMountFormat), key, value);
 
     char* error = nullptr;
-    OptionsIowrap::T_DescriptionMount mount;
+    T_DescriptionMount mount;
+    memset(&mount, 0, sizeof(mount));
     char* drive = copyPart(value, colon);
-    mount.driveNumber = (int32_t)checkRange(0, 2147483647ul, messageText(msgOptionMountDrivePart),
+    mount.mountNumber = (int)checkRange(0, 2147483647ul, messageText(msgOptionMountDrivePart),
                                             drive, &error);
     free(drive);
     if (error != nullptr)
@@ -210,34 +211,35 @@ char* OptionsFull::applyMount(const char* key, const char* value)
     if (startsWithDigit(rest) && slash != nullptr) {
         mount.kind = 0;
         char* disk = copyPart(rest, slash);
-        mount.disk = (uint8_t)checkRange(0, 127, messageText(msgOptionMountDiskPart), disk, &error);
+        mount.diskNumber = (uint8_t)checkRange(0, 127, messageText(msgOptionMountDiskPart), disk, &error);
         free(disk);
         if (error != nullptr)
             return error;
         const char* comma = strchr(slash + 1, ',');
         if (comma != nullptr) {
             char* main = copyPart(slash + 1, comma);
-            mount.mainPart =
-                (uint32_t)checkRange(1, 4, messageText(msgOptionMountMainPart), main, &error);
+            mount.mainNumber =
+                (int)checkRange(1, 4, messageText(msgOptionMountMainPart), main, &error);
             free(main);
             if (error == nullptr)
-                mount.extPart = (uint8_t)checkRange(1, 255, messageText(msgOptionMountExtPart),
+                mount.extendedNumber = (uint8_t)checkRange(1, 255, messageText(msgOptionMountExtPart),
                                                     comma + 1, &error);
         } else {
-            mount.mainPart = (uint32_t)checkRange(1, 4294967295ul,
+            mount.mainNumber = (int)checkRange(1, 4294967295ul,
                                                   messageText(msgOptionMountMainPart), slash + 1,
                                                   &error);
-            mount.extPart = 0;
+            mount.extendedNumber = 0;
         }
         if (error != nullptr)
             return error;
     } else {
         mount.kind = 1;
-        mount.device = checkDeviceValue(key, rest, false, &error);
-        if (mount.device == nullptr)
+        mount.devicePath = checkDeviceValue(key, rest, false, &error);
+        if (mount.devicePath == nullptr)
             return formatAllocated(messageText(msgOptionMountFormat), key, value);
     }
     addMount(mount);
+    free(mount.devicePath);
     return nullptr;
 }
 

@@ -255,16 +255,16 @@ bool OptionsFull::writeOptions(OptionsOutput& output, const char* elementDescrip
     for (size_t i = 0; i < s.stdAccessDisks.getSize(); ++i)
         w.line("%s%u", kOptionKeys[kKeyStdAccess], (unsigned)s.stdAccessDisks[i]);
     for (size_t i = 0; i < s.mounts.getSize(); ++i) {
-        const OptionsIowrap::T_DescriptionMount& m = *s.mounts[i];
+        const T_MountEntry& m = *s.mounts[i];
         if (m.kind == 1) {
-            w.line("%s%u:%s", kOptionKeys[kKeyMount], (unsigned)m.driveNumber,
-                   m.device != nullptr ? m.device : "");
-        } else if (m.extPart != 0) {
-            w.line("%s%u:%u/%u,%u", kOptionKeys[kKeyMount], (unsigned)m.driveNumber,
-                   (unsigned)m.disk, (unsigned)m.mainPart, (unsigned)m.extPart);
+            w.line("%s%u:%s", kOptionKeys[kKeyMount], (unsigned)m.mountNumber,
+                   m.devicePath != nullptr ? m.devicePath : "");
+        } else if (m.extendedNumber != 0) {
+            w.line("%s%u:%u/%u,%u", kOptionKeys[kKeyMount], (unsigned)m.mountNumber,
+                   (unsigned)m.diskNumber, (unsigned)m.mainNumber, (unsigned)m.extendedNumber);
         } else {
-            w.line("%s%u:%u/%u", kOptionKeys[kKeyMount], (unsigned)m.driveNumber,
-                   (unsigned)m.disk, (unsigned)m.mainPart);
+            w.line("%s%u:%u/%u", kOptionKeys[kKeyMount], (unsigned)m.mountNumber,
+                   (unsigned)m.diskNumber, (unsigned)m.mainNumber);
         }
     }
     for (size_t i = 0; i < s.fileNames.getSize(); ++i) {

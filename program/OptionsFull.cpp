@@ -11,9 +11,8 @@
 #include "foundation/FatalStop.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "program/ProgramMessages.h"
-
-OptionsFull* currentOptions = nullptr;
 
 // 690 MiB: the file size of a save whose name the user typed.
 static const uint32_t kDefaultFileSize = 690u * 1024 * 1024;
@@ -77,6 +76,7 @@ OptionsFull::OptionsFull(const T_Setup& setupGiven) : setup(setupGiven)
     s.logFileName = nullptr;
     s.cfgFileName = nullptr;
     s.changed = false;
+    s.offerOptionsFile = false;
     s.languageKind = 0;
     memset(s.given, 0, sizeof(s.given));
     s.recordFilesystem = false;
@@ -103,8 +103,6 @@ OptionsFull::~OptionsFull()
     free(s.exploreScript);
     free(s.logFileName);
     free(s.cfgFileName);
-    if (currentOptions == this)
-        currentOptions = nullptr;
 }
 
 bool OptionsFull::isSupportAction(int action)
@@ -182,12 +180,16 @@ bool OptionsFull::getWithoutSwap()
            && settings.withoutSwap;
 }
 
-bool OptionsFull::getSwapDir(char** copy)
+char* OptionsFull::getSwapDir()
 {
     if (!isStreamAction(settings.action) || !settings.given[kGivenSwapDir])
-        return false;
-    *copy = duplicateString(settings.swapDirectory);
-    return true;
+        return nullptr;
+    return duplicateString(settings.swapDirectory);
+}
+
+void OptionsFull::setFilesystem(int type, int /*setting*/)
+{
+    setFilesystem(type);
 }
 
 bool OptionsFull::setFilesystem(int type)
@@ -287,16 +289,15 @@ bool OptionsFull::getDevice(const char** path)
     return true;
 }
 
-int OptionsFull::setDevice(const char* path)
+void OptionsFull::setDevice(const char* path)
 {
-    if (recordsChoices()) {
-        T_SupportTarget& t = selected();
-        if (mayStore(&t.deviceGiven, !compareNames(path, t.device, false)))
-            replaceText(&t.device, path);
-        if (settings.selectedTarget == kTargetPlain)
-            settings.recordDevice = true;
-    }
-    return settings.selectedTarget;
+    if (!recordsChoices())
+        return;
+    T_SupportTarget& t = selected();
+    if (mayStore(&t.deviceGiven, !compareNames(path, t.device, false)))
+        replaceText(&t.device, path);
+    if (settings.selectedTarget == kTargetPlain)
+        settings.recordDevice = true;
 }
 
 bool OptionsFull::getRawFile(char** name, bool* isNew)
@@ -312,10 +313,10 @@ bool OptionsFull::getRawFile(char** name, bool* isNew)
     return true;
 }
 
-int OptionsFull::setRawFile(const char* name, bool isNew)
+void OptionsFull::setRawFile(const char* name, bool isNew)
 {
     if (!recordsChoices())
-        return settings.selectedTarget;
+        return;
     T_SupportTarget& t = selected();
     if (!t.rawFileGiven || !compareNames(name, t.rawFile, false)) {
         replaceText(&t.rawFile, name);
@@ -328,7 +329,6 @@ int OptionsFull::setRawFile(const char* name, bool isNew)
     }
     if (settings.selectedTarget == kTargetPlain)
         settings.recordRawFile = true;
-    return settings.selectedTarget;
 }
 
 bool OptionsFull::getMainPart(uint32_t* mainPart)
@@ -551,27 +551,87 @@ bool OptionsFull::getEmptyFiles()
 
 // ---- Mounts.
 
-bool OptionsFull::findMount(OptionsIowrap::T_DescriptionMount& description)
+OptionsFull::T_MountEntry::T_MountEntry(const T_DescriptionMount& description)
+    : T_DescriptionMount(description)
+{
+    devicePath = duplicateString(description.devicePath);
+}
+
+OptionsFull::T_MountEntry::~T_MountEntry()
+{
+    free(devicePath);
+}
+
+bool OptionsFull::isSameMount(const T_DescriptionMount& a, const T_DescriptionMount& b)
+{
+    if (a.mountNumber != b.mountNumber || a.kind != b.kind)
+        return false;
+    if (a.kind == 0)
+        return a.diskNumber == b.diskNumber && a.mainNumber == b.mainNumber
+               && a.extendedNumber == b.extendedNumber;
+    return compareNames(a.devicePath, b.devicePath, false);
+}
+
+bool OptionsFull::findMount(T_DescriptionMount& description)
 {
     for (size_t i = 0; i < settings.mounts.getSize(); ++i) {
-        const OptionsIowrap::T_DescriptionMount& stored = *settings.mounts[i];
-        OptionsIowrap::T_DescriptionMount probe(description);
-        probe.driveNumber = stored.driveNumber;
-        if (OptionsIowrap::T_DescriptionMount::isSameMount(stored, probe)) {
-            description.driveNumber = stored.driveNumber;
+        const T_MountEntry& stored = *settings.mounts[i];
+        T_DescriptionMount probe = description;
+        probe.mountNumber = stored.mountNumber;
+        if (isSameMount(stored, probe)) {
+            description.mountNumber = stored.mountNumber;
             return true;
         }
     }
-    description.driveNumber = -1;
+    description.mountNumber = -1;
     return false;
 }
 
-void OptionsFull::addMount(const OptionsIowrap::T_DescriptionMount& description)
+void OptionsFull::addMount(const T_DescriptionMount& description)
 {
     for (size_t i = 0; i < settings.mounts.getSize(); ++i)
-        if (OptionsIowrap::T_DescriptionMount::isSameMount(*settings.mounts[i], description))
+        if (isSameMount(*settings.mounts[i], description))
             return;
-    settings.mounts.add(new OptionsIowrap::T_DescriptionMount(description));
+    settings.mounts.add(new T_MountEntry(description));
+}
+
+void OptionsFull::removeMount(const T_DescriptionMount& description)
+{
+    for (size_t i = 0; i < settings.mounts.getSize(); ++i) {
+        if (isSameMount(*settings.mounts[i], description)) {
+            dropFileNamesOnDrive(description.mountNumber);
+            settings.mounts.remove(i);
+            return;
+        }
+    }
+}
+
+void OptionsFull::removeMountNumber(int mountNumber)
+{
+    dropFileNamesOnDrive(mountNumber);
+    for (size_t i = settings.mounts.getSize(); i-- > 0;)
+        if (settings.mounts[i]->mountNumber == mountNumber)
+            settings.mounts.remove(i);
+}
+
+void OptionsFull::dropFileNamesOnDrive(int mountNumber)
+{
+    char* path = IO_Wrapper::makeMountPath((uint32_t)mountNumber);
+    char* prefix = formatAllocated("%s/", path != nullptr ? path : "");
+    free(path);
+    size_t prefixLength = strlen(prefix);
+    StringArray& names = settings.fileNames;
+    bool onDrive = false;
+    for (size_t i = 0; i < names.getSize() && !onDrive; ++i)
+        onDrive = names[i] != nullptr && strncmp(names[i], prefix, prefixLength) == 0;
+    free(prefix);
+    if (!onDrive)
+        return;
+    size_t keep = (size_t)(settings.currentFileIndex + 1);
+    while (names.getSize() > keep)
+        names.remove(names.getSize() - 1);
+    while (settings.maxSizes.getSize() > keep)
+        settings.maxSizes.remove(settings.maxSizes.getSize() - 1);
 }
 
 // ---- Log and configuration files.

@@ -11,8 +11,16 @@
 #include "foundation/BasicArray.h"
 #include "foundation/DeleteArray.h"
 #include "foundation/StringArray.h"
-#include "program/OptionsIowrapStub.h"
 #include "program/OptionKeys.h"
+#include "program/Options.h"
+#include "program/OptionsCfgFile.h"
+#include "program/OptionsExplore.h"
+#include "program/OptionsFluxBloc.h"
+#include "program/OptionsFluxOctet.h"
+#include "program/OptionsIowrap.h"
+#include "program/OptionsLogFile.h"
+#include "program/OptionsRegistre.h"
+#include "program/OptionsSupportBloc.h"
 
 class IO_File;
 class OptionsOutput;
@@ -40,7 +48,18 @@ enum InterfaceKind {
 // The highest action number.
 const int kLastAction = 18;
 
-class OptionsFull
+// Modules reach the settings they need through the interface bases (a
+// dynamic cast of currentOptions); the program's own modules may use the
+// further operations of the whole object.
+class OptionsFull : public Options,
+                    public OptionsCfgFile,
+                    public OptionsExplore,
+                    public OptionsFluxBloc,
+                    public OptionsFluxOctet,
+                    public OptionsIowrap,
+                    public OptionsLogFile,
+                    public OptionsRegistre,
+                    public OptionsSupportBloc
 {
 public:
     // Called by the command line when no action switch was given, with the
@@ -85,49 +104,62 @@ public:
         bool extPartGiven;
     };
 
+    // A stored "mount=" entry, owner of its copy of the device path.
+    struct T_MountEntry : public T_DescriptionMount
+    {
+        explicit T_MountEntry(const T_DescriptionMount& description);
+        ~T_MountEntry();
+        T_MountEntry(const T_MountEntry&) = delete;
+        T_MountEntry& operator=(const T_MountEntry&) = delete;
+    };
+
     explicit OptionsFull(const T_Setup& setup);
-    virtual ~OptionsFull();
+    ~OptionsFull() override;
+
+    void setOfferOptionsFile() override { settings.offerOptionsFile = true; }
+    bool isOfferOptionsFile() const { return settings.offerOptionsFile; }
 
     // --- Block streams.
-    bool getFilesystem(int* type);
+    bool getFilesystem(int* type) override;
     bool getOnItself();
     bool getWithoutSwap();
-    // The copy is the caller's to free.
-    bool getSwapDir(char** copy);
+    // An owned copy, or null.
+    char* getSwapDir() override;
+    // The setting bits are recorded by setOnItself and setWithoutSwap.
+    void setFilesystem(int type, int setting) override;
     // Returns whether the run is marker driven.
     bool setFilesystem(int type);
-    void setOnItself(bool onItself);
-    void setWithoutSwap(bool withoutSwap, const char* directory);
+    void setOnItself(bool onItself) override;
+    void setWithoutSwap(bool withoutSwap, const char* directory) override;
     bool getOnlyIfSame();
 
     // --- Block supports, on the selected target.
-    bool getDisk(uint8_t* disk);
-    void setDisk(uint8_t disk);
+    bool getDisk(uint8_t* disk) override;
+    void setDisk(uint8_t disk) override;
     bool isStdAccess(uint8_t disk);
-    bool getFloppy(uint8_t* floppy);
-    void setFloppy(uint8_t floppy);
+    bool getFloppy(uint8_t* floppy) override;
+    void setFloppy(uint8_t floppy) override;
     // The stored path itself, valid while the setting is.
-    bool getDevice(const char** path);
-    // Returns the selected target.
-    int setDevice(const char* path);
+    bool getDevice(const char** path) override;
+    void setDevice(const char* path) override;
     // Either out may be null; the name is the caller's to free.
-    bool getRawFile(char** name, bool* isNew);
-    int setRawFile(const char* name, bool isNew);
-    bool getMainPart(uint32_t* mainPart);
-    void setMainPart(uint32_t mainPart);
-    bool getExtPart(uint8_t* extPart);
-    void setExtPart(uint8_t extPart);
+    bool getRawFile(char** name, bool* isNew) override;
+    void setRawFile(const char* name, bool isNew) override;
+    bool getMainPart(uint32_t* mainPart) override;
+    void setMainPart(uint32_t mainPart) override;
+    bool getExtPart(uint8_t* extPart) override;
+    void setExtPart(uint8_t extPart) override;
     bool getVerifyDiskWrite() const { return settings.verifyDiskWrite; }
-    bool getTestDiskSize(uint8_t disk);
-    bool getUsePartitionNodes() const { return true; }
-    bool getForce() const { return settings.force; }
-    bool getHeadsSectors(int* mode, uint32_t* heads, uint32_t* sectors);
-    bool getFixFirstSector(int* mode, uint32_t* value);
-    bool getFixDiskNumber(int* mode, uint8_t* value);
+    bool getTestDiskSize(uint8_t disk) override;
+    bool getUsePartitionDevices() override { return true; }
+    bool getForce() override { return settings.force; }
+    bool getHeadsSectors(int* mode, uint32_t* heads, uint32_t* sectors) override;
+    bool getFixFirstSector(int* mode, uint32_t* value) override;
+    bool getFixDiskNumber(int* mode, uint8_t* value) override;
 
     // --- Byte streams and the backup-file set.
-    bool getCompressionLevel(int* level);
-    void setCompressionLevel(int level);
+    bool getCompressionLevel(int* level) override;
+    void setCompressionLevel(int level) override;
     void setAutomaticNaming(bool automatic);
     bool getAutomaticNaming();
     bool getCheckFilesExist() const { return settings.checkFilesExist; }
@@ -139,38 +171,45 @@ public:
     // Owned copies, or null.
     char* getCurrentFileName();
     char* getFileName(int index);
-    void setCurrentFileName(const char* name);
+    void setCurrentFileName(const char* name) override;
     uint32_t getMaxSize();
-    void setMaxSize(uint32_t bytes);
+    void setMaxSize(uint32_t bytes) override;
     bool getAskFirstMedia();
     bool getEmptyFiles();
     void clearEmptyFiles() { settings.emptyFiles = false; }
-    bool getNoCrc() const { return settings.noCrc; }
+    bool getNoCrc() override { return settings.noCrc; }
 
     // --- Mounts.
-    const DeleteArray<OptionsIowrap::T_DescriptionMount>& getMountList() const
-    {
-        return settings.mounts;
-    }
-    bool findMount(OptionsIowrap::T_DescriptionMount& description);
-    void addMount(const OptionsIowrap::T_DescriptionMount& description);
-    bool getVerifyFreeSize() const { return settings.verifyFreeSize; }
+    const DeleteArray<T_MountEntry>& getMountList() const { return settings.mounts; }
+    // Looks for the same mount under any number; sets the description's
+    // number to the stored one, or -1.
+    bool findMount(T_DescriptionMount& description);
+    void addMount(const T_DescriptionMount& description) override;
+    void removeMount(const T_DescriptionMount& description) override;
+    void removeMountNumber(int mountNumber);
+    bool getVerifyFreeSize() override { return settings.verifyFreeSize; }
+    // Same number and kind, then the same disk and partitions (kind 0) or
+    // the same device path (kind 1).
+    static bool isSameMount(const T_DescriptionMount& a, const T_DescriptionMount& b);
+    // Once a mount goes, the names of the files that follow the current one
+    // on it no longer lead anywhere: they and their sizes are dropped.
+    void dropFileNamesOnDrive(int mountNumber);
 
     // --- Log and configuration files: copies for the caller to free.
-    bool getLogFileName(char** copy);
-    void setLogFileName(const char* name);
-    bool getCfgFileName(char** copy);
-    void setCfgFileName(const char* name);
+    bool getLogFileName(char** copy) override;
+    void setLogFileName(const char* name) override;
+    bool getCfgFileName(char** copy) override;
+    void setCfgFileName(const char* name) override;
 
     // --- Registry actions.
-    void selectSupportTarget(int target);
-    char* getBootBcdFile();
-    char* getWindowsDir();
-    bool getPartLetter(char* letter);
-    char* getBootEntry();
+    void selectSupportTarget(int target) override;
+    char* getBootBcdFile() override;
+    char* getWindowsDir() override;
+    bool getPartLetter(char* letter) override;
+    char* getBootEntry() override;
 
     // --- Exploration: the stored name itself.
-    const char* getExploreScript() const { return settings.exploreScript; }
+    const char* getExploreScript() override { return settings.exploreScript; }
 
     // --- The run.
     int getAction() const { return settings.action; }
@@ -290,7 +329,7 @@ public:
         char* bootEntry;
         char* bootBcdFile;
         bool onlyIfSame;
-        DeleteArray<OptionsIowrap::T_DescriptionMount> mounts;
+        DeleteArray<T_MountEntry> mounts;
         int fileCount;
         int32_t timeOffset;   // seconds
         bool askFirstMedia;
@@ -315,6 +354,8 @@ public:
         char* logFileName;
         char* cfgFileName;
         bool changed;
+        // An element the options named could not be used.
+        bool offerOptionsFile;
         // The language kind an option chose, for the writer.
         int languageKind;
 
@@ -350,8 +391,5 @@ private:
     T_Setup setup;
     T_Settings settings;
 };
-
-// The options object of the run, or null.
-extern OptionsFull* currentOptions;
 
 #endif

@@ -51,10 +51,10 @@ TEST_F(OptionsFileReader, AcceptedLinesGiveTheirSettings)
         { "mount=1:0/5",
           [](const Settings& s) {
               const auto& m = *s.mounts[0];
-              return s.mounts.getSize() == 1 && m.driveNumber == 1 && m.kind == 0 && m.disk == 0 && m.mainPart == 5 && m.extPart == 0;
+              return s.mounts.getSize() == 1 && m.mountNumber == 1 && m.kind == 0 && m.diskNumber == 0 && m.mainNumber == 5 && m.extendedNumber == 0;
           } },
         { "mount=3: 2/4,7",
-          [](const Settings& s) { const auto& m = *s.mounts[0]; return m.driveNumber == 3 && m.disk == 2 && m.mainPart == 4 && m.extPart == 7; } },
+          [](const Settings& s) { const auto& m = *s.mounts[0]; return m.mountNumber == 3 && m.diskNumber == 2 && m.mainNumber == 4 && m.extendedNumber == 7; } },
         { "mount=1:0/5\nmount=1:0/5", [](const Settings& s) { return s.mounts.getSize() == 1; } },
         { "disk=0\nsource_floppy=1",
           [](const Settings& s) { return s.targets[kTargetPlain].diskGiven && s.targets[kTargetSource].floppy == 1; } },
@@ -195,8 +195,8 @@ TEST_F(OptionsFileReader, MountsABlockDeviceByItsCanonicalPath)
     ASSERT_EQ(options->getSettings().mounts.getSize(), 1u);
     const auto& mount = *options->getSettings().mounts[0];
     EXPECT_EQ(mount.kind, 1);
-    EXPECT_EQ(mount.driveNumber, 2);
-    EXPECT_STREQ(mount.device, "/dev/loop0");
+    EXPECT_EQ(mount.mountNumber, 2);
+    EXPECT_STREQ(mount.devicePath, "/dev/loop0");
 }
 
 TEST_F(OptionsFileReader, InterfaceKeysAreSkippedOnceTheInterfaceExists)

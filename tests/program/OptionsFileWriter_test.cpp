@@ -147,7 +147,7 @@ TEST(OptionsFileWriter, WrittenFileReadsBackIntoTheSameSettings)
     EXPECT_EQ(b.targets[0].extPart, 5);
     EXPECT_EQ(b.compressionLevel, 6);
     EXPECT_EQ(b.mounts.getSize(), 2u);
-    EXPECT_EQ(b.mounts[1]->extPart, 3);
+    EXPECT_EQ(b.mounts[1]->extendedNumber, 3);
     ASSERT_EQ(b.fileNames.getSize(), 3u);
     EXPECT_STREQ(b.fileNames[0], "100%.000");
     ASSERT_EQ(b.maxSizes.getSize(), 3u);

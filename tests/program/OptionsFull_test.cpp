@@ -186,10 +186,10 @@ TEST(OptionsFull, RawFileAndDeviceCompareAsNames)
     options->setAction(1);
     options->selectSupportTarget(kTargetDest);
     // The same name in another escaping: nothing changes.
-    EXPECT_EQ(options->setRawFile("/img/a/b", true), kTargetDest);
+    options->setRawFile("/img/a/b", true);
     EXPECT_FALSE(options->isChanged());
     EXPECT_FALSE(options->getSettings().targets[kTargetDest].rawFileNew);
-    EXPECT_EQ(options->setRawFile("/img/c", true), kTargetDest);
+    options->setRawFile("/img/c", true);
     EXPECT_TRUE(options->getSettings().targets[kTargetDest].rawFileNew);
     // Given, so the change is not counted as a choice.
     EXPECT_FALSE(options->isChanged());
@@ -204,22 +204,60 @@ TEST(OptionsFull, MountsFoundWithoutTheirDriveNumber)
 {
     auto options = newTestOptions();
     ASSERT_EQ(applyText(*options, "mount=7:1/2\nmount=3:0/1,5"), "");
-    OptionsIowrap::T_DescriptionMount probe;
+    OptionsIowrap::T_DescriptionMount probe = {};
     probe.kind = 0;
-    probe.disk = 0;
-    probe.mainPart = 1;
-    probe.extPart = 5;
-    probe.driveNumber = 99;
+    probe.diskNumber = 0;
+    probe.mainNumber = 1;
+    probe.extendedNumber = 5;
+    probe.mountNumber = 99;
     EXPECT_TRUE(options->findMount(probe));
-    EXPECT_EQ(probe.driveNumber, 3);
-    probe.extPart = 4;
+    EXPECT_EQ(probe.mountNumber, 3);
+    probe.extendedNumber = 4;
     EXPECT_FALSE(options->findMount(probe));
-    EXPECT_EQ(probe.driveNumber, -1);
+    EXPECT_EQ(probe.mountNumber, -1);
     // The same mount under another number is another entry.
-    probe.driveNumber = 8;
+    probe.mountNumber = 8;
     options->addMount(probe);
     options->addMount(probe);
     EXPECT_EQ(options->getMountList().getSize(), 3u);
+}
+
+TEST(OptionsFull, RemovingAMountDropsTheLaterFileNamesOnIt)
+{
+    auto options = newTestOptions();
+    ASSERT_EQ(applyText(*options, "mount=2:0/1\nmount=2:0/3\nmount=5:1/1\n"
+                                  "file=//2/a.000\nmax_size=640\nfile=//2/a.001\nmax_size=650\n"
+                                  "file=//2/a.002\nmax_size=700"),
+              "");
+    options->setAction(1);
+    options->nextFileName();
+    options->nextFileName();   // the second file is the current one
+    // Another drive: nothing of the list goes.
+    options->removeMountNumber(5);
+    EXPECT_EQ(options->getSettings().fileNames.getSize(), 3u);
+    EXPECT_EQ(options->getMountList().getSize(), 2u);
+    options->removeMountNumber(2);
+    const OptionsFull::T_Settings& s = options->getSettings();
+    EXPECT_EQ(s.mounts.getSize(), 0u);
+    ASSERT_EQ(s.fileNames.getSize(), 2u);
+    EXPECT_STREQ(s.fileNames[1], "//2/a.001");
+    ASSERT_EQ(s.maxSizes.getSize(), 2u);
+    EXPECT_EQ(s.maxSizes[1], 650u * 1048576u);
+
+    // //2 is not a prefix of //23's names.
+    auto other = newTestOptions();
+    ASSERT_EQ(applyText(*other, "mount=23:0/1\nfile=//23/a.000\nfile=//23/a.001"), "");
+    other->setAction(4);
+    other->nextFileName();
+    other->removeMountNumber(2);
+    EXPECT_EQ(other->getSettings().fileNames.getSize(), 2u);
+    OptionsIowrap::T_DescriptionMount mount = {};
+    mount.mountNumber = 23;
+    mount.diskNumber = 0;
+    mount.mainNumber = 1;
+    other->removeMount(mount);
+    EXPECT_EQ(other->getSettings().fileNames.getSize(), 1u);
+    EXPECT_EQ(other->getMountList().getSize(), 0u);
 }
 
 TEST(OptionsFull, RebootOnlyForActionsThatWriteOrReadBackups)
