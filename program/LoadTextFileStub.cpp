@@ -24,7 +24,7 @@ char* loadTextFile(const char* name, IO_File*, uint64_t limit, bool* isMessage)
         return failure(name, strerror(errno), isMessage);
     char* text = (char*)allocMemory((size_t)limit + 1);
     size_t length = fread(text, 1, (size_t)limit, stream);
-    bool tooLarge = length == limit && fgetc(stream) != EOF;
+    bool tooLarge = length >= limit;
     bool readError = ferror(stream) != 0;
     fclose(stream);
     if (tooLarge || readError) {
