@@ -1,0 +1,11 @@
+// JoinPath.h -- joining a directory and a name with exactly one "/".
+#ifndef TARVELKIT_FOUNDATION_JOIN_PATH_H
+#define TARVELKIT_FOUNDATION_JOIN_PATH_H
+
+// Returns an owned text of directory and name joined by one "/" (none
+// added when the name begins with "/", one of two dropped when both
+// meet). An empty directory gives the name, or "/" and the name with
+// rootWhenEmpty. A null side gives a copy of the other; both null, null.
+char* joinPath(const char* directory, const char* name, bool rootWhenEmpty);
+
+#endif

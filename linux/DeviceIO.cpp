@@ -1,0 +1,133 @@
+// DeviceIO.cpp -- whole and sector transfers on descriptors.
+#include "linux/DeviceIO.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+
+// One call never asks for more than this, so the length fits ssize_t.
+static const uint64_t kLargestCall = (uint64_t)1 << 62;
+
+static size_t callLength(size_t remaining)
+{
+    uint64_t limit = kLargestCall < (uint64_t)SSIZE_MAX ? kLargestCall : (uint64_t)SSIZE_MAX;
+    return (uint64_t)remaining > limit ? (size_t)limit : remaining;
+}
+
+bool readAll(int descriptor, size_t length, void* buffer, size_t* count)
+{
+    size_t done = 0;
+    bool ok = true;
+    while (done < length) {
+        errno = 0;
+        ssize_t moved = read(descriptor, (char*)buffer + done, callLength(length - done));
+        if (moved < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            ok = false;
+            break;
+        }
+        if (moved == 0)
+            break;
+        done += (size_t)moved;
+    }
+    if (count != nullptr)
+        *count = done;
+    return ok;
+}
+
+bool writeAll(int descriptor, size_t length, const void* data, size_t* count)
+{
+    size_t done = 0;
+    bool ok = true;
+    while (done < length) {
+        errno = 0;
+        ssize_t moved = write(descriptor, (const char*)data + done, callLength(length - done));
+        if (moved < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            ok = false;
+            break;
+        }
+        if (moved == 0)
+            break;
+        done += (size_t)moved;
+    }
+    if (count != nullptr)
+        *count = done;
+    return ok;
+}
+
+// Seeks to the first sector after checking that the whole range stays
+// below 2^63 - 1 bytes; false with errno EINVAL when it does not.
+static bool seekToSector(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize)
+{
+    if (descriptor < 0 || sectorSize == 0) {
+        errno = EINVAL;
+        return false;
+    }
+    uint64_t limit = (uint64_t)INT64_MAX / sectorSize;
+    // The second test matters where size_t has 32 bits.
+    if (first >= limit || count > limit - first || (uint64_t)count * sectorSize > SIZE_MAX) {
+        errno = EINVAL;
+        return false;
+    }
+    off64_t offset = (off64_t)(first * sectorSize);
+    return lseek64(descriptor, offset, SEEK_SET) == offset;
+}
+
+bool readSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
+{
+    if (!seekToSector(descriptor, first, count, sectorSize))
+        return false;
+    size_t length = (size_t)count * sectorSize;
+    size_t moved = 0;
+    return readAll(descriptor, length, buffer, &moved) && moved == length;
+}
+
+bool writeSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
+{
+    if (!seekToSector(descriptor, first, count, sectorSize))
+        return false;
+    size_t length = (size_t)count * sectorSize;
+    size_t moved = 0;
+    return writeAll(descriptor, length, data, &moved) && moved == length;
+}
+
+// A failed single-sector read hands back zeros, so a caller that goes on
+// past a bad sector never sees stale data.
+static bool readOrZeroSector(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
+{
+    if (readSectors(descriptor, first, count, sectorSize, buffer))
+        return true;
+    if (count == 1) {
+        int saved = errno;
+        memset(buffer, 0, sectorSize);
+        errno = saved;
+    }
+    return false;
+}
+
+bool diskReadSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
+{
+    return readOrZeroSector(descriptor, first, count, sectorSize, buffer);
+}
+
+bool diskWriteSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
+{
+    return writeSectors(descriptor, first, count, sectorSize, data);
+}
+
+bool deviceReadSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
+{
+    return readOrZeroSector(descriptor, first, count, sectorSize, buffer);
+}
+
+bool deviceWriteSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
+{
+    return writeSectors(descriptor, first, count, sectorSize, data);
+}
+
+bool isDeviceHandleValid(int descriptor) { return descriptor >= 0; }

@@ -1,0 +1,66 @@
+// Transfer limits before and after start-up, sectors per transfer and the
+// copy-buffer size rule.
+#include "linux/TransferLimits.h"
+
+#include <gtest/gtest.h>
+
+// The limits are program-wide and set once; every test after the first
+// one of this file runs with the start-up limits.
+static void ensureStartUpLimits()
+{
+    static bool done;
+    if (!done && maxTransferBytes() != 65536)
+        initIoLimits();
+    done = true;
+}
+
+TEST(TransferLimits, StartUpRaisesTheLimits)
+{
+    if (maxTransferBytes() == 65024) {
+        EXPECT_EQ(sectorsPerTransfer(512), 127u);
+        EXPECT_EQ(sectorsPerTransfer(4096), 15u);
+        EXPECT_EQ(sectorsPerTransfer(65024), 1u);
+    }
+    ensureStartUpLimits();
+    EXPECT_EQ(maxTransferBytes(), 65536u);
+    EXPECT_EQ(ioBufferAlignment(), 4096u);
+}
+
+TEST(TransferLimits, SectorsPerTransfer)
+{
+    ensureStartUpLimits();
+    static const struct { uint32_t sectorSize; uint32_t sectors; } cases[] = {
+        { 512, 128 }, { 2048, 32 }, { 4096, 16 }, { 65536, 1 }, { 0, 1 },
+        { 100000, 1 },
+        { 1, 128 },     // never more than the maximum sector count
+        { 520, 126 },   // odd sizes round down
+        { 32768, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sectorSize);
+        EXPECT_EQ(sectorsPerTransfer(c.sectorSize), c.sectors);
+    }
+}
+
+TEST(TransferLimits, CopyBufferSize)
+{
+    ensureStartUpLimits();
+    const size_t MiB = 1048576;
+    static const struct { size_t wanted; size_t budget; size_t size; const char* why; } cases[] = {
+        { 100000, 1u << 30, 4 * MiB, "large budget capped at 4 MiB" },
+        { 100000, 50000, 131072, "budget below wanted: wanted rounded up" },
+        { 100000, 200000, 262144, "budget rounded up to the unit" },
+        { 65536, 65536, 65536, "budget equal to wanted is not above it" },
+        { 1, 0, 65536, "no budget" },
+        { 4 * MiB, 1u << 30, 4 * MiB, "4 MiB wanted still fits the cap" },
+        { 5 * MiB, 1u << 30, 1u << 30, "caller needs more than the cap" },
+        { 4 * MiB, 0x7FFFFFBF, 4 * MiB, "largest budget" },
+        { 5 * MiB, 0x7FFFFFBF, 0x7FFF0000, "never rounded past the largest block" },
+        { 0x7FFF0001, 0, 0x7FFF0001, "rounding would pass the largest block" },
+        { 0x7FFEFFFF, 0, 0x7FFF0000, "rounding reaches just below it" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(roundTransferSizeForBudget(c.wanted, c.budget), c.size);
+    }
+}
