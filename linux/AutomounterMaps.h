@@ -2,7 +2,7 @@
 #ifndef TARVELKIT_LINUX_AUTOMOUNTER_MAPS_H
 #define TARVELKIT_LINUX_AUTOMOUNTER_MAPS_H
 
-#include "linux/ArrayStub.h"
+#include "foundation/StringArray.h"
 
 // Reads the master map and the file maps it names, and appends to list
 // the canonical path of every device location (":/dev/...") that the list

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 
-#include "linux/ArrayStub.h"
+#include "foundation/BasicArray.h"
+#include "foundation/StringArray.h"
 
 // Returns the owned name (free it with free) of the blkid cache file: the
 // value of BLKID_FILE; else the last CACHE_FILE= line of the blkid

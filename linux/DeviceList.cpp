@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 
 #include "foundation/Allocation.h"
-#include "linux/ArrayStub.h"
+#include "foundation/StringArray.h"
 #include "linux/AutomounterMaps.h"
 #include "linux/BlkidCache.h"
+#include "linux/BlockScanStub.h"
 #include "linux/CanonicalPath.h"
-#include "linux/DeviceIoStub.h"
 #include "linux/HostTableFiles.h"
 
 static StringArray deviceList;

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "foundation/Allocation.h"
-#include "linux/DeviceIoStub.h"
+#include "foundation/BasicArray.h"
+#include "foundation/StringArray.h"
+#include "linux/DeviceFamilies.h"
 #include "linux/HostPathStub.h"
 #include "linux/LinuxMessages.h"
 #include "linux/MountTable.h"

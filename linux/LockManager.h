@@ -5,7 +5,6 @@
 
 #include <cstddef>
 
-#include "linux/ArrayStub.h"
 
 // Two program-wide tables. A logical lock belongs to a device path: its
 // first user opens the device exclusively and locks it, later users of

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "linux/ArrayStub.h"
+#include "foundation/StringArray.h"
 
 // Opens the first of the host's mount tables that opens (see
 // HostTableFiles); null when none does. Read it with getmntent and close

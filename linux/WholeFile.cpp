@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "linux/DeviceIoStub.h"
+#include "linux/DeviceIO.h"
 
 static const off_t kLargestFile = 0x7fffffbd;
 
