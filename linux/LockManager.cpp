@@ -203,8 +203,18 @@ void LockManager::releasePhysicalLock(int descriptor)
     T_PhysicalLock& lock = physicalLocks[index];
     if (--lock.useCount > 0)
         return;
-    setWholeLock(descriptor, F_UNLCK);
     physicalLocks.remove(index);
+    // A write lock taken over a read lock has a record of its own, while
+    // the kernel keeps one lock per descriptor: it stays, at the strength
+    // that the remaining records need, until their last use goes.
+    bool remains = false, writes = false;
+    for (size_t i = 0; i < physicalLocks.getSize(); ++i) {
+        if (physicalLocks[i].descriptor == descriptor) {
+            remains = true;
+            writes = writes || !physicalLocks[i].readOnly;
+        }
+    }
+    setWholeLock(descriptor, !remains ? F_UNLCK : writes ? F_WRLCK : F_RDLCK);
 }
 
 size_t LockManager::findPhysicalLock(int descriptor)

@@ -262,8 +262,10 @@ TEST_F(LockManagerTest, PhysicalLocksAreCountedPerDescriptor)
     EXPECT_EQ(heldLock(disk), "READ");
     EXPECT_EQ(LockManager::takePhysicalLock(descriptor, false), nullptr);  // upgraded by the kernel
     EXPECT_EQ(heldLock(disk), "WRITE");
+    LockManager::releasePhysicalLock(descriptor);  // the read use ends, the write use holds
+    EXPECT_EQ(heldLock(disk), "WRITE");
     LockManager::releasePhysicalLock(descriptor);
-    LockManager::releasePhysicalLock(descriptor);
+    EXPECT_EQ(heldLock(disk), "");
     EXPECT_EQ(LockManager::findPhysicalLock(descriptor), LockManager::findPhysicalLock(-5));
 
     EXPECT_EQ(LockManager::takePhysicalLock(-1, false), nullptr);          // nothing to lock
