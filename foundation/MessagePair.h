@@ -13,7 +13,7 @@ struct MessagePair
     char* french;
 };
 
-// 0 English, 1 French.
+// 0 English, 1 French (Language.h sets it).
 extern int languageIndex;
 
 inline const char* pairText(const MessagePair& pair)
@@ -21,15 +21,27 @@ inline const char* pairText(const MessagePair& pair)
     return languageIndex == 1 ? pair.french : pair.english;
 }
 
+// The two kinds of table, each converted by its own call: the messages by
+// setLanguage, the long help texts by convertHelpTexts.
+enum MessageTableKind
+{
+    kMessageTexts,
+    kHelpTexts
+};
+
 // One table of pairs converted as a block, with its own code-page state:
 // 2 while its French texts are ISO-8859-1, 1 once in the DOS code page.
 // Each message list registers one at static initialisation.
 struct MessageTable
 {
-    MessageTable(MessagePair* pairs, size_t count);
+    // listName is the list's definition file (a literal), for checks.
+    MessageTable(MessagePair* pairs, size_t count, MessageTableKind kind = kMessageTexts,
+                 const char* listName = nullptr);
 
     MessagePair* pairs;
     size_t count;
+    MessageTableKind kind;
+    const char* listName;
     int codePageState;
     MessageTable* next;
 };

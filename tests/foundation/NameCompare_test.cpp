@@ -87,9 +87,10 @@ TEST(JoinPath, JoinsWithOneSeparator)
         SCOPED_TRACE(std::string(c.directory ? c.directory : "null") + " + " +
                      (c.name ? c.name : "null"));
         char* path = joinPath(c.directory, c.name, c.rootWhenEmpty);
-        if (c.path == nullptr)
+        if (c.path == nullptr) {
             EXPECT_EQ(path, nullptr);
-        else
+        } else {
             EXPECT_EQ(taken(path), c.path);
+        }
     }
 }

@@ -1,0 +1,17 @@
+// VariableExpansion.h -- replacement of %NAME% in option and script lines
+// by environment or script variables.
+#ifndef TARVELKIT_FOUNDATION_VARIABLE_EXPANSION_H
+#define TARVELKIT_FOUNDATION_VARIABLE_EXPANSION_H
+
+class StringArray;
+
+// Returns an owned copy of text with every %NAME% replaced by its value:
+// the entry of values at the index of NAME in names when names is given,
+// else the process environment. "%%" gives "%", a "%" without a closing one
+// stays, and inserted values are not expanded again. An unknown name sets
+// *undefined and returns instead the owned message naming it. A null text
+// gives null.
+char* expandVariables(const char* text, const StringArray* names, const StringArray* values,
+                      bool* undefined);
+
+#endif
