@@ -10,7 +10,7 @@
 #include "foundation/StringArray.h"
 #include "linux/AutomounterMaps.h"
 #include "linux/BlkidCache.h"
-#include "linux/BlockScanStub.h"
+#include "linux/BlockDeviceScan.h"
 #include "linux/CanonicalPath.h"
 #include "linux/HostTableFiles.h"
 
@@ -113,7 +113,7 @@ size_t listDevices()
     // The machine's partitions and bare disks join the list only where
     // fuse is there to mount them.
     if (fuseExists())
-        scanBlockDevices(2, deviceList);
+        scanBlockDevices(kScanMountable, deviceList);
     deviceCount = deviceList.getSize();
     deviceListBuilt = true;
     return deviceCount;
