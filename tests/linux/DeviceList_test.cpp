@@ -8,6 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/StringArray.h"
+#include "linux/BlockDeviceHost.h"
+#include "linux/BlockDeviceRules.h"
+#include "linux/HostTableFiles.h"
 #include "support/HostTablesGuard.h"
 
 class DeviceListTest : public ::testing::Test
@@ -133,4 +137,63 @@ TEST_F(DeviceListTest, BuiltOnceUntilCleared)
 TEST_F(DeviceListTest, NothingReadableGivesAnEmptyList)
 {
     EXPECT_EQ(listDevices(), 0u);
+}
+
+// A /dev holding a disk without partitions (sdc), a disk with one (sdd,
+// sdd1); of the other paths only those named answer the geometry request.
+class FixtureDevices : public BlockDeviceHost
+{
+public:
+    explicit FixtureDevices(std::string answering) : answering_(std::move(answering)) {}
+
+    bool listDirectory(const char* directory, StringArray& names) override
+    {
+        if (std::string(directory) != "/dev")
+            return false;
+        for (const char* name : { "sdc", "sdd", "sdd1", "null" })
+            names.add(name);
+        return true;
+    }
+
+    bool blockDeviceNumber(const char* path, uint32_t* major, uint32_t* minor) override
+    {
+        static const struct { const char* path; uint32_t minor; } kNodes[] = {
+            { "/dev/sdc", 32 }, { "/dev/sdd", 48 }, { "/dev/sdd1", 49 } };
+        for (const auto& node : kNodes) {
+            if (std::string(path) == node.path) {
+                *major = 8;
+                *minor = node.minor;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool answersGeometry(const char* path) override
+    {
+        return std::string(path).compare(0, 5, "/dev/") == 0 || answering_ == path;
+    }
+
+private:
+    std::string answering_;
+};
+
+TEST_F(DeviceListTest, WithFuseTheMachinesPartitionsAndBareDisksJoin)
+{
+    host.write("fstab", d + "/devA /mnt/a ext4 defaults 0 0\n" + d + "/devB /mnt/b ext4 defaults 0 0\n");
+    FixtureDevices devices(d + "/devA");
+    BlockDeviceHost* previous = setBlockDeviceHost(&devices);
+
+    // Any character device stands for fuse. Entries that do not answer
+    // (devB) are dropped with the scan.
+    hostTableFiles().fuseDevice = "/dev/null";
+    std::vector<std::string> expected = { d + "/devA", "/dev/sdd1", "/dev/sdc" };
+    EXPECT_EQ(list(), expected);
+
+    clearDeviceList();
+    const std::string regularFile = host.file("devA");
+    hostTableFiles().fuseDevice = regularFile.c_str();         // not a character device
+    EXPECT_EQ(list(), inScratch({ "devA", "devB" }));
+
+    setBlockDeviceHost(previous);
 }
