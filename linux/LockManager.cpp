@@ -14,7 +14,7 @@
 #include "foundation/BasicArray.h"
 #include "foundation/StringArray.h"
 #include "linux/DeviceFamilies.h"
-#include "linux/HostPathStub.h"
+#include "imaging/supports/Support_Bloc.h"
 #include "linux/LinuxMessages.h"
 #include "linux/MountTable.h"
 
