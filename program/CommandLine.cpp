@@ -19,7 +19,7 @@
 #include "linux/StartupHooks.h"
 #include "linux/TerminalLaunch.h"
 #include "linux/TerminalLocale.h"
-#include "program/PendingServicesStub.h"
+#include "program/ResidentDriverStub.h"
 #include "program/ProgramMessages.h"
 
 namespace {
