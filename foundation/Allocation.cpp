@@ -1,16 +1,27 @@
 // Allocation.cpp -- checked allocation and the program's global operators.
+// Nothing here returns null: running out of memory is a fatal stop.
 #include "foundation/Allocation.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 #include "foundation/ExitFunctions.h"
 #include "foundation/FatalStop.h"
 #include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
 
+// The largest block ever asked of the C library; larger requests fail at once.
 static const size_t kLargestBlock = 0x7FFFFFBF;
+
+// After a segmentation fault the heap may be what broke: the process ends
+// silently rather than touch it.
+static void refuseAfterSegmentationFault()
+{
+    if (inSegmentationFault())
+        _exit(255);
+}
 
 [[noreturn]] static void notEnoughMemory(size_t size)
 {
@@ -21,8 +32,7 @@ static const size_t kLargestBlock = 0x7FFFFFBF;
 
 void* allocMemory(size_t size)
 {
-    if (inSegmentationFault())
-        _Exit(255);
+    refuseAfterSegmentationFault();
     if (size == 0)
         size = 1;
     void* block = size > kLargestBlock ? nullptr : malloc(size);
@@ -33,8 +43,7 @@ void* allocMemory(size_t size)
 
 void* reallocMemory(void* block, size_t size)
 {
-    if (inSegmentationFault())
-        _Exit(255);
+    refuseAfterSegmentationFault();
     if (size == 0)
         size = 1;
     void* moved = size > kLargestBlock ? nullptr : realloc(block, size);
@@ -45,8 +54,7 @@ void* reallocMemory(void* block, size_t size)
 
 char* duplicateString(const char* text)
 {
-    if (inSegmentationFault())
-        _Exit(255);
+    refuseAfterSegmentationFault();
     if (text == nullptr)
         return nullptr;
     char* copy = strdup(text);

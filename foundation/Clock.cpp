@@ -1,8 +1,10 @@
-// Clock.cpp -- system time and the local time offset.
+// Clock.cpp -- system time, the local time offset and the millisecond clock.
 #include "foundation/Clock.h"
 
 #include <sys/time.h>
 #include <ctime>
+
+static const uint64_t kLargestTime = 0xFFFFFFFFu;
 
 static int32_t localTimeOffset;
 
@@ -10,7 +12,10 @@ void initLocalTimeOffset()
 {
     time_t now = time(nullptr);
     struct tm local;
-    localTimeOffset = (now != (time_t)-1 && localtime_r(&now, &local) != nullptr) ? (int32_t)local.tm_gmtoff : 0;
+    if (now == (time_t)-1 || localtime_r(&now, &local) == nullptr)
+        localTimeOffset = 0;
+    else
+        localTimeOffset = (int32_t)local.tm_gmtoff;
 }
 
 void setLocalTimeOffset(int32_t seconds) { localTimeOffset = seconds; }
@@ -21,14 +26,26 @@ uint64_t currentTime()
     return (uint64_t)time(nullptr);
 }
 
+// t plus offset when the result stays within 0..0xFFFFFFFF (the range of the
+// timestamps that are converted), else t unchanged.
+static uint64_t shiftTime(uint64_t t, int64_t offset)
+{
+    if (offset >= 0) {
+        uint64_t add = (uint64_t)offset;
+        return t <= kLargestTime && add <= kLargestTime - t ? t + add : t;
+    }
+    uint64_t sub = (uint64_t)(-offset);
+    return t >= sub && t - sub <= kLargestTime ? t - sub : t;
+}
+
 uint64_t toLocalTime(uint64_t t)
 {
-    return t + localTimeOffset;
+    return shiftTime(t, localTimeOffset);
 }
 
 uint64_t fromLocalTime(uint64_t t)
 {
-    return t - localTimeOffset;
+    return shiftTime(t, -(int64_t)localTimeOffset);
 }
 
 uint64_t currentMilliseconds()

@@ -25,14 +25,17 @@ size_t registerExitFunction(ExitFunction function)
 
 void runExitFunctions()
 {
+    // The reserve goes first so that the clean-up has room; after a
+    // segmentation fault the heap is not trusted and the block is dropped.
     if (reserveBlock != nullptr) {
         void* block = reserveBlock;
         reserveBlock = nullptr;
         if (!segmentationFault)
             free(block);
     }
-    // The count drops before each call, so a function that registers itself
-    // again while it runs is placed on top and runs next.
+    // The count drops before each call, so every function runs once even if
+    // it stops the program, and one that registers a function while it runs
+    // puts it on top, to run next.
     while (exitFunctionCount != 0) {
         --exitFunctionCount;
         exitFunctionStack[exitFunctionCount]();

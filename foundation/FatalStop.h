@@ -9,11 +9,17 @@ enum {
     kFatalPaged = 4          // page the text screen by screen
 };
 
-// Runs the exit functions (closing the interface), prints text wrapped to the
-// screen, waits for Return when a line was printed, then exits with status.
+// Records the call tree, runs the exit functions (closing the interface),
+// prints text (may be null) wrapped to the screen, waits for Return when a
+// line was printed, then exits with status.
 [[noreturn]] void fatalError(const char* text, unsigned flags, int status);
 
 // Stop for a function that must never be reached; name is its signature.
 [[noreturn]] void unexpectedCall(const char* name);
+
+// Prints "-- Press Return to continue --" and reads until a line feed. When
+// console input has ended nobody can answer: the wait ends and the line is
+// ended here, as the echo of Return would have.
+void promptAndWaitForReturn();
 
 #endif

@@ -1,0 +1,254 @@
+// Crashes in a child process: the exit functions run first, the report comes
+// only when it was wanted, the status is 255, ignored signals stay ignored.
+#include "foundation/CrashHandlers.h"
+
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "foundation/Allocation.h"
+#include "foundation/ExitFunctions.h"
+#include "support/ChildProcess.h"
+
+// Outside the unnamed namespace, so the compiler cannot see every class
+// and prove the call impossible.
+struct HalfBuiltProbe;
+void callProbeOperation(HalfBuiltProbe* object);
+
+// The constructor calls the pure operation while the object is only half
+// built, through a call the compiler cannot resolve in advance.
+struct HalfBuiltProbe
+{
+    HalfBuiltProbe() { callProbeOperation(this); }
+    virtual ~HalfBuiltProbe() {}
+    virtual void operation() = 0;
+};
+
+__attribute__((noinline)) void callProbeOperation(HalfBuiltProbe* object)
+{
+    asm volatile("" : "+r"(object) : : "memory");
+    object->operation();
+}
+
+struct BuiltProbe : HalfBuiltProbe
+{
+    void operation() override {}
+};
+
+namespace {
+
+const std::string kPromptAlone = "-- Press Return to continue --\n";
+
+std::string address(uintptr_t value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%#018lx", (unsigned long)value);
+    return text;
+}
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+const uintptr_t kForeign = 0xFFFFFFFF00000000ull;
+#else
+const uintptr_t kForeign = 0;
+#endif
+
+// Exit functions and crash paths end with _exit: what they print must not
+// stay in a buffer.
+void say(const char* text)
+{
+    fputs(text, stdout);
+    fflush(stdout);
+}
+
+// The ring at its first slot holding one entry, as main leaves it, then the
+// handlers installed and two more calls deep.
+void startCrashHandling(bool reportWanted)
+{
+    while (callTreeRingPointer != callTreeRing)
+        callTreeLeave();
+    callTreeEnter((const void*)0x1001);
+    installCrashHandlers();
+    callTreeEnter((const void*)0x2001);
+    callTreeEnter((const void*)0x3001);
+    registerExitFunction([] { say("[closed]\n"); });
+    setSignalReport(reportWanted);
+}
+
+void segmentationFault()
+{
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+std::string signalLine(int signalNumber)
+{
+    return "@traitementSignal: " + address((uintptr_t)&traitementSignal) + ": signal " +
+           std::to_string(signalNumber) + "\n";
+}
+
+// The handler records its own caller, the signal return path of the C
+// library, as the newest entry: not our code, so its high bits are all ones.
+std::string callTreeWithHandlerEntry(const std::string& out, size_t at)
+{
+    const std::string head = "@afficherArbreAppel: " + address((uintptr_t)&afficherArbreAppel) +
+                             "\nCall tree:\n ";
+    if (out.compare(at, head.size(), head) != 0)
+        return "no call tree header";
+    std::string handlerEntry = out.substr(at + head.size(), 18);
+    if (handlerEntry.compare(0, 10, address(kForeign).substr(0, 10)) != 0)
+        return "handler entry " + handlerEntry;
+    return out.substr(at + head.size() + 18);
+}
+
+TEST(CrashHandlers, SegmentationFaultReport)
+{
+    ChildResult r = runInChild([] {
+        startCrashHandling(true);
+        segmentationFault();
+    });
+    ASSERT_TRUE(r.exitedWith(255)) << describe(r);
+    const std::string head = "[closed]\n" + signalLine(11);
+    ASSERT_EQ(r.out.substr(0, head.size()), head) << r.out;
+    EXPECT_EQ(callTreeWithHandlerEntry(r.out, head.size()),
+              " " + address(kForeign | 0x3000) + " " + address(kForeign | 0x2000) + " " +
+                  address(kForeign | 0x1000) + "\n" + kPromptAlone);
+}
+
+TEST(CrashHandlers, SilentWithoutReport)
+{
+    static const struct { const char* name; int signalNumber; } cases[] = {
+        { "abort", SIGABRT }, { "floating point", SIGFPE }, { "illegal", SIGILL },
+        { "interrupt", SIGINT }, { "segmentation", SIGSEGV }, { "terminate", SIGTERM },
+        { "quit", SIGQUIT }, { "hang-up", SIGHUP }, { "alarm", SIGALRM },
+        { "user 1", SIGUSR1 }, { "user 2", SIGUSR2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult r = runInChild([&] {
+            signal(c.signalNumber, SIG_DFL);
+            startCrashHandling(false);
+            if (c.signalNumber == SIGSEGV)
+                segmentationFault();
+            raise(c.signalNumber);
+            printf("[survived]\n");
+        });
+        EXPECT_TRUE(r.exitedWith(255)) << describe(r);
+        EXPECT_EQ(r.out, "[closed]\n");
+    }
+}
+
+// Control-C: the signal line, no call tree, no wait.
+TEST(CrashHandlers, InterruptReportHasNoCallTree)
+{
+    ChildResult r = runInChild([] {
+        startCrashHandling(true);
+        raise(SIGINT);
+    });
+    EXPECT_TRUE(r.exitedWith(255)) << describe(r);
+    EXPECT_EQ(r.out, "[closed]\n" + signalLine(2));
+}
+
+TEST(CrashHandlers, IgnoredSignalStaysIgnored)
+{
+    ChildResult ignored = runInChild([] {
+        signal(SIGHUP, SIG_IGN);
+        startCrashHandling(true);
+        raise(SIGHUP);
+        printf("[running]\n");
+    });
+    EXPECT_TRUE(ignored.exitedWith(0)) << describe(ignored);
+    EXPECT_EQ(ignored.out, "[running]\n");
+
+    ChildResult caught = runInChild([] {
+        signal(SIGHUP, SIG_DFL);
+        startCrashHandling(false);
+        raise(SIGHUP);
+        printf("[running]\n");
+    });
+    EXPECT_TRUE(caught.exitedWith(255)) << describe(caught);
+    EXPECT_EQ(caught.out, "[closed]\n");
+}
+
+// The same signal arriving again during the report ends the process at once.
+TEST(CrashHandlers, RepeatedSignalEndsAtOnce)
+{
+    ChildResult r = runInChild([] {
+        startCrashHandling(true);
+        registerExitFunction([] {
+            say("[again]\n");
+            raise(SIGTERM);
+            say("[after]\n");
+        });
+        raise(SIGTERM);
+    });
+    EXPECT_TRUE(r.exitedWith(255)) << describe(r);
+    EXPECT_EQ(r.out, "[again]\n");
+}
+
+// After a segmentation fault the heap is not touched: the reserve is
+// dropped and an allocation ends the process silently.
+TEST(CrashHandlers, SegmentationFaultFreezesTheHeap)
+{
+    ChildResult r = runInChild([] {
+        startCrashHandling(true);
+        registerExitFunction([] {
+            say(inSegmentationFault() ? "[fault 1, " : "[fault 0, ");
+            say(reserveBlock == nullptr ? "reserve dropped]\n" : "reserve kept]\n");
+            allocMemory(16);
+            say("[allocated]\n");
+        });
+        segmentationFault();
+    });
+    EXPECT_TRUE(r.exitedWith(255)) << describe(r);
+    EXPECT_EQ(r.out, "[fault 1, reserve dropped]\n");
+    EXPECT_EQ(r.err, "");
+
+    ChildResult other = runInChild([] {
+        startCrashHandling(false);
+        registerExitFunction([] { say(inSegmentationFault() ? "[fault 1]\n" : "[fault 0]\n"); });
+        raise(SIGTERM);
+    });
+    EXPECT_EQ(other.out, "[fault 0]\n[closed]\n") << describe(other);
+}
+
+// A pure-virtual call reports whatever the report flag says.
+TEST(CrashHandlers, PureVirtualCallReports)
+{
+    ChildResult r = runInChild([] {
+        startCrashHandling(false);
+        BuiltProbe object;
+        printf("[constructed]\n");
+    });
+    ASSERT_TRUE(r.exitedWith(255)) << describe(r);
+    const std::string head =
+        "[closed]\n@__cxa_pure_virtual: " + address((uintptr_t)&__cxa_pure_virtual) + ":\n";
+    ASSERT_EQ(r.out.substr(0, head.size()), head) << r.out;
+    EXPECT_EQ(r.out.substr(head.size()),
+              "@afficherArbreAppel: " + address((uintptr_t)&afficherArbreAppel) +
+                  "\nCall tree:\n " + address(kForeign | 0x3000) + " " +
+                  address(kForeign | 0x2000) + " " + address(kForeign | 0x1000) + "\n" +
+                  kPromptAlone);
+}
+
+// Four entries to a line; a full last line gets no extra line feed.
+TEST(CrashHandlers, CallTreeLayout)
+{
+    ChildResult r = runInChild([] {
+        while (callTreeRingPointer != callTreeRing)
+            callTreeLeave();
+        callTreeEnter((const void*)0x1001);
+        installCrashHandlers();
+        for (uintptr_t i = 2; i <= 8; ++i)
+            callTreeEnter((const void*)(i * 0x1000 + 1));
+        afficherArbreAppel();
+    });
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    std::string expected = "@afficherArbreAppel: " + address((uintptr_t)&afficherArbreAppel) +
+                           "\nCall tree:\n";
+    for (uintptr_t i = 8; i >= 1; --i)
+        expected += " " + address(kForeign | (i * 0x1000)) + (i % 4 == 1 ? "\n" : "");
+    EXPECT_EQ(r.out, expected + kPromptAlone);
+}
+
+}  // namespace
