@@ -315,6 +315,146 @@ TEST(ConsoleDialogs, AnswersTypedAtTheTerminal)
           ".......... .......... .......... .......... ..........  50 %\n"
           ".......... .......... .......... .......... ..........  75 %\n"
           ".......... .......... .......... .......... .......... 100 %\n" },
+
+        { "F1 in a list shows the help and the list again",
+          [](ConsoleUserInterface& ui) {
+              ui.openListChoice(nullptr, nullptr, makeList({ "a" }), false, false, "Pick a letter.\n");
+              printResult(ui.getListChoice(nullptr, nullptr));
+              ui.closeListChoice();
+          },
+          { { "for help): ", "\x1bOP", false }, { "listing) --", "\r", false }, { "for help): ", "0\r", false } },
+          "  0: a\nEnter chosen element number (Esc to cancel, 'F1' for help): \n\nPick a letter.\n"
+          "-- Press Return to continue ('Esc' to stop listing) --\n"
+          "  0: a\nEnter chosen element number (Esc to cancel, 'F1' for help): 0\nRESULT 0\n" },
+
+        { "F1 while an information waits",
+          [](ConsoleUserInterface& ui) {
+              ui.showInformationDialog(nullptr, "Saved.", true, "Nothing more.");
+              printResult("done");
+          },
+          { { "for help) --", "\x1bOP", false }, { "listing) --", "\x1b", false }, { "for help) --", "\r", false } },
+          "Saved.\n-- Press Return to continue ('F1' for help) --\n\nNothing more.\n"
+          "-- Press Return to continue ('Esc' to stop listing) --\n"
+          "-- Press Return to continue ('F1' for help) --\nRESULT done\n" },
+
+        { "paged text stopped with Escape",
+          [](ConsoleUserInterface& ui) {
+              std::string text;
+              for (int i = 1; i <= 30; ++i)
+                  text += "L" + std::to_string(i) + "\n";
+              int lines = 0;
+              bool stopped = ui.printPaged(text.c_str(), &lines, true, true);
+              printConsole("RESULT %d %d\n", (int)stopped, lines);
+          },
+          { { "listing) --", "\x1b", false } },
+          "L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9\nL10\nL11\nL12\nL13\nL14\nL15\nL16\nL17\nL18\nL19\nL20\n"
+          "L21\nL22\nL23\n-- Press Return to continue ('Esc' to stop listing) --\nRESULT 1 0\n" },
+
+        { "long list pauses every screen less two lines",
+          [](ConsoleUserInterface& ui) {
+              StringArray list;
+              for (int i = 0; i < 25; ++i)
+                  list.add(("item" + std::to_string(i)).c_str());
+              ui.openListChoice(nullptr, nullptr, list, true, false, nullptr);
+              printResult(ui.getListChoice(nullptr, nullptr));
+              ui.closeListChoice();
+          },
+          { { "continue --", "\r", false }, { "cancel): ", "24\r", false } },
+          [] {
+              std::string screen;
+              for (int i = 0; i < 25; ++i) {
+                  char line[32];
+                  snprintf(line, sizeof(line), "%3d: item%d\n", i, i);
+                  screen += line;
+                  if (i == 21)
+                      screen += "-- Press Return to continue --\n";
+              }
+              return screen + "Enter chosen element number (Esc to cancel): 24\nRESULT 24\n";
+          }() },
+
+        { "file choice: mounts, roots, default name and option question",
+          [](ConsoleUserInterface& ui) {
+              StringArray roots = makeList({ "//1 first" });
+              const char* questions[] = { "Compress" };
+              bool answers[1] = { false };
+              ui.openFileChoice("Backup file", nullptr, &roots, nullptr, "Mounted:", "bk.000", 1, questions, nullptr,
+                                nullptr, [] { currentUserInterface->showMountResult("//2", "//2 second", false, true, true); },
+                                nullptr, nullptr, nullptr);
+              char* path = ui.getFileChoice(answers, false, nullptr);
+              ui.closeFileChoice();
+              printConsole("RESULT %s %d %d\n", path, (int)answers[0], ui.getFileChoiceLevel());
+              free(path);
+          },
+          { { "[N] ", "y\r", false }, { "[N] ", "\r", false }, { "[bk.000] ", "\r", false }, { "[N] ", "y\r", false } },
+          "Do you want to mount a partition ? (Y/N): [N] y\nPartition has been mounted as //2 (read-only).\n"
+          "Do you want to mount a partition ? (Y/N): [N] \nInformation:\nMounted:\n//1 first\n//2 second\n"
+          "Backup file:\nFilename (Esc to cancel): [bk.000] \nOptions:\nCompress (Y/N): [N] y\nRESULT bk.000 1 0\n" },
+
+        { "file choice: Escape asks the cancel question",
+          [](ConsoleUserInterface& ui) {
+              ui.openFileChoice(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr);
+              char* path = ui.getFileChoice(nullptr, false, "Stop choosing");
+              ui.closeFileChoice();
+              printResult(path);
+          },
+          { { "cancel): ", "\x1b", false }, { "[N] ", "\r", false }, { "cancel): ", "\x1b", false },
+            { "[N] ", "y\r", false } },
+          "Filename (Esc to cancel): \nConfirmation:\nStop choosing (Y/N): [N] \n"
+          "Filename (Esc to cancel): \nConfirmation:\nStop choosing (Y/N): [N] y\nRESULT (null)\n" },
+
+        { "mount results",
+          [](ConsoleUserInterface& ui) {
+              ui.showMountResult("//1", nullptr, false, false, false);
+              ui.showMountResult("//2", nullptr, true, false, false);
+              ui.showMountResult("//3", nullptr, true, true, false);
+              ui.showMountResult("//4", nullptr, true, true, true);
+          },
+          {},
+          "Partition has been mounted as //1 (read-only).\n"
+          "Partition has been mounted as //2 (modify file content without\nchanging their size).\n"
+          "Partition has been mounted as //3 (overwrite existing files,\nno file creation).\n"
+          "Partition has been mounted as //4.\n" },
+
+        { "driver information asks whether to stop simulating",
+          [](ConsoleUserInterface& ui) {
+              ui.openDriverInformation("Simulated element", makeList({ "bk.000" }));
+              printResult(ui.getStopSimulating());
+              ui.closeDriverInformation();
+              ui.openDriverInformation("Nothing simulated", StringArray());
+              printResult(ui.getStopSimulating());
+              ui.closeDriverInformation();
+          },
+          { { "[N] ", "y\r", false } },
+          "Information on driver\nSimulated element\nbk.000\nStop simulating element (Y/N): [N] y\nRESULT 1\n"
+          "Information on driver\nNothing simulated\nRESULT 0\n" },
+
+        { "file report lines and totals",
+          [](ConsoleUserInterface& ui) {
+              ui.openFileReport(true, true, false);
+              ui.addFilesToDo(2);
+              ui.addDirectoryToDo();
+              ui.reportFile("a", "b");
+              ui.addFileDone();
+              ui.reportFile("c", nullptr);
+              ui.addFileDone();
+              ui.addReportLine("note");
+              ui.closeFileReport(false);
+          },
+          {},
+          "a -> b\nc\nnote\nFiles: 2/2 - Directories: 0/1\nCopying does not have ended.\n" },
+
+        { "Escape polled during work drops what was typed before it",
+          [](ConsoleUserInterface& ui) {
+              while (!ui.isEscapePressed()) {
+              }
+              printResult("escape");
+              char* line = ui.readLine(nullptr, nullptr, nullptr, false);
+              printResult(line);
+              free(line);
+          },
+          { { nullptr, "x", true }, { nullptr, "\x1b", false }, { "RESULT escape", "ok\r", false } },
+          "RESULT escape\nok\nRESULT ok\n" },
     };
     for (const DialogCase& c : cases)
         playCase(c);
@@ -540,6 +680,23 @@ TEST(ConsoleTerminal, SharedInputLosesTheNonBlockingFlag)
         EXPECT_EQ(0, fcntl(fds[0], F_GETFL) & O_NONBLOCK);
         close(fds[0]);
     }
+}
+
+TEST(ConsoleFileChoice, ThirdNestedChoiceStops)
+{
+    ChildResult result = runInChild([] {
+        ConsoleUserInterface* ui = startInterface();
+        for (int i = 0; i < 3; ++i) {
+            ui->openFileChoice(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
+            printConsole("LEVEL %d\n", ui->getFileChoiceLevel());
+        }
+        exit(0);
+    });
+    EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+    EXPECT_NE(std::string::npos, result.out.find("LEVEL 2\n")) << result.out;
+    EXPECT_EQ(std::string::npos, result.out.find("LEVEL 3")) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("Error: operation not permitted")) << result.out;
 }
 
 TEST(ConsoleHistory, KeepsTheLastHundredLines)
