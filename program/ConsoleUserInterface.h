@@ -12,6 +12,8 @@
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
 
+class IO_Dir;
+
 // Key codes of the key input besides the plain character codes.
 enum ConsoleKey {
     kKeyNone = -1,        // nothing there (pollKey) or input ended (waitKey)
@@ -208,6 +210,18 @@ private:
 
     // The absolute form of a typed name (owned), or null when it has none.
     static char* absolutePath(IO_Driver* driver, const char* input);
+    // Prints the entries of an open directory that match pattern; returns
+    // how many it printed.
+    size_t printMatchingEntries(IO_Dir* directory, const char* pattern, bool directoriesOnly,
+                                bool ignoreCase);
+
+    // Path operations over the mounted filesystems and the host, for file
+    // choices without a driver of their own. The split also stands for a
+    // filesystem driver's own path resolution.
+    static char* splitMountPath(const char* path, char** name, bool* trailingSlash);
+    static IO_Dir* openMountDirectory(const char* path);
+    static bool checkMountAccess(const char* path, unsigned access);
+    static char* makeMountPathAbsolute(const char* path);
 
     // Stream queries for the progress display.
     static char* describeStream(Flux* stream);

@@ -19,8 +19,10 @@
 
 #include "foundation/Console.h"
 #include "foundation/CrashHandlers.h"
+#include "imaging/io/IO_Driver.h"
 #include "program/ProgramMessages.h"
 #include "support/ChildProcess.h"
+#include "support/MemoryDriver.h"
 #include "support/PtySession.h"
 
 namespace {
@@ -73,6 +75,31 @@ void printResult(const char* text)
 void printResult(long value)
 {
     printConsole("RESULT %ld\n", value);
+}
+
+// A small filesystem of the driver interface, held in memory.
+IO_Driver* makeFiles()
+{
+    MemoryDriver* driver = new MemoryDriver(0);
+    driver->addFile("/a.txt", "a");
+    driver->addFile("/b.txt", "b");
+    driver->addFile("/c.dat", "c");
+    driver->addFile("/sub/d.txt", "d");
+    driver->addDirectory("/empty");
+    return driver;
+}
+
+// One file choice on makeFiles' driver; returns the chosen path (owned by
+// the caller's process, which ends soon after).
+char* chooseFile(ConsoleUserInterface& ui)
+{
+    IO_Driver* driver = makeFiles();
+    ui.openFileChoice(nullptr, driver, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr);
+    char* path = ui.getFileChoice(nullptr, false, nullptr);
+    ui.closeFileChoice();
+    driver->release();
+    return path;
 }
 
 // Plays the case's steps; the child's own exit prints the last newline
@@ -455,6 +482,38 @@ TEST(ConsoleDialogs, AnswersTypedAtTheTerminal)
           },
           { { nullptr, "x", true }, { nullptr, "\x1b", false }, { "RESULT escape", "ok\r", false } },
           "RESULT escape\nok\nRESULT ok\n" },
+
+        { "file choice lists a pattern and keeps it typed",
+          [](ConsoleUserInterface& ui) { printResult(chooseFile(ui)); },
+          { { "cancel): ", "*.txt\r", false }, { "cancel): *.txt", "\x7f\x7f\x7f\x7f\x7f", false },
+            { "\r\n*\r\n", "a.txt\r", false } },
+          "Filename (Esc to cancel): *.txt\na.txt\nb.txt\nFilename (Esc to cancel): *.txt"
+          "\n*.tx\n*.t\n*.\n*\na.txt\nRESULT /a.txt\n" },
+
+        { "file choice lists a typed directory whole",
+          [](ConsoleUserInterface& ui) { printResult(chooseFile(ui)); },
+          { { "cancel): ", "sub\r", false }, { "cancel): sub", "/d.txt\r", false } },
+          "Filename (Esc to cancel): sub\nd.txt\nFilename (Esc to cancel): sub/d.txt\nRESULT /sub/d.txt\n" },
+
+        { "file choice in an empty directory",
+          [](ConsoleUserInterface& ui) { printResult(chooseFile(ui)); },
+          { { "cancel): ", "empty/*\r", false }, { "cancel): empty/*", "\x1b", false } },
+          "Filename (Esc to cancel): empty/*\nInformation: no such file or directory.\n"
+          "Filename (Esc to cancel): empty/*\nRESULT (null)\n" },
+
+        { "directory choice lists, then takes a directory name",
+          [](ConsoleUserInterface& ui) {
+              IO_Driver* driver = makeFiles();
+              ui.openDirectoryChoice("Folder", "Choose a directory", driver, "/", nullptr);
+              char* path = ui.getDirectoryChoice(false);
+              ui.closeDirectoryChoice();
+              printResult(path);
+              free(path);
+              driver->release();
+          },
+          { { "[/] ", "*\r", false }, { "[/] *", "\x7fsub\r", false } },
+          "Folder\nChoose a directory\n[/] *\na.txt\nb.txt\nc.dat\nsub/\nempty/\n"
+          "Choose a directory\n[/] *\nsub\nRESULT /sub\n" },
     };
     for (const DialogCase& c : cases)
         playCase(c);
