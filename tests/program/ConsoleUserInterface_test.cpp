@@ -19,6 +19,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/CrashHandlers.h"
+#include "foundation/Screen.h"
 #include "imaging/io/IO_Driver.h"
 #include "program/ProgramMessages.h"
 #include "support/ChildProcess.h"
@@ -756,6 +757,39 @@ TEST(ConsoleFileChoice, ThirdNestedChoiceStops)
     EXPECT_NE(std::string::npos, result.out.find("LEVEL 2\n")) << result.out;
     EXPECT_EQ(std::string::npos, result.out.find("LEVEL 3")) << result.out;
     EXPECT_NE(std::string::npos, result.out.find("Error: operation not permitted")) << result.out;
+}
+
+// COLUMNS and LINES replace the terminal's size when they are whole
+// numbers above 0; the screen limits then apply without the full-screen
+// minimum. Without a terminal the size starts at 80 by 24.
+TEST(ConsoleTerminal, DisplaySizeFromTheEnvironment)
+{
+    static const struct { const char* columns; const char* lines; int wantColumns; int wantLines; } cases[] = {
+        { "100", "30", 100, 30 },
+        { "5", "3", 10, 10 },
+        { "abc", "", 80, 24 },
+        { "0", "-4", 80, 24 },
+        { "99999999999", "300", 223, 223 },
+        { nullptr, nullptr, 80, 24 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.columns != nullptr ? c.columns : "(unset)") + " x "
+                     + (c.lines != nullptr ? c.lines : "(unset)"));
+        ChildResult result = runInChild([&c] {
+            unsetenv("COLUMNS");
+            unsetenv("LINES");
+            if (c.columns != nullptr)
+                setenv("COLUMNS", c.columns, 1);
+            if (c.lines != nullptr)
+                setenv("LINES", c.lines, 1);
+            startInterface();
+            printConsole("SIZE %d %d\n", screenColumns, screenLines);
+            exit(0);
+        });
+        char wanted[64];
+        snprintf(wanted, sizeof(wanted), "SIZE %d %d\n", c.wantColumns, c.wantLines);
+        EXPECT_NE(std::string::npos, result.out.find(wanted)) << describe(result);
+    }
 }
 
 TEST(ConsoleHistory, KeepsTheLastHundredLines)
