@@ -144,12 +144,14 @@ public:
     // The line editor. Returns the typed line (owned), or null on Escape
     // when stopOnEscape is false (with it, Escape ends the run with status 2).
     // defaultText and initialText may be null; history (may be null) is
-    // walked with Ctrl-P and Ctrl-N.
+    // walked with Ctrl-P and Ctrl-N. Once input has ended, the first read
+    // takes an Escape and any later one ends the run with status 2, so that
+    // a prompt asked again and again cannot run for ever.
     char* readLine(const char* defaultText, const char* initialText, const StringArray* history,
                    bool stopOnEscape);
-    // Waits for Return; F1 shows the current help when helpAllowed; Escape,
-    // when escapeAllowed, sets *cancelled or, without it, ends the run with
-    // status 2.
+    // Waits for Return (or the end of input); F1 shows the current help
+    // when helpAllowed; Escape, when escapeAllowed, sets *cancelled or,
+    // without it, ends the run with status 2.
     void waitForReturn(bool helpAllowed, bool escapeAllowed, bool* cancelled);
 
     // Printing helpers.
