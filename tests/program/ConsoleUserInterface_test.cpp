@@ -515,6 +515,34 @@ TEST(ConsoleDialogs, AnswersTypedAtTheTerminal)
           { { "[/] ", "*\r", false }, { "[/] *", "\x7fsub\r", false } },
           "Folder\nChoose a directory\n[/] *\na.txt\nb.txt\nc.dat\nsub/\nempty/\n"
           "Choose a directory\n[/] *\nsub\nRESULT /sub\n" },
+
+        { "long table pauses before the screen is full",
+          [](ConsoleUserInterface& ui) {
+              StringArray header = makeList({ "Name" });
+              std::vector<StringArray> cells(30);
+              BasicArray<StringArray*, StringArray* const> rows;
+              for (int i = 0; i < 30; ++i) {
+                  cells[i].add(("r" + std::to_string(i)).c_str());
+                  rows.add(&cells[i]);
+              }
+              BasicArray<unsigned int, unsigned int const> widths;
+              ui.openDescribedChoice(nullptr, nullptr, widths, header, rows, false, nullptr);
+              printResult(ui.getDescribedChoice(nullptr, nullptr));
+              ui.closeDescribedChoice();
+          },
+          { { "continue --", "\r", false }, { "cancel): ", "29\r", false } },
+          [] {
+              std::string screen = "     Name\n";
+              for (int i = 0; i < 30; ++i) {
+                  char line[32];
+                  snprintf(line, sizeof(line), "%3d: %-4s\n", i, ("r" + std::to_string(i)).c_str());
+                  screen += line;
+                  // 22 lines (header and 21 rows) come before row 21.
+                  if (i == 21)
+                      screen += "-- Press Return to continue --\n";
+              }
+              return screen + "Enter chosen element number (Esc to cancel): 29\nRESULT 29\n";
+          }() },
     };
     for (const DialogCase& c : cases)
         playCase(c);
