@@ -12,7 +12,6 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/NumberText.h"
-#include "foundation/RunStops.h"
 #include "foundation/Screen.h"
 #include "foundation/TextScan.h"
 #include "program/ProgramMessages.h"

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/Allocation.h"
 #include "foundation/Console.h"
 #include "foundation/ExitFunctions.h"
 #include "foundation/NumberText.h"
