@@ -1,7 +1,6 @@
 // ActionMenu.cpp -- the action menu.
 #include "program/ActionMenu.h"
 
-#include "foundation/RunStops.h"
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
@@ -70,8 +69,6 @@ int chooseAction(char** optionsFile, char** partitionMarker, char** deviceMarker
                  char** driveMarker)
 {
     UserInterface* ui = currentUserInterface;
-    if (ui == nullptr)
-        stopWithMessage(messageText(msgMenuNoInterface), 0);
     for (;;) {
         int actions[sizeof(kMenu) / sizeof(kMenu[0])];
         size_t count =

@@ -8,5 +8,5 @@
 
 const char* programBanner()
 {
-    return messageText(sizeof(void*) == 8 ? msgProgramBanner64 : msgProgramBanner32);
+    return messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
 }

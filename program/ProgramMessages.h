@@ -1,4 +1,4 @@
-// ProgramMessages.h -- the messages of the program.
+// ProgramMessages.h -- the messages of the program's own modules.
 #ifndef TARVELKIT_PROGRAM_PROGRAM_MESSAGES_H
 #define TARVELKIT_PROGRAM_PROGRAM_MESSAGES_H
 
@@ -13,6 +13,7 @@ enum ProgramMessage {
 
 extern MessagePair programMessages[];
 
+// The text of a message in the current language.
 const char* messageText(ProgramMessage id);
 
 // The banner line of this build (its word size).

@@ -18,7 +18,7 @@
 #include "linux/TransferLimits.h"
 #include "program/ActionDispatch.h"
 #include "program/ActionMenu.h"
-#include "program/ConsoleInterfaceStub.h"
+#include "program/ConsoleUserInterface.h"
 #include "program/EndOfRun.h"
 #include "program/ModuleRegistration.h"
 #include "program/ProgramMessages.h"
@@ -49,7 +49,7 @@ void createUserInterface(int kind)
     // Kinds 1-4 are the full-screen interface, which this build does not
     // have yet: they get the line-mode console interface until it exists.
     (void)kind;
-    currentUserInterface = newConsoleInterface();
+    currentUserInterface = new ConsoleUserInterface();
 }
 
 // The full-screen interface's terminal clean-up registers here once that
@@ -85,11 +85,9 @@ void runProgram(int argc, char** argv)
     options->parseCommandLine(argc, argv);
 
     int action = options->getAction();
-    UserInterface* ui = currentUserInterface;
     savedProgressWaitMode = options->getQuitMode();
-    if (ui != nullptr)
-        ui->setRunSettings(options->getBeepInterval() != 0, action >= 15 && action <= 18,
-                           savedProgressWaitMode);
+    currentUserInterface->setRunSettings(options->getBeepInterval() != 0,
+                                         action >= 15 && action <= 18, savedProgressWaitMode);
     syncDisks();
 
     // Marker files and the mounts of the options come with the marker-file

@@ -200,8 +200,10 @@ TEST_F(ProgramRun, OptionsFileErrorsEndTheRun)
         std::string file = writeFile(c.name, c.content);
         ProgramResult run = runProgram({ c.action, "-f", file });
         EXPECT_EQ(run.status, 1);
-        std::string expected = optionError(c.message);
-        EXPECT_EQ(run.output.substr(0, expected.size()), expected);
+        // The partition checks come once the interface has printed its
+        // banner; the message and the hint stay together.
+        EXPECT_TRUE(contains(run.output, kBanner)) << run.output;
+        EXPECT_TRUE(contains(run.output, std::string(c.message) + "\n" + kHint + "\n")) << run.output;
     }
 }
 

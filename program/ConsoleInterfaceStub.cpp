@@ -1,7 +1,0 @@
-// ConsoleInterfaceStub.cpp -- no console interface yet.
-#include "program/ConsoleInterfaceStub.h"
-
-UserInterface* newConsoleInterface()
-{
-    return nullptr;
-}
