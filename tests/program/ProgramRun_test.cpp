@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/PtySession.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -233,6 +234,91 @@ TEST_F(ProgramRun, ACheckDropsTheSupportKeysSilently)
     ProgramResult run = runProgram({ "-t", "-f", file });
     EXPECT_FALSE(contains(run.output, kHint)) << run.output;
     EXPECT_FALSE(contains(run.output, "Disk number")) << run.output;
+}
+
+// Runs the program on a pty of its own with -term no and arguments.
+void execProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(programPath()));
+    argv.push_back(const_cast<char*>("-term"));
+    argv.push_back(const_cast<char*>("no"));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    setenv("LANG", "C", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    execv(programPath(), argv.data());
+    _exit(127);
+}
+
+const char kMenuRows[] =
+    "Action choice:\n"
+    "     What do you want to do ?\n"
+    "  0: Save an element.\n"
+    "  1: Restore an element.\n"
+    "  2: Copy an element.\n"
+    "  3: Check a saving file.\n"
+    "  4: Copy a saving file.\n"
+    "  5: Update Windows 2000/XP/Vista/Seven registry.\n"
+    "  6: Update Windows Vista/Seven boot configuration.\n"
+    "  7: Fix FAT or NTFS boot sector.\n"
+    "  8: Use copy of FAT32/NTFS boot sector or ext2/ext3/ext4 superblock.\n"
+    "  9: Update BOOTSECT.DOS/BOOTSECT.BAK file.\n"
+    " 10: Reset bad sectors in filesystem.\n"
+    " 11: Explore a partition.\n"
+    " 12: Explore a backup.\n"
+    " 13: Change boot partition.\n"
+    " 14: Create some files on NTFS drive.\n"
+    " 15: Create files marking drives to use.\n";
+
+TEST_F(ProgramRun, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
+{
+    PtySession session([] { execProgram({ "-cui" }); });
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    std::string screen = session.lines();
+    EXPECT_TRUE(contains(screen, std::string(kMenuRows) + " 16: Load an options or marker file.\n"))
+        << screen;
+    // Loading is not there yet: the menu says so and comes back.
+    session.send("16\r");
+    ASSERT_TRUE(session.expect("cannot be loaded from this menu")) << session.lines();
+    session.send("\r");
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    session.send("3\r");
+    // The error waits for Return.
+    ASSERT_TRUE(session.expect("Check a saving file.")) << session.lines();
+    session.send("\r");
+    ASSERT_TRUE(session.finish()) << session.lines();
+    EXPECT_TRUE(session.exited());
+    EXPECT_EQ(session.status(), 1);
+    EXPECT_TRUE(contains(session.lines(),
+                         "This action is not available in this version of the program:\n"
+                         "Check a saving file.\n"))
+        << session.lines();
+}
+
+TEST_F(ProgramRun, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
+{
+    std::string options = writeFile("empty.txt", "; nothing\n");
+    PtySession session([&] {
+        execProgram({ "-cui", "-f", options, "-fp", "p.mrk", "-ff", "d.mrk" });
+    });
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    std::string screen = session.lines();
+    EXPECT_TRUE(contains(screen, std::string(kMenuRows) + "Enter chosen element number")) << screen;
+    // Escape: the menu cannot be cancelled, the answer is awaited still.
+    session.send("\x1b");
+    EXPECT_TRUE(session.waitInputTaken());
+    session.send("0\r");
+    ASSERT_TRUE(session.expect("cannot be searched")) << session.lines();
+    session.send("\r");
+    ASSERT_TRUE(session.finish()) << session.lines();
+    // A save from a partition marker: the marker search is not there yet.
+    EXPECT_EQ(session.status(), 1);
+    EXPECT_TRUE(contains(session.lines(), "Marker files (-fp, -fd, -ff) cannot be searched"))
+        << session.lines();
 }
 
 }  // namespace
