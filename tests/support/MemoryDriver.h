@@ -1,0 +1,137 @@
+// MemoryDriver.h -- a filesystem driver held in memory, of any driver kind
+// and capabilities, with planned failures: what tests use in place of a
+// host directory or a FAT, NTFS or ext2 volume.
+#ifndef TARVELKIT_TESTS_SUPPORT_MEMORY_DRIVER_H
+#define TARVELKIT_TESTS_SUPPORT_MEMORY_DRIVER_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/io/IO_Driver.h"
+#include "support/DriverFaults.h"
+
+class IO_File;
+class IO_Dir;
+
+// Made with new and ended with release(), like every driver: the
+// constructor registers it with the driver manager.
+//
+// Behaviour follows the interface contract: open modes and their gates,
+// the capability bits (an operation whose bit is missing fails with
+// 0x10000), ENOENT, ENOTDIR, EEXIST, ENOTEMPTY, a file held open refused
+// with 0x1000C, named streams refused with 0x10007, writes beyond the
+// capacity cut short with ENOSPC. Names compare without case when the
+// capabilities hold 0x100. Paths may hold "." and "..".
+class MemoryDriver : public IO_Driver
+{
+public:
+    // The capabilities default to 0x3F for the host kind and to
+    // 0x8FF | 0x100 (FAT, NTFS) or 0x8FF (ext2) for the others.
+    explicit MemoryDriver(int kind = 3, unsigned capabilities = kDefaultCapabilities);
+    ~MemoryDriver() override;
+
+    static const unsigned kDefaultCapabilities = 0xFFFFFFFF;
+
+    // Set-up and inspection for tests: they touch no error code and need
+    // no capability. Parent directories are made as needed.
+    void addDirectory(const std::string& path);
+    void addFile(const std::string& path, const std::string& content);
+    bool exists(const std::string& path);
+    // The data of a file; empty when there is none.
+    std::string content(const std::string& path);
+
+    // Bytes that files may hold in all; the default is 1 GiB.
+    void setCapacity(uint64_t bytes) { capacity_ = bytes; }
+    void setBlockSize(uint32_t bytes) { blockSize_ = bytes; }
+    void setCapabilities(unsigned capabilities) { capabilities_ = capabilities; }
+    // Null: no label.
+    void setVolumeName(const char* name);
+    // What getCurrentDirectory answers, as is ("" or a missing directory
+    // included); a path from changeDirectory replaces it.
+    void setCurrentDirectoryText(const char* text);
+    // Names for which findEntry answers an entry though none exists, as if
+    // the directory were full of them.
+    void setPhantomNames(std::function<bool(const char* name)> isPhantom);
+    // Set to true when the driver is deleted.
+    void setDestroyedFlag(bool* flag) { destroyed_ = flag; }
+
+    size_t openFileCount() const { return openFiles_.size(); }
+    unsigned flushCount() const { return flushes_; }
+    DriverFaults faults;
+
+    unsigned getCapabilities() override;
+    const char* getLineSeparator() override;
+    bool usesDosAttributes() override;
+    bool setRights(const char* path, const IO_FileRights* rights) override;
+    IO_FileRights* getRights(const char* path) override;
+    IO_File* openFile(const char* path, unsigned mode, const char* stream,
+                      const IO_FileRights* rights) override;
+    bool closeFile(IO_File** holder) override;
+    bool removeFile(const char* path) override;
+    bool removeDirectory(const char* path) override;
+    bool checkAccess(const char* path, unsigned access) override;
+    bool getFileType(const char* path, IO_DirEntry::T_FileType* type) override;
+    bool makeDirectory(const char* path, const IO_FileRights* rights) override;
+    IO_Dir* openDirectory(const char* path) override;
+    bool changeDirectory(const char* path) override;
+    char* getCurrentDirectory() override;
+    bool isAbsolutePath(const char* path) override;
+    bool flush() override;
+    uint64_t getFreeSize(const char* path) override;
+    uint64_t getTotalSize(const char* path) override;
+    uint32_t getBlockSize(const char* path) override;
+    char* getVolumeName(const char* path) override;
+
+    // One file or directory of the tree.
+    struct Node
+    {
+        std::string name;
+        IO_DirEntry::T_FileType type;
+        std::string data;
+        IO_FileRights rights;
+        uint64_t identifier;
+        uint64_t modificationTime;
+        Node* parent;
+        std::vector<std::shared_ptr<Node>> children;
+    };
+
+    // For the file, directory and entry classes of the driver.
+    bool fault(DriverOp op);
+    IO_DirEntry* makeEntry(const Node& node);
+    bool isPhantom(const char* name) const { return isPhantom_ && isPhantom_(name); }
+    std::shared_ptr<Node> findChild(const Node& directory, const char* name);
+    uint64_t usedBytes() const;
+    uint64_t capacity() const { return capacity_; }
+
+private:
+    // The node of a path, or null with errorCode set (ENOENT, ENOTDIR).
+    // *wantsDirectory tells whether the path ended with '/'.
+    std::shared_ptr<Node> resolve(const char* path, bool* wantsDirectory = nullptr);
+    // The existing parent directory of a path and the last name in it.
+    std::shared_ptr<Node> resolveParent(const char* path, std::string* leaf);
+    std::shared_ptr<Node> addNode(const std::shared_ptr<Node>& parent, const std::string& name,
+                                  IO_DirEntry::T_FileType type, const IO_FileRights* rights);
+    std::string pathOf(const Node& node) const;
+    IO_FileRights defaultRights(IO_DirEntry::T_FileType type) const;
+    // Test set-up: the node of a path, made with its parents when missing.
+    std::shared_ptr<Node> ensure(const std::string& path, IO_DirEntry::T_FileType type);
+
+    unsigned capabilities_;
+    std::shared_ptr<Node> root_;
+    std::string current_;
+    bool currentIsNull_;
+    uint64_t capacity_;
+    uint32_t blockSize_;
+    std::string volumeName_;
+    bool hasVolumeName_;
+    uint64_t nextIdentifier_;
+    unsigned flushes_;
+    bool* destroyed_;
+    std::function<bool(const char* name)> isPhantom_;
+    std::vector<std::pair<IO_File*, Node*>> openFiles_;
+};
+
+#endif
