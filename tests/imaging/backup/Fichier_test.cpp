@@ -489,3 +489,182 @@ TEST_F(BackupSet, DamagedSetsAreRefused)
         EXPECT_EQ(c.out, result.out) << describe(result);
     }
 }
+
+// ---- Random access -------------------------------------------------------
+
+namespace {
+
+// What the main pass must find unchanged after an out-of-order read.
+struct PassState
+{
+    uint64_t streamPosition;
+    uint32_t fileIndex;
+    uint64_t filePosition;
+    IO_File* file;
+    bool operator==(const PassState& other) const
+    {
+        return streamPosition == other.streamPosition && fileIndex == other.fileIndex &&
+               filePosition == other.filePosition && file == other.file;
+    }
+};
+
+PassState passState(Flux_Octet* stream)
+{
+    Fichier* set = static_cast<Fichier*>(stream->getSupport());
+    return { stream->getStreamPosition(), set->getFileIndex(), set->getFilePosition(),
+             set->getCurrentFile() };
+}
+
+std::vector<uint8_t> readAt(FluxOctetStateList& list, uint64_t offset, size_t length)
+{
+    std::vector<uint8_t> out(length);
+    out.resize(list.readAt(offset, out.data(), length));
+    return out;
+}
+
+std::vector<uint8_t> readOn(Flux_Octet* stream, size_t length)
+{
+    std::vector<uint8_t> out(length);
+    out.resize(stream->read(out.data(), length));
+    return out;
+}
+
+std::vector<uint8_t> slice(const std::vector<uint8_t>& data, size_t offset, size_t length)
+{
+    return std::vector<uint8_t>(data.begin() + offset, data.begin() + offset + length);
+}
+
+}  // namespace
+
+TEST_F(BackupSet, RandomAccessOverTheFiles)
+{
+    static const struct { const char* name; int level; uint32_t maxSize; } cases[] = {
+        { "compressed", 6, 300000 },
+        { "plain", 0, 700000 },
+    };
+    const std::vector<uint8_t> data = mixedData(3 << 20, 13);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runCommand("rm -f " + shellQuote(base) + ".*");
+        writeSet(data, 3, c.maxSize, c.level, 1 << 20);
+        Flux_Octet* stream = openSet();
+        ASSERT_NE(nullptr, stream);
+        Fichier* set = static_cast<Fichier*>(stream->getSupport());
+        EXPECT_EQ(0u, set->getDataSize());   // until every header is known
+
+        FluxOctetStateList list;
+        stream->attachCheckpoints(&list, false);
+        size_t files = set->getKnownFileCount();
+        EXPECT_GT(files, 4u);
+        uint64_t stored = 0;
+        for (uint32_t i = 0; i < files; ++i)
+            stored += readFile(testset::fileName(i)).size() - (i == 0 ? 124 : 104);
+        EXPECT_EQ(stored, set->getDataSize());
+        EXPECT_EQ(0u, set->getFileIndex());
+        EXPECT_EQ(1, testset::fileChanges);
+
+        // Out-of-order reads come from data the pass has already gone over
+        // (the sector map knows nothing further): seeking reaches only the
+        // files that the pass has opened.
+        stream->startRead();
+        const size_t passed = 2500000;
+        ASSERT_EQ(slice(data, 0, passed), readOn(stream, passed));
+        PassState before = passState(stream);
+        EXPECT_EQ(slice(data, 1000000, 1000000), readAt(list, 1000000, 1000000));
+        EXPECT_TRUE(before == passState(stream));
+        EXPECT_EQ(slice(data, 10, 5), readAt(list, 10, 5));
+        EXPECT_TRUE(before == passState(stream));
+        EXPECT_EQ(slice(data, passed - 1, 1), readAt(list, passed - 1, 1));
+        EXPECT_TRUE(before == passState(stream));
+
+        // The pass goes on with its CRCs: every file-end check still holds.
+        ASSERT_EQ(slice(data, passed, data.size() - passed), readOn(stream, 3 << 20));
+        char* text = stream->endRead();
+        EXPECT_EQ(nullptr, text) << text;
+        free(text);
+
+        list.sequential = true;
+        stream->setSequentialMode();
+        EXPECT_EQ(3, set->getAccessMode());
+        for (size_t i = 0; i < list.getSize(); ++i) {
+            uint64_t at = list[i]->streamPosition;
+            SCOPED_TRACE(testing::Message() << "restart point at " << at);
+            size_t length = static_cast<size_t>(std::min<uint64_t>(5000, data.size() - at));
+            EXPECT_EQ(slice(data, at, length), readAt(list, at, length));
+        }
+        EXPECT_EQ(slice(data, 100, 2 << 20), readAt(list, 100, 2 << 20));   // across files
+        EXPECT_EQ(slice(data, data.size() - 1, 1), readAt(list, data.size() - 1, 1));
+
+        stream->closeAll();
+        EXPECT_EQ(0u, set->getKnownFileCount());
+        EXPECT_EQ(0u, driver->openFileCount());
+        delete stream;
+    }
+}
+
+TEST_F(BackupSet, SeekOnlyReachesTheData)
+{
+    std::vector<uint8_t> data = mixedData(10000, 14);
+    writeSet(data, 0, 4096, 0, data.size());
+    Flux_Octet* stream = openSet();
+    ASSERT_NE(nullptr, stream);
+    FluxOctetStateList list;
+    stream->attachCheckpoints(&list, false);
+    Fichier* set = static_cast<Fichier*>(stream->getSupport());
+    stream->startRead();
+    ASSERT_EQ(data, readOn(stream, 20000));
+
+    char* text = set->seek(9999);
+    EXPECT_EQ(nullptr, text);
+    free(text);
+    text = set->seek(10000);   // the end of the data
+    EXPECT_STREQ("Error opening/creating file:\nbad file number.", text);
+    free(text);
+    stream->closeAll();
+    delete stream;
+}
+
+// A file of the random-access arrays that cannot be placed after its
+// header during the first pass stops the program: it has been closed, and
+// asking for it again would reach the closed file.
+TEST_F(BackupSet, UnplaceableFileStopsTheFirstPass)
+{
+    std::vector<uint8_t> data = mixedData(10000, 15);
+    writeSet(data, 0, 4096, 0, data.size());
+    ChildResult result = runInChild([this] {
+        Flux_Octet* stream = openSet();
+        FluxOctetStateList list;
+        stream->attachCheckpoints(&list, false);
+        stream->startRead();
+        std::vector<uint8_t> buffer(20000);
+        stream->read(buffer.data(), 1000);
+        driver->faults.failAlways(DriverOp::Seek, EIO);
+        stream->read(buffer.data(), buffer.size());
+        printf("went on\n");
+    });
+    EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+    EXPECT_NE(std::string::npos,
+              result.out.find("Error on seeking into file\n" + testset::fileName(1) +
+                              ":\ninput or output error.")) << result.out;
+    EXPECT_EQ(std::string::npos, result.out.find("went on"));
+}
+
+// A random read right after the start of the pass, before its first read,
+// finds the data where the seek put it, not at the start of the file.
+TEST_F(BackupSet, ReadBeforeThePassHasRead)
+{
+    std::vector<uint8_t> data = mixedData(10000, 16);
+    writeSet(data, 0, 4096, 0, data.size());
+    Flux_Octet* stream = openSet();
+    ASSERT_NE(nullptr, stream);
+    FluxOctetStateList list;
+    stream->attachCheckpoints(&list, false);
+    stream->startRead();
+    EXPECT_EQ(slice(data, 1000, 100), readAt(list, 1000, 100));
+    ASSERT_EQ(data, readOn(stream, 20000));
+    char* text = stream->endRead();
+    EXPECT_EQ(nullptr, text) << text;
+    free(text);
+    stream->closeAll();
+    delete stream;
+}
