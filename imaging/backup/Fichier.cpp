@@ -15,7 +15,10 @@
 #include "imaging/io/ErrorMessage.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IO_WrapperStub.h"
+#include "program/Options.h"
+#include "program/OptionsFluxOctet.h"
 
 namespace {
 
@@ -36,10 +39,16 @@ uint32_t updateCrc(uint32_t crc, const void* data, size_t length)
     return crc;
 }
 
+// The byte-stream interface of the options object, or null without one.
+OptionsFluxOctet* byteStreamOptions()
+{
+    return currentOptions != nullptr ? dynamic_cast<OptionsFluxOctet*>(currentOptions) : nullptr;
+}
+
 char* absoluteCopy(const char* name)
 {
     char* copy = duplicateString(name);
-    IO_Wrapper::makeAbsolutePath(&copy);
+    IO_WrapperStub::makeAbsolutePath(&copy);
     return copy;
 }
 
@@ -68,7 +77,7 @@ void Fichier::dropOwnedFile()
 {
     if (!borrowed) {
         if (currentFile != nullptr)
-            IO_Wrapper::closeFile(&currentFile);
+            IO_WrapperStub::closeFile(&currentFile);
         if (!inSegmentationFault())
             free(currentName);
     }
@@ -80,7 +89,7 @@ void Fichier::dropOwnedFile()
 void Fichier::setCurrentFile(const char* name, IO_File* file)
 {
     if (currentFile != nullptr && !borrowed)
-        IO_Wrapper::closeFile(&currentFile);
+        IO_WrapperStub::closeFile(&currentFile);
     if (name == nullptr || currentName == nullptr || strcmp(name, currentName) != 0) {
         char* copy = absoluteCopy(name);
         if (!borrowed)
@@ -163,6 +172,11 @@ uint64_t Fichier::getFilePosition()
 
 void Fichier::applyOptions()
 {
+    OptionsFluxOctet* options = byteStreamOptions();
+    if (options == nullptr)
+        return;
+    options->setCurrentFileName(currentName);
+    options->setMaxSize(header.dataSize + headerBytes());
 }
 
 const char* Fichier::checkFileCreation(const char* path)
@@ -271,7 +285,7 @@ char* Fichier::seekPastHeader()
     char* message = fileError(messageText(msgFileSeekError),
                               currentFile != nullptr ? currentFile->driver : nullptr);
     if (currentFile != nullptr)
-        IO_Wrapper::closeFile(&currentFile);
+        IO_WrapperStub::closeFile(&currentFile);
     return message;
 }
 
@@ -290,7 +304,7 @@ char* Fichier::writeProvisionalHeader()
     char* message = fileError(messageText(msgFileWriteError),
                               currentFile != nullptr ? currentFile->driver : nullptr);
     if (currentFile != nullptr)
-        IO_Wrapper::closeFile(&currentFile);
+        IO_WrapperStub::closeFile(&currentFile);
     return message;
 }
 
@@ -343,7 +357,7 @@ char* Fichier::completeFile(bool last)
         message = fileError(messageText(msgFileSeekError), driver);
     else if (currentFile->writeInPlace(&header, kHeaderBytes) != kHeaderBytes)
         message = fileError(messageText(msgFileWriteError), driver);
-    bool closed = IO_Wrapper::closeFile(&currentFile);
+    bool closed = IO_WrapperStub::closeFile(&currentFile);
     if (message == nullptr && !closed)
         message = fileError(messageText(msgFileCloseError), driver);
     if (message != nullptr || last)
@@ -429,10 +443,19 @@ char* Fichier::finishReadFile(bool expectLast)
     } else if (accessMode == kRandomUnchecked) {
         checked = false;
     } else if (runningCrc != header.dataCrc) {
-        problem = messageText(msgSetBadDataCrc);
+        OptionsFluxOctet* options = byteStreamOptions();
+        if (options != nullptr && options->getNoCrc()) {
+            if (errorCallback != nullptr)
+                errorCallback(messageText(msgSetBadDataCrc));
+            // The CRC runs on from the stored value, so that each later file
+            // is judged by its own data and not by this file's damage.
+            runningCrc = header.dataCrc;
+        } else {
+            problem = messageText(msgSetBadDataCrc);
+        }
     }
     if (checked && accessMode == kSequential && currentFile != nullptr)
-        IO_Wrapper::closeFile(&currentFile);
+        IO_WrapperStub::closeFile(&currentFile);
     if (problem != nullptr)
         return duplicateString(problem);
     if (expectLast)
@@ -485,10 +508,10 @@ int Fichier::demanderFichierSuivant()
         currentName = fileNames[fileIndex];
         currentFile = files[fileIndex];
         if (currentFile == nullptr) {
-            currentFile = IO_Wrapper::openFile(currentName, 0, nullptr, nullptr);
+            currentFile = IO_WrapperStub::openFile(currentName, 0, nullptr, nullptr);
             if (currentFile == nullptr) {
                 unsigned width = screenColumns > 1 ? (unsigned)(screenColumns - 1) : 0;
-                stopWithMessage(IO_Wrapper::formatErrorMessage(messageText(msgFileOpenError),
+                stopWithMessage(IO_WrapperStub::formatErrorMessage(messageText(msgFileOpenError),
                                                                currentName, true, width), 0);
             }
             files.setAt(currentFile, fileIndex);
@@ -510,7 +533,7 @@ int Fichier::prepareRandomAccess(bool recordFiles)
             fileRecorder(static_cast<int>(headerBytes()), header.dataSize, currentName);
         }
         if (currentFile != nullptr)
-            IO_Wrapper::closeFile(&currentFile);
+            IO_WrapperStub::closeFile(&currentFile);
         fileNames.add(currentName);
         free(currentName);
         currentName = nullptr;
@@ -539,7 +562,7 @@ void Fichier::closeAll()
     for (size_t i = 0; i < files.getSize(); ++i) {
         if (files[i] != nullptr) {
             IO_File* file = files[i];
-            IO_Wrapper::closeFile(&file);
+            IO_WrapperStub::closeFile(&file);
         }
     }
     if (borrowed) {

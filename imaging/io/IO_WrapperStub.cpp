@@ -3,33 +3,31 @@
 
 #include <cstdlib>
 
-#include "foundation/Allocation.h"
-#include "foundation/NameCompare.h"
 #include "imaging/io/ErrorMessage.h"
 
 static IO_Driver* hostDriver = nullptr;
 static IO_Driver* lastDriver = nullptr;
 
-void IO_Wrapper::setHostDriver(IO_Driver* driver)
+void IO_WrapperStub::setHostDriver(IO_Driver* driver)
 {
     hostDriver = driver;
     lastDriver = nullptr;
 }
 
-void IO_Wrapper::clearHostDriver()
+void IO_WrapperStub::clearHostDriver()
 {
     hostDriver = nullptr;
     lastDriver = nullptr;
 }
 
-IO_File* IO_Wrapper::openFile(const char* path, unsigned mode, const char* stream,
+IO_File* IO_WrapperStub::openFile(const char* path, unsigned mode, const char* stream,
                               const IO_FileRights* rights)
 {
     lastDriver = hostDriver;
     return hostDriver == nullptr ? nullptr : hostDriver->openFile(path, mode, stream, rights);
 }
 
-bool IO_Wrapper::closeFile(IO_File** holder)
+bool IO_WrapperStub::closeFile(IO_File** holder)
 {
     if (holder == nullptr || *holder == nullptr)
         return false;
@@ -37,7 +35,7 @@ bool IO_Wrapper::closeFile(IO_File** holder)
     return lastDriver->closeFile(holder);
 }
 
-void IO_Wrapper::makeAbsolutePath(char** path)
+void IO_WrapperStub::makeAbsolutePath(char** path)
 {
     if (path == nullptr || *path == nullptr || hostDriver == nullptr)
         return;
@@ -48,29 +46,10 @@ void IO_Wrapper::makeAbsolutePath(char** path)
     }
 }
 
-char* IO_Wrapper::formatErrorMessage(const char* format, const char* name, bool newLine,
+char* IO_WrapperStub::formatErrorMessage(const char* format, const char* name, bool newLine,
                                      unsigned width)
 {
     if (lastDriver != nullptr)
         return lastDriver->formatErrorMessage(format, name, newLine, width);
     return ::formatErrorMessage(format, ioErrorText(-1), name, newLine, width);
-}
-
-bool IO_Wrapper::isSamePath(const char* path1, const char* path2)
-{
-    if (path1 == nullptr || path2 == nullptr)
-        return false;
-    char* first = duplicateString(path1);
-    char* second = duplicateString(path2);
-    makeAbsolutePath(&first);
-    makeAbsolutePath(&second);
-    bool same = compareNames(first, second, false);
-    free(first);
-    free(second);
-    return same;
-}
-
-char* IO_Wrapper::deviceOfPath(const char*)
-{
-    return nullptr;
 }

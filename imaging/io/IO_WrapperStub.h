@@ -1,12 +1,12 @@
 // IO_WrapperStub.h -- stand-in for the mount table's file operations until
-// it lands: the host driver alone, no mounts; removed then.
+// they join IO_Wrapper: the host driver alone, no mounts; removed then.
 #ifndef TARVELKIT_IMAGING_IO_IO_WRAPPER_STUB_H
 #define TARVELKIT_IMAGING_IO_IO_WRAPPER_STUB_H
 
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 
-class IO_Wrapper
+class IO_WrapperStub
 {
 public:
     static void setHostDriver(IO_Driver* driver);
@@ -17,8 +17,6 @@ public:
     static void makeAbsolutePath(char** path);
     static char* formatErrorMessage(const char* format, const char* name, bool newLine,
                                     unsigned width);
-    static bool isSamePath(const char* path1, const char* path2);
-    static char* deviceOfPath(const char* path);
 };
 
 #endif

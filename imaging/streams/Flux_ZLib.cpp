@@ -11,6 +11,8 @@
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/FluxZlibState.h"
 #include "linux/TransferLimits.h"
+#include "program/Options.h"
+#include "program/OptionsFluxOctet.h"
 
 namespace {
 
@@ -65,6 +67,10 @@ uint64_t Flux_ZLib::getPosition()
 void Flux_ZLib::applyOptions()
 {
     Flux_Octet::applyOptions();
+    OptionsFluxOctet* options =
+        currentOptions != nullptr ? dynamic_cast<OptionsFluxOctet*>(currentOptions) : nullptr;
+    if (options != nullptr)
+        options->setCompressionLevel(level);
 }
 
 void Flux_ZLib::raiseFluxError(StreamMessage message)

@@ -19,6 +19,8 @@
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/streams/Flux_ZLib.h"
 #include "linux/TransferLimits.h"
+#include "program/Options.h"
+#include "program/OptionsFluxOctet.h"
 #include "support/BackupSetFiles.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
@@ -75,6 +77,24 @@ void printWarning(const char* text)
     printf("warning: %s\n", text);
 }
 
+// The options object as the byte streams see it; records what they set.
+class RecordingOptions : public Options, public OptionsFluxOctet
+{
+public:
+    explicit RecordingOptions(bool noCrc) : noCrc(noCrc) { currentOptions = this; }
+    void setOfferOptionsFile() override {}
+    bool getNoCrc() override { return noCrc; }
+    void setCurrentFileName(const char* name) override { names.push_back(name); }
+    void setMaxSize(uint32_t bytes) override { maxSizes.push_back(bytes); }
+    bool getCompressionLevel(int*) override { return false; }
+    void setCompressionLevel(int value) override { level = value; }
+
+    bool noCrc;
+    std::vector<std::string> names;
+    std::vector<uint32_t> maxSizes;
+    int level = -1;
+};
+
 // A scratch directory reached through a host driver fenced into it, and a
 // set of files "set.NNN" there.
 class BackupSet : public testing::Test
@@ -84,12 +104,12 @@ protected:
     {
         initIoLimits();
         driver = new HostDirectoryDriver(scratch.path());
-        IO_Wrapper::setHostDriver(driver);
+        IO_WrapperStub::setHostDriver(driver);
         base = driver->root() + "/set";
     }
     ~BackupSet() override
     {
-        IO_Wrapper::clearHostDriver();
+        IO_WrapperStub::clearHostDriver();
         driver->release();
     }
 
@@ -273,7 +293,7 @@ TEST_F(BackupSet, PositionWhileSwitchingIsTheNewFilesOffset)
 {
     testset::configure(base, 2048);
     std::string name = testset::fileName(0);
-    IO_File* file = IO_Wrapper::openFile(name.c_str(), 4, nullptr, nullptr);
+    IO_File* file = IO_WrapperStub::openFile(name.c_str(), 4, nullptr, nullptr);
     Fichier* set = new Fichier(0, name.c_str(), file, recordPositionAndCreate, testset::keepMessage, nullptr);
     set->setDataSize(2048);
     Flux_Octet stream(0, set);
@@ -340,7 +360,7 @@ TEST_F(BackupSet, NoNextFileCallbackIsAnUnexpectedCall)
     ChildResult result = runInChild([this] {
         testset::configure(base, 2048);
         std::string name = testset::fileName(0);
-        IO_File* file = IO_Wrapper::openFile(name.c_str(), 4, nullptr, nullptr);
+        IO_File* file = IO_WrapperStub::openFile(name.c_str(), 4, nullptr, nullptr);
         Fichier* set = new Fichier(0, name.c_str(), file, nullptr, nullptr, nullptr);
         set->setDataSize(2048);
         Flux_Octet stream(0, set);
@@ -441,6 +461,7 @@ TEST_F(BackupSet, DamagedSetsAreRefused)
         std::function<void()> damage;
         uint64_t exactLength;   // 0: read on until the end, as the copy loop does
         std::string out;
+        bool noCrc = false;     // CRC errors ignored by the options
     };
     const std::string crc = "Computed CRC is not equal to saved CRC.";
     const std::string inflating = "fatal(2): Error when inflating data.\n";
@@ -450,6 +471,11 @@ TEST_F(BackupSet, DamagedSetsAreRefused)
           "fatal(0): " + crc + "\n" },
         { "data byte of the last file", "-plain", [&] { flipByte(set2, 200); }, 0,
           "read 10000, end: " + crc + "\n" },
+        { "data byte, CRC errors ignored", "-plain", [&] { flipByte(set1, 500); }, 0,
+          "warning: " + crc + "\nread 10000, end: ok\n", true },
+        { "two bad files, CRC errors ignored", "-plain",
+          [&] { flipByte(set1, 500); flipByte(set2, 200); }, 0,
+          "warning: " + crc + "\nwarning: " + crc + "\nread 10000, end: ok\n", true },
         { "last flag cleared, read to its length", "-plain", [&] { clearLastFlag(set2); }, 10000,
           "read 10000, end: Bad flag marking last file.\n" },
         { "last flag cleared, read on", "-plain", [&] { clearLastFlag(set2); }, 0,
@@ -485,8 +511,46 @@ TEST_F(BackupSet, DamagedSetsAreRefused)
         }
         ASSERT_FALSE(readFile(set2).empty());
         c.damage();
-        ChildResult result = readInChild([this] { return openSet(); }, c.exactLength);
+        bool noCrc = c.noCrc;
+        ChildResult result = readInChild(
+            [this, noCrc] {
+                if (noCrc)
+                    new RecordingOptions(true);
+                return openSet();
+            },
+            c.exactLength);
         EXPECT_EQ(c.out, result.out) << describe(result);
+    }
+}
+
+// The options repeat the file names and the maximum size, so that an
+// options file written afterwards names the same set.
+TEST_F(BackupSet, OptionsRecordFilesSizeAndLevel)
+{
+    RecordingOptions options(false);
+    testset::configure(base, 4096);
+    Fichier* set = testset::createWritingSet(3);
+    ASSERT_NE(nullptr, set);
+    Flux_ZLib stream(set, 6);
+    stream.setFatalErrorCallback(printAndExit);
+    stream.applyOptions();
+    EnTete::T_Header header;
+    EnTete::T_RestoreLimits record;
+    testset::makeElementHeader(3, &header, &record);
+    stream.fillHeader(&header, &record);
+    set->setHeader(&header, &record);
+    stream.startWrite();
+    std::vector<uint8_t> data = mixedData(30000, 17);
+    stream.write(data.data(), data.size());
+    char* text = stream.endWrite();
+    EXPECT_EQ(nullptr, text);
+    free(text);
+
+    EXPECT_EQ(6, options.level);
+    ASSERT_GE(options.names.size(), 3u);
+    for (size_t i = 0; i < options.names.size(); ++i) {
+        EXPECT_EQ(testset::fileName(static_cast<uint32_t>(i)), options.names[i]);
+        EXPECT_EQ(4096u, options.maxSizes[i]);
     }
 }
 
