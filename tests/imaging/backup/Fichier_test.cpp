@@ -732,3 +732,34 @@ TEST_F(BackupSet, ReadBeforeThePassHasRead)
     stream->closeAll();
     delete stream;
 }
+
+namespace {
+std::vector<std::string> recordedFiles;
+void recordFile(int dataStart, uint32_t dataSize, const char* name)
+{
+    recordedFiles.push_back(std::to_string(dataStart) + " " + std::to_string(dataSize) + " " + name);
+}
+}  // namespace
+
+// Asked to, collecting the headers hands every file to the simulation:
+// where its data begin, their size, its name.
+TEST_F(BackupSet, CollectingHeadersRecordsEveryFile)
+{
+    std::vector<uint8_t> data = mixedData(10000, 18);
+    writeSet(data, 3, 4096, 0, data.size());
+    Flux_Octet* stream = openSet();
+    ASSERT_NE(nullptr, stream);
+    recordedFiles.clear();
+    Fichier::setRecorder(recordFile);
+    FluxOctetStateList list;
+    stream->attachCheckpoints(&list, true);
+    Fichier::setRecorder(nullptr);
+    std::vector<std::string> expected = {
+        "124 3972 " + testset::fileName(0),
+        "104 3992 " + testset::fileName(1),
+        "104 2036 " + testset::fileName(2),
+    };
+    EXPECT_EQ(expected, recordedFiles);
+    stream->closeAll();
+    delete stream;
+}

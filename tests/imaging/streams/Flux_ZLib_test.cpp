@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/MemoryBudget.h"
 #include "imaging/streams/FluxOctetState.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "linux/TransferLimits.h"
@@ -145,6 +146,46 @@ TEST(Flux_ZLib, MarksItsDataCompressed)
     EXPECT_EQ(1000u, header.dataSize);
 }
 
+// A second start while a zlib stream is active is refused.
+TEST(Flux_ZLib, StartsOnlyOnce)
+{
+    initIoLimits();
+    std::vector<uint8_t> stored = compress(mixedData(1000, 2), 1000, 6);
+    ChildResult reading = runInChild([stored] {
+        Flux_ZLib stream(new MemoryByteSupport(stored), 9);
+        stream.setFatalErrorCallback(printAndExit);
+        stream.startRead();
+        stream.startRead();
+    });
+    EXPECT_EQ("fatal(2): Error when initializing inflating algorithm.\n", reading.out);
+    ChildResult writing = runInChild([] {
+        Flux_ZLib stream(new MemoryByteSupport(), 9);
+        stream.setFatalErrorCallback(printAndExit);
+        stream.startWrite();
+        stream.startWrite();
+    });
+    EXPECT_EQ("fatal(2): Error when initializing deflating algorithm.\n", writing.out);
+}
+
+// The progress of a reading stream counts the compressed bytes consumed,
+// not those read ahead into the buffer.
+TEST(Flux_ZLib, PositionLeavesOutInputReadAhead)
+{
+    initIoLimits();
+    std::vector<uint8_t> data = mixedData(2 << 20, 5);
+    MemoryByteSupport* support = new MemoryByteSupport(compress(data, 1 << 20, 6));
+    Flux_ZLib stream(support, 9);
+    stream.startRead();
+    std::vector<uint8_t> head(1000);
+    ASSERT_EQ(1000u, stream.read(head.data(), head.size()));
+    EXPECT_GT(stream.getPosition(), 0u);
+    EXPECT_LT(stream.getPosition(), 100000u);
+    EXPECT_GT(support->getFilePosition(), 100000u);
+    std::vector<uint8_t> rest(3 << 20);
+    EXPECT_EQ(data.size() - 1000, stream.read(rest.data(), rest.size()));
+    EXPECT_EQ(support->bytes.size(), stream.getPosition());
+}
+
 // Damaged data never come out as data: the read stops the program with
 // "Error when inflating data.", and with zlib's own words when it has some.
 TEST(Flux_ZLib, DamagedDataStopTheRead)
@@ -247,6 +288,58 @@ TEST_F(CompressedRandomAccess, MainPassGoesOnExactlyAfterOutOfOrderReads)
     EXPECT_EQ(slice(1 << 20, 5 << 20), readOn(5 << 20));
     EXPECT_TRUE(readOn(10).empty());
     EXPECT_EQ(nullptr, stream->endRead());
+}
+
+// Room for the restart points is taken from the memory budget up front;
+// each point recorded gives its share back.
+TEST(Flux_ZLib, RestartPointsAreBudgeted)
+{
+    initIoLimits();
+    std::vector<uint8_t> data = mixedData(6 << 20, 3);
+    MemoryByteSupport* support = new MemoryByteSupport(compress(data, 1 << 20, 6));
+    uint64_t total = support->bytes.size();
+    Flux_ZLib stream(support, 9);
+    FluxOctetStateList list;
+    stream.attachCheckpoints(&list, false);
+    uint64_t before = memoryTaken;
+    stream.startRead();
+    uint64_t span = stream.getCheckpointInterval() * stream.getBufferSize();
+    uint64_t expected = (total + span - 1) / span + 1;
+    EXPECT_EQ(before + 40072 * (expected - 1), memoryTaken);
+    std::vector<uint8_t> all(7 << 20);
+    ASSERT_EQ(data.size(), stream.read(all.data(), all.size()));
+    EXPECT_LE(list.getSize(), expected);
+    EXPECT_EQ(before + 40072 * (expected - list.getSize()), memoryTaken);
+    releaseMemory(40072 * (expected - list.getSize()));
+}
+
+// With almost no memory the restart points still split the data in two
+// at least.
+TEST(Flux_ZLib, LittleMemoryStillGivesTwoRestartSpans)
+{
+    initIoLimits();
+    std::vector<uint8_t> data = mixedData(6 << 20, 3);
+    MemoryByteSupport* support = new MemoryByteSupport(compress(data, 1 << 20, 6));
+    uint64_t total = support->bytes.size();
+    Flux_ZLib stream(support, 9);
+    stream.setFatalErrorCallback(printAndExit);
+    FluxOctetStateList list;
+    stream.attachCheckpoints(&list, false);
+    uint64_t before = memoryTaken;
+    setMemoryLimit(100000);
+    stream.startRead();
+    setMemoryLimit(~uint64_t(0));
+    EXPECT_EQ(131072u, stream.getBufferSize());
+    EXPECT_EQ((total / 2 + 131071) / 131072, stream.getCheckpointInterval());
+    std::vector<uint8_t> all(7 << 20);
+    ASSERT_EQ(data.size(), stream.read(all.data(), all.size()));
+    EXPECT_GE(list.getSize(), 2u);
+    list.sequential = true;
+    stream.setSequentialMode();
+    std::vector<uint8_t> piece(1000);
+    ASSERT_EQ(1000u, list.readAt(5000000, piece.data(), piece.size()));
+    EXPECT_TRUE(std::equal(piece.begin(), piece.end(), data.begin() + 5000000));
+    releaseMemory(memoryTaken - before);
 }
 
 TEST_F(CompressedRandomAccess, ReadsAfterThePassMatchTheData)
