@@ -1,6 +1,8 @@
 // HostPaths.cpp -- the seam between the mount table and the host system.
 #include "imaging/io/HostPaths.h"
 
+#include "linux/MountTable.h"
+
 static HostPaths* currentHostPaths;
 
 HostPaths::~HostPaths()
@@ -20,4 +22,9 @@ HostPaths* hostPaths()
 void setHostPaths(HostPaths* paths)
 {
     currentHostPaths = paths;
+}
+
+void HostPaths::listMountedDevices(StringArray& devices)
+{
+    ::listMountedDevices(devices);
 }

@@ -1,5 +1,5 @@
-// HostPathsStub.cpp -- stand-in until the host filesystem driver and the
-// host mount table exist: the host answers as one without a mount table.
+// HostPathsStub.cpp -- stand-in until the host filesystem driver exists:
+// the host's paths answer as on a host without a mount table.
 #include "imaging/io/HostPaths.h"
 
 #include <cerrno>
@@ -29,9 +29,4 @@ bool HostPaths::isRemovableMedium(IO_Driver* host, const char* /*path*/, bool* r
 void HostPaths::listMountDirectories(StringArray& directories)
 {
     directories.removeAll();
-}
-
-void HostPaths::listMountedDevices(StringArray& devices)
-{
-    devices.removeAll();
 }

@@ -10,7 +10,9 @@
 #include "foundation/Allocation.h"
 #include "imaging/io/HostPaths.h"
 #include "imaging/io/IO_Driver.h"
-#include "imaging/io/MountPointStub.h"
+#include "imaging/supports/SupportBlocManager.h"
+#include "imaging/supports/Support_Bloc.h"
+#include "linux/MountTable.h"
 
 void IO_Wrapper::initialise()
 {
@@ -138,6 +140,32 @@ char* IO_Wrapper::getRootOf(const char* path, char** canonical)
         *canonical = duplicateString(path);
     }
     return root;
+}
+
+int IO_Wrapper::refusalOfHostDevice(const char* device)
+{
+    T_MountTable& table = mountTable();
+    for (size_t i = 0; i < table.getSize(); ++i)
+        if (supportHasName(table[i].driver, device))
+            return kWrapperMountedPartition;
+    return SupportBlocManager::isPathInUse(device) ? kWrapperSupportInUse : kWrapperNoError;
+}
+
+bool IO_Wrapper::isSupportSystemMounted(Support_Bloc* support)
+{
+    clearError();
+    if (support == nullptr)
+        return false;
+    StringArray devices;
+    hostPaths()->listMountedDevices(devices);
+    const StringArray& names = support->getNames();
+    for (size_t n = 0; n < names.getSize(); ++n)
+        for (size_t d = 0; d < devices.getSize(); ++d)
+            if (strcmp(names[n], devices[d]) == 0) {
+                setError(kWrapperHostMounted);
+                return true;
+            }
+    return false;
 }
 
 void IO_Wrapper::markPathDriveLetter(IO_Driver* /*driver*/, const char* /*path*/)

@@ -161,6 +161,9 @@ bool IO_Wrapper::isSamePath(const char* path1, const char* path2)
 {
     if (path1 == nullptr || path2 == nullptr)
         return false;
+    // One text is one path, whatever the table says.
+    if (path1 == path2)
+        return true;
     char* absolute1 = duplicateString(path1);
     char* absolute2 = duplicateString(path2);
     makeAbsolutePath(&absolute1);
