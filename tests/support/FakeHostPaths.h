@@ -19,6 +19,7 @@ public:
 
     // The host has device mounted on directory.
     void addMount(const std::string& directory, const std::string& device);
+    void clearMounts() { mounts_.clear(); }
     // canonicalPath answers canonical for path (else a copy of path).
     void setCanonical(const std::string& path, const std::string& canonical);
     // Paths under directory lie on a removable medium (or a fixed one).

@@ -37,13 +37,25 @@ void MountTableFixture::TearDown()
     for (IO_Driver* driver : made_)
         driver->release();
     made_.clear();
+    for (Support_Bloc* support : supports_)
+        support->release(0);
+    supports_.clear();
 }
 
-MemoryDriver* MountTableFixture::makeDriver(int kind, unsigned capabilities)
+MemoryDriver* MountTableFixture::makeDriver(int kind, unsigned capabilities, Support_Bloc* support)
 {
-    MemoryDriver* driver = new MemoryDriver(kind, capabilities);
+    MemoryDriver* driver = new MemoryDriver(kind, capabilities, support);
     made_.push_back(driver);
     return driver;
+}
+
+MemorySupport* MountTableFixture::makeSupport(const char* name)
+{
+    MemorySupport* support = new MemorySupport(64, 512);
+    if (name != nullptr)
+        support->addName(name, true);
+    supports_.push_back(support);
+    return support;
 }
 
 MemoryDriver* MountTableFixture::makeHost()

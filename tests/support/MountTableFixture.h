@@ -10,6 +10,7 @@
 
 #include "support/FakeHostPaths.h"
 #include "support/MemoryDriver.h"
+#include "support/MemorySupport.h"
 
 class MountTableFixture : public ::testing::Test
 {
@@ -18,7 +19,11 @@ protected:
     void TearDown() override;
 
     // A new in-memory driver that the fixture releases at the end.
-    MemoryDriver* makeDriver(int kind = 3, unsigned capabilities = MemoryDriver::kDefaultCapabilities);
+    MemoryDriver* makeDriver(int kind = 3, unsigned capabilities = MemoryDriver::kDefaultCapabilities,
+                             Support_Bloc* support = nullptr);
+    // A new in-memory support known by name (null: none), released at the
+    // end after the drivers.
+    MemorySupport* makeSupport(const char* name);
     // A kind-0 in-memory driver recorded as the mount table's host driver.
     MemoryDriver* makeHost();
     // Mounts under the next number and checks that it worked.
@@ -28,6 +33,7 @@ protected:
 
 private:
     std::vector<IO_Driver*> made_;
+    std::vector<Support_Bloc*> supports_;
 };
 
 // Unmounts everything, forgets the host driver and starts the numbers at 0

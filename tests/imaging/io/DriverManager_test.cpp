@@ -13,6 +13,7 @@
 #include "foundation/ExitFunctions.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/supports/SupportBlocManager.h"
 #include "support/ChildProcess.h"
 #include "support/MountTableFixture.h"
 
@@ -24,8 +25,9 @@ std::vector<std::string> events;
 class RecordingDriver : public MemoryDriver
 {
 public:
-    RecordingDriver(const char* name, int kind, unsigned capabilities = kDefaultCapabilities)
-        : MemoryDriver(kind, capabilities), name_(name) {}
+    RecordingDriver(const std::string& name, int kind, unsigned capabilities = kDefaultCapabilities,
+                    Support_Bloc* support = nullptr)
+        : MemoryDriver(kind, capabilities, support), name_(name) {}
     ~RecordingDriver() override { events.push_back(std::string("delete ") + name_); }
     bool flush() override
     {
@@ -34,7 +36,26 @@ public:
     }
 
 private:
-    const char* name_;
+    std::string name_;
+};
+
+// An in-memory support that records its device closing and its deletion.
+class RecordingSupport : public MemorySupport
+{
+public:
+    explicit RecordingSupport(const std::string& name) : MemorySupport(64, 512), name_(name)
+    {
+        addName(("/dev/" + name).c_str(), true);
+    }
+    ~RecordingSupport() override { events.push_back("delete " + name_); }
+    void close() override
+    {
+        events.push_back("close " + name_);
+        MemorySupport::close();
+    }
+
+private:
+    std::string name_;
 };
 
 // What the create callback of each kind answers, and the kinds it was
@@ -50,7 +71,7 @@ TypeScript scripts[kDriverKindCount];
 std::vector<int> created;
 
 template <int kind>
-IO_Driver* scriptedCreate(Support_Bloc* /*support*/, bool* failed, IO_DriverCreateParam* /*param*/)
+IO_Driver* scriptedCreate(Support_Bloc* support, bool* failed, IO_DriverCreateParam* /*param*/)
 {
     created.push_back(kind);
     const TypeScript& script = scripts[kind];
@@ -58,7 +79,10 @@ IO_Driver* scriptedCreate(Support_Bloc* /*support*/, bool* failed, IO_DriverCrea
         *failed = true;
     if (!script.answerObject)
         return nullptr;
-    RecordingDriver* driver = new RecordingDriver(kind == 0 ? "host" : "made", kind, script.capabilities);
+    RecordingDriver* driver =
+        new RecordingDriver(kind == 0 ? std::string("host") : support == nullptr ? std::string("made")
+                                                                                : "made " + std::to_string(kind),
+                            kind, script.capabilities, support);
     driver->errorCode = script.errorCode;
     return driver;
 }
@@ -106,6 +130,7 @@ protected:
     {
         MountTableFixture::SetUp();
         ASSERT_EQ(DriverManager::getDriverCount(), 0u) << "a test left drivers behind";
+        ASSERT_EQ(SupportBlocManager::getEntryCount(), 0u) << "a test left supports behind";
         events.clear();
         created.clear();
         shown.clear();
@@ -293,32 +318,168 @@ TEST_F(DriverManagerTest, FlushFailuresAreShownAndEverythingIsStillReleased)
     EXPECT_EQ(DriverManager::getDriverCount(), 0u);
 }
 
+TEST_F(DriverManagerTest, DetectionTriesTheKindsInOrderUntilOneBuildsADriver)
+{
+    static const struct {
+        const char* name;
+        int accepting;        // the kind that builds a driver, -1 none
+        unsigned capabilities;
+        bool needFullSupport;
+        int nothingMade;      // a kind that fails without an object, -1 none
+        int unregistered;     // a kind without create callback, -1 none
+        std::vector<int> tried;
+        int result;           // kind of the driver answered, -1 none
+        size_t released;      // refused objects deleted
+    } cases[] = {
+        { "nobody recognises it", -1, 0x8FF, false, -1, -1, { 3, 4, 5, 2, 1 }, -1, 5 },
+        { "FAT16 after the others refused", 2, 0x8FF, true, -1, -1, { 3, 4, 5, 2 }, 2, 3 },
+        { "a kind that makes nothing", 5, 0x8FF, false, 4, -1, { 3, 4, 5 }, 5, 1 },
+        { "a kind without callback", 1, 0x8FF, false, -1, 4, { 3, 5, 2, 1 }, 1, 3 },
+        { "first builder lacks full support", 3, 0x881, true, -1, -1, { 3 }, -1, 1 },
+        { "reading is enough", 3, 0x881, false, -1, -1, { 3 }, 3, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registerAllKinds();
+        for (int kind = 1; kind < kDriverKindCount; ++kind) {
+            scripts[kind].fail = kind != c.accepting;
+            scripts[kind].answerObject = kind != c.nothingMade;
+            scripts[kind].capabilities = kind == c.accepting ? c.capabilities : 0x8FF;
+        }
+        if (c.unregistered >= 0)
+            DriverManager::registerDriverType(c.unregistered, kNoType);
+        created.clear();
+        events.clear();
+        RecordingSupport* support = new RecordingSupport("sdb1");
+
+        IO_Driver* driver = DriverManager::findDriverForSupport(support, c.needFullSupport, nullptr);
+        EXPECT_EQ(created, c.tried);
+        EXPECT_EQ(driver != nullptr ? driver->kind : -1, c.result);
+        // The read use taken for the tries is given back: the device closes.
+        std::vector<std::string> expected(c.released, "delete made");
+        for (size_t i = 0; i < c.released; ++i)
+            expected[i] = "delete made " + std::to_string(c.tried[i]);
+        expected.push_back("close sdb1");
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(support->openCalls, 1);
+        if (driver != nullptr) {
+            EXPECT_EQ(DriverManager::findDriverOfSupport(support), DriverManager::findDriver(driver));
+            EXPECT_EQ(SupportBlocManager::getEntry(SupportBlocManager::findSupport(support->getIdentity())).uses, 2);
+            EXPECT_TRUE(driver->release());
+        }
+        EXPECT_EQ(SupportBlocManager::getEntry(0).uses, 1);
+        support->release(0);
+        EXPECT_EQ(DriverManager::getDriverCount(), 0u);
+        EXPECT_EQ(SupportBlocManager::getEntryCount(), 0u);
+    }
+}
+
+TEST_F(DriverManagerTest, DetectionKeepsOneDriverPerSupport)
+{
+    registerAllKinds();
+    for (int kind = 1; kind < kDriverKindCount; ++kind)
+        scripts[kind].fail = kind != kDriverFat32;
+    scripts[kDriverFat32].capabilities = 0x881;
+    RecordingSupport* support = new RecordingSupport("sdb1");
+    EXPECT_EQ(DriverManager::findDriverForSupport(nullptr, false, nullptr), nullptr);
+
+    IO_Driver* first = DriverManager::findDriverForSupport(support, false, nullptr);
+    ASSERT_NE(first, nullptr);
+    created.clear();
+    EXPECT_EQ(DriverManager::findDriverForSupport(support, false, nullptr), first);
+    EXPECT_EQ(usesOf(first), 2);
+    // The driver there lacks full support: refused, and no other kind tried.
+    EXPECT_EQ(DriverManager::findDriverForSupport(support, true, nullptr), nullptr);
+    EXPECT_TRUE(created.empty());
+    EXPECT_EQ(usesOf(first), 2);
+
+    static const struct {
+        int kind;
+        bool needFullSupport;
+        bool same;
+        const char* error;
+    } cases[] = {
+        { kDriverFat12, false, false, "a driver using a different filesystem type already exists" },
+        { kDriverFat32, true, false, "program does not support one of the filesystem option" },
+        { kDriverFat32, false, true, "<null>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.needFullSupport ? " full" : ""));
+        char* error = nullptr;
+        IO_Driver* driver = DriverManager::getDriver(c.kind, support, c.needFullSupport, &error, nullptr);
+        EXPECT_EQ(driver == first, c.same);
+        EXPECT_EQ(std::string(error != nullptr ? error : "<null>"), c.error);
+        free(error);
+        EXPECT_TRUE(created.empty());
+    }
+    EXPECT_EQ(usesOf(first), 3);
+    EXPECT_FALSE(first->release());
+    EXPECT_FALSE(first->release());
+    EXPECT_TRUE(first->release());
+    support->release(0);
+    EXPECT_EQ(SupportBlocManager::getEntryCount(), 0u);
+}
+
+TEST_F(DriverManagerTest, FlushReleasesSupportsBeforeTheHostDriver)
+{
+    RecordingDriver* host = new RecordingDriver("host", kDriverHost);
+    IO_Wrapper::setHostDriver(host);
+    RecordingSupport* first = new RecordingSupport("first");
+    RecordingSupport* held = new RecordingSupport("held");
+    RecordingSupport* second = new RecordingSupport("second");
+    RecordingDriver* onFirst = new RecordingDriver("on first", kDriverFat32, 0x8FF, first);
+    RecordingDriver* onSecond = new RecordingDriver("on second", kDriverExt2, 0x8FF, second);
+    ASSERT_EQ(IO_Wrapper::mount(onFirst, false), 0u);
+    ASSERT_EQ(IO_Wrapper::mount(onSecond, false), 1u);
+    onFirst->release();
+    onSecond->release();
+    second->release(0);   // only its driver holds it now
+    // A support an operation still holds open and writes.
+    ASSERT_EQ(held->ensureOpen(), nullptr);
+    held->acquire(SupportBlocManager::kWrite);
+
+    EXPECT_TRUE(DriverManager::flushAllDrivers(recordShown));
+    EXPECT_EQ(events, std::vector<std::string>({
+                          "flush on second", "delete on second", "delete second",
+                          "flush on first", "delete on first",
+                          "delete first",                   // fewer uses than the host driver
+                          "close held", "delete held",      // released while the host waits
+                          "flush host", "delete host",      // forgotten by the table, then alone
+                      }));
+    EXPECT_EQ(DriverManager::getDriverCount(), 0u);
+    EXPECT_EQ(SupportBlocManager::getEntryCount(), 0u);
+}
+
 TEST(DriverManagerExit, PutsItselfBackWhileMoreThanOneThingIsLeft)
 {
     static const struct {
         const char* name;
         int drivers;
+        bool support;
         bool segmentationFault;
         size_t stackGrowth;   // exit functions added besides the probe
         size_t driversLeft;
     } cases[] = {
-        { "nothing left", 0, false, 0, 0 },
-        { "one driver", 1, false, 0, 0 },
-        { "two drivers", 2, false, 1, 0 },
-        { "after a segmentation fault", 2, true, 0, 2 },
+        { "nothing left", 0, false, false, 0, 0 },
+        { "one driver", 1, false, false, 0, 0 },
+        { "two drivers", 2, false, false, 1, 0 },
+        { "a driver and a support", 1, true, false, 1, 0 },
+        { "after a segmentation fault", 2, false, true, 0, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult result = runInChild([&] {
             for (int i = 0; i < c.drivers; ++i)
                 new MemoryDriver(kDriverFat32);
+            if (c.support)
+                new MemorySupport(8, 512);
             if (c.segmentationFault)
                 setInSegmentationFault();
             size_t before = registerExitFunction([] {});
             DriverManager::exitFunction();
             size_t after = registerExitFunction([] {});
             printf("growth %u left %u\n", (unsigned)(after - before - 1),
-                   (unsigned)DriverManager::getDriverCount());
+                   (unsigned)(DriverManager::getDriverCount() + SupportBlocManager::getEntryCount()));
             fflush(stdout);
             _exit(0);
         });

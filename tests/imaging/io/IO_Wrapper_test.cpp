@@ -12,6 +12,8 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Dir.h"
 #include "imaging/io/IO_File.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/supports/SupportBlocManager.h"
 #include "support/MountTableFixture.h"
 
 namespace {
@@ -430,4 +432,133 @@ TEST_F(MountTable, ModificationHookRunsUntilCleared)
     IO_Wrapper::setModificationHook(nullptr);
     IO_Wrapper::notifyModification();
     EXPECT_EQ(runs, 2);
+}
+
+TEST_F(MountTable, SupportsKeepTheirMountNames)
+{
+    MemorySupport* support = makeSupport("/dev/sdb1");
+    MemoryDriver* driver = makeDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities, support);
+    ASSERT_EQ(take(IO_Wrapper::mountAs(driver, 4)), "<null>");
+    EXPECT_TRUE(support->hasName("//4"));
+    EXPECT_EQ(take(IO_Wrapper::deviceOfPath("//4/dir/f")), "/dev/sdb1");
+    EXPECT_TRUE(IO_Wrapper::unmount(driver, nullptr));
+    EXPECT_TRUE(support->hasName("//4"));   // the number is never given again
+
+    IO_Wrapper::mountSpecial(driver);
+    EXPECT_TRUE(support->hasName("//4294967294"));
+    IO_Wrapper::unmountSpecial(driver);
+    EXPECT_FALSE(support->hasName("//4294967294"));
+}
+
+TEST_F(MountTable, OneDeviceIsReachedAlongOneRoadOnly)
+{
+    MemoryDriver* host = makeHost();
+    host->addFile("/mnt/disk/x", "through the host");
+    host->addFile("/mnt/copy/x", "through the host");
+    host->addFile("/home/x", "through the host");
+    MemorySupport* bothSupport = makeSupport("/dev/sdb1");
+    MemoryDriver* both = makeDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities, bothSupport);
+    MemoryDriver* alone = makeDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities, makeSupport("/dev/sdd1"));
+    both->addFile("/x", "through the mount");
+    alone->addFile("/x", "through the mount");
+    mountDriver(both);
+    mountDriver(alone);
+    // The host mounts /dev/sdb1 after the program did, and a stream writes
+    // the support of /dev/sdc1.
+    hostSystem.addMount("/", "/dev/sda1");
+    hostSystem.addMount("/mnt/disk", "/dev/sdb1");
+    hostSystem.addMount("/mnt/copy", "/dev/sdc1");
+    MemorySupport* written = makeSupport("/dev/sdc1");
+    written->acquire(SupportBlocManager::kWrite);
+
+    static const struct {
+        const char* path;
+        int error;
+        const char* text;
+    } cases[] = {
+        { "/mnt/disk/x", 4, "drive modified through a mounted partition, use it instead" },
+        { "//0/x", 5, "support modified with using Linux drive, use it instead" },
+        { "/mnt/copy/x", 6, "saved, restored or explored support" },
+        { "/home/x", 0, "no error" },
+        { "//1/x", 0, "no error" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        IO_DirEntry::T_FileType type = IO_DirEntry::kFileDirectory;
+        EXPECT_EQ(IO_Wrapper::getFileType(c.path, &type), c.error == 0);
+        EXPECT_EQ(type, c.error == 0 ? IO_DirEntry::kFileRegular : IO_DirEntry::kFileOther);
+        EXPECT_EQ(IO_Wrapper::getErrorCode(), c.error);
+        EXPECT_STREQ(IO_Wrapper::getErrorText(), c.text);
+        // Reading is refused as well.
+        IO_File* file = IO_Wrapper::openFile(c.path, 0, nullptr, nullptr);
+        EXPECT_EQ(file != nullptr, c.error == 0);
+        if (file != nullptr)
+            IO_Wrapper::closeFile(&file);
+        else
+            EXPECT_EQ(IO_Wrapper::lastDriver, nullptr);
+    }
+    written->release(SupportBlocManager::kWrite);
+}
+
+TEST_F(MountTable, BusySupportsAreNotMounted)
+{
+    hostSystem.addMount("/mnt/host", "/dev/sdh1");
+    MemorySupport* mountedSupport = makeSupport("/dev/sdb1");
+    mountDriver(makeDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities, mountedSupport));
+
+    MemorySupport* written = makeSupport("/dev/sdc1");
+    MemorySupport* sameDevice = makeSupport("/dev/sdb1");   // another object for /dev/sdb1
+    MemorySupport* hostMounted = makeSupport("/dev/sdh1");
+    MemorySupport* free = makeSupport("/dev/sdf1");
+    written->acquire(SupportBlocManager::kWrite);
+
+    static const struct {
+        const char* name;
+        MemorySupport* support;
+        bool ignoreOwnIdentity;
+        int error;
+        const char* message;
+    } cases[] = {
+        { "written by a stream", written, false, 6,
+          "Drive to mount on //9 cannot be mounted:\nsaved, restored or explored support." },
+        { "written by its own stream", written, true, 0, nullptr },
+        { "mounted another way", sameDevice, false, 8,
+          "Drive to mount on //9 cannot be mounted:\nsupport already mounted by using another way." },
+        { "mounted by the host", hostMounted, false, 5,
+          "Drive to mount on //9 cannot be mounted:\nsupport modified with using Linux drive, use it instead." },
+        { "free", free, false, 0, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDriver* driver = makeDriver(kDriverExt2, MemoryDriver::kDefaultCapabilities, c.support);
+        uint32_t number = IO_Wrapper::mount(driver, c.ignoreOwnIdentity);
+        EXPECT_EQ(number == IO_Wrapper::kNotMounted, c.error != 0);
+        EXPECT_EQ(IO_Wrapper::getErrorCode(), c.error);
+        if (number != IO_Wrapper::kNotMounted) {
+            EXPECT_TRUE(IO_Wrapper::unmount(driver, nullptr));
+            continue;
+        }
+        EXPECT_EQ(take(IO_Wrapper::mountAs(driver, 9)), c.message);
+        EXPECT_EQ(IO_Wrapper::getMountValue(driver), IO_Wrapper::kNotMounted);
+    }
+    written->release(SupportBlocManager::kWrite);
+}
+
+TEST_F(MountTable, SupportMountedElsewhereHandsOverItsDriver)
+{
+    MemorySupport* mountedSupport = makeSupport("/dev/sdb1");
+    MemoryDriver* mounted = makeDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities, mountedSupport);
+    mountDriver(mounted);
+    MemorySupport* other = makeSupport("/dev/sdb1");
+
+    IO_Driver* holder = nullptr;
+    EXPECT_FALSE(IO_Wrapper::isSupportMountedElsewhere(mountedSupport, &holder));   // itself
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_TRUE(IO_Wrapper::isSupportMountedElsewhere(other, &holder));
+    EXPECT_EQ(holder, mounted);
+    EXPECT_EQ(usesOf(mounted), 3);
+    EXPECT_EQ(IO_Wrapper::getErrorCode(), IO_Wrapper::kWrapperMountedElsewhere);
+    holder->release();
+    EXPECT_FALSE(IO_Wrapper::isSupportMountedElsewhere(makeSupport("/dev/sdz9"), &holder));
+    EXPECT_EQ(IO_Wrapper::getErrorCode(), 0);
 }

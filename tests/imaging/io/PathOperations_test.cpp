@@ -3,6 +3,7 @@
 #include "imaging/io/IO_Wrapper.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -233,5 +234,44 @@ TEST_F(PathOperations, SamePathFollowsTheDriversCaseRule)
         mountDriver(makeDriver(c.kind));
         EXPECT_EQ(IO_Wrapper::isSamePath(c.first, c.second), c.same);
         EXPECT_EQ(IO_Wrapper::isSamePath(c.second, c.first), c.same);
+    }
+}
+
+TEST_F(PathOperations, SamePathThroughTheHostAndThroughAMount)
+{
+    MemoryDriver* host = makeHost();
+    host->addDirectory("/home");
+    static const struct {
+        const char* name;
+        int kind;
+        const char* device;        // of the mounted support
+        const char* hostMount;     // where the host has that device
+        const char* mountPath;
+        const char* hostPath;
+        bool same;
+    } cases[] = {
+        { "same file", 5, "/dev/sdb1", "/mnt/disk", "//0/dir/f", "/mnt/disk/dir/f", true },
+        { "other file", 5, "/dev/sdb1", "/mnt/disk", "//0/dir/g", "/mnt/disk/dir/f", false },
+        { "case kept by ext2", 5, "/dev/sdb1", "/mnt/disk", "//0/DIR/f", "/mnt/disk/dir/f", false },
+        { "case ignored by FAT", 3, "/dev/sdb1", "/mnt/disk", "//0/DIR/F", "/mnt/disk/dir/f", true },
+        { "host path on another device", 5, "/dev/sdb1", "/mnt/disk", "//0/dir/f", "/home/dir/f", false },
+        { "device mounted on the host's root", 5, "/dev/sda1", "/", "//0/etc/x", "/etc/x", true },
+        { "mount root and host mount directory", 5, "/dev/sdb1", "/mnt/disk", "//0", "/mnt/disk", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetMountTable();
+        IO_Wrapper::setHostDriver(host);
+        FakeHostPaths& system = hostSystem;
+        system.clearMounts();
+        ASSERT_NE(IO_Wrapper::mount(makeDriver(c.kind, MemoryDriver::kDefaultCapabilities,
+                                               makeSupport(c.device)), false),
+                  IO_Wrapper::kNotMounted);
+        // The host mounts the device once the program has.
+        if (strcmp(c.hostMount, "/") != 0)
+            system.addMount("/", "/dev/sda1");
+        system.addMount(c.hostMount, c.device);
+        EXPECT_EQ(IO_Wrapper::isSamePath(c.mountPath, c.hostPath), c.same);
+        EXPECT_EQ(IO_Wrapper::isSamePath(c.hostPath, c.mountPath), c.same);
     }
 }
