@@ -473,6 +473,9 @@ TEST(DriverManagerExit, PutsItselfBackWhileMoreThanOneThingIsLeft)
                 new MemoryDriver(kDriverFat32);
             if (c.support)
                 new MemorySupport(8, 512);
+            // After a segmentation fault nothing may be allocated, so the
+            // registries are made beforehand.
+            SupportBlocManager::getEntryCount();
             if (c.segmentationFault)
                 setInSegmentationFault();
             size_t before = registerExitFunction([] {});
