@@ -100,6 +100,8 @@ IO_Driver* IO_Wrapper::getDriverForChange(const char* path, const char** rest)
 
 char* IO_Wrapper::deviceOfPath(const char* path)
 {
+    if (path == nullptr)
+        return nullptr;
     IO_Driver* driver = nullptr;
     resolveMountedPath(path, &driver, nullptr);
     if (driver == nullptr)

@@ -13,11 +13,16 @@
 IO_Driver* IO_Wrapper::getDriverForPath(const char* path, const char** rest)
 {
     clearError();
+    if (rest != nullptr)
+        *rest = nullptr;
+    // No driver is handed a null path.
+    if (path == nullptr) {
+        setError(kWrapperInvalidArgument);
+        return nullptr;
+    }
     IO_Driver* driver = nullptr;
     uint64_t offset = 0;
     resolveMountedPath(path, &driver, &offset);
-    if (rest != nullptr)
-        *rest = nullptr;
     if (driver == nullptr) {
         setError(kWrapperNoDriver);
         return nullptr;

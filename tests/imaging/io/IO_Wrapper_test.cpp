@@ -344,6 +344,12 @@ TEST_F(MountTable, FailuresReportTheDriversOrTheTablesError)
         EXPECT_STREQ(IO_Wrapper::getErrorText(), "invalid argument");
     }
 
+    // A null path reaches no driver.
+    EXPECT_EQ(IO_Wrapper::openFile(nullptr, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(IO_Wrapper::getErrorCode(), IO_Wrapper::kWrapperInvalidArgument);
+    EXPECT_FALSE(IO_Wrapper::checkAccess(nullptr, 0));
+    EXPECT_EQ(IO_Wrapper::getErrorCode(), IO_Wrapper::kWrapperInvalidArgument);
+
     IO_Wrapper::clearError();
     EXPECT_EQ(take(IO_Wrapper::formatError("(%s)")), "(unknown error code)");
     EXPECT_EQ(take(IO_Wrapper::formatErrorMessage("x%s:%s.", nullptr, true, 0)), "x:\nunknown error code.");
