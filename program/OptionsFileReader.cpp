@@ -19,7 +19,7 @@
 #include "foundation/UserMessages.h"
 #include "linux/TerminalLocale.h"
 #include "program/FilesystemNames.h"
-#include "program/LoadTextFileStub.h"
+#include "foundation/TextFile.h"
 #include "program/ProgramMessages.h"
 
 namespace {
