@@ -1,0 +1,168 @@
+// RawFile.cpp -- reading, writing, growing and closing the file of a
+// raw-file support.
+#include "imaging/supports/RawFile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "filesystems/driver/AlignedBuffer.h"
+#include "foundation/Allocation.h"
+#include "foundation/NameCompare.h"
+#include "foundation/StringArray.h"
+#include "imaging/backup/BackupMessages.h"
+#include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_File.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/supports/RawFiles.h"
+#include "imaging/supports/SupportMessages.h"
+#include "imaging/supports/Support_Bloc.h"
+#include "linux/TransferLimits.h"
+
+RawFile::RawFile(const char* name, IO_File* file, uint64_t totalSize, bool growing)
+    : totalSize(totalSize),
+      currentLength(file->getSize()),
+      fileName(duplicateString(name)),
+      file(file),
+      driver(file->driver->acquire()),
+      growing(growing),
+      busy(false)
+{
+    IO_Wrapper::markPathDriveLetter(driver, fileName);
+}
+
+RawFile::~RawFile()
+{
+    if (file != nullptr) {
+        char* message = nullptr;
+        if (finish()) {
+            if (!IO_Wrapper::closeFile(&file))
+                message = IO_Wrapper::formatErrorMessage(messageText(msgFileCloseError), fileName,
+                                                         true, 0);
+        } else {
+            // The completion's own error is the one worth telling.
+            message = driver->formatErrorMessage(messageText(msgFileCloseError), fileName, true, 0);
+            IO_Wrapper::closeFile(&file);
+        }
+        if (message != nullptr) {
+            showRawFileMessage(message);
+            free(message);
+        }
+    }
+    free(fileName);
+    fileName = nullptr;
+    if (driver != nullptr)
+        driver->release();
+    driver = nullptr;
+}
+
+unsigned RawFile::getOpenMode() const
+{
+    return file != nullptr ? file->openMode : 0;
+}
+
+bool RawFile::read(uint64_t offset, size_t length, void* buffer)
+{
+    if (!file->seek(offset))
+        return false;
+    return file->read(buffer, length) == length;
+}
+
+bool RawFile::fillWithZeros(uint64_t end)
+{
+    if (end > totalSize)
+        end = totalSize;
+    if (currentLength >= end)
+        return true;
+    if (!file->seek(currentLength))
+        return false;
+    const size_t pieceMax = maxTransferBytes();
+    AlignedBuffer zeros;
+    void* data = zeros.allocate(pieceMax, ioBufferAlignment());
+    memset(data, 0, pieceMax);
+    while (currentLength < end) {
+        uint64_t left = end - currentLength;
+        size_t piece = left < pieceMax ? (size_t)left : pieceMax;
+        uint64_t written = file->write(data, piece);
+        currentLength += written;
+        if (written != piece)
+            return false;
+    }
+    return true;
+}
+
+bool RawFile::write(uint64_t offset, size_t length, const void* buffer)
+{
+    if (busy)
+        return false;
+    // The range is checked before the gap is filled: a refused write leaves
+    // the file as it was.
+    if (length > totalSize || offset > totalSize - length)
+        return false;
+    busy = true;
+    bool ok = true;
+    if (growing && currentLength < offset)
+        ok = fillWithZeros(offset);
+    if (ok && length != 0) {
+        ok = file->seek(offset);
+        if (ok) {
+            uint64_t written;
+            if (growing && currentLength < offset + length)
+                written = file->write(buffer, length);
+            else
+                written = file->writeInPlace(buffer, length);
+            // Whatever part of the file the write covered, the end of the
+            // data moves only forwards: a write that starts below the end
+            // and runs past it must move it too, or the next fill would
+            // start from a stale end and zero the bytes just written.
+            if (growing && offset + written > currentLength)
+                currentLength = offset + written;
+            ok = written == length;
+        }
+    }
+    busy = false;
+    return ok;
+}
+
+bool RawFile::finish()
+{
+    if (growing && currentLength != 0 && currentLength < totalSize) {
+        if (!write(totalSize, 0, nullptr))
+            return false;
+    }
+    return file->flush();
+}
+
+char* RawFile::rootOfPath() const
+{
+    char* canonical = nullptr;
+    char* root = IO_Wrapper::getRootOf(fileName, &canonical);
+    free(canonical);
+    return root;
+}
+
+bool RawFile::isOnSupport(const Support_Bloc* support) const
+{
+    char* root = rootOfPath();
+    bool on = root != nullptr && support->hasName(root);
+    free(root);
+    return on;
+}
+
+const char* RawFile::checkBackupLocations(const StringArray& paths) const
+{
+    char* root = rootOfPath();
+    bool on = root != nullptr
+              && findName(root, paths.getItems(), paths.getSize(), false) < paths.getSize();
+    free(root);
+    return on ? messageText(msgSupportSavedFileOnIt) : nullptr;
+}
+
+void RawFile::releaseDriverUse()
+{
+    driver->release();
+}
+
+void RawFile::acquireDriverUse()
+{
+    driver->acquire();
+}

@@ -1,0 +1,78 @@
+// RawFile.h -- the plain file under a raw-file support: the sectors of an
+// element byte for byte, read, written, grown with zeros and closed.
+#ifndef TARVELKIT_IMAGING_SUPPORTS_RAW_FILE_H
+#define TARVELKIT_IMAGING_SUPPORTS_RAW_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+
+class IO_Driver;
+class IO_File;
+class StringArray;
+class Support_Bloc;
+
+// A growing raw file is one the program created for a restore: it starts
+// empty and grows while the element is written into it, the gaps filled
+// with zeros; finish completes it with zeros up to the element's size, but
+// only when something was written. Nothing is ever written beyond the
+// element's size.
+//
+// Invariant of a growing file: currentLength is the end of the file's
+// data, so every byte below it is either written data or a zero of the
+// fill, and no write or fill ever starts past it.
+class RawFile
+{
+public:
+    // Takes the open file (closed and deleted by the destructor) and one use
+    // of its driver; name is copied.
+    RawFile(const char* name, IO_File* file, uint64_t totalSize, bool growing);
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    // Completes the file, closes it and gives back the driver's use; a
+    // failure is shown through the raw files' message call-back.
+    ~RawFile();
+
+    // True when the whole length came back.
+    bool read(uint64_t offset, size_t length, void* buffer);
+    // True when every byte was written; false, with nothing written, for a
+    // range that passes the element's end.
+    bool write(uint64_t offset, size_t length, const void* buffer);
+    // Fills a growing file to its full size when something was written,
+    // then flushes. False when either failed.
+    bool finish();
+
+    // The root of the file's path is one of the support's names.
+    bool isOnSupport(const Support_Bloc* support) const;
+    // The refusal of a restore when the root of the file's path is one of
+    // paths (the backup files being read), else null.
+    const char* checkBackupLocations(const StringArray& paths) const;
+    // Gives back one use of the driver.
+    void releaseDriverUse();
+    // One more use of the driver, for a use taken on the support.
+    void acquireDriverUse();
+
+    const char* getFileName() const { return fileName; }
+    IO_File* getFile() const { return file; }
+    IO_Driver* getDriver() const { return driver; }
+    uint64_t getTotalSize() const { return totalSize; }
+    uint64_t getCurrentLength() const { return currentLength; }
+    bool isGrowing() const { return growing; }
+    // The open mode of the file (0: read only).
+    unsigned getOpenMode() const;
+
+private:
+    // Writes zeros from currentLength up to end (at most totalSize).
+    bool fillWithZeros(uint64_t end);
+    // An owned text of the root of the file's path, or null.
+    char* rootOfPath() const;
+
+    uint64_t totalSize;
+    uint64_t currentLength;
+    char* fileName;          // owned
+    IO_File* file;           // owned
+    IO_Driver* driver;       // one use held
+    bool growing;
+    bool busy;
+};
+
+#endif
