@@ -4,10 +4,13 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "imaging/supports/SimulFileList.h"
+
 void registerSupportKinds()
 {
     // Disks (kind 1), floppies (2), the device list (8) and the raw-file
     // list (9) register here once their supports exist.
+    registerSimulatedFileList();
 }
 
 void registerFilesystemDrivers()
