@@ -3,7 +3,7 @@
 #include "linux/TransferLimits.h"
 
 #include "foundation/ExitFunctions.h"
-#include "linux/MemoryBudgetStub.h"
+#include "foundation/MemoryBudget.h"
 
 // The values before start-up leave room for one 512-byte sector below 64
 // KiB, which old drivers needed.

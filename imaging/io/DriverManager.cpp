@@ -47,3 +47,14 @@ bool DriverManager::release(IO_Driver* driver)
     delete driver;
     return true;
 }
+
+size_t DriverManager::findDriverOfSupport(Support_Bloc* /*support*/)
+{
+    return driverList().getSize();
+}
+
+IO_Driver* DriverManager::findDriverForSupport(Support_Bloc* /*support*/, bool /*needFullSupport*/,
+                                               IO_DriverCreateParam* /*param*/)
+{
+    return nullptr;
+}

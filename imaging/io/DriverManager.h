@@ -8,12 +8,15 @@
 #include "foundation/BasicArray.h"
 
 class IO_Driver;
+class IO_DriverCreateParam;
+class Support_Bloc;
 
 // No instances: the state is global and the operations static.
 //
 // Only the use counts live here so far; the driver-type table, getDriver,
-// findDriverForSupport, getHostDriver and the end-of-run flush belong to
-// this class too and join it next.
+// getHostDriver and the end-of-run flush belong to this class too and join
+// it next. Until the filesystem drivers join, the two support lookups
+// answer as when no driver works on any support.
 class DriverManager
 {
 public:
@@ -34,6 +37,15 @@ public:
     // One use less. True when the driver has been deleted: at its last use,
     // or at once when it is not listed. Null answers true.
     static bool release(IO_Driver* driver);
+
+    // Position of the first filesystem driver (kinds 1-5) on support; the
+    // list's size when there is none.
+    static size_t findDriverOfSupport(Support_Bloc* support);
+    // The driver of support, existing or found by trying every kind, with
+    // a use taken; null when none recognises it. needFullSupport asks for a
+    // driver that handles every feature of its filesystem, else reading.
+    static IO_Driver* findDriverForSupport(Support_Bloc* support, bool needFullSupport,
+                                           IO_DriverCreateParam* param);
 
 private:
     // Made on first use and never destroyed, so exit functions that run

@@ -3,6 +3,10 @@
 #include "linux/TransferLimits.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+
+#include "foundation/MemoryBudget.h"
 
 // The limits are program-wide and set once; every test after the first
 // one of this file runs with the start-up limits.
@@ -62,5 +66,45 @@ TEST(TransferLimits, CopyBufferSize)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(roundTransferSizeForBudget(c.wanted, c.budget), c.size);
+    }
+}
+
+namespace {
+
+// A machine with the given free memory and no data-size limit.
+class FreeMemory : public MemoryQuery
+{
+public:
+    explicit FreeMemory(uint64_t bytes) : bytes_(bytes) {}
+    int querySystemInfo(struct sysinfo* info) override
+    {
+        *info = {};
+        info->freeram = (unsigned long)bytes_;
+        info->mem_unit = 1;
+        return 0;
+    }
+    int queryDataLimit(struct rlimit*) override { return -1; }
+
+private:
+    uint64_t bytes_;
+};
+
+}  // namespace
+
+TEST(TransferLimits, CopyBufferSizeFromTheMemoryBudget)
+{
+    ensureStartUpLimits();
+    static const struct { uint64_t freeBytes; size_t wanted; uint32_t divisor; size_t size; } cases[] = {
+        { 1ull << 32, 100000, 8, 4194304 },
+        { 400000, 100000, 8, 131072 },     // 50000 bytes fit: wanted decides
+        { 800000, 65536, 4, 262144 },      // 200000 bytes fit, rounded up
+        { 0, 1000, 8, 65536 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.freeBytes);
+        FreeMemory memory(c.freeBytes);
+        setMemoryQuery(&memory);
+        EXPECT_EQ(roundTransferSize(c.wanted, c.divisor), c.size);
+        setMemoryQuery(nullptr);
     }
 }
