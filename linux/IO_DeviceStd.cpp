@@ -8,10 +8,10 @@
 #include <sys/sysmacros.h>
 
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "linux/HostEntryReplace.h"
 #include "linux/IO_Standard.h"
-#include "linux/IO_StandardStub.h"
 
 // The host's 64-bit encoding: minor bits 0-7, major bits 8-19, minor bits
 // 8-31 in bits 20-43, major bits 12-31 in bits 44-63.
@@ -71,7 +71,7 @@ IO_DeviceStd* IO_DeviceStd::open(IO_Driver* driver, const char* path, unsigned m
             free(hostPath);
             return nullptr;
         }
-        notifyHostModification();
+        IO_Wrapper::notifyModification();
         return new IO_DeviceStd(driver, mode, hostPath, kind);
     }
     if (kind != IO_DirEntry::kFileBlockDevice && kind != IO_DirEntry::kFileCharDevice) {
@@ -201,7 +201,7 @@ bool IO_DeviceStd::flush()
     driver->errorCode = done ? 0 : errno;
     if (done)
         inSync = true;
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     return done;
 }
 

@@ -10,9 +10,9 @@
 
 #include "foundation/Allocation.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "linux/DeviceIO.h"
-#include "linux/IO_StandardStub.h"
 
 IO_FileStd::IO_FileStd(IO_Driver* driver_, unsigned mode, const char* name_, int descriptor_,
                        uint64_t size, uint32_t blockSize_)
@@ -98,7 +98,7 @@ uint64_t IO_FileStd::writeInPlace(const void* data, size_t length)
     transfer(const_cast<void*>(data), length, true, &moved);
     driver->errorCode = errno;
     lastOperation = kLastRewrite;
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     return moved;
 }
 
@@ -118,7 +118,7 @@ uint64_t IO_FileStd::write(const void* data, size_t length)
     lastOperation = kLastWrite;
     // A full disk may show as a short write that sets no errno.
     driver->errorCode = moved < length && errno == 0 ? ENOSPC : errno;
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     return moved;
 }
 
@@ -152,7 +152,7 @@ bool IO_FileStd::flush()
         return false;
     bool done = fsync(descriptor) == 0;
     driver->errorCode = errno;
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     return done;
 }
 
@@ -174,7 +174,7 @@ bool IO_FileStd::truncate()
         position = 0;
         knownSize = 0;
     }
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     return done;
 }
 
@@ -220,6 +220,6 @@ bool IO_FileStd::close()
     driver->errorCode = done ? 0 : errno;
     descriptor = -1;
     closed = true;
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     return done;
 }

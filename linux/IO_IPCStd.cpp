@@ -11,9 +11,9 @@
 
 #include "imaging/io/IO_DirEntry.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "linux/IO_Standard.h"
-#include "linux/IO_StandardStub.h"
 
 // Makes a socket entry at hostPath; false with errno set. A longer path
 // would be cut by the address and make the entry somewhere else.
@@ -62,10 +62,10 @@ IO_IPCStd* IO_IPCStd::open(IO_Driver* driver, const char* path, unsigned mode, i
     } else if (kind == IO_DirEntry::kFileFifo) {
         errno = 0;
         cause = mkfifo(hostPath, 0600) == 0 ? 0 : errno;
-        notifyHostModification();
+        IO_Wrapper::notifyModification();
     } else if (kind == IO_DirEntry::kFileSocket) {
         cause = makeSocket(hostPath) ? 0 : errno;
-        notifyHostModification();
+        IO_Wrapper::notifyModification();
     } else {
         cause = EINVAL;
     }

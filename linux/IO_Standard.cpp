@@ -17,6 +17,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
 #include "foundation/NameCompare.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/ShortName.h"
 #include "linux/IO_DeviceStd.h"
@@ -334,7 +335,7 @@ bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
             }
         }
     }
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     free(host);
     return done;
 }
@@ -417,7 +418,7 @@ IO_File* IO_Standard::openFile(const char* path, unsigned mode, const char* stre
         return nullptr;
     }
     if (mode == kOpenEmpty || mode == kOpenCreate || created)
-        notifyHostModification();
+        IO_Wrapper::notifyModification();
     return file;
 }
 
@@ -465,7 +466,7 @@ bool IO_Standard::removeFile(const char* path)
     } else {
         done = unlink(host) == 0;
         errorCode = errno;
-        notifyHostModification();
+        IO_Wrapper::notifyModification();
     }
     free(host);
     return done;
@@ -480,7 +481,7 @@ bool IO_Standard::removeDirectory(const char* path)
     stripTrailingSeparators(this, host);
     bool done = rmdir(host) == 0;
     errorCode = errno;
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     free(host);
     return done;
 }
@@ -536,7 +537,7 @@ bool IO_Standard::makeDirectory(const char* path, const IO_FileRights* /*rights*
     stripTrailingSeparators(this, host);
     bool done = mkdir(host, 0700) == 0;
     errorCode = errno;
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     free(host);
     return done;
 }
@@ -602,7 +603,7 @@ bool IO_Standard::flush()
     if (!done)
         errorCode = errno;
     sync();
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     return done;
 }
 

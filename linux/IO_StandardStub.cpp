@@ -1,4 +1,4 @@
-// IO_StandardStub.cpp -- stand-ins until the mount table and the
+// IO_StandardStub.cpp -- stand-ins until the host mount table and the
 // driver-type table land.
 #include "linux/IO_StandardStub.h"
 
@@ -6,10 +6,6 @@
 
 #include "foundation/Allocation.h"
 #include "linux/IO_Standard.h"
-
-void notifyHostModification()
-{
-}
 
 void registerStandardDriver()
 {

@@ -1,12 +1,9 @@
-// IO_StandardStub.h -- stand-ins for the mount table's modification hook,
-// the driver-type table and the host mount-table queries, until they land.
+// IO_StandardStub.h -- stand-ins for the host mount-table queries and the
+// driver-type table, until they land.
 #ifndef TARVELKIT_LINUX_IO_STANDARD_STUB_H
 #define TARVELKIT_LINUX_IO_STANDARD_STUB_H
 
 #include "foundation/StringArray.h"
-
-// IO_Wrapper::notifyModification: runs nothing yet.
-void notifyHostModification();
 
 // canonicalizePath: an owned resolution of path (free), a copy when it
 // does not resolve; null for null.

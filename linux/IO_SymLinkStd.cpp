@@ -9,10 +9,10 @@
 
 #include "foundation/Allocation.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "linux/HostEntryReplace.h"
 #include "linux/IO_Standard.h"
-#include "linux/IO_StandardStub.h"
 
 // Largest position a write may start at, and largest target length.
 static const uint64_t kLastWritePosition = 0xfffffffd;
@@ -37,7 +37,7 @@ IO_SymLinkStd* IO_SymLinkStd::open(IO_Driver* driver, const char* path, unsigned
             free(hostPath);
             return nullptr;
         }
-        notifyHostModification();
+        IO_Wrapper::notifyModification();
         return new IO_SymLinkStd(driver, mode, hostPath, duplicateString(""), false);
     }
     if (!S_ISLNK(status.st_mode)) {
@@ -185,7 +185,7 @@ bool IO_SymLinkStd::flush()
     driver->errorCode = done ? 0 : errno;
     if (done)
         inSync = true;
-    notifyHostModification();
+    IO_Wrapper::notifyModification();
     return done;
 }
 
