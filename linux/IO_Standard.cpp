@@ -20,12 +20,13 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/ShortName.h"
+#include "linux/CanonicalPath.h"
 #include "linux/IO_DeviceStd.h"
 #include "linux/IO_DirStd.h"
 #include "linux/IO_FileStd.h"
 #include "linux/IO_IPCStd.h"
-#include "linux/IO_StandardStub.h"
 #include "linux/IO_SymLinkStd.h"
+#include "linux/MountTable.h"
 
 // Longest host path handed to the system, in bytes.
 static const size_t kLongestHostPath = 4096;
@@ -138,6 +139,7 @@ char* IO_Standard::decodedCopy(IO_Driver* driver, const char* name)
 
 char* IO_Standard::canonicalPath(IO_Driver* driver, const char* name)
 {
+    driver->clearError();
     char* decoded = decodedCopy(driver, name);
     if (decoded == nullptr)
         return duplicateString(name);
@@ -152,6 +154,7 @@ char* IO_Standard::canonicalPath(IO_Driver* driver, const char* name)
 
 char* IO_Standard::deviceOfPath(IO_Driver* driver, const char* name)
 {
+    driver->clearError();
     char* decoded = decodedCopy(driver, name);
     if (decoded == nullptr)
         return nullptr;
@@ -166,6 +169,7 @@ char* IO_Standard::deviceOfPath(IO_Driver* driver, const char* name)
 
 bool IO_Standard::isRemovableMedium(IO_Driver* driver, const char* name, bool* removable)
 {
+    driver->clearError();
     *removable = false;
     char* decoded = decodedCopy(driver, name);
     if (decoded == nullptr)

@@ -1,34 +1,7 @@
-// IO_StandardStub.cpp -- stand-ins until the host mount table and the
-// driver-type table land.
-#include "linux/IO_StandardStub.h"
-
-#include <cstdlib>
-
-#include "foundation/Allocation.h"
+// IO_StandardStub.cpp -- stand-in until the driver manager's driver-type
+// table lands: the creator of kind 0 is not registered yet.
 #include "linux/IO_Standard.h"
 
 void registerStandardDriver()
 {
-}
-
-char* canonicalizePath(const char* path)
-{
-    if (path == nullptr)
-        return nullptr;
-    char* resolved = realpath(path, nullptr);
-    if (resolved != nullptr)
-        return resolved;
-    return duplicateString(path);
-}
-
-char* findMountedDevice(const char* /*path*/)
-{
-    return nullptr;
-}
-
-StringArray& listMountDirectories(StringArray& directories)
-{
-    directories.removeAll();
-    directories.add("/");
-    return directories;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "foundation/StringArray.h"
@@ -15,6 +16,7 @@
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
 #include "StandardDriverFixture.h"
+#include "support/HostTablesGuard.h"
 
 namespace {
 
@@ -442,4 +444,53 @@ TEST(StandardDriverCreator, RefusesCreationParameters)
     EXPECT_EQ(driver->kind, kDriverHost);
     EXPECT_TRUE(driver->longNames);
     EXPECT_TRUE(driver->release());
+}
+
+// The mount table is a fixture: its devices are nodes and files of a
+// scratch directory, never the host's own disks.
+TEST(StandardDriverMounts, DevicesAndRemovableMedia)
+{
+    HostTablesGuard tables;
+    const std::string dir = tables.directory();
+    for (const char* name : { "floppy", "disk", "plain", "none", "tab\there" })
+        ASSERT_EQ(mkdir(tables.file(name).c_str(), 0755), 0);
+    tables.write("regular", "not a device");
+    tables.write("dev\tice", "not a device either");
+    bool nodes = mknod(tables.file("fd0").c_str(), S_IFBLK | 0600, makedev(2, 0)) == 0
+                 // A major number no driver answers: opening it reaches nothing.
+                 && mknod(tables.file("xdisk").c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
+    tables.write("mtab", dir + "/fd0 " + dir + "/floppy vfat rw 0 0\n"
+                         + dir + "/xdisk " + dir + "/disk ext4 rw 0 0\n"
+                         + dir + "/regular " + dir + "/plain ext4 rw 0 0\n"
+                         + dir + "/dev\\011ice " + dir + "/tab\\011here ext4 rw 0 0\n"
+                         + "tmpfs " + dir + "/none tmpfs rw 0 0\n");
+    IO_Standard* driver = new IO_Standard();
+    static const struct { const char* path; const char* device; bool node; bool found; bool removable; int error; } cases[] = {
+        { "floppy/a/b", "fd0", true, true, true, 0 },
+        { "disk", "xdisk", true, true, false, 0 },
+        { "plain/x", "regular", false, false, false, ENODEV },
+        { "tab<09>here", "dev<09>ice", false, false, false, ENODEV },
+        { "none/x", nullptr, false, false, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.node && !nodes)
+            continue;   // making device nodes needs root
+        std::string path = dir + "/" + c.path;
+        std::string device = c.device != nullptr ? dir + "/" + c.device : "(null)";
+        EXPECT_EQ(takeText(IO_Standard::deviceOfPath(driver, path.c_str())), device);
+        bool removable = !c.removable;
+        EXPECT_EQ(IO_Standard::isRemovableMedium(driver, path.c_str(), &removable), c.found);
+        EXPECT_EQ(removable, c.removable);
+        EXPECT_EQ(driver->errorCode, c.error);
+    }
+    EXPECT_EQ(IO_Standard::deviceOfPath(driver, "/a<2f>b"), nullptr);
+    EXPECT_EQ(driver->errorCode, kIoInvalidName);
+
+    StringArray directories;
+    listEscapedMountDirectories(directories);
+    EXPECT_EQ(directories.find("/", 0), 0u);
+    EXPECT_LT(directories.find((dir + "/tab<09>here").c_str(), 0), directories.getSize());
+    EXPECT_LT(directories.find((dir + "/floppy").c_str(), 0), directories.getSize());
+    driver->release();
 }
