@@ -5,6 +5,7 @@
 #include "program/ModuleRegistration.h"
 
 #include "imaging/supports/SimulFileList.h"
+#include "linux/IO_Standard.h"
 
 void registerSupportKinds()
 {
@@ -15,9 +16,9 @@ void registerSupportKinds()
 
 void registerFilesystemDrivers()
 {
-    // The host driver (kind 0) registers here once it exists. The FAT12,
-    // FAT16, FAT32 (1-3), NTFS (4) and ext2 (5) drivers belong to the
-    // filesystems subsystem, which this build does not have: an empty hook.
+    registerStandardDriver();
+    // The FAT12, FAT16, FAT32 (1-3), NTFS (4) and ext2 (5) drivers belong to
+    // the filesystems subsystem, which this build does not have.
 }
 
 void registerStreamCreators()
