@@ -17,6 +17,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
 #include "foundation/NameCompare.h"
+#include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/ShortName.h"
@@ -683,4 +684,11 @@ IO_Driver* createStandardDriver(Support_Bloc* /*support*/, bool* failed,
         return nullptr;
     }
     return new IO_Standard();
+}
+
+void registerStandardDriver()
+{
+    // The host is recognised on no support: no probe.
+    DriverManager::T_DriverType type = { createStandardDriver, nullptr, nullptr };
+    DriverManager::registerDriverType(kDriverHost, type);
 }

@@ -11,6 +11,9 @@
 #include "foundation/ExitFunctions.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "linux/DiskLists.h"
 #include "linux/PowerControl.h"
 #include "linux/StartupHooks.h"
@@ -80,6 +83,11 @@ void runProgram(int argc, char** argv)
     // Pushed after the modules' clean-ups, so it runs before them at exit.
     operationState = 0;
     registerExitFunction(exitHandler);
+    // The mount layer keeps its own use of the host driver.
+    IO_Driver* host = DriverManager::getHostDriver();
+    IO_Wrapper::setHostDriver(host);
+    if (host != nullptr)
+        host->release();
     syncDisks();
 
     options->parseCommandLine(argc, argv);
