@@ -10,8 +10,8 @@
 #include "foundation/ExitFunctions.h"
 #include "foundation/FatalStop.h"
 #include "foundation/MessagePair.h"
+#include "linux/DeviceList.h"
 #include "linux/LinuxMessages.h"
-#include "linux/DeviceListStub.h"
 #include "linux/PowerControl.h"
 #include "linux/TerminalLocale.h"
 

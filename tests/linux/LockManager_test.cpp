@@ -1,0 +1,409 @@
+// Device locks: exclusive opens shared by path, fcntl locks, and the
+// refusal of devices that the host has mounted. Plain files stand for
+// devices; real exclusivity is checked on loop devices over image files.
+#include "linux/LockManager.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "linux/LinuxMessages.h"
+#include "support/HostTablesGuard.h"
+
+static size_t openDescriptorCount()
+{
+    size_t count = 0;
+    DIR* directory = opendir("/proc/self/fd");
+    if (directory == nullptr)
+        return 0;
+    while (readdir(directory) != nullptr)
+        ++count;
+    closedir(directory);
+    return count;
+}
+
+static bool isOpen(int descriptor)
+{
+    return fcntl(descriptor, F_GETFD) != -1;
+}
+
+// The kind of fcntl lock that this process holds on path: "READ", "WRITE"
+// or "" (none), from /proc/locks.
+static std::string heldLock(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return "?";
+    FILE* locks = fopen("/proc/locks", "r");
+    if (locks == nullptr)
+        return "?";
+    std::string found;
+    char line[512];
+    while (fgets(line, sizeof(line), locks) != nullptr) {
+        char kind[16], mode[16], access[16], device[64];
+        long pid;
+        if (sscanf(line, "%*s %15s %15s %15s %ld %63s", kind, mode, access, &pid, device) != 5)
+            continue;
+        const char* inode = strrchr(device, ':');
+        if (strcmp(kind, "POSIX") == 0 && pid == (long)getpid() && inode != nullptr &&
+            strtoull(inode + 1, nullptr, 10) == (unsigned long long)status.st_ino)
+            found = access;
+    }
+    fclose(locks);
+    return found;
+}
+
+// Another open file description of path holding a write lock: it conflicts
+// with this process's own fcntl locks. Returns its descriptor or -1.
+static int holdConflictingLock(const std::string& path)
+{
+    int descriptor = open(path.c_str(), O_RDWR);
+    if (descriptor < 0)
+        return -1;
+    struct flock lock;
+    memset(&lock, 0, sizeof(lock));
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(descriptor, F_OFD_SETLK, &lock) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+class LockManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // No device of the scratch host is mounted unless a test says so.
+        host.write("mtab", "");
+        for (const char* name : { "sdb", "sdb1", "sdb2", "sdb12", "sdbx", "disk" })
+            host.write(name, std::string(4096, '\0'));
+    }
+
+    std::string path(const char* name) const { return host.file(name); }
+
+    HostTablesGuard host;
+};
+
+TEST_F(LockManagerTest, SamePathSharesOneDescriptorUntilTheLastUnlock)
+{
+    const std::string disk = path("disk");
+    int first = -1, second = -1;
+    bool flag = true, readOnly = true;
+    ASSERT_EQ(LockManager::lockDevice(disk.c_str(), &first, &flag, &readOnly), nullptr);
+    ASSERT_GE(first, 0);
+    EXPECT_FALSE(flag);
+    EXPECT_FALSE(readOnly);
+    EXPECT_EQ(heldLock(disk), "WRITE");
+    ASSERT_EQ(LockManager::lockDevice(disk.c_str(), &second, &flag, &readOnly), nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(LockManager::logicalLockHandle(disk.c_str()), first);
+
+    LockManager::unlockDevice(disk.c_str());
+    EXPECT_TRUE(isOpen(first));
+    EXPECT_EQ(heldLock(disk), "WRITE");
+    LockManager::unlockDeviceByFd(first);
+    EXPECT_FALSE(isOpen(first));
+    EXPECT_EQ(heldLock(disk), "");
+    EXPECT_EQ(LockManager::logicalLockHandle(disk.c_str()), -1);
+
+    LockManager::unlockDevice(disk.c_str());      // no lock left: nothing happens
+    LockManager::releaseLogicalLock(12345);
+}
+
+TEST_F(LockManagerTest, PathsThatAreNotHostPathsSucceedUnlocked)
+{
+    size_t before = openDescriptorCount();
+    for (const char* name : { "//1/image", "relative/path", "" }) {
+        SCOPED_TRACE(name);
+        int descriptor = 7;
+        bool flag = true, readOnly = true;
+        EXPECT_EQ(LockManager::lockDevice(name, &descriptor, &flag, &readOnly), nullptr);
+        EXPECT_EQ(descriptor, -1);
+        EXPECT_FALSE(readOnly);
+        EXPECT_EQ(LockManager::logicalLockHandle(name), -1);
+    }
+    EXPECT_EQ(openDescriptorCount(), before);
+    EXPECT_EQ(LockManager::findLogicalLock(nullptr), LockManager::findLogicalLock("/none"));
+}
+
+TEST_F(LockManagerTest, RefusalsLeaveNoLockAndNothingOpen)
+{
+    const std::string disk = path("disk");
+    int other = holdConflictingLock(disk);
+    ASSERT_GE(other, 0);
+    host.write("mtab", path("sdb1") + " /mnt ext4 rw 0 0\n");
+    static const struct {
+        const char* name;
+        LinuxMessage message;
+    } cases[] = {
+        { "missing", msgLockCannotReadDevice },
+        { "disk", msgLockCannotLock },            // another holder's lock
+        { "sdb1", msgLockDeviceInUse },           // mounted
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = openDescriptorCount();
+        int descriptor = 7;
+        bool flag = true, readOnly = true;
+        const char* refusal = LockManager::lockDevice(path(c.name).c_str(), &descriptor, &flag, &readOnly);
+        EXPECT_STREQ(refusal, messageText(c.message));
+        EXPECT_EQ(descriptor, -1);
+        EXPECT_EQ(openDescriptorCount(), before);
+        EXPECT_EQ(LockManager::logicalLockHandle(path(c.name).c_str()), -1);
+    }
+    close(other);
+}
+
+TEST_F(LockManagerTest, DiskIsRefusedWhenItOrOneOfItsPartitionsIsMounted)
+{
+    static const struct {
+        const char* locked;
+        const char* mounted;
+        bool refused;
+    } cases[] = {
+        { "sdb", "sdb1", true },       // a partition of the disk
+        { "sdb", "sdb12", true },
+        { "sdb", "sdb", true },
+        { "sdb", "sdbx", false },      // another name, not a partition
+        { "sdb1", "sdb", true },       // the partition's whole disk
+        { "sdb1", "sdb1", true },
+        { "sdb2", "sdb1", false },     // a sibling partition
+        { "sdb12", "sdb1", false },    // partitions compare exactly
+        { "sdb1", "sdb12", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locked) + " while " + c.mounted + " is mounted");
+        host.write("mtab", "proc /proc proc rw 0 0\n" + path(c.mounted) + " /mnt ext4 rw 0 0\n");
+        int descriptor = -1;
+        bool flag, readOnly;
+        const char* refusal = LockManager::lockDevice(path(c.locked).c_str(), &descriptor, &flag, &readOnly);
+        if (c.refused) {
+            EXPECT_STREQ(refusal, messageText(msgLockDeviceInUse));
+            EXPECT_EQ(descriptor, -1);
+            EXPECT_EQ(heldLock(path(c.locked)), "");
+        } else {
+            EXPECT_EQ(refusal, nullptr);
+            EXPECT_GE(descriptor, 0);
+            LockManager::unlockDevice(path(c.locked).c_str());
+        }
+        EXPECT_EQ(LockManager::logicalLockHandle(path(c.locked).c_str()), -1);
+    }
+}
+
+TEST_F(LockManagerTest, DeviceOpenedOnlyForReadingGetsASharedLock)
+{
+    // Without root a file without write permission does; root writes
+    // anything but what lies on a read-only mount.
+    mkdir(path("data").c_str(), 0700);
+    mkdir(path("ro").c_str(), 0700);
+    host.write("data/disk", std::string(4096, '\0'));
+    std::string device = path("data/disk");
+    bool bound = false;
+    if (geteuid() != 0) {
+        chmod(device.c_str(), 0444);
+    } else {
+        bound = runCommand("mount --bind '" + path("data") + "' '" + path("ro") + "' 2>/dev/null") == 0;
+        if (!bound)
+            GTEST_SKIP() << "cannot make a read-only mount";
+        runCommand("mount -o remount,ro,bind '" + path("ro") + "' 2>/dev/null");
+        device = path("ro/disk");
+    }
+    int probe = open(device.c_str(), O_RDWR);
+    if (probe >= 0) {
+        close(probe);
+        if (bound)
+            runCommand("umount '" + path("ro") + "'");
+        GTEST_SKIP() << "the file still opens for writing";
+    }
+    int descriptor = -1;
+    bool flag, readOnly = false;
+    EXPECT_EQ(LockManager::lockDevice(device.c_str(), &descriptor, &flag, &readOnly), nullptr);
+    EXPECT_GE(descriptor, 0);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(heldLock(device), "READ");
+    int second = -1;
+    readOnly = false;
+    EXPECT_EQ(LockManager::lockDevice(device.c_str(), &second, &flag, &readOnly), nullptr);
+    EXPECT_TRUE(readOnly);                        // shared with the flags
+    LockManager::unlockDeviceByFd(descriptor);
+    LockManager::unlockDeviceByFd(descriptor);
+    EXPECT_FALSE(isOpen(descriptor));
+    if (bound)
+        runCommand("umount '" + path("ro") + "'");
+}
+
+TEST_F(LockManagerTest, PhysicalLocksAreCountedPerDescriptor)
+{
+    const std::string disk = path("disk");
+    int descriptor = open(disk.c_str(), O_RDWR);
+    ASSERT_GE(descriptor, 0);
+
+    EXPECT_EQ(LockManager::takePhysicalLock(descriptor, false), nullptr);
+    EXPECT_EQ(heldLock(disk), "WRITE");
+    EXPECT_EQ(LockManager::takePhysicalLock(descriptor, true), nullptr);   // covered by the write lock
+    LockManager::releasePhysicalLock(descriptor);
+    EXPECT_EQ(heldLock(disk), "WRITE");
+    LockManager::releasePhysicalLock(descriptor);
+    EXPECT_EQ(heldLock(disk), "");
+    EXPECT_TRUE(isOpen(descriptor));              // its owner closes it
+
+    EXPECT_EQ(LockManager::takePhysicalLock(descriptor, true), nullptr);
+    EXPECT_EQ(heldLock(disk), "READ");
+    EXPECT_EQ(LockManager::takePhysicalLock(descriptor, false), nullptr);  // upgraded by the kernel
+    EXPECT_EQ(heldLock(disk), "WRITE");
+    LockManager::releasePhysicalLock(descriptor);  // the read use ends, the write use holds
+    EXPECT_EQ(heldLock(disk), "WRITE");
+    LockManager::releasePhysicalLock(descriptor);
+    EXPECT_EQ(heldLock(disk), "");
+    EXPECT_EQ(LockManager::findPhysicalLock(descriptor), LockManager::findPhysicalLock(-5));
+
+    EXPECT_EQ(LockManager::takePhysicalLock(-1, false), nullptr);          // nothing to lock
+    LockManager::releasePhysicalLock(-1);
+    LockManager::releasePhysicalLock(descriptor);                          // none held: ignored
+    close(descriptor);
+}
+
+TEST_F(LockManagerTest, PhysicalLockRefusedWhileAnotherHoldsTheDevice)
+{
+    const std::string disk = path("disk");
+    int descriptor = open(disk.c_str(), O_RDWR);
+    ASSERT_GE(descriptor, 0);
+    int other = holdConflictingLock(disk);
+    ASSERT_GE(other, 0);
+    size_t none = LockManager::findPhysicalLock(-5);
+    EXPECT_STREQ(LockManager::takePhysicalLock(descriptor, true), messageText(msgLockCannotLock));
+    EXPECT_EQ(LockManager::findPhysicalLock(descriptor), none);
+    close(other);
+    close(descriptor);
+}
+
+// ---------------------------------------------------------------------------
+// Loop devices over an image file with two partitions. Skipped without the
+// rights or the tools; never touches a host disk.
+
+static std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        output += buffer;
+    pclose(pipe);
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
+        output.pop_back();
+    return output;
+}
+
+static bool isBlockDevice(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISBLK(status.st_mode);
+}
+
+class LoopDiskTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "loop devices need root";
+        image = scratch.file("disk.img");
+        mountPoint = scratch.file("mnt");
+        mkdir(mountPoint.c_str(), 0700);
+        if (runCommand("truncate -s 16M '" + image + "' && printf 'label: dos\\n,8M\\n,\\n' | sfdisk -q '" +
+                       image + "' >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "cannot build the image";
+    }
+
+    void TearDown() override
+    {
+        if (mounted)
+            runCommand("umount '" + mountPoint + "' 2>/dev/null");
+        for (const std::string& device : attached)
+            runCommand("losetup -d '" + device + "' 2>/dev/null");
+    }
+
+    // Attaches the image (read-only when asked); empty on failure.
+    std::string attach(bool readOnly)
+    {
+        std::string device = commandOutput(std::string("losetup ") + (readOnly ? "-r " : "") +
+                                           "-f --show -P '" + image + "' 2>/dev/null");
+        if (device.compare(0, 9, "/dev/loop") != 0 || !isBlockDevice(device))
+            return std::string();
+        attached.push_back(device);
+        // The partition nodes may come late, or only once asked for.
+        for (int i = 0; i < 20 && !isBlockDevice(device + "p1"); ++i) {
+            runCommand("partx -a '" + device + "' >/dev/null 2>&1");
+            usleep(100000);
+        }
+        return device;
+    }
+
+    bool mountFirstPartition(const std::string& device)
+    {
+        mounted = runCommand("mkfs.ext4 -q '" + device + "p1' >/dev/null 2>&1 && mount '" + device + "p1' '" +
+                             mountPoint + "' >/dev/null 2>&1") == 0;
+        return mounted;
+    }
+
+    ScratchDirectory scratch;
+    std::string image, mountPoint;
+    std::vector<std::string> attached;
+    bool mounted = false;
+};
+
+TEST_F(LoopDiskTest, WholeDiskAndMountedPartitionRefusedOtherPartitionLocked)
+{
+    std::string disk = attach(false);
+    if (disk.empty() || !isBlockDevice(disk + "p2"))
+        GTEST_SKIP() << "no partitioned loop device";
+    if (!mountFirstPartition(disk))
+        GTEST_SKIP() << "cannot mount ext4 on a loop partition";
+
+    static const struct {
+        const char* suffix;
+        bool refused;
+    } cases[] = {
+        { "", true },        // the kernel refuses the exclusive open (EBUSY)
+        { "p1", true },
+        { "p2", false },
+    };
+    for (const auto& c : cases) {
+        std::string device = disk + c.suffix;
+        SCOPED_TRACE(device);
+        size_t before = openDescriptorCount();
+        int descriptor = -1;
+        bool flag, readOnly;
+        const char* refusal = LockManager::lockDevice(device.c_str(), &descriptor, &flag, &readOnly);
+        if (c.refused) {
+            EXPECT_STREQ(refusal, messageText(msgLockCannotLock));
+            EXPECT_EQ(descriptor, -1);
+            EXPECT_EQ(openDescriptorCount(), before);
+        } else {
+            ASSERT_EQ(refusal, nullptr);
+            EXPECT_FALSE(readOnly);
+            EXPECT_EQ(heldLock(device), "WRITE");
+            // Exclusive: nobody else opens it exclusively meanwhile.
+            EXPECT_EQ(open(device.c_str(), O_RDONLY | O_EXCL), -1);
+            EXPECT_EQ(errno, EBUSY);
+            LockManager::unlockDevice(device.c_str());
+            int again = open(device.c_str(), O_RDONLY | O_EXCL);
+            EXPECT_GE(again, 0);
+            if (again >= 0)
+                close(again);
+        }
+    }
+}
