@@ -1,0 +1,12 @@
+// ProgramMessages.cpp -- storage of the program's messages.
+#include "program/ProgramMessages.h"
+
+#define MESSAGE_LIST "program/ProgramMessages.def"
+#define MESSAGE_ENUM ProgramMessage
+#define MESSAGE_ARRAY programMessages
+#include "foundation/MessageList.inc"
+
+const char* programBanner()
+{
+    return messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
+}
