@@ -126,11 +126,6 @@ void Flux_Premiers_Secteurs::fillHeader(EnTete::T_Header* header, EnTete::T_Rest
         header->partitionDescription.sectorCount = count;
 }
 
-uint64_t Flux_Premiers_Secteurs::writeSectors(const unsigned char* data, size_t length)
-{
-    return Flux_Bloc::write(data, length);
-}
-
 uint64_t Flux_Premiers_Secteurs::write(const void* data, size_t length)
 {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
@@ -152,9 +147,11 @@ uint64_t Flux_Premiers_Secteurs::write(const void* data, size_t length)
         return n + k * sectorSize;
     }
 
+    // The disk area is written through a write window, since the disk
+    // need not be open; the base write stops at count.
     uint64_t written;
     if (!isDiskArea()) {
-        written = writeSectors(bytes, (size_t)(k * sectorSize)) / sectorSize;
+        written = Flux_Bloc::write(bytes, (size_t)(k * sectorSize)) / sectorSize;
     } else if (sectorsDone == 0) {
         // The first sector takes the destination's signature and partition
         // entries. It is patched in a copy: the caller's data stays as given.
@@ -171,14 +168,15 @@ uint64_t Flux_Premiers_Secteurs::write(const void* data, size_t length)
             memcpy(first + kEntriesStart, current + kEntriesStart, kEntriesEnd - kEntriesStart);
         }
         support->setWriteWindow(0, count);
-        written = writeSectors(first, (size_t)sectorSize) / sectorSize;
-        written += writeSectors(bytes + sectorSize, (size_t)((k - 1) * sectorSize)) / sectorSize;
+        written = Flux_Bloc::write(first, (size_t)sectorSize) / sectorSize;
+        written += Flux_Bloc::write(bytes + sectorSize, (size_t)((k - 1) * sectorSize)) /
+                   sectorSize;
         support->setWriteWindow(0, 0);
         free(first);
         free(current);
     } else {
         support->setWriteWindow(0, count);
-        written = writeSectors(bytes, (size_t)(k * sectorSize)) / sectorSize;
+        written = Flux_Bloc::write(bytes, (size_t)(k * sectorSize)) / sectorSize;
         support->setWriteWindow(0, 0);
     }
 

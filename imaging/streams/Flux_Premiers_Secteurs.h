@@ -41,9 +41,6 @@ private:
     bool isDiskArea() const;
     // The element's name in the windows.
     const char* elementName() const;
-    // The base write of the sectors that fit, inside the write window when
-    // the disk area is written.
-    uint64_t writeSectors(const unsigned char* data, size_t length);
 
     uint64_t count;
     uint64_t savedCount;
