@@ -7,7 +7,9 @@
 
 #include "filesystems/driver/AlignedBuffer.h"
 #include "foundation/Allocation.h"
+#include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
+#include "foundation/NumberText.h"
 #include "foundation/StringArray.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/IO_Driver.h"
@@ -132,6 +134,14 @@ bool RawFile::finish()
     return file->flush();
 }
 
+char* RawFile::complete(char* baseText)
+{
+    if (finish())
+        return baseText;
+    free(baseText);
+    return driver->formatError(messageText(msgRawCompleteError));
+}
+
 char* RawFile::rootOfPath() const
 {
     char* canonical = nullptr;
@@ -165,4 +175,30 @@ void RawFile::releaseDriverUse()
 void RawFile::acquireDriverUse()
 {
     driver->acquire();
+}
+
+char* rawFileText(int kind, bool diskImage, const char* fileName, uint64_t bytes)
+{
+    switch (kind) {
+    case 0:
+    case 1: {
+        char* size = sizeText(bytes, true, true);
+        char* text = formatAllocated(messageText(diskImage ? msgRawDiskLine : msgRawDriveLine), size);
+        free(size);
+        return text;
+    }
+    case 4:
+        return duplicateString(messageText(diskImage ? msgRawDiskId : msgRawDriveId));
+    case 5:
+    case 6:
+        return formatAllocated(messageText(msgRawFileName), fileName);
+    case 14: {
+        char* size = sizeText(bytes, true, true);
+        char* text = formatAllocated(messageText(msgRawOptionsHead), fileName, size);
+        free(size);
+        return text;
+    }
+    default:
+        return nullptr;
+    }
 }

@@ -40,6 +40,10 @@ public:
     // Fills a growing file to its full size when something was written,
     // then flushes. False when either failed.
     bool finish();
+    // The end of an operation on the support: baseText (owned, may be
+    // null) is its support's own answer. Returns it when the file could be
+    // finished, else frees it and returns an owned text of the failure.
+    char* complete(char* baseText);
 
     // The root of the file's path is one of the support's names.
     bool isOnSupport(const Support_Bloc* support) const;
@@ -74,5 +78,10 @@ private:
     bool growing;
     bool busy;
 };
+
+// The texts that disk and drive raw files share (kinds 0, 1, 4, 5, 6 and
+// 14): an owned text, or null for the kinds the support's base answers.
+// bytes is the element's size.
+char* rawFileText(int kind, bool diskImage, const char* fileName, uint64_t bytes);
 
 #endif

@@ -31,4 +31,42 @@ extern bool rawQuestionBusy;
 // Both questions are installed and none runs: raw files can be offered.
 bool rawFilesEnabled();
 
+// A new raw file for the saved element of header, at name (made
+// absolute): a disk image for a saved disk, else a drive image, of the
+// element's size, growing while written. file, when not null, is the file
+// the question opened; it is taken over (closed on failure). Returns the
+// support with one use for the caller: the live one when a raw file of
+// that name is open without writers. Null on failure, with an owned
+// message in *error (error may be null). A name that the running source
+// stream refuses (one of the backup files being read) is refused before
+// anything is opened.
+Support_Bloc* createRawFile(const char* name, IO_File* file, const EnTete::T_Header* header,
+                            char** error);
+// An existing raw file: a disk image when its first sector carries a
+// partition table, else a drive image, with the geometry its content or
+// the options give. readOnlyAllowed is false where the file may be
+// restored into. Otherwise as createRawFile.
+Support_Bloc* openRawFile(const char* name, IO_File* file, bool readOnlyAllowed, char** error);
+
+// The restore streams of a new raw file (or an existing one) that the
+// user names; *cancelled (may be null) is set when the user cancelled.
+// Errors are shown. Nothing while a raw-file question runs.
+Support_Bloc::T_FluxList restoreToNewRawFile(const EnTete::T_Header* header,
+                                             const EnTete::T_RestoreLimits* limits,
+                                             bool* cancelled);
+Support_Bloc::T_FluxList restoreToExistingRawFile(const EnTete::T_Header* header,
+                                                  const EnTete::T_RestoreLimits* limits,
+                                                  bool* cancelled);
+
+// Support kind 9: registered at start-up.
+void registerRawFileKind();
+// With selectedByOptions, only the raw file that the options name (the
+// flag then set); without, the raw-file list when raw files can be offered.
+void enumerateRawFiles(Support_Bloc::T_SupportList& result, bool* selectedByOptions);
+// Only with selectedByOptions and a raw file named by the options: its
+// restore streams, the flag and stop set.
+void findRawFilesForRestore(Support_Bloc::T_FluxList& result, const EnTete::T_Header* header,
+                            const EnTete::T_RestoreLimits* limits, bool* selectedByOptions,
+                            bool* stop);
+
 #endif
