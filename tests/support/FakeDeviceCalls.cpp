@@ -102,7 +102,8 @@ void FakeDeviceCalls::expandPattern(const char* /*pattern*/, StringArray& matche
 
 namespace {
 
-// /dev/sda (8:0) and /dev/fd0 (2:0), both answering.
+// /dev/sdzz (8:0) and /dev/fdzz (2:0), both answering; names that no
+// machine has, so that even a lock taken by mistake opens nothing.
 class FakeDeviceTree : public BlockDeviceHost
 {
 public:
@@ -110,18 +111,18 @@ public:
     {
         if (strcmp(directory, "/dev") != 0)
             return false;
-        names.add("sda");
-        names.add("fd0");
+        names.add("sdzz");
+        names.add("fdzz");
         return true;
     }
     bool blockDeviceNumber(const char* path, uint32_t* major, uint32_t* minor) override
     {
-        if (strcmp(path, "/dev/sda") == 0) {
+        if (strcmp(path, "/dev/sdzz") == 0) {
             *major = 8;
             *minor = 0;
             return true;
         }
-        if (strcmp(path, "/dev/fd0") == 0) {
+        if (strcmp(path, "/dev/fdzz") == 0) {
             *major = 2;
             *minor = 0;
             return true;
@@ -130,7 +131,7 @@ public:
     }
     bool answersGeometry(const char* path) override
     {
-        return strcmp(path, "/dev/sda") == 0 || strcmp(path, "/dev/fd0") == 0;
+        return strcmp(path, "/dev/sdzz") == 0 || strcmp(path, "/dev/fdzz") == 0;
     }
 };
 

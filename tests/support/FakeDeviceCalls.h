@@ -63,8 +63,8 @@ private:
     std::map<std::string, bool> blockDevices;
 };
 
-// Installs, once per process, a device tree that holds disk 0 "/dev/sda"
-// and floppy 0 "/dev/fd0" only, and numbers the lists from it: no test
+// Installs, once per process, a device tree that holds disk 0 "/dev/sdzz"
+// and floppy 0 "/dev/fdzz" only, and numbers the lists from it: no test
 // scans the machine's own devices. Disk numbers from 1 on are free for
 // disks over image files.
 void installFakeDiskLists();

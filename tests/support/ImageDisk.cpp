@@ -23,7 +23,7 @@ Disque::T_Geometry imageGeometry(uint64_t count, uint16_t sectorSize)
     return geometry;
 }
 
-Disque_Etendu* openImageDisk(const std::string& path, uint8_t diskNumber)
+Disque_Etendu* openImageDisk(const std::string& path, uint8_t diskNumber, uint64_t count)
 {
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -33,7 +33,9 @@ Disque_Etendu* openImageDisk(const std::string& path, uint8_t diskNumber)
         close(fd);
         return nullptr;
     }
-    return new Disque_Etendu(diskNumber, 0, fd, imageGeometry((uint64_t)status.st_size / 512));
+    if (count == 0)
+        count = (uint64_t)status.st_size / 512;
+    return new Disque_Etendu(diskNumber, 0, fd, imageGeometry(count));
 }
 
 std::string describePartitions(const Disque::T_PartitionList& partitions)

@@ -15,10 +15,10 @@ class Disque_Etendu;
 // heads and 63 sectors per track, reached by sector number.
 Disque::T_Geometry imageGeometry(uint64_t count, uint16_t sectorSize = 512);
 
-// A disk over the image (opened read-write; the disk closes it), with the
-// image's size; null when the image cannot be opened. Give it back with
-// release(0).
-Disque_Etendu* openImageDisk(const std::string& path, uint8_t diskNumber);
+// A disk over the image (opened read-write; the disk closes it), of count
+// sectors (0: the image's size); null when the image cannot be opened.
+// Give it back with release(0).
+Disque_Etendu* openImageDisk(const std::string& path, uint8_t diskNumber, uint64_t count = 0);
 
 // "number main.extended first+count type;" for each partition, in order
 // (type in hexadecimal, 0 for GPT partitions).

@@ -9,6 +9,8 @@ Commands that craft (each writes IMAGE):
   overlap        two primaries that share one sector
   past-end       a primary that ends one sector past the disk
   fits           the same primary one sector shorter
+  chs16          two primaries whose CHS ends agree on 16 heads, 63 sectors
+  chs-disagree   the same, the second with CHS values of 255 heads
   loop           an extended chain of records that make no partition and
                  link back to the first record
   no-mark        an MBR whose sector lacks the 0xAA55 mark
@@ -34,22 +36,23 @@ import zlib
 SECTOR = 512
 
 
-def chs(lba):
-    """Cylinder-head-sector bytes of an LBA on a 255-head, 63-sector disk."""
-    cylinder = lba // (255 * 63)
-    head = (lba // 63) % 255
+def chs(lba, heads=255):
+    """Cylinder-head-sector bytes of an LBA on a disk of 63 sectors per
+    track and the given heads."""
+    cylinder = lba // (heads * 63)
+    head = (lba // 63) % heads
     sector = lba % 63 + 1
     if cylinder > 1023:
         cylinder, head, sector = 1023, 254, 63
     return bytes([head, sector | ((cylinder >> 2) & 0xC0), cylinder & 0xFF])
 
 
-def entry(ptype, first, count, absolute_first=None):
+def entry(ptype, first, count, absolute_first=None, heads=255):
     """A 16-byte entry; the CHS values come from the absolute sectors."""
     if ptype == 0:
         return bytes(16)
     start = first if absolute_first is None else absolute_first
-    return (bytes([0]) + chs(start) + bytes([ptype]) + chs(start + count - 1)
+    return (bytes([0]) + chs(start, heads) + bytes([ptype]) + chs(start + count - 1, heads)
             + struct.pack('<II', first, count))
 
 
@@ -104,6 +107,15 @@ def loop(path):
                2048: boot_record([entry(0x05, 4096, 4096, 6144)]),
                6144: boot_record([entry(0x05, 0, 4096, 2048)])}
     write_image(path, 40000, records)
+
+
+def chs_ends(path, second_heads):
+    """Two primaries ending on cylinder boundaries of a 16-head disk; the
+    second one's CHS values follow second_heads instead."""
+    cylinder = 16 * 63
+    write_image(path, 100 * cylinder, {0: boot_record([
+        entry(0x83, 63, 10 * cylinder - 63, heads=16),
+        entry(0x07, 10 * cylinder, 20 * cylinder, heads=second_heads)])})
 
 
 def no_mark(path):
@@ -214,7 +226,8 @@ def main():
     crafts = {
         'two-extended': two_extended, 'overlap': overlap,
         'past-end': lambda p: past_end(p, 17953), 'fits': lambda p: past_end(p, 17952),
-        'loop': loop, 'no-mark': no_mark, 'gpt-filter': gpt_filter,
+        'loop': loop, 'chs16': lambda p: chs_ends(p, 16),
+        'chs-disagree': lambda p: chs_ends(p, 255), 'no-mark': no_mark, 'gpt-filter': gpt_filter,
         'gpt-backup-byte': gpt_backup_byte, 'gpt-far-array': gpt_far_array,
         'sfdisk-dump': sfdisk_dump,
     }
