@@ -9,7 +9,7 @@
 #include "imaging/supports/PartitionTypes.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/SupportMessages.h"
-#include "program/Options.h"
+#include "imaging/supports/SupportOptions.h"
 #include "program/OptionsSupportBloc.h"
 
 DriveRawFile::DriveRawFile(RawFile* raw, uint16_t sectorSize, uint64_t firstSector,
@@ -158,7 +158,7 @@ Support_Bloc::T_FluxList DriveRawFile::buildRestoreStreams(const EnTete::T_Heade
         *error = nullptr;
     const char* refusal = nullptr;
     if (header->diskDescription.bytesPerSector != sectorSize) {
-        refusal = messageText(msgRawSectorSize);
+        refusal = messageText(msgRestoreSectorSize);
     } else {
         switch (header->supportType) {
         case EnTete::kSupportMbrPartition:
@@ -219,7 +219,7 @@ int DriveRawFile::fillHeaderDescription(EnTete::T_Header* header)
 void DriveRawFile::applyOptions()
 {
     Support_Bloc::applyOptions();
-    OptionsSupportBloc* options = dynamic_cast<OptionsSupportBloc*>(currentOptions);
+    OptionsSupportBloc* options = supportOptions();
     if (options != nullptr)
         options->setRawFile(raw->getFileName(), raw->isGrowing());
 }

@@ -6,16 +6,22 @@
 
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
-#include "imaging/supports/FloppyFormatsStub.h"
+#include "imaging/supports/Disquette.h"
+#include "imaging/supports/SupportOptions.h"
 #include "linux/FloppyMedia.h"
-#include "program/Options.h"
 #include "program/OptionsSupportBloc.h"
 
 namespace {
 
-OptionsSupportBloc* options()
+// The standard floppy format (0-7) of that many 512-byte sectors, or -1.
+int floppyFormatOfSize(uint64_t sectors)
 {
-    return dynamic_cast<OptionsSupportBloc*>(currentOptions);
+    for (int row = 0; row < kOtherFloppyFormat; ++row) {
+        const T_FloppyFormat& format = floppyFormats[row];
+        if ((uint64_t)format.sectorsPerTrack * format.tracks * format.heads == sectors)
+            return row;
+    }
+    return -1;
 }
 
 bool isPartitionSupport(int supportType)
@@ -131,9 +137,9 @@ void examineRawImage(const uint8_t* bytes, size_t byteCount, uint64_t fileSize, 
     if (floppyRule) {
         int row = floppyFormatOfSize(image->sectorCount);
         if (row >= 0) {
-            uint32_t tracks;
-            floppyFormatGeometry(row, &image->sectorsPerTrack, &image->heads, &tracks,
-                                 &image->mediaDescriptor);
+            image->sectorsPerTrack = floppyFormats[row].sectorsPerTrack;
+            image->heads = floppyFormats[row].heads;
+            image->mediaDescriptor = floppyMediaDescriptors[row];
             image->diskImage = false;
         } else {
             image->mediaDescriptor = 0xF8;
@@ -141,7 +147,7 @@ void examineRawImage(const uint8_t* bytes, size_t byteCount, uint64_t fileSize, 
         }
     }
 
-    OptionsSupportBloc* settings = options();
+    OptionsSupportBloc* settings = supportOptions();
     if (settings != nullptr) {
         int mode = 0;
         uint32_t heads = 0, sectorsPerTrack = 0;
