@@ -1,6 +1,8 @@
 // FakeSupportOptions.cpp -- the supports' test options.
 #include "support/FakeSupportOptions.h"
 
+#include "foundation/Allocation.h"
+
 FakeSupportOptions::FakeSupportOptions()
 {
     currentOptions = this;
@@ -54,10 +56,15 @@ bool FakeSupportOptions::getHeadsSectors(int* mode, uint32_t* h, uint32_t* s)
 bool FakeSupportOptions::getRawFile(char** name, bool* isNew)
 {
     if (name != nullptr)
-        *name = nullptr;
+        *name = rawFile.empty() ? nullptr : duplicateString(rawFile.c_str());
     if (isNew != nullptr)
-        *isNew = false;
-    return false;
+        *isNew = !rawFile.empty() && rawFileIsNew;
+    return !rawFile.empty();
+}
+
+void FakeSupportOptions::setRawFile(const char* name, bool isNew)
+{
+    setRawFileCalls.push_back(std::string(name) + (isNew ? " new" : " old"));
 }
 
 static std::string mountText(char sign, const OptionsIowrap::T_DescriptionMount& d)

@@ -24,7 +24,7 @@ public:
     FakeSupportOptions();
     ~FakeSupportOptions() override;
 
-    void setOfferOptionsFile() override {}
+    void setOfferOptionsFile() override { ++offers; }
 
     bool getDisk(uint8_t* number) override { return named(disk, number); }
     void setDisk(uint8_t number) override { setDiskCalls.push_back(number); }
@@ -43,11 +43,11 @@ public:
     bool getFixFirstSector(int*, uint32_t*) override { return false; }
     bool getFixDiskNumber(int*, uint8_t*) override { return false; }
     bool getRawFile(char** name, bool* isNew) override;
-    void setRawFile(const char*, bool) override {}
+    void setRawFile(const char* name, bool isNew) override;
 
     void addMount(const T_DescriptionMount& description) override;
     void removeMount(const T_DescriptionMount& description) override;
-    bool getVerifyFreeSize() override { return false; }
+    bool getVerifyFreeSize() override { return verifyFreeSize; }
 
     bool getFilesystem(int* type) override;
     void setFilesystem(int, int) override {}
@@ -65,9 +65,15 @@ public:
     int heads = -1;                  // heads_sectors= when both set
     int sectors = -1;
     int filesystem = -1;
+    std::string rawFile;             // empty: none named
+    bool rawFileIsNew = false;
+    bool verifyFreeSize = false;
+    int offers = 0;                  // calls of setOfferOptionsFile
 
     std::vector<int> setDiskCalls, setFloppyCalls, setMainCalls, setExtCalls;
     std::vector<std::string> setDeviceCalls;
+    // "name new" or "name old" per setRawFile call.
+    std::vector<std::string> setRawFileCalls;
     // "+n kind disk main ext path" or "-..." per mount call.
     std::vector<std::string> mounts;
 
