@@ -148,12 +148,12 @@ Support_Bloc::T_FluxList DriveRawFile::buildSaveStreams(bool* selectedByOptions)
 
 Support_Bloc::T_FluxList DriveRawFile::buildRestoreStreams(const EnTete::T_Header* header,
                                                            const EnTete::T_RestoreLimits* limits,
-                                                           bool* selectedByOptions,
+                                                           bool* /*selectedByOptions*/,
                                                            const char** error)
 {
+    // The options' choice, when they made one, stays: a drive offers no
+    // choice below it.
     T_FluxList streams;
-    if (selectedByOptions != nullptr)
-        *selectedByOptions = false;
     if (error != nullptr)
         *error = nullptr;
     const char* refusal = nullptr;
