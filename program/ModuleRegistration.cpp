@@ -4,12 +4,17 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "imaging/supports/HostDevices.h"
+#include "imaging/supports/HostDisks.h"
+#include "imaging/supports/HostFloppies.h"
 #include "linux/IO_Standard.h"
 
 void registerSupportKinds()
 {
-    // Disks (kind 1), floppies (2), the device list (8) and the raw-file
-    // list (9) register here once their supports exist.
+    registerDiskKind();
+    registerFloppyKind();
+    registerDeviceListKind();
+    // The raw-file list (9) registers here once its supports exist.
 }
 
 void registerFilesystemDrivers()

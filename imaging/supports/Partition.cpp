@@ -9,6 +9,8 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
@@ -111,6 +113,29 @@ const char* Partition::hostDeviceName() const
         return nullptr;
     const char* slash = strrchr(names[0], '/');
     return slash + 1;
+}
+
+void Partition::getBootAreaSize(int* bootType, uint64_t* count)
+{
+    *bootType = 0;
+    *count = 0;
+    if (isFat()) {
+        *bootType = EnTete::kTypeBootSector;
+        static const int kFatKinds[] = { kDriverFat12, kDriverFat16, kDriverFat32 };
+        for (int kind : kFatKinds) {
+            int sectors = DriverManager::getDetectionSectorCount(kind, sectorSize);
+            if (sectors > 0 && (uint64_t)sectors > *count)
+                *count = (uint64_t)sectors;
+        }
+    } else if (isNtfs()) {
+        *bootType = EnTete::kTypeBootSector;
+        int sectors = DriverManager::getDetectionSectorCount(kDriverNtfs, sectorSize);
+        *count = sectors > 0 ? (uint64_t)sectors : 0;
+    } else if (isExt2()) {
+        *bootType = EnTete::kTypeSuperBlock;
+        int sectors = DriverManager::getDetectionSectorCount(kDriverExt2, sectorSize);
+        *count = sectors > 0 ? (uint64_t)sectors : 0;
+    }
 }
 
 void Partition::setExtraCylinders(uint8_t n)

@@ -74,6 +74,10 @@ public:
     // The base name of the partition's own device node, or null. Part of
     // the name: not freed by the caller.
     const char* hostDeviceName() const;
+    // The boot area of the partition's filesystem family for its sector
+    // size: *bootType 9 (boot sector) for FAT and NTFS, 10 (superblock) for
+    // ext2, with its sector count; 0 and 0 for other partitions.
+    void getBootAreaSize(int* bootType, uint64_t* count);
     // Called by a CHS disk's table check: the partition runs n whole
     // cylinders past the CHS end of its entry.
     void setExtraCylinders(uint8_t n);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disque_Etendu.h"
 #include "imaging/supports/GptTypeNames.h"
 #include "imaging/supports/Partition_GPT.h"
@@ -385,4 +387,39 @@ TEST_F(PartitionTest, GptTypeQuestions)
     EXPECT_FALSE(data->isExtended());
     EXPECT_EQ(take(data->getTypeName()), "Data");
     EXPECT_EQ(take(swap->getTypeName()), "Linux swap");
+}
+
+namespace {
+
+int detectOne(int) { return 1; }
+int detectTwo(int) { return 2; }
+int detectFour(int sectorSize) { return 2048 / sectorSize; }
+
+}  // namespace
+
+// The boot area of a FAT partition is the largest of the three FAT kinds'.
+TEST_F(PartitionTest, BootAreaByFilesystemFamily)
+{
+    const int kinds[] = { kDriverFat12, kDriverFat16, kDriverFat32, kDriverNtfs, kDriverExt2 };
+    DriverManager::DetectionSectorCallback counts[] = { detectOne, detectTwo, detectOne,
+                                                        detectOne, detectFour };
+    for (int i = 0; i < 5; ++i)
+        DriverManager::registerDriverType(kinds[i], { nullptr, counts[i], nullptr });
+    static const struct { uint8_t type; int bootType; uint64_t count; } cases[] = {
+        { 0x0C, 9, 2 }, { 0x01, 9, 2 }, { 0x07, 9, 1 }, { 0x83, 10, 4 }, { 0x82, 0, 0 },
+        { 0x05, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Partition_MBR* p = mbr(1, c.type, 2048, 1000);
+        int bootType = -1;
+        uint64_t count = 99;
+        p->getBootAreaSize(&bootType, &count);
+        EXPECT_EQ(bootType, c.bootType);
+        EXPECT_EQ(count, c.count);
+        made.pop_back();
+        p->release(0);
+    }
+    for (int kind : kinds)
+        DriverManager::registerDriverType(kind, { nullptr, nullptr, nullptr });
 }
