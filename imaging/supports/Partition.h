@@ -34,10 +34,18 @@ public:
     bool release(unsigned flags) const override;
     bool usesSupport(const Support_Bloc* other) const override;
     T_GeometryList listGeometries() override;
+    // The whole partition, its filesystem and its boot area; or the one
+    // stream that "filesystem=" chooses, with the flag set.
+    T_FluxList buildSaveStreams(bool* selectedByOptions) override;
     char* getText(int kind) override;
     bool isWritable() const override;
     const char* checkFileCreation(const char* path) const override;
     int fillHeaderDescription(EnTete::T_Header* header) override;
+    // The restore stream of a saved partition or drive raw file, or the
+    // first refusal through error.
+    T_FluxList buildRestoreStreams(const EnTete::T_Header* header,
+                                   const EnTete::T_RestoreLimits* limits,
+                                   bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
     void addMountName(uint32_t mountNumber) override;
     void removeMountName(uint32_t mountNumber) override;

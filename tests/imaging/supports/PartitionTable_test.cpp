@@ -14,6 +14,7 @@
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/Partition_GPT.h"
 #include "support/ChildProcess.h"
+#include "support/CommandOutput.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/ImageDisk.h"
 #include "support/TestPaths.h"
