@@ -186,6 +186,24 @@ TEST_F(PartitionTableTest, InconsistentTablesGiveNoPartitions)
     }
 }
 
+// The walk stops once the disk holds 255 partitions, the extended one
+// included; the record after the last logical one has been read.
+TEST_F(PartitionTableTest, AtMost255Partitions)
+{
+    open(crafted("many-logicals"));
+    Disque::T_PartitionList partitions =
+        disk->readPartitionTable(&validMbr, &validTable, &isGpt, &sectors, false);
+    ASSERT_EQ(partitions.getSize(), 255u);
+    EXPECT_TRUE(validTable);
+    const Partition* last = partitions[254];
+    EXPECT_EQ(last->getNumber(), 258u);
+    EXPECT_EQ(last->getExtendedNumber(), 254u);
+    EXPECT_EQ(last->getFirstSector(), 2048u + 253 * 1000 + 63);
+    EXPECT_EQ(sectors.getSize(), 256u);
+    EXPECT_EQ(sectors[255], 2048u + 254 * 1000);
+    releasePartitions(&partitions);
+}
+
 // Two records that make no partition and point at each other: the walk
 // must end at the record it has already read. Run apart, so that a walk
 // that never ends fails the test instead of hanging it.
