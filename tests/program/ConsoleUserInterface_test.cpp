@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,10 +24,13 @@
 #include "foundation/CrashHandlers.h"
 #include "foundation/Screen.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "linux/IO_Standard.h"
 #include "program/ProgramMessages.h"
 #include "support/ChildProcess.h"
 #include "support/MemoryDriver.h"
 #include "support/PtySession.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -785,6 +791,101 @@ TEST(ConsoleFileChoice, ThirdNestedChoiceStops)
     EXPECT_NE(std::string::npos, result.out.find("LEVEL 2\n")) << result.out;
     EXPECT_EQ(std::string::npos, result.out.find("LEVEL 3")) << result.out;
     EXPECT_NE(std::string::npos, result.out.find("Error: operation not permitted")) << result.out;
+}
+
+// The lines of text from the one after the first that starts with from up
+// to the next line that starts with to (excluded), sorted: a host directory
+// lists its entries in no set order.
+std::vector<std::string> sortedLinesBetween(const std::string& text, const std::string& from, const std::string& to)
+{
+    std::vector<std::string> lines;
+    size_t at = text.find(from);
+    if (at == std::string::npos)
+        return lines;
+    at = text.find('\n', at);
+    while (at != std::string::npos && at + 1 < text.size()) {
+        size_t end = text.find('\n', at + 1);
+        std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (line.compare(0, to.size(), to) == 0)
+            break;
+        lines.push_back(line);
+        at = end;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// File choices without a driver of their own reach the host's files through
+// the mount table, with the host driver the program records at start-up:
+// patterns and directories are listed from a real scratch directory, a
+// pattern that matches nothing says so, and a chosen name comes back in its
+// absolute form.
+TEST(ConsoleFileChoice, HostFilesThroughTheMountTable)
+{
+    ScratchDirectory scratch;
+    for (const char* name : { "a.txt", "b.txt", "c.dat", "notes.TXT" })
+        std::ofstream(scratch.file(name)) << name;
+    ASSERT_EQ(0, runCommand("mkdir " + scratch.file("empty") + " " + scratch.file("sub") + " && touch "
+                            + scratch.file("sub/d.txt")));
+    char resolved[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(scratch.path().c_str(), resolved));
+    const std::string root = resolved;
+    const std::string prompt = "Filename (Esc to cancel): ";
+    const std::string noSuchFile = "Information: no such file or directory.";
+
+    struct HostCase
+    {
+        std::string typed;                 // then Return
+        std::vector<std::string> listed;   // sorted; empty: nothing listed
+        std::string result;
+    };
+    const std::vector<HostCase> cases = {
+        { "*.txt", { "a.txt", "b.txt" }, "(null)" },   // host names keep their case
+        { root + "/*.dat", { "c.dat" }, "(null)" },
+        { "sub", { "../", "./", "d.txt" }, "(null)" },
+        { "*/", { "../", "./", "empty/", "sub/" }, "(null)" },
+        { "*.none", { noSuchFile }, "(null)" },
+        { "empty/*.txt", { noSuchFile }, "(null)" },
+        { "missing/*", { noSuchFile }, "(null)" },
+        { "b.txt", {}, root + "/b.txt" },
+        { "sub/d.txt", {}, root + "/sub/d.txt" },
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        PtySession session([&root] {
+            if (chdir(root.c_str()) != 0)
+                exit(3);
+            IO_Driver* host = new IO_Standard();
+            IO_Wrapper::setHostDriver(host);
+            host->release();
+            ConsoleUserInterface* ui = startInterface();
+            ui->openFileChoice(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
+            char* path = ui->getFileChoice(nullptr, false, nullptr);
+            ui->closeFileChoice();
+            printResult(path);
+            free(path);
+            delete ui;
+            currentUserInterface = nullptr;
+        });
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.expect(prompt)) << session.lines();
+        session.send(c.typed + "\r");
+        if (c.listed.empty()) {
+            ASSERT_TRUE(session.finish()) << session.lines();
+            EXPECT_EQ(banner() + prompt + c.typed + "\nRESULT " + c.result + "\n\n", session.lines());
+            continue;
+        }
+        // The listing ends with the prompt again, the input still typed.
+        ASSERT_TRUE(session.expect(prompt + c.typed)) << session.lines();
+        session.send("\x1b");
+        ASSERT_TRUE(session.finish()) << session.lines();
+        std::string screen = session.lines();
+        EXPECT_EQ(c.listed, sortedLinesBetween(screen, prompt + c.typed, prompt)) << screen;
+        std::string tail = "\n" + prompt + c.typed + "\nRESULT " + c.result + "\n\n";
+        EXPECT_EQ(0, screen.compare(screen.size() - std::min(screen.size(), tail.size()), tail.size(), tail))
+            << screen;
+    }
 }
 
 // COLUMNS and LINES replace the terminal's size when they are whole
