@@ -217,11 +217,6 @@ private:
     size_t printMatchingEntries(IO_Dir* directory, const char* pattern, bool directoriesOnly,
                                 bool ignoreCase);
 
-    // Stream queries for the progress display.
-    static char* describeStream(Flux* stream);
-    static uint64_t streamPosition(Flux* stream);
-    static uint64_t streamSize(Flux* stream);
-
     // List choice.
     StringArray listLines;
     bool listOpen;

@@ -20,11 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/Allocation.h"
 #include "foundation/Console.h"
 #include "foundation/CrashHandlers.h"
 #include "foundation/Screen.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/streams/Flux.h"
 #include "linux/IO_Standard.h"
 #include "program/ProgramMessages.h"
 #include "support/ChildProcess.h"
@@ -549,6 +551,119 @@ TEST(ConsoleDialogs, AnswersTypedAtTheTerminal)
               }
               return screen + "Enter chosen element number (Esc to cancel): 29\nRESULT 29\n";
           }() },
+    };
+    for (const DialogCase& c : cases)
+        playCase(c);
+}
+
+// A stream that only answers what a progress display asks: its
+// description of kind 5 (null for any other kind), its size and position.
+class ProgressStream : public Flux
+{
+public:
+    ProgressStream(const char* description, uint64_t size) : Flux(kKindBytes), description(description), size(size)
+    {
+    }
+    char* getDescription(int kind) override { return kind == 5 ? duplicateString(description) : nullptr; }
+    uint64_t getSize() override { return size; }
+    uint64_t getPosition() override { return position; }
+    const char* checkFileCreation(const char*, int) override { return nullptr; }
+    const char* checkRestoreFiles(const StringArray&) override { return nullptr; }
+    void fillHeader(EnTete::T_Header*, EnTete::T_RestoreLimits*) override {}
+    void applyOptions() override {}
+    void startRead() override {}
+    void startWrite() override {}
+    uint64_t read(void*, size_t) override { return 0; }
+    uint64_t write(const void*, size_t length) override { return length; }
+    char* endRead() override { return nullptr; }
+    char* endWrite() override { return nullptr; }
+
+    const char* description;
+    uint64_t size;
+    uint64_t position = 0;
+};
+
+TEST(ConsoleProgress, LabelsAndDotsFollowTheStreams)
+{
+    const std::string press = "Press 'Escape' (Esc) to cancel.\n";
+    const std::string to25 = ".......... .......... .......... .......... ..........  25 %\n";
+    const std::string to50 = ".......... .......... .......... .......... ..........  50 %\n";
+    const std::string to75 = ".......... .......... .......... .......... ..........  75 %\n";
+    const std::string to100 = ".......... .......... .......... .......... .......... 100 %\n";
+    std::vector<DialogCase> cases = {
+        { "labels of both streams, dots of the source up to 100 %",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("Disk 1\nsize 2 GB", 1000);
+              ProgressStream destination("File n 1\n/tmp/bk.000", 0);
+              ui.openProgress("Save", &source, &destination, true);
+              source.position = 250;
+              ui.updateProgress();
+              source.position = 999;   // 199.8 dots: the last is not there yet
+              ui.updateProgress();
+              printConsole("|");
+              source.position = 1000;
+              ui.updateProgress();
+              ui.closeProgress(false);
+              printResult((long)ui.getDotCount());
+          },
+          {},
+          "Save:\nSource: Disk 1\n        size 2 GB\nDestination: File n 1\n             /tmp/bk.000\n" + press + to25
+              + to50 + to75 + ".......... .......... .......... .......... .........|. 100 %\nRESULT 0\n" },
+
+        { "dots of the destination; the source's end plays no part",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("a", 1000);
+              ProgressStream destination("b", 400);
+              ui.openProgress(nullptr, &source, &destination, false);
+              source.position = 1000;
+              destination.position = 110;   // 55 dots
+              ui.updateProgress();
+              ui.closeProgress(false);
+          },
+          {},
+          "Source: a\nDestination: b\n" + press + to25 + ".....\n" },
+
+        { "a stream of unknown size prints no dots",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("tape", 0);
+              ui.openProgress(nullptr, &source, nullptr, true);
+              source.position = 5000;
+              ui.updateProgress();
+              ui.closeProgress(false);
+          },
+          {},
+          "Source: tape\n" + press + "\n" },
+
+        { "a new file of the other stream keeps the dots, of the followed one restarts them",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("File n 1\nbk.000", 1000);
+              ProgressStream destination("Disk 1", 0);
+              ui.openProgress(nullptr, &source, &destination, true);
+              source.position = 300;   // 60 dots
+              ui.updateProgress();
+              destination.description = "Disk 2";
+              ui.restartProgress(false);
+              source.description = "File n 2\nbk.001";
+              source.position = 0;
+              ui.restartProgress(true);
+              source.position = 500;
+              ui.updateProgress();
+              ui.closeProgress(false);
+          },
+          {},
+          "Source: File n 1\n        bk.000\nDestination: Disk 1\n" + press + to25 + ".......... "
+              + "\nDestination: Disk 2\n.......... " + "\nSource: File n 2\n        bk.001\n" + to25 + to50 + "\n" },
+
+        { "sizes past 2^56 bytes do not overflow",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("huge", 1ull << 63);
+              ui.openProgress(nullptr, &source, nullptr, true);
+              source.position = 1ull << 62;
+              ui.updateProgress();
+              ui.closeProgress(false);
+          },
+          {},
+          "Source: huge\n" + press + to25 + to50 + "\n" },
     };
     for (const DialogCase& c : cases)
         playCase(c);
