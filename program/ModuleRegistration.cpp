@@ -4,12 +4,18 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "imaging/streams/FluxCreators.h"
+#include "imaging/supports/HostDevices.h"
+#include "imaging/supports/HostDisks.h"
+#include "imaging/supports/HostFloppies.h"
 #include "linux/IO_Standard.h"
 
 void registerSupportKinds()
 {
-    // Disks (kind 1), floppies (2), the device list (8) and the raw-file
-    // list (9) register here once their supports exist.
+    registerDiskKind();
+    registerFloppyKind();
+    registerDeviceListKind();
+    // The raw-file list (kind 9) registers here once raw files exist.
 }
 
 void registerFilesystemDrivers()
@@ -21,10 +27,11 @@ void registerFilesystemDrivers()
 
 void registerStreamCreators()
 {
-    // The whole-support, first-sectors and partition-table streams
-    // register here once they exist. The FAT, ext2 and NTFS save streams
-    // belong to the filesystems subsystem, which this build does not have:
-    // an empty hook.
+    registerFluxBlocComplet();
+    registerFluxPremiersSecteurs();
+    registerFluxTablePartitions();
+    // The FAT, ext2 and NTFS save streams belong to the filesystems
+    // subsystem, which this build does not have.
 }
 
 void registerActions()
