@@ -4,6 +4,7 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "imaging/streams/FluxCreators.h"
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/HostDisks.h"
 #include "imaging/supports/HostFloppies.h"
@@ -14,7 +15,7 @@ void registerSupportKinds()
     registerDiskKind();
     registerFloppyKind();
     registerDeviceListKind();
-    // The raw-file list (9) registers here once its supports exist.
+    // The raw-file list (kind 9) registers here once raw files exist.
 }
 
 void registerFilesystemDrivers()
@@ -26,10 +27,11 @@ void registerFilesystemDrivers()
 
 void registerStreamCreators()
 {
-    // The whole-support, first-sectors and partition-table streams
-    // register here once they exist. The FAT, ext2 and NTFS save streams
-    // belong to the filesystems subsystem, which this build does not have:
-    // an empty hook.
+    registerFluxBlocComplet();
+    registerFluxPremiersSecteurs();
+    registerFluxTablePartitions();
+    // The FAT, ext2 and NTFS save streams belong to the filesystems
+    // subsystem, which this build does not have.
 }
 
 void registerActions()
