@@ -15,8 +15,8 @@ class Flux_Octet;
 
 namespace roundtrip {
 
-// The set's files go through the stand-in of the mount table's file
-// operations, which the caller points at a host driver.
+// The set's files go through the mount table, which the caller points at
+// a host driver.
 //
 // Saves what source reads into base.000, base.001, ... of maxFileSize
 // bytes at most, compressed at level (0: plain). header (may be null)

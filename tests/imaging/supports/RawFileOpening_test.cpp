@@ -12,7 +12,6 @@
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "imaging/io/IO_WrapperStub.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/supports/DiskRawFile.h"
@@ -71,7 +70,6 @@ protected:
         initIoLimits();
         host = new HostDirectoryDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
-        IO_WrapperStub::setHostDriver(host);
         installRawFileQuestions(nullptr, nullptr, keepShown);
         shown.clear();
     }
@@ -79,7 +77,6 @@ protected:
     {
         sourceStream = nullptr;
         clearRawFileQuestions();
-        IO_WrapperStub::clearHostDriver();
         MountTableFixture::TearDown();
         host->release();
     }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "imaging/io/IO_Wrapper.h"
-#include "imaging/io/IO_WrapperStub.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
@@ -48,7 +47,6 @@ protected:
         initIoLimits();
         host = new HostDirectoryDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
-        IO_WrapperStub::setHostDriver(host);
         installRawFileQuestions(nullptr, nullptr, keepShown);
         shown.clear();
         wholeCreator = FluxCreators::wholeSupport;
@@ -64,23 +62,25 @@ protected:
         FluxCreators::firstSectors = firstCreator;
         FluxCreators::partitionTable = tableCreator;
         clearRawFileQuestions();
-        IO_WrapperStub::clearHostDriver();
         MountTableFixture::TearDown();
         host->release();
     }
 
     std::string path(const std::string& name) { return host->root() + "/" + name; }
 
-    // Saves all sectors of the raw file at source into the set "set".
+    // Saves all sectors of the raw file at source into the set "set",
+    // through the stream that the raw file offers for them.
     void save(const std::string& source, int level)
     {
         char* text = nullptr;
         Support_Bloc* support = openRawFile(source.c_str(), nullptr, true, &text);
         ASSERT_NE(nullptr, support) << take(text);
-        ASSERT_EQ(nullptr, support->ensureOpen());
-        Flux_Bloc* stream = newFluxBlocComplet(support, true, true, 0);
-        support->releaseOrClose();
-        ASSERT_NE(nullptr, stream);
+        Support_Bloc::T_FluxList streams = support->buildSaveStreams(nullptr);
+        ASSERT_NE(0u, streams.getSize());
+        Flux_Bloc* stream = streams[0];
+        EXPECT_EQ(EnTete::kTypeWhole, stream->getFilesystemType());
+        for (size_t i = 1; i < streams.getSize(); ++i)
+            delete streams[i];
         EXPECT_TRUE(roundtrip::saveElement(stream, path("set"), 300000, level, nullptr));
         delete stream;
         EXPECT_TRUE(support->release(0));
@@ -135,7 +135,6 @@ TEST_F(RawFileRestore, FatFloppyIntoANewDriveRawFile)
 
 TEST_F(RawFileRestore, PartitionedDiskIntoANewDiskRawFile)
 {
-    GTEST_SKIP() << "PENDING: the disk's restore streams";
     std::string sfdisk = findTool("sfdisk");
     if (sfdisk.empty())
         GTEST_SKIP() << "sfdisk is not installed";

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "imaging/io/IO_Wrapper.h"
-#include "imaging/io/IO_WrapperStub.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/Flux_Bloc.h"
@@ -240,7 +239,6 @@ protected:
         initIoLimits();
         host = new HostDirectoryDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
-        IO_WrapperStub::setHostDriver(host);
         wholeCreator = FluxCreators::wholeSupport;
         firstCreator = FluxCreators::firstSectors;
         tableCreator = FluxCreators::partitionTable;
@@ -256,24 +254,27 @@ protected:
         FluxCreators::wholeSupport = wholeCreator;
         FluxCreators::firstSectors = firstCreator;
         FluxCreators::partitionTable = tableCreator;
-        IO_WrapperStub::clearHostDriver();
         MountTableFixture::TearDown();
         host->release();
     }
 
     std::string path(const std::string& name) { return host->root() + "/" + name; }
 
-    // Saves what stream (type 0, 6...) the raw file at image gives, at
-    // compression level.
+    // Saves the element that the raw file at image offers for the type (0
+    // all sectors, 6 the MBR...), at compression level.
     void save(const std::string& image, int type, int level)
     {
         char* text = nullptr;
         Support_Bloc* support = openRawFile(image.c_str(), nullptr, true, &text);
         ASSERT_NE(nullptr, support) << take(text);
-        ASSERT_EQ(nullptr, support->ensureOpen());
-        Flux_Bloc* stream = type == 0 ? newFluxBlocComplet(support, true, true, 0)
-                                      : newFluxPremiersSecteurs(support, type, true, true, 1, 1);
-        support->releaseOrClose();
+        Support_Bloc::T_FluxList streams = support->buildSaveStreams(nullptr);
+        Flux_Bloc* stream = nullptr;
+        for (size_t i = 0; i < streams.getSize(); ++i) {
+            if (stream == nullptr && streams[i]->getFilesystemType() == type)
+                stream = streams[i];
+            else
+                delete streams[i];
+        }
         ASSERT_NE(nullptr, stream);
         EXPECT_TRUE(roundtrip::saveElement(stream, path("set"), 1 << 20, level, nullptr));
         delete stream;
@@ -290,13 +291,12 @@ protected:
         bool failed = true;
         element = new Simul::T_ElementSimule(backup, header, false, &failed);
         ASSERT_FALSE(failed);
-        Support_Bloc* support = element->getSupport();
-        ASSERT_EQ(nullptr, support->ensureOpen());
-        Flux_Bloc* stream = header.filesystemType == EnTete::kTypeWhole
-                                ? newFluxBlocComplet(support, false, true, element->getSectorCount())
-                                : newFluxPremiersSecteurs(support, header.filesystemType, false, true, 1, 1);
-        support->releaseOrClose();
-        ASSERT_NE(nullptr, stream);
+        // Its support offers exactly one restore stream for its own backup.
+        bool selected = false;
+        Support_Bloc::T_FluxList streams =
+            element->getSupport()->buildRestoreStreams(&header, nullptr, &selected, nullptr);
+        ASSERT_EQ(1u, streams.getSize());
+        Flux_Bloc* stream = streams[0];
         stream->setFlags(header.filesystemOption);
         backup->attachCheckpoints(element->getCheckpoints(), false);
         stream->setSectorMap(element->getSectorMap());
@@ -393,6 +393,13 @@ TEST_F(SimulatedBackup, MbrOnlyBackupOffersNoPartition)
     EXPECT_TRUE(readBytes(image, 0, 512) == std::string(sector.begin(), sector.end()));
     EXPECT_FALSE(element->readSectors(1, 1, sector.data()));   // not in the backup
     EXPECT_EQ(0u, disk->listChildren(nullptr).getSize());
+    Support_Bloc::T_FluxList streams = disk->buildSaveStreams(nullptr);
+    std::vector<int> types;
+    for (size_t i = 0; i < streams.getSize(); ++i) {
+        types.push_back(streams[i]->getFilesystemType());
+        delete streams[i];
+    }
+    EXPECT_EQ((std::vector<int>{ 6, 8 }), types);
 }
 
 // The simulated device takes its media byte and BIOS drive number from
