@@ -5,3 +5,8 @@
 #define MESSAGE_ENUM ProgramMessage
 #define MESSAGE_ARRAY programMessages
 #include "foundation/MessageList.inc"
+
+const char* programBanner()
+{
+    return messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
+}

@@ -1,18 +1,12 @@
 // main.cpp -- start of the program.
 #include <clocale>
-#include <cstdlib>
 
-#include "foundation/Clock.h"
-#include "foundation/CrashHandlers.h"
-#include "foundation/Language.h"
+#include "program/ProgramStart.h"
 
 int main(int argc, char** argv)
 {
     // Wide console output converts through the locale taken from the
     // environment.
     setlocale(LC_CTYPE, "");
-    installCrashHandlers();
-    detectLanguage();
-    initLocalTimeOffset();
-    exit(0);
+    runProgram(argc, argv);
 }

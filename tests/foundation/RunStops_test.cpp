@@ -8,15 +8,24 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "foundation/ExitFunctions.h"
 #include "foundation/FatalStop.h"
+#include "foundation/LogFile.h"
 #include "foundation/UserMessages.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
+#include "support/HostDirectoryDriver.h"
+#include "support/MemoryDriver.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -96,6 +105,38 @@ std::string beforeClose(const std::string& output)
     return output.substr(0, output.find("[ui] closed\n"));
 }
 
+// A mounted filesystem that says when it is written back.
+class FlushProbe : public MemoryDriver
+{
+public:
+    FlushProbe() : MemoryDriver(kDriverFat32) {}
+    bool flush() override
+    {
+        printf("[flush]\n");
+        fflush(stdout);
+        return MemoryDriver::flush();
+    }
+};
+
+// In the child: a log file in the scratch directory and a mounted
+// filesystem, as in a run that wrote somewhere.
+void attachLogAndMount(const std::string& scratch)
+{
+    HostDirectoryDriver* host = new HostDirectoryDriver(scratch);
+    openLog(host->openFile("run.log", kOpenCreate, nullptr, nullptr));
+    IO_Wrapper::mount(new FlushProbe(), false);
+}
+
+// The log the child left, with its dates and times made constant.
+std::string readLog(const ScratchDirectory& scratch)
+{
+    std::ifstream file(scratch.file("run.log"), std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    static const std::regex dateTime("[0-9]{2}/[0-9]{2}/[0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(content.str(), dateTime, "<date> at <time>");
+}
+
 }  // namespace
 
 TEST(StopWithMessage, ByQuitModeAndFlags)
@@ -105,18 +146,21 @@ TEST(StopWithMessage, ByQuitModeAndFlags)
         unsigned flags;
         bool dialog;    // the text shown in an error dialog while the interface is open
         bool console;   // the text printed once the interface is closed
+        bool flush;     // the mounted filesystem written back, under its dialog
     } cases[] = {
-        { 0, 0, false, true },
-        { 0, kFatalCallTree, false, true },
-        { 1, 0, true, false },
-        { 1, kFatalCallTree, false, true },
-        { 2, 0, true, false },
-        { 2, kFatalCallTree, false, true },
+        { 0, 0, false, true, true },
+        { 0, kFatalCallTree, false, true, false },
+        { 1, 0, true, false, true },
+        { 1, kFatalCallTree, false, true, false },
+        { 2, 0, true, false, true },
+        { 2, kFatalCallTree, false, true, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("quit mode " + std::to_string(c.quitMode) + ", flags " + std::to_string(c.flags));
+        ScratchDirectory scratch;
         ChildResult result = runInChild([&] {
             startChildInterface(c.quitMode);
+            attachLogAndMount(scratch.path());
             stopWithMessage("Disk went away.", c.flags);
         });
         EXPECT_EQ(result.status, 1) << result.output;
@@ -130,8 +174,13 @@ TEST(StopWithMessage, ByQuitModeAndFlags)
         if (!c.console) {
             EXPECT_EQ(console, "") << result.output;
         }
-        // No driver is mounted: the flush shows no dialog.
-        EXPECT_EQ(result.output.find("openInformation"), std::string::npos) << result.output;
+        EXPECT_EQ(open.find("[ui] openInformation: Information: Flushing data to disk") != std::string::npos,
+                  c.flush)
+            << result.output;
+        EXPECT_EQ(open.find("[flush]") != std::string::npos, c.flush) << result.output;
+        // The text is logged once, before the end line, in every mode.
+        EXPECT_EQ(readLog(scratch), "Start of execution on <date> at <time>.\nDisk went away.\n"
+                                    "End of execution with error on <date> at <time>.\n");
     }
 }
 
@@ -152,6 +201,31 @@ TEST(StopWithStatus, PrintsNothingAndExitsWithTheStatus)
         });
         EXPECT_EQ(result.status, status);
         EXPECT_EQ(result.output, "[ui] closed\n");
+    }
+}
+
+TEST(StopWithStatus, LogsTheStatusAndFlushesBeforeTheInterfaceCloses)
+{
+    static const struct {
+        int status;
+        const char* endLine;
+    } cases[] = {
+        { 0, "End of execution on <date> at <time>." },
+        { 2, "Execution canceled by user on <date> at <time>." },
+        { 3, "End of execution with warning on <date> at <time>." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ScratchDirectory scratch;
+        ChildResult result = runInChild([&] {
+            startChildInterface(1);
+            attachLogAndMount(scratch.path());
+            stopWithStatus(c.status);
+        });
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(beforeClose(result.output).find("[flush]"), std::string::npos) << result.output;
+        EXPECT_EQ(afterClose(result.output), "") << result.output;
+        EXPECT_EQ(readLog(scratch), std::string("Start of execution on <date> at <time>.\n") + c.endLine + "\n");
     }
 }
 
@@ -219,5 +293,28 @@ TEST(FlushDataToDisk, WithoutMountedDriverJustFlushes)
     currentUserInterface = &ui;
     EXPECT_TRUE(flushDataToDisk());
     EXPECT_TRUE(ui.calls().empty());
+    currentUserInterface = nullptr;
+}
+
+TEST(FlushDataToDisk, MountedDriverGivesTheWaitAndEachFailure)
+{
+    ScriptedUserInterface ui;
+    currentUserInterface = &ui;
+    MemoryDriver* mounted = new MemoryDriver(kDriverFat16);
+    ASSERT_NE(IO_Wrapper::mount(mounted, false), IO_Wrapper::kNotMounted);
+    char* path = IO_Wrapper::makeMountPath(IO_Wrapper::getMountValue(mounted));
+    std::string mountPath = path;
+    free(path);
+    mounted->release();
+    mounted->faults.failOnce(DriverOp::Flush, EIO);
+
+    EXPECT_FALSE(flushDataToDisk());
+    EXPECT_EQ(ui.operations(), std::vector<std::string>({ "openInformation", "waitInformation",
+                                                          "openErrorMessage", "waitErrorMessage",
+                                                          "closeErrorMessage", "closeInformation" }));
+    EXPECT_EQ(ui.textsOf("openErrorMessage"),
+              std::vector<std::string>({ "Update of filesystem of " + mountPath
+                                         + " has generated an error:\ninput or output error." }));
+    EXPECT_EQ(IO_Wrapper::getMountCount(), 0u);
     currentUserInterface = nullptr;
 }

@@ -248,8 +248,8 @@ private:
 
 }  // namespace
 
-MemoryDriver::MemoryDriver(int kind_, unsigned capabilities)
-    : IO_Driver(kind_, true), capabilities_(capabilities), root_(new Node),
+MemoryDriver::MemoryDriver(int kind_, unsigned capabilities, Support_Bloc* support_)
+    : Driver(kind_, support_), capabilities_(capabilities), root_(new Node),
       current_("/"), currentIsNull_(false), capacity_(1ull << 30), blockSize_(512),
       hasVolumeName_(false), nextIdentifier_(2), flushes_(0), destroyed_(nullptr)
 {

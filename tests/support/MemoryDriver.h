@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "imaging/io/IO_Driver.h"
+#include "filesystems/driver/Driver.h"
 #include "support/DriverFaults.h"
 
 class IO_File;
 class IO_Dir;
 
 // Made with new and ended with release(), like every driver: the
-// constructor registers it with the driver manager.
+// constructor registers it with the driver manager. Given a support, it
+// works on it as a filesystem driver does: it holds uses of the support,
+// the driver manager finds it as the support's driver and the mount table
+// gives the support its mount names.
 //
 // Behaviour follows the interface contract: open modes and their gates,
 // the capability bits (an operation whose bit is missing fails with
@@ -25,12 +28,13 @@ class IO_Dir;
 // with 0x1000C, named streams refused with 0x10007, writes beyond the
 // capacity cut short with ENOSPC. Names compare without case when the
 // capabilities hold 0x100. Paths may hold "." and "..".
-class MemoryDriver : public IO_Driver
+class MemoryDriver : public Driver
 {
 public:
     // The capabilities default to 0x3F for the host kind and to
     // 0x8FF | 0x100 (FAT, NTFS) or 0x8FF (ext2) for the others.
-    explicit MemoryDriver(int kind = 3, unsigned capabilities = kDefaultCapabilities);
+    explicit MemoryDriver(int kind = 3, unsigned capabilities = kDefaultCapabilities,
+                          Support_Bloc* support = nullptr);
     ~MemoryDriver() override;
 
     static const unsigned kDefaultCapabilities = 0xFFFFFFFF;

@@ -1,0 +1,649 @@
+// Fichier.cpp -- the backup file set.
+#include "imaging/backup/Fichier.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+
+#include "foundation/Allocation.h"
+#include "foundation/FatalStop.h"
+#include "foundation/FormatAllocated.h"
+#include "foundation/NameCompare.h"
+#include "foundation/RunStops.h"
+#include "foundation/Screen.h"
+#include "imaging/backup/BackupMessages.h"
+#include "imaging/io/ErrorMessage.h"
+#include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_File.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IO_WrapperStub.h"
+#include "program/Options.h"
+#include "program/OptionsFluxOctet.h"
+
+namespace {
+
+FichierRecorder fileRecorder = nullptr;
+
+const uint32_t kHeaderBytes = EnTete::kHeaderBytes;
+const uint32_t kRecordBytes = EnTete::kRecordBytes;
+
+uint32_t updateCrc(uint32_t crc, const void* data, size_t length)
+{
+    const Bytef* bytes = static_cast<const Bytef*>(data);
+    while (length > 0) {
+        uInt piece = length > 0x40000000 ? 0x40000000 : static_cast<uInt>(length);
+        crc = static_cast<uint32_t>(crc32(crc, bytes, piece));
+        bytes += piece;
+        length -= piece;
+    }
+    return crc;
+}
+
+// The byte-stream interface of the options object, or null without one.
+OptionsFluxOctet* byteStreamOptions()
+{
+    return currentOptions != nullptr ? dynamic_cast<OptionsFluxOctet*>(currentOptions) : nullptr;
+}
+
+char* absoluteCopy(const char* name)
+{
+    char* copy = duplicateString(name);
+    IO_WrapperStub::makeAbsolutePath(&copy);
+    return copy;
+}
+
+}  // namespace
+
+void Fichier::setRecorder(FichierRecorder recorder)
+{
+    fileRecorder = recorder;
+}
+
+Fichier::Fichier(uint8_t filesystemType, const char* name, IO_File* file,
+                 FichierCallback nextFile, ErrorCallback message, FichierCallback fileChange)
+    : Support_Octet(filesystemType), positionInFile(0), currentFile(file),
+      currentName(absoluteCopy(name)), nextFileCallback(nextFile), messageCallback(message),
+      fileChangeCallback(fileChange), fileIndex(0), runningCrc(0), accessMode(kSequential),
+      started(false), borrowed(false), switching(false)
+{
+}
+
+Fichier::~Fichier()
+{
+    dropOwnedFile();
+}
+
+void Fichier::dropOwnedFile()
+{
+    if (!borrowed) {
+        if (currentFile != nullptr)
+            IO_WrapperStub::closeFile(&currentFile);
+        if (!inSegmentationFault())
+            free(currentName);
+    }
+    currentFile = nullptr;
+    currentName = nullptr;
+    borrowed = false;
+}
+
+void Fichier::setCurrentFile(const char* name, IO_File* file)
+{
+    if (currentFile != nullptr && !borrowed)
+        IO_WrapperStub::closeFile(&currentFile);
+    if (name == nullptr || currentName == nullptr || strcmp(name, currentName) != 0) {
+        char* copy = absoluteCopy(name);
+        if (!borrowed)
+            free(currentName);
+        currentName = copy;
+        borrowed = false;
+    }
+    currentFile = file;
+}
+
+void Fichier::setDataSize(uint32_t maximumFileSize)
+{
+    uint32_t size = maximumFileSize - kHeaderBytes;
+    if (hasRestoreLimits())
+        size -= kRecordBytes;
+    header.dataSize = size;
+}
+
+uint32_t Fichier::headerBytes()
+{
+    return hasRestoreLimits() ? kHeaderBytes + kRecordBytes : kHeaderBytes;
+}
+
+char* Fichier::fileError(const char* format, IO_Driver* driver)
+{
+    if (driver != nullptr)
+        return driver->formatErrorMessage(format, currentName, true, 0);
+    return formatErrorMessage(format, ioErrorText(-1), currentName, true, 0);
+}
+
+void Fichier::failTransfer(char* message, const char* format)
+{
+    if (message == nullptr)
+        message = fileError(format, currentFile != nullptr ? currentFile->driver : nullptr);
+    callFonctionErreur(message, 0);
+}
+
+// ---- Simple answers ------------------------------------------------------
+
+char* Fichier::getDescription(int kind)
+{
+    if (kind == 0)
+        return duplicateString(currentName);
+    if (kind == 5)
+        return formatAllocated(messageText(msgSetFileNumber), (unsigned)(fileIndex + 1),
+                               currentName != nullptr ? currentName : " ");
+    return nullptr;
+}
+
+bool Fichier::isAtEnd()
+{
+    return header.lastFile == 1 && positionInFile == header.dataSize;
+}
+
+bool Fichier::readHeader(EnTete::T_Header* fileHeader, EnTete::T_RestoreLimits* record)
+{
+    if (currentFile == nullptr || !currentFile->seek(0))
+        return false;
+    if (currentFile->read(fileHeader, kHeaderBytes) != kHeaderBytes)
+        return false;
+    if (!typeHasRestoreLimits(fileHeader->filesystemType)) {
+        if (record != nullptr)
+            memset(record, 0, sizeof(*record));
+        return true;
+    }
+    if (record == nullptr)
+        return true;
+    return currentFile->read(record, kRecordBytes) == kRecordBytes;
+}
+
+uint64_t Fichier::getFileDataSize()
+{
+    return header.dataSize;
+}
+
+uint64_t Fichier::getFilePosition()
+{
+    return positionInFile;
+}
+
+void Fichier::applyOptions()
+{
+    OptionsFluxOctet* options = byteStreamOptions();
+    if (options == nullptr)
+        return;
+    options->setCurrentFileName(currentName);
+    options->setMaxSize(header.dataSize + headerBytes());
+}
+
+const char* Fichier::checkFileCreation(const char* path)
+{
+    bool same = IO_Wrapper::isSamePath(path, currentName);
+    for (size_t i = 0; !same && i < fileNames.getSize(); ++i)
+        same = IO_Wrapper::isSamePath(path, fileNames[i]);
+    return same ? messageText(msgSetSameAsSource) : nullptr;
+}
+
+const char* Fichier::checkRestoreFiles(const StringArray& names)
+{
+    if (names.getSize() == 0)
+        return nullptr;
+    bool onElement = false;
+    for (size_t i = 0; !onElement && i <= fileNames.getSize(); ++i) {
+        const char* path = i == 0 ? currentName : fileNames[i - 1];
+        if (path == nullptr)
+            continue;
+        char* device = IO_Wrapper::deviceOfPath(path);
+        if (device != nullptr)
+            onElement = findName(device, names.getItems(), names.getSize(), false) < names.getSize();
+        free(device);
+    }
+    return onElement ? messageText(msgSetOnRestoredElement) : nullptr;
+}
+
+void Fichier::fillHeader(EnTete::T_Header* target)
+{
+    target->dataSize = header.dataSize;
+}
+
+char* Fichier::startRead()
+{
+    fileIndex = 0;
+    runningCrc = 0;
+    started = false;
+    positionInFile = 0;
+    return nullptr;
+}
+
+char* Fichier::startWrite()
+{
+    startRead();
+    header.dataOffset = 0;
+    header.previousDataCrc = 0;
+    header.startMark = 0;
+    header.endMark = 0;
+    header.version = 0;
+    return nullptr;
+}
+
+void Fichier::setSequentialMode()
+{
+    if (accessMode == kRandomChecked)
+        accessMode = kRandomUnchecked;
+}
+
+uint64_t Fichier::getPosition()
+{
+    return header.dataOffset + (switching ? 0 : positionInFile);
+}
+
+uint64_t Fichier::getDataSize()
+{
+    size_t count = headers.getSize();
+    if (count == 0 || headers[count - 1].lastFile != 1)
+        return 0;
+    return headers[count - 1].dataOffset + headers[count - 1].dataSize;
+}
+
+bool Fichier::hasRestoreLimits()
+{
+    return fileIndex == 0 && typeHasRestoreLimits(header.filesystemType);
+}
+
+// ---- Transfers -----------------------------------------------------------
+
+bool Fichier::readData(void* buffer, size_t length)
+{
+    if (length == 0)
+        return true;
+    if (currentFile == nullptr || currentFile->read(buffer, length) != length)
+        return false;
+    if (accessMode != kRandomUnchecked)
+        runningCrc = updateCrc(runningCrc, buffer, length);
+    positionInFile += length;
+    return true;
+}
+
+bool Fichier::writeData(const void* data, size_t length)
+{
+    if (length == 0)
+        return true;
+    if (currentFile == nullptr || currentFile->write(data, length) != length)
+        return false;
+    runningCrc = updateCrc(runningCrc, data, length);
+    positionInFile += length;
+    return true;
+}
+
+char* Fichier::seekPastHeader()
+{
+    if (currentFile != nullptr && currentFile->seek(headerBytes()))
+        return nullptr;
+    char* message = fileError(messageText(msgFileSeekError),
+                              currentFile != nullptr ? currentFile->driver : nullptr);
+    if (currentFile != nullptr)
+        IO_WrapperStub::closeFile(&currentFile);
+    return message;
+}
+
+char* Fichier::writeProvisionalHeader()
+{
+    bool written = currentFile != nullptr &&
+                   currentFile->write(&header, kHeaderBytes) == kHeaderBytes;
+    if (written && hasRestoreLimits()) {
+        EnTete::T_RestoreLimits none;
+        memset(&none, 0, sizeof(none));
+        const EnTete::T_RestoreLimits* record = restoreLimits != nullptr ? restoreLimits : &none;
+        written = currentFile->write(record, kRecordBytes) == kRecordBytes;
+    }
+    if (written)
+        return nullptr;
+    char* message = fileError(messageText(msgFileWriteError),
+                              currentFile != nullptr ? currentFile->driver : nullptr);
+    if (currentFile != nullptr)
+        IO_WrapperStub::closeFile(&currentFile);
+    return message;
+}
+
+// Each file is filled to exactly its capacity before the next one opens.
+// Data that end exactly at a capacity leave that file current and full:
+// the next write opens the next file, the end of the stream completes it
+// as the last, so no empty file is left behind.
+uint64_t Fichier::write(const void* data, size_t length)
+{
+    const uint8_t* input = static_cast<const uint8_t*>(data);
+    const char* failure = messageText(msgFileWriteError);
+    if (!started) {
+        started = true;
+        char* message = writeProvisionalHeader();
+        if (message != nullptr)
+            failTransfer(message, failure);
+    }
+    size_t left = length;
+    uint64_t room = header.dataSize - positionInFile;
+    while (left > room) {
+        if (!writeData(input, static_cast<size_t>(room)))
+            failTransfer(nullptr, failure);
+        input += room;
+        left -= static_cast<size_t>(room);
+        char* message = completeFile(false);
+        if (message != nullptr)
+            failTransfer(message, failure);
+        room = header.dataSize - positionInFile;
+    }
+    if (!writeData(input, left))
+        failTransfer(nullptr, failure);
+    return length;
+}
+
+// Invariant: a provisional header carries the final chaining fields
+// (dataOffset, previousDataCrc), the capacity in dataSize and zero marks
+// and version, so a file left incomplete is refused by the header check.
+char* Fichier::completeFile(bool last)
+{
+    if (currentFile == nullptr)
+        return fileError(messageText(msgFileWriteError), nullptr);
+    IO_Driver* driver = currentFile->driver;
+    header.lastFile = last ? 1 : 0;
+    header.dataCrc = runningCrc;
+    header.dataSize = static_cast<uint32_t>(positionInFile);
+    finalizeHeader(&header);
+
+    char* message = nullptr;
+    if (!currentFile->seek(0))
+        message = fileError(messageText(msgFileSeekError), driver);
+    else if (currentFile->writeInPlace(&header, kHeaderBytes) != kHeaderBytes)
+        message = fileError(messageText(msgFileWriteError), driver);
+    bool closed = IO_WrapperStub::closeFile(&currentFile);
+    if (message == nullptr && !closed)
+        message = fileError(messageText(msgFileCloseError), driver);
+    if (message != nullptr || last)
+        return message;
+
+    header.dataOffset += positionInFile;
+    switching = true;
+    header.startMark = 0;
+    header.endMark = 0;
+    header.version = 0;
+    header.previousDataCrc = header.dataCrc;
+    ++fileIndex;
+    for (;;) {
+        demanderFichierSuivant();
+        message = writeProvisionalHeader();
+        if (message == nullptr)
+            break;
+        if (messageCallback == nullptr)
+            callFonctionErreur(message, 0);
+        messageCallback(message);
+        free(message);
+    }
+    switching = false;
+    positionInFile = 0;
+    applyOptions();
+    return nullptr;
+}
+
+char* Fichier::endWrite()
+{
+    // Nothing written: the only file still needs its header.
+    if (!started) {
+        started = true;
+        char* message = writeProvisionalHeader();
+        if (message != nullptr)
+            return message;
+    }
+    return completeFile(true);
+}
+
+uint64_t Fichier::read(void* buffer, size_t length)
+{
+    uint8_t* output = static_cast<uint8_t*>(buffer);
+    const char* failure = messageText(msgFileReadError);
+    if (!started) {
+        started = true;
+        char* message = seekPastHeader();
+        if (message != nullptr)
+            failTransfer(message, failure);
+    }
+    size_t left = length;
+    uint64_t total = 0;
+    uint64_t available = header.dataSize - positionInFile;
+    while (left > available && header.lastFile == 0) {
+        if (!readData(output, static_cast<size_t>(available)))
+            failTransfer(nullptr, failure);
+        output += available;
+        left -= static_cast<size_t>(available);
+        total += available;
+        char* message = finishReadFile(false);
+        if (message != nullptr)
+            failTransfer(message, failure);
+        available = header.dataSize - positionInFile;
+    }
+    size_t last = left < available ? left : static_cast<size_t>(available);
+    if (!readData(output, last))
+        failTransfer(nullptr, failure);
+    return total + last;
+}
+
+// The next file's header is checked by the reading next-file callback
+// against the dataOffset and previousDataCrc advanced here: a file of
+// another set, out of order, or not continuing the CRC chain is refused
+// there (bad file number).
+char* Fichier::finishReadFile(bool expectLast)
+{
+    const char* problem = nullptr;
+    bool checked = true;
+    if ((header.lastFile == 1) != expectLast) {
+        problem = messageText(msgSetBadLastFlag);
+    } else if (positionInFile != header.dataSize) {
+        problem = messageText(msgSetBadDataSize);
+    } else if (accessMode == kRandomUnchecked) {
+        checked = false;
+    } else if (runningCrc != header.dataCrc) {
+        OptionsFluxOctet* options = byteStreamOptions();
+        if (options != nullptr && options->getNoCrc()) {
+            if (errorCallback != nullptr)
+                errorCallback(messageText(msgSetBadDataCrc));
+            // The CRC runs on from the stored value, so that each later file
+            // is judged by its own data and not by this file's damage.
+            runningCrc = header.dataCrc;
+        } else {
+            problem = messageText(msgSetBadDataCrc);
+        }
+    }
+    if (checked && accessMode == kSequential && currentFile != nullptr)
+        IO_WrapperStub::closeFile(&currentFile);
+    if (problem != nullptr)
+        return duplicateString(problem);
+    if (expectLast)
+        return nullptr;
+
+    header.dataOffset += positionInFile;
+    ++fileIndex;
+    switching = true;
+    header.previousDataCrc = header.dataCrc;
+    for (;;) {
+        demanderFichierSuivant();
+        if (accessMode == kCollecting) {
+            positionInFile = 0;
+            switching = false;
+            applyOptions();
+            return nullptr;
+        }
+        char* message = seekPastHeader();
+        if (message == nullptr) {
+            positionInFile = 0;
+            switching = false;
+            if (accessMode == kSequential)
+                applyOptions();
+            return nullptr;
+        }
+        // A file of the random-access arrays is asked for again as it is:
+        // after a failed positioning it is closed, so stop here.
+        if (accessMode != kSequential || messageCallback == nullptr)
+            stopWithMessage(message, 0);
+        messageCallback(message);
+        free(message);
+    }
+}
+
+char* Fichier::endRead()
+{
+    return finishReadFile(true);
+}
+
+// ---- Random access -------------------------------------------------------
+
+int Fichier::demanderFichierSuivant()
+{
+    if ((accessMode == kRandomChecked || accessMode == kRandomUnchecked) &&
+        fileIndex < fileNames.getSize()) {
+        if (!borrowed)
+            dropOwnedFile();
+        borrowed = true;
+        header = headers[fileIndex];
+        currentName = fileNames[fileIndex];
+        currentFile = files[fileIndex];
+        if (currentFile == nullptr) {
+            currentFile = IO_WrapperStub::openFile(currentName, 0, nullptr, nullptr);
+            if (currentFile == nullptr) {
+                unsigned width = screenColumns > 1 ? (unsigned)(screenColumns - 1) : 0;
+                stopWithMessage(IO_WrapperStub::formatErrorMessage(messageText(msgFileOpenError),
+                                                               currentName, true, width), 0);
+            }
+            files.setAt(currentFile, fileIndex);
+        }
+        return fileChangeCallback != nullptr ? fileChangeCallback(this) : 0;
+    }
+    if (nextFileCallback == nullptr)
+        unexpectedCall("void Fichier::demanderFichierSuivant()");
+    return nextFileCallback(this);
+}
+
+int Fichier::prepareRandomAccess(bool recordFiles)
+{
+    accessMode = kCollecting;
+    for (;;) {
+        if (recordFiles) {
+            if (fileRecorder == nullptr)
+                unexpectedCall("int Fichier::prepareRandomAccess(bool)");
+            fileRecorder(static_cast<int>(headerBytes()), header.dataSize, currentName);
+        }
+        if (currentFile != nullptr)
+            IO_WrapperStub::closeFile(&currentFile);
+        fileNames.add(currentName);
+        free(currentName);
+        currentName = nullptr;
+        files.add(nullptr);
+        headers.add(header);
+        // The end-of-file checks pass without the data being read.
+        positionInFile = header.dataSize;
+        runningCrc = header.dataCrc;
+        bool last = header.lastFile == 1;
+        char* message = finishReadFile(last);
+        if (message != nullptr)
+            stopWithMessage(message, 0);
+        if (last)
+            break;
+    }
+    header = headers[0];
+    fileIndex = 0;
+    positionInFile = 0;
+    runningCrc = 0;
+    accessMode = kRandomChecked;
+    return demanderFichierSuivant();
+}
+
+void Fichier::closeAll()
+{
+    for (size_t i = 0; i < files.getSize(); ++i) {
+        if (files[i] != nullptr) {
+            IO_File* file = files[i];
+            IO_WrapperStub::closeFile(&file);
+        }
+    }
+    if (borrowed) {
+        currentFile = nullptr;
+        currentName = nullptr;
+        borrowed = false;
+    } else {
+        dropOwnedFile();
+    }
+    files.removeAll();
+    fileNames.removeAll();
+    headers.removeAll();
+}
+
+char* Fichier::seek(uint64_t offset)
+{
+    size_t index = 0;
+    uint64_t relative = offset;
+    while (index < headers.getSize() && relative >= headers[index].dataSize) {
+        relative -= headers[index].dataSize;
+        ++index;
+    }
+    if (index >= files.getSize() || files[index] == nullptr)
+        return formatErrorMessage(messageText(msgFileOpenError),
+                                  headerErrorText(EnTete::kHeaderBadFileNumber), nullptr, true, 0);
+    if (!borrowed)
+        dropOwnedFile();
+    borrowed = true;
+    header = headers[index];
+    currentName = fileNames[index];
+    currentFile = files[index];
+    fileIndex = static_cast<uint32_t>(index);
+    positionInFile = relative;
+    if (!currentFile->seek(relative + headerBytes()))
+        return fileError(messageText(msgFileSeekError), currentFile->driver);
+    // The file is placed: a first read must not move it back to the data
+    // start.
+    started = true;
+    return nullptr;
+}
+
+bool Fichier::keepCopy()
+{
+    if (switching || accessMode != kRandomChecked)
+        return false;
+    bool kept = Support_Octet::keepCopy();
+    accessMode = kRandomUnchecked;
+    return kept;
+}
+
+bool Fichier::returnToCopy()
+{
+    if (switching || accessMode != kRandomUnchecked)
+        return false;
+    if (!Support_Octet::returnToCopy())
+        return false;
+    accessMode = kRandomChecked;
+    return currentFile != nullptr && currentFile->seek(positionInFile + headerBytes());
+}
+
+// Only a set in random access can be copied: the copy shares the open
+// files and the names of the arrays.
+bool Fichier::copyState(Support_Octet* destinationSupport, Support_Octet* sourceSupport)
+{
+    Fichier* source = static_cast<Fichier*>(sourceSupport);
+    if (!source->borrowed)
+        return false;
+    Fichier* destination = static_cast<Fichier*>(destinationSupport);
+    if (destination == nullptr) {
+        destination = new Fichier(header.filesystemType, nullptr, nullptr, nullptr, nullptr, nullptr);
+        keptCopy = destination;
+    } else if (!destination->borrowed) {
+        destination->dropOwnedFile();
+    }
+    Support_Octet::copyState(destination, source);
+    destination->currentFile = source->currentFile;
+    destination->currentName = source->currentName;
+    destination->fileIndex = source->fileIndex;
+    destination->positionInFile = source->positionInFile;
+    destination->runningCrc = source->runningCrc;
+    destination->started = source->started;
+    destination->borrowed = source->borrowed;
+    return true;
+}

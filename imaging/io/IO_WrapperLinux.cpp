@@ -1,0 +1,180 @@
+// IO_WrapperLinux.cpp -- the mount table's operations that take the Linux
+// form of paths: //N for a mount, '/' for the host, its mount directories
+// as roots, no drive letters. A system with drive letters replaces this
+// file.
+#include "imaging/io/IO_Wrapper.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/Allocation.h"
+#include "imaging/io/HostPaths.h"
+#include "imaging/io/IO_Driver.h"
+#include "imaging/supports/SupportBlocManager.h"
+#include "imaging/supports/Support_Bloc.h"
+#include "linux/MountTable.h"
+
+void IO_Wrapper::initialise()
+{
+}
+
+// The states of a path: relative (no leading '/'), host ("/x", and "//"
+// forms that name no mount), or a mount ("//N", "////N/x"). The number
+// counts only when it is whole: digits up to the end or a '/', and no
+// digit that would carry it past 4294967295; otherwise the path is the
+// host's, whole.
+bool IO_Wrapper::resolveMountedPath(const char* path, IO_Driver** driver, uint64_t* offset)
+{
+    if (driver != nullptr)
+        *driver = nullptr;
+    if (offset != nullptr)
+        *offset = 0;
+    if (path == nullptr || path[0] != '/') {
+        if (driver != nullptr)
+            *driver = getCurrentDriver();
+        return false;
+    }
+    if (driver == nullptr && offset == nullptr)
+        return true;
+
+    if (path[1] == '/') {
+        size_t at = 2;
+        while (path[at] == '/')
+            ++at;
+        uint32_t number = 0;
+        size_t digits = 0;
+        while (path[at] >= '0' && path[at] <= '9') {
+            uint32_t digit = (uint32_t)(path[at] - '0');
+            if (number > (4294967295u - digit) / 10)
+                break;
+            number = number * 10 + digit;
+            ++digits;
+            ++at;
+        }
+        if (digits != 0 && (path[at] == '\0' || path[at] == '/')) {
+            IO_Driver* mounted = findMountedDriver(number);
+            if (mounted != nullptr) {
+                if (driver != nullptr)
+                    *driver = mounted;
+                if (offset != nullptr)
+                    *offset = at;
+                return true;
+            }
+        }
+    }
+    if (driver != nullptr)
+        *driver = hostDriver;
+    if (offset != nullptr)
+        *offset = 1;
+    return true;
+}
+
+IO_Driver* IO_Wrapper::getDriverForChange(const char* path, const char** rest)
+{
+    IO_Driver* driver = getDriverForPath(path, rest);
+    if (driver == nullptr)
+        return nullptr;
+    // A device is changed along one road only: a filesystem the program
+    // mounted through its //N paths, one the host mounted through the
+    // host's paths.
+    int refusal = kWrapperNoError;
+    if (driver == hostDriver) {
+        char* device = deviceOfPath(path);
+        if (device != nullptr)
+            refusal = refusalOfHostDevice(device);
+        free(device);
+    } else {
+        Support_Bloc* support = supportOf(driver);
+        if (support != nullptr && isSupportSystemMounted(support))
+            refusal = kWrapperHostMounted;
+    }
+    if (refusal != kWrapperNoError) {
+        setError(refusal);
+        if (rest != nullptr)
+            *rest = nullptr;
+        return nullptr;
+    }
+    lastDriver = driver;
+    return driver;
+}
+
+char* IO_Wrapper::deviceOfPath(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    IO_Driver* driver = nullptr;
+    resolveMountedPath(path, &driver, nullptr);
+    if (driver == nullptr)
+        return nullptr;
+    if (driver == hostDriver)
+        return hostPaths()->deviceOfPath(hostDriver, path);
+    return firstSupportName(driver);
+}
+
+char* IO_Wrapper::getRootOf(const char* path, char** canonical)
+{
+    *canonical = nullptr;
+    IO_Driver* driver = nullptr;
+    uint64_t offset = 0;
+    if (!resolveMountedPath(path, &driver, &offset) || driver == nullptr)
+        return nullptr;
+
+    char* root = nullptr;
+    if (driver == hostDriver) {
+        *canonical = hostPaths()->canonicalPath(hostDriver, path);
+        const char* resolved = *canonical != nullptr ? *canonical : path;
+        StringArray directories;
+        hostPaths()->listMountDirectories(directories);
+        for (size_t i = 0; i < directories.getSize(); ++i)
+            matchMountPoint(resolved, directories[i], &root);
+        if (root == nullptr && resolved[0] == '/')
+            root = duplicateString("/");
+    } else {
+        root = (char*)allocMemory((size_t)offset + 1);
+        memcpy(root, path, (size_t)offset);
+        root[offset] = '\0';
+    }
+
+    if (root == nullptr) {
+        free(*canonical);
+        *canonical = nullptr;
+    } else if (*canonical == nullptr) {
+        *canonical = duplicateString(path);
+    }
+    return root;
+}
+
+int IO_Wrapper::refusalOfHostDevice(const char* device)
+{
+    T_MountTable& table = mountTable();
+    for (size_t i = 0; i < table.getSize(); ++i)
+        if (supportHasName(table[i].driver, device))
+            return kWrapperMountedPartition;
+    return SupportBlocManager::isPathInUse(device) ? kWrapperSupportInUse : kWrapperNoError;
+}
+
+bool IO_Wrapper::isSupportSystemMounted(Support_Bloc* support)
+{
+    clearError();
+    if (support == nullptr)
+        return false;
+    StringArray devices;
+    hostPaths()->listMountedDevices(devices);
+    const StringArray& names = support->getNames();
+    for (size_t n = 0; n < names.getSize(); ++n)
+        for (size_t d = 0; d < devices.getSize(); ++d)
+            if (strcmp(names[n], devices[d]) == 0) {
+                setError(kWrapperHostMounted);
+                return true;
+            }
+    return false;
+}
+
+void IO_Wrapper::markPathDriveLetter(IO_Driver* /*driver*/, const char* /*path*/)
+{
+}
+
+bool IO_Wrapper::isHostDriveMarked()
+{
+    return false;
+}

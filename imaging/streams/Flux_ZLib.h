@@ -1,0 +1,83 @@
+// Flux_ZLib.h -- the compressed byte stream: backup data as consecutive
+// zlib streams of 2147483647 uncompressed bytes each but the last.
+#ifndef TARVELKIT_IMAGING_STREAMS_FLUX_ZLIB_H
+#define TARVELKIT_IMAGING_STREAMS_FLUX_ZLIB_H
+
+#include <cstddef>
+#include <cstdint>
+#include <zlib.h>
+
+#include "filesystems/driver/AlignedBuffer.h"
+#include "imaging/streams/Flux_Octet.h"
+#include "imaging/streams/StreamMessages.h"
+
+// Format: zlib streams (RFC 1950, window 15, memory level 8, default
+// strategy, the level chosen) that follow each other with no gap and cross
+// the files of the set wherever those end. Each holds exactly kStreamBytes
+// of data but the last, which holds the rest, possibly nothing; a set
+// always ends with one.
+class Flux_ZLib : public Flux_Octet
+{
+public:
+    static const uint64_t kStreamBytes = 2147483647;
+
+    // Owns support (null for a parked copy). level is the compression level
+    // for writing; reading ignores it.
+    Flux_ZLib(Support_Octet* support, int level);
+    ~Flux_ZLib() override;
+
+    // Bytes passed in the support's current file, less the compressed
+    // bytes read ahead and not yet inflated.
+    uint64_t getPosition() override;
+    void applyOptions() override;
+    void startRead() override;
+    void startWrite() override;
+    // Fewer bytes than asked only at the end of the data. Damaged data,
+    // data that end inside a zlib stream and bytes after the last one are
+    // fatal ("Error when inflating data.").
+    uint64_t read(void* buffer, size_t capacity) override;
+    uint64_t write(const void* data, size_t length) override;
+    char* endRead() override;
+    // Always ends the data with a zlib stream, even an empty one.
+    char* endWrite() override;
+
+    void restoreState(FluxOctetState* state, uint64_t skip) override;
+    FluxOctetState* saveState() override;
+    uint64_t getStateSize() override;
+    bool duplicate(Flux_Octet* destination, Flux_Octet* source) override;
+
+    uint64_t getBufferSize() const { return bufferSize; }
+    uint64_t getCheckpointInterval() const { return checkpointInterval; }
+
+private:
+    enum { kNoStream = 0, kInflating = 1, kDeflating = 2 };
+
+    void setupZlibBuffers();
+    // Ends the program with the message, zlib's own text added when it
+    // gave one.
+    [[noreturn]] void raiseFluxError(StreamMessage message);
+    // Ends the zlib stream under way, whichever direction; false on failure.
+    bool endZlibStream();
+
+    // Writing.
+    void emptyBuffer(size_t length);
+    void finishStream();
+    // Reading.
+    bool refill();
+    void inflateToStreamEnd();
+    void checkEndOfData();
+
+    uint64_t bufferSize;
+    AlignedBuffer buffer;
+    z_stream zstream;
+    int zlibMode;
+    int level;
+    uint8_t* skipBuffer;
+    size_t skipBufferSize;
+    uint64_t checkpointInterval;
+    uint64_t buffersSinceCheckpoint;
+    // The zlib stream being read has reported its end.
+    bool streamEnded;
+};
+
+#endif

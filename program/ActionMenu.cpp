@@ -1,0 +1,92 @@
+// ActionMenu.cpp -- the action menu.
+#include "program/ActionMenu.h"
+
+#include "foundation/StringArray.h"
+#include "foundation/UserInterface.h"
+#include "foundation/UserMessages.h"
+#include "program/ProgramHelpTexts.h"
+#include "program/ProgramMessages.h"
+
+namespace {
+
+const struct
+{
+    ProgramMessage text;
+    int action;
+} kMenu[] = {
+    { msgMenuSave, 1 },
+    { msgMenuRestore, 2 },
+    { msgMenuCopy, 3 },
+    { msgMenuCheck, 4 },
+    { msgMenuCopyBackup, 5 },
+    { msgMenuRegistry, 6 },
+    { msgMenuBootConfiguration, 7 },
+    { msgMenuFixBootSector, 8 },
+    { msgMenuUseBootSectorCopy, 9 },
+    { msgMenuBootsectDos, 10 },
+    { msgMenuResetBadSectors, 11 },
+    { msgMenuExplorePartition, 12 },
+    { msgMenuExploreBackup, 13 },
+    { msgMenuBootPartition, 14 },
+    { msgMenuSimulate, 15 },
+    { msgMenuDriverInformation, 16 },
+    { msgMenuNtfsFiles, 17 },
+    { msgMenuMarkerFiles, 18 },
+    { msgMenuLoadOptions, 0 },
+};
+
+// Actions 1-14, 17 and 18: the resident driver's two actions are not
+// offered in this build.
+const unsigned kMenuMask = 0x67FFE;
+
+}  // namespace
+
+const char* actionMenuText(int action)
+{
+    for (const auto& row : kMenu)
+        if (row.action == action)
+            return messageText(row.text);
+    return "";
+}
+
+size_t shownMenuActions(const char* optionsFile, const char* partitionMarker,
+                        const char* deviceMarker, const char* driveMarker, int* rows)
+{
+    size_t count = 0;
+    for (const auto& row : kMenu) {
+        bool shown = row.action != 0
+                         ? (kMenuMask >> row.action & 1) != 0
+                         : optionsFile == nullptr
+                               || (partitionMarker == nullptr && deviceMarker == nullptr)
+                               || driveMarker == nullptr;
+        if (shown)
+            rows[count++] = row.action;
+    }
+    return count;
+}
+
+int chooseAction(char** optionsFile, char** partitionMarker, char** deviceMarker,
+                 char** driveMarker)
+{
+    UserInterface* ui = currentUserInterface;
+    for (;;) {
+        int actions[sizeof(kMenu) / sizeof(kMenu[0])];
+        size_t count =
+            shownMenuActions(*optionsFile, *partitionMarker, *deviceMarker, *driveMarker, actions);
+        StringArray lines;
+        for (size_t i = 0; i < count; ++i)
+            lines.add(actionMenuText(actions[i]));
+
+        ui->openListChoice(messageText(msgMenuTitle), messageText(msgMenuQuestion), lines, false,
+                           false, messageText(helpActionMenu));
+        long chosen = ui->getListChoice(nullptr, nullptr);
+        ui->closeListChoice();
+        if (chosen >= 0 && (size_t)chosen < count && actions[chosen] != 0)
+            return actions[chosen];
+        if (chosen < 0)
+            continue;
+        // Loading options or marker files from the menu comes with the
+        // marker-file search, which this build does not have yet.
+        showError(messageText(msgLoadNotAvailable));
+    }
+}

@@ -1,0 +1,253 @@
+// ConsoleUserInterface.cpp -- set-up and clean-up of the line-mode terminal,
+// key input, the display size and the bell.
+#include "program/ConsoleUserInterface.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/Console.h"
+#include "foundation/ExitFunctions.h"
+#include "foundation/NumberText.h"
+#include "foundation/Screen.h"
+#include "program/ProgramMessages.h"
+#include "tui/ScreenSizeStub.h"
+
+namespace {
+
+// Process-wide terminal state: what standard input was before the interface
+// changed it, and whether each part was changed (and so must be restored).
+struct termios savedAttributes;
+int savedStatusFlags;
+bool attributesChanged;
+bool statusFlagsChanged;
+
+// A complete key read but not yet taken, or kKeyNone.
+int pendingKey = kKeyNone;
+
+// The longest escape sequence kept to be told apart; longer ones are still
+// read to their end and dropped.
+const size_t kSequenceBytes = 8;
+
+}  // namespace
+
+ConsoleUserInterface::ConsoleUserInterface()
+    : UserInterface(0),
+      listOpen(false),
+      listCancelAllowed(false),
+      listBackAllowed(false),
+      listNumbered(false),
+      tableOpen(false),
+      questionText(nullptr),
+      inputPrompt(nullptr),
+      followUpQuestion(nullptr),
+      stringAnswer(nullptr),
+      informationWait(false),
+      numberMinimum(0),
+      numberMaximum(0),
+      numberDefault(nullptr),
+      directoryDriver(nullptr),
+      directoryInitialPath(nullptr),
+      progressSource(nullptr),
+      progressDestination(nullptr),
+      followSource(false),
+      dotCount(0),
+      progressActive(false),
+      progressSuspended(false),
+      dialogDepth(0),
+      reportVerbose(false),
+      reportPaging(false),
+      reportCopy(false),
+      filesToDo(0),
+      filesDone(0),
+      directoriesToDo(0),
+      directoriesDone(0),
+      reportLineCount(0),
+      reportLines(0)
+{
+    for (T_FileLevel& level : fileLevels) {
+        level.driver = nullptr;
+        level.optionCount = 0;
+        level.initialName = nullptr;
+    }
+    setDisplaySize(getenv("COLUMNS"), getenv("LINES"));
+
+    attributesChanged = false;
+    statusFlagsChanged = false;
+    memset(&savedAttributes, 0, sizeof(savedAttributes));
+    savedStatusFlags = 0;
+    pendingKey = kKeyNone;
+
+    // Raw 8-bit keys without echo: Return arrives as 13, every key at once.
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedAttributes) == 0) {
+        struct termios raw = savedAttributes;
+        raw.c_iflag &= ~(tcflag_t)(ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        raw.c_oflag |= OPOST | ONLCR;
+        raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ECHOE);
+        raw.c_cflag &= ~(tcflag_t)(CSIZE | PARENB);
+        raw.c_cflag |= CS8;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
+            attributesChanged = true;
+    }
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags != -1) {
+        savedStatusFlags = flags;
+        if (fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK) == 0)
+            statusFlagsChanged = true;
+    }
+
+    const char* banner = messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
+    printConsole("%s\n%s\n\n", banner, messageText(msgConsoleNotice));
+    registerExitFunction(restoreTerminal);
+}
+
+ConsoleUserInterface::~ConsoleUserInterface()
+{
+    for (T_FileLevel& level : fileLevels)
+        clearFileLevel(level);
+    free(questionText);
+    free(inputPrompt);
+    free(followUpQuestion);
+    free(stringAnswer);
+    free(numberDefault);
+    free(directoryInitialPath);
+}
+
+// Runs from the exit-function stack, possibly inside a signal handler: it
+// only prints and makes system calls. Each part is restored once.
+void ConsoleUserInterface::restoreTerminal()
+{
+    printConsole("\n");
+    if (statusFlagsChanged) {
+        statusFlagsChanged = false;
+        fcntl(STDIN_FILENO, F_SETFL, savedStatusFlags);
+    }
+    if (attributesChanged) {
+        attributesChanged = false;
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedAttributes);
+    }
+}
+
+// A key sequence is told apart only by what has already arrived: the bytes
+// after an Escape are read as long as they are there. A terminal sends a
+// whole sequence at once; an Escape typed alone has nothing behind it.
+void ConsoleUserInterface::pollKey()
+{
+    if (pendingKey != kKeyNone)
+        return;
+    int c = readChar();
+    if (c < 0)
+        return;
+    // Without the raw terminal (a pipe, a file) lines end with a line feed.
+    if (c == '\n' && !attributesChanged) {
+        pendingKey = kKeyReturn;
+        return;
+    }
+    if (c != kKeyEscape) {
+        pendingKey = c;
+        return;
+    }
+    char sequence[kSequenceBytes];
+    size_t length = 0;
+    bool tooLong = false;
+    for (;;) {
+        int next = readChar();
+        if (next < 0)
+            break;
+        if (length < kSequenceBytes)
+            sequence[length++] = (char)next;
+        else
+            tooLong = true;
+    }
+    if (length == 0)
+        pendingKey = kKeyEscape;
+    else if (!tooLong && length == 2 && sequence[0] == 'O' && sequence[1] == 'P')
+        pendingKey = kKeyHelp;
+}
+
+// Waiting polls without sleeping; it ends when input has ended for good.
+int ConsoleUserInterface::waitKey()
+{
+    for (;;) {
+        pollKey();
+        if (pendingKey != kKeyNone) {
+            int key = pendingKey;
+            pendingKey = kKeyNone;
+            return key;
+        }
+        if (consoleInputEnded())
+            return kKeyNone;
+    }
+}
+
+bool ConsoleUserInterface::keyAvailable()
+{
+    pollKey();
+    return pendingKey != kKeyNone;
+}
+
+bool ConsoleUserInterface::isEscapePressed()
+{
+    if (!keyAvailable())
+        return false;
+    if (waitKey() != kKeyEscape)
+        return false;
+    // Keys typed ahead of the cancel are not meant for what follows it.
+    while (keyAvailable())
+        waitKey();
+    return true;
+}
+
+ZoneEcran ConsoleUserInterface::getScreenArea()
+{
+    ZoneEcran area;
+    area.x1 = 1;
+    area.y1 = 1;
+    area.x2 = screenColumns;
+    area.y2 = screenLines;
+    return area;
+}
+
+// A size text counts only when it is a whole number above 0; one beyond 32
+// bits stands for the largest 32-bit value, which the screen limits cut.
+static void readSizeText(const char* text, int* value)
+{
+    if (text == nullptr)
+        return;
+    bool error = false;
+    uint64_t number = parseUnsigned(text, &error);
+    if (error) {
+        // Only an overflow still counts: all digits, too many of them.
+        if (text[0] == '\0' || strspn(text, "0123456789") != strlen(text))
+            return;
+        number = UINT32_MAX;
+    }
+    if (number == 0)
+        return;
+    if (number > UINT32_MAX)
+        number = UINT32_MAX;
+    *value = number > (uint64_t)INT_MAX ? INT_MAX : (int)number;
+}
+
+void ConsoleUserInterface::setDisplaySize(const char* columns, const char* lines)
+{
+    int width;
+    int height;
+    getTerminalSize(&width, &height);
+    readSizeText(columns, &width);
+    readSizeText(lines, &height);
+    setScreenSize(width, height, true);
+}
+
+void ConsoleUserInterface::ringBell()
+{
+    printConsole("%c", 7);
+}
+
+void ConsoleUserInterface::pauseProgressTimer() {}
+void ConsoleUserInterface::resumeProgressTimer() {}
+void ConsoleUserInterface::startFileProgress(uint64_t) {}
+void ConsoleUserInterface::updateFileProgress(uint64_t) {}

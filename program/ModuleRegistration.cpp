@@ -1,0 +1,35 @@
+// ModuleRegistration.cpp -- the start-up registrations, in the order the
+// modules depend on each other. A module of this build that is not there
+// yet leaves its place empty here; its registration call joins this file
+// when it lands.
+#include "program/ModuleRegistration.h"
+
+void registerSupportKinds()
+{
+    // Disks (kind 1), floppies (2), the device list (8) and the raw-file
+    // list (9) register here once their supports exist.
+}
+
+void registerFilesystemDrivers()
+{
+    // The host driver (kind 0) registers here once it exists. The FAT12,
+    // FAT16, FAT32 (1-3), NTFS (4) and ext2 (5) drivers belong to the
+    // filesystems subsystem, which this build does not have: an empty hook.
+}
+
+void registerStreamCreators()
+{
+    // The whole-support, first-sectors and partition-table streams
+    // register here once they exist. The FAT, ext2 and NTFS save streams
+    // belong to the filesystems subsystem, which this build does not have:
+    // an empty hook.
+}
+
+void registerActions()
+{
+    // The data actions (save, restore, copy, check, copy of a backup) put
+    // their functions in the dispatch table here once they exist. The
+    // exploration actions (12, 13) need the exploration subsystem, which
+    // this build does not have: without a function they stop as not
+    // available.
+}

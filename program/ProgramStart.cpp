@@ -1,0 +1,107 @@
+// ProgramStart.cpp -- start-up of a run, in the order the modules need:
+// registrations, the options object, system checks, the exit handler, the
+// command line (which builds the interface and may show the menu), then
+// the chosen action.
+#include "program/ProgramStart.h"
+
+#include <cstring>
+
+#include "foundation/Clock.h"
+#include "foundation/CrashHandlers.h"
+#include "foundation/ExitFunctions.h"
+#include "foundation/RunStops.h"
+#include "foundation/UserInterface.h"
+#include "linux/DiskLists.h"
+#include "linux/PowerControl.h"
+#include "linux/StartupHooks.h"
+#include "linux/SystemVersions.h"
+#include "linux/TransferLimits.h"
+#include "program/ActionDispatch.h"
+#include "program/ActionMenu.h"
+#include "program/ConsoleUserInterface.h"
+#include "program/EndOfRun.h"
+#include "program/ModuleRegistration.h"
+#include "program/ProgramMessages.h"
+#include "program/RunState.h"
+
+OptionsFull::T_Setup programSetup()
+{
+    OptionsFull::T_Setup setup;
+    memset(&setup, 0, sizeof(setup));
+    for (bool& enabled : setup.switchEnabled)
+        enabled = true;
+    setup.switchEnabled[kSwitchCfg] = false;
+    for (bool& enabled : setup.keyEnabled)
+        enabled = true;
+    setup.keyEnabled[kKeyCfgFile] = false;
+    for (bool& enabled : setup.interfaceEnabled)
+        enabled = true;
+    setup.defaultAction = 0;
+    setup.chooseAction = chooseAction;
+    setup.defaultInterface = kInterfaceText;
+    setup.createInterface = createUserInterface;
+    // Null banner, hint and usage: the options object's own texts.
+    return setup;
+}
+
+void createUserInterface(int kind)
+{
+    // Kinds 1-4 are the full-screen interface, which this build does not
+    // have yet: they get the line-mode console interface until it exists.
+    (void)kind;
+    currentUserInterface = new ConsoleUserInterface();
+}
+
+// The full-screen interface's terminal clean-up registers here once that
+// interface exists; this build has none to register.
+static void registerScreenExitFunction()
+{
+}
+
+void runProgram(int argc, char** argv)
+{
+    registerSupportKinds();
+    registerFilesystemDrivers();
+    registerStreamCreators();
+    registerActions();
+    installCrashHandlers();
+    registerScreenExitFunction();
+
+    OptionsFull* options = new OptionsFull(programSetup());
+    currentOptions = options;
+
+    initIoLimits();
+    initDiskLists();
+    checkSystemVersions();
+    initLocalTimeOffset();
+    // The driver manager, the mount table and the backup-set clean-up
+    // install themselves here once they have start-up work.
+
+    // Pushed after the modules' clean-ups, so it runs before them at exit.
+    operationState = 0;
+    registerExitFunction(exitHandler);
+    syncDisks();
+
+    options->parseCommandLine(argc, argv);
+
+    int action = options->getAction();
+    savedProgressWaitMode = options->getQuitMode();
+    currentUserInterface->setRunSettings(options->getBeepInterval() != 0,
+                                         action >= 15 && action <= 18, savedProgressWaitMode);
+    syncDisks();
+
+    // Marker files and the mounts of the options come with the marker-file
+    // module, which this build does not have yet: stop before anything is
+    // opened rather than run on another element.
+    const char* partitionMarker;
+    const char* deviceMarker;
+    const char* driveMarker;
+    bool confirm;
+    if (options->getMarkerFiles(&partitionMarker, &deviceMarker, &driveMarker, &confirm))
+        stopWithMessage(messageText(msgMarkerSearchNotAvailable), 0);
+    if (options->getMountList().getSize() != 0)
+        stopWithMessage(messageText(msgMountsNotAvailable), 0);
+
+    emptyPreActionHook();
+    dispatchAction(action);
+}

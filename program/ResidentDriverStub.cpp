@@ -1,0 +1,7 @@
+// ResidentDriverStub.cpp -- stand-in until the real query lands.
+#include "program/ResidentDriverStub.h"
+
+bool isResidentDriverLoaded()
+{
+    return false;
+}

@@ -1,0 +1,324 @@
+// The program as a user runs it, standard input closed: the exit status and
+// the text of each way a command line or an options file can be wrong.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/PtySession.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+struct ProgramResult
+{
+    int status;   // exit status, or -1 when killed
+    std::string output;
+};
+
+// Runs the program with -term no and the arguments, stdin closed, in the
+// C locale; stdout and stderr together. A run that lasts a minute is
+// killed (and fails the test).
+ProgramResult runProgram(const std::vector<std::string>& arguments)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return { -1, "pipe failed" };
+    pid_t child = fork();
+    if (child == 0) {
+        close(0);
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        setenv("LANG", "C", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        unsetenv("DISPLAY");
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(programPath()));
+        argv.push_back(const_cast<char*>("-term"));
+        argv.push_back(const_cast<char*>("no"));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(programPath(), argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    ProgramResult run{ -1, "" };
+    char buffer[4096];
+    bool ended = false;
+    for (int waited = 0; waited < 600;) {
+        struct pollfd fd = { pipeFds[0], POLLIN, 0 };
+        int ready = poll(&fd, 1, 100);
+        if (ready == 0) {
+            ++waited;
+            continue;
+        }
+        ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        run.output.append(buffer, (size_t)n);
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return run;
+    }
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const char kBanner[] = "\nTarvelkit V4.40 (Linux 64 bits)\n\n";
+const char kHint[] = "Type \"tarvelkt.exe -h\" to get more help.";
+
+// The output of an option error: banner, message, hint.
+std::string optionError(const std::string& message)
+{
+    return kBanner + message + "\n" + kHint + "\n";
+}
+
+bool contains(const std::string& text, const std::string& piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+class ProgramRun : public ::testing::Test
+{
+protected:
+    std::string writeFile(const char* name, const std::string& content)
+    {
+        std::string path = scratch.file(name);
+        FILE* file = fopen(path.c_str(), "wb");
+        fwrite(content.data(), 1, content.size(), file);
+        fclose(file);
+        return path;
+    }
+
+    ScratchDirectory scratch;
+};
+
+TEST_F(ProgramRun, CommandLineErrorsEndWithTheirMessageAndStatusOne)
+{
+    static const struct
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        { { "-S" }, "Value \"S\" is not allowed for option\n(?|h|help|a|b|c|d|e|f|g|i|k|l|m|n|r|s|t|u|v|w|x|z|utf8|noutf8|nm|cm|pm|bui|cui|tui|buix|tuix|ncd|ncs|tds|nvd|vd|nvf|vf|term|beep|beep=|force|ff|fp|fd|fnc|nocrc)." },
+        { { "-s", "-r" }, "Option \"-a|-b|-c|-d|-e|-g|-i|-k|-m|-n|-r|-s|-t|-u|-v|-w|-x|-z\"\nmust be defined only once." },
+        { { "-beep=5" }, "Value \"5\" is not allowed for option -beep=\n(10..2147483647)." },
+        { { "-t", "-f" }, "Options file name is not given (-f <options file name>)." },
+        { { "-cfg", "tarvelkit.cfg" }, "Value \"cfg\" is not allowed for option\n(?|h|help|a|b|c|d|e|f|g|i|k|l|m|n|r|s|t|u|v|w|x|z|utf8|noutf8|nm|cm|pm|bui|cui|tui|buix|tuix|ncd|ncs|tds|nvd|vd|nvf|vf|term|beep|beep=|force|ff|fp|fd|fnc|nocrc)." },
+        { { "-s", "-fp", "p.mrk", "-fd", "d.mrk" }, "-fd and -fp options cannot be used together." },
+        { { "restore" }, "Option \"restore\" is unknown." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        ProgramResult run = runProgram(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        std::string expected = optionError(c.message);
+        EXPECT_EQ(run.output.substr(0, expected.size()), expected);
+    }
+}
+
+TEST_F(ProgramRun, SlashStartsASwitchToo)
+{
+    // /s is taken as -s: no option error (the run then goes its own way).
+    ProgramResult run = runProgram({ "/s" });
+    EXPECT_FALSE(contains(run.output, kHint)) << run.output;
+    EXPECT_FALSE(contains(run.output, "is not allowed")) << run.output;
+}
+
+TEST_F(ProgramRun, HelpWinsOverABadSwitch)
+{
+    ProgramResult run = runProgram({ "-Q", "-h" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.output, "tarvelkt.exe [-l en|fr|fr_2] [-h|-?|-help] \\\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "-h|-?|-help: get this help.")) << run.output;
+    EXPECT_FALSE(contains(run.output, "\"Q\"")) << run.output;
+    EXPECT_FALSE(contains(run.output, kHint));
+}
+
+TEST_F(ProgramRun, LanguageGivenBySwitchAndOptionsFileIsRefused)
+{
+    std::string file = writeFile("lang.txt", "lang=en\n");
+    ProgramResult run = runProgram({ "-l", "fr", "-f", file });
+    EXPECT_EQ(run.status, 1);
+    // French from -l on, in ISO-8859-1 on a C locale.
+    std::string expected = std::string(kBanner) + "L'option \"lang=\"\nne doit \xea" "tre d\xe9"
+                           "finie qu'une seule fois.\nTapez \"tarvelkt.exe -h\" pour obtenir plus d'aide.\n";
+    EXPECT_EQ(run.output.substr(0, expected.size()), expected);
+}
+
+TEST_F(ProgramRun, ResidentDriverActionsStop)
+{
+    for (const char* action : { "-m", "-i" }) {
+        SCOPED_TRACE(action);
+        ProgramResult run = runProgram({ action });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.output, "Driver data cannot be set as driver has not been found.\n"))
+            << run.output;
+        EXPECT_FALSE(contains(run.output, kHint));
+    }
+}
+
+TEST_F(ProgramRun, OptionsFileErrorsEndTheRun)
+{
+    static const struct
+    {
+        const char* name;
+        std::string content;
+        const char* action;
+        const char* message;
+    } cases[] = {
+        { "beep.txt", "; batch\nbeep=5\n", "-t", "Value \"5\" is not allowed for option beep=\n(10..2147483647)." },
+        { "cfg.txt", "cfg_file=x.cfg\n", "-t", "Option \"cfg_file=x.cfg\" is unknown (at line 1 of options file)." },
+        { "crlf.txt", "disk=1\r\nmain_part=5\r\next_part=1\r\n", "-r", "Value \"5\" is not allowed for option main_part=\n(1..4)." },
+        { "lfcr.txt", "disk=1\n\rmain_part=5\n\rext_part=1\n\r", "-r", "Value \"5\" is not allowed for option main_part=\n(1..4)." },
+        { "part.txt", "main_part=2\n", "-r", "Disk number must be given if you want to give partition number." },
+        { "twice.txt", "check_drive=yes\n", "-ncd", "Option \"check_drive=\"\nmust be defined only once." },
+        { "supports.txt", "disk=0\nfloppy=0\n", "-s", "Support options (disk, floppy, device and raw_file) cannot be used together." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = writeFile(c.name, c.content);
+        ProgramResult run = runProgram({ c.action, "-f", file });
+        EXPECT_EQ(run.status, 1);
+        // The partition checks come once the interface has printed its
+        // banner; the message and the hint stay together.
+        EXPECT_TRUE(contains(run.output, kBanner)) << run.output;
+        EXPECT_TRUE(contains(run.output, std::string(c.message) + "\n" + kHint + "\n")) << run.output;
+    }
+}
+
+TEST_F(ProgramRun, UnreadableOptionsFilesEndTheRun)
+{
+    std::string binary = writeFile("nul.txt", std::string("disk=1\n\0\n", 9));
+    ProgramResult run = runProgram({ "-t", "-f", binary });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.output, "binary")) << run.output;
+    EXPECT_TRUE(contains(run.output, kHint)) << run.output;
+
+    run = runProgram({ "-t", "-f", scratch.file("missing.txt") });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.output, kHint)) << run.output;
+
+    std::string large = writeFile("large.txt", std::string(1024 * 1024, ';'));
+    run = runProgram({ "-t", "-f", large });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.output, kHint)) << run.output;
+}
+
+TEST_F(ProgramRun, ACheckDropsTheSupportKeysSilently)
+{
+    // The support keys would be refused for a support action; a check never
+    // looks at them.
+    std::string file = writeFile("check.txt", "main_part=2\n");
+    ProgramResult run = runProgram({ "-t", "-f", file });
+    EXPECT_FALSE(contains(run.output, kHint)) << run.output;
+    EXPECT_FALSE(contains(run.output, "Disk number")) << run.output;
+}
+
+// Runs the program on a pty of its own with -term no and arguments.
+void execProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(programPath()));
+    argv.push_back(const_cast<char*>("-term"));
+    argv.push_back(const_cast<char*>("no"));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    setenv("LANG", "C", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    execv(programPath(), argv.data());
+    _exit(127);
+}
+
+const char kMenuRows[] =
+    "Action choice:\n"
+    "     What do you want to do ?\n"
+    "  0: Save an element.\n"
+    "  1: Restore an element.\n"
+    "  2: Copy an element.\n"
+    "  3: Check a saving file.\n"
+    "  4: Copy a saving file.\n"
+    "  5: Update Windows 2000/XP/Vista/Seven registry.\n"
+    "  6: Update Windows Vista/Seven boot configuration.\n"
+    "  7: Fix FAT or NTFS boot sector.\n"
+    "  8: Use copy of FAT32/NTFS boot sector or ext2/ext3/ext4 superblock.\n"
+    "  9: Update BOOTSECT.DOS/BOOTSECT.BAK file.\n"
+    " 10: Reset bad sectors in filesystem.\n"
+    " 11: Explore a partition.\n"
+    " 12: Explore a backup.\n"
+    " 13: Change boot partition.\n"
+    " 14: Create some files on NTFS drive.\n"
+    " 15: Create files marking drives to use.\n";
+
+TEST_F(ProgramRun, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
+{
+    PtySession session([] { execProgram({ "-cui" }); });
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    std::string screen = session.lines();
+    EXPECT_TRUE(contains(screen, std::string(kMenuRows) + " 16: Load an options or marker file.\n"))
+        << screen;
+    // Loading is not there yet: the menu says so and comes back.
+    session.send("16\r");
+    ASSERT_TRUE(session.expect("cannot be loaded from this menu")) << session.lines();
+    session.send("\r");
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    session.send("3\r");
+    // The error waits for Return.
+    ASSERT_TRUE(session.expect("Check a saving file.")) << session.lines();
+    session.send("\r");
+    ASSERT_TRUE(session.finish()) << session.lines();
+    EXPECT_TRUE(session.exited());
+    EXPECT_EQ(session.status(), 1);
+    EXPECT_TRUE(contains(session.lines(),
+                         "This action is not available in this version of the program:\n"
+                         "Check a saving file.\n"))
+        << session.lines();
+}
+
+TEST_F(ProgramRun, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
+{
+    std::string options = writeFile("empty.txt", "; nothing\n");
+    PtySession session([&] {
+        execProgram({ "-cui", "-f", options, "-fp", "p.mrk", "-ff", "d.mrk" });
+    });
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    std::string screen = session.lines();
+    EXPECT_TRUE(contains(screen, std::string(kMenuRows) + "Enter chosen element number")) << screen;
+    // Escape: the menu cannot be cancelled, the answer is awaited still.
+    session.send("\x1b");
+    EXPECT_TRUE(session.waitInputTaken());
+    session.send("0\r");
+    ASSERT_TRUE(session.expect("cannot be searched")) << session.lines();
+    session.send("\r");
+    ASSERT_TRUE(session.finish()) << session.lines();
+    // A save from a partition marker: the marker search is not there yet.
+    EXPECT_EQ(session.status(), 1);
+    EXPECT_TRUE(contains(session.lines(), "Marker files (-fp, -fd, -ff) cannot be searched"))
+        << session.lines();
+}
+
+}  // namespace
