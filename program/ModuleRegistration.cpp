@@ -4,6 +4,8 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "linux/IO_Standard.h"
+
 void registerSupportKinds()
 {
     // Disks (kind 1), floppies (2), the device list (8) and the raw-file
@@ -12,9 +14,9 @@ void registerSupportKinds()
 
 void registerFilesystemDrivers()
 {
-    // The host driver (kind 0) registers here once it exists. The FAT12,
-    // FAT16, FAT32 (1-3), NTFS (4) and ext2 (5) drivers belong to the
-    // filesystems subsystem, which this build does not have: an empty hook.
+    registerStandardDriver();
+    // The FAT12, FAT16, FAT32 (1-3), NTFS (4) and ext2 (5) drivers belong to
+    // the filesystems subsystem, which this build does not have.
 }
 
 void registerStreamCreators()

@@ -11,6 +11,8 @@
 #include "foundation/ExitFunctions.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "linux/DiskLists.h"
 #include "linux/PowerControl.h"
 #include "linux/StartupHooks.h"
@@ -74,12 +76,18 @@ void runProgram(int argc, char** argv)
     initDiskLists();
     checkSystemVersions();
     initLocalTimeOffset();
-    // The driver manager, the mount table and the backup-set clean-up
-    // install themselves here once they have start-up work.
+    DriverManager::install();
+    IO_Wrapper::initialise();
+    // The backup-set clean-up installs itself here with the data actions.
 
     // Pushed after the modules' clean-ups, so it runs before them at exit.
     operationState = 0;
     registerExitFunction(exitHandler);
+    // The mount table takes its own use of the host driver.
+    IO_Driver* hostDriver = DriverManager::getHostDriver();
+    IO_Wrapper::setHostDriver(hostDriver);
+    if (hostDriver != nullptr)
+        DriverManager::release(hostDriver);
     syncDisks();
 
     options->parseCommandLine(argc, argv);

@@ -1,0 +1,693 @@
+// IO_Standard.cpp -- the host filesystem driver: names decoded at the
+// boundary, host errors kept as the driver's code.
+#include "linux/IO_Standard.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "foundation/Allocation.h"
+#include "foundation/EscapedName.h"
+#include "foundation/NameCompare.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/io/ShortName.h"
+#include "linux/CanonicalPath.h"
+#include "linux/IO_DeviceStd.h"
+#include "linux/IO_DirStd.h"
+#include "linux/IO_FileStd.h"
+#include "linux/IO_IPCStd.h"
+#include "linux/IO_SymLinkStd.h"
+#include "linux/MountTable.h"
+
+// Longest host path handed to the system, in bytes.
+static const size_t kLongestHostPath = 4096;
+
+// statfs answers.
+static const uint32_t kFatMagic = 0x4D44;
+static const uint32_t kNtfsMagic = 0x5346544E;
+static const uint32_t kExt2Magic = 0xEF53;
+static const uint32_t kIso9660Magic = 0x9660;
+
+// Block major number of floppy drives.
+static const unsigned kFloppyMajor = 2;
+
+// getcwd tries, the buffer doubling after each that is too short.
+static const int kCurrentDirectoryTries = 5;
+
+// Host open flags of the open modes. O_NOFOLLOW: the lstat before the open
+// refuses links, and nothing may swap one in between.
+static const int kOpenFlags[kOpenModeLast + 1] = {
+    O_RDONLY,
+    O_RDWR,
+    O_RDWR,
+    O_RDWR | O_TRUNC,
+    O_RDWR | O_CREAT | O_TRUNC,
+};
+
+static IO_DirEntry::T_FileType typeOfMode(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG: return IO_DirEntry::kFileRegular;
+    case S_IFDIR: return IO_DirEntry::kFileDirectory;
+    case S_IFLNK: return IO_DirEntry::kFileSymLink;
+    case S_IFBLK: return IO_DirEntry::kFileBlockDevice;
+    case S_IFCHR: return IO_DirEntry::kFileCharDevice;
+    case S_IFIFO: return IO_DirEntry::kFileFifo;
+    case S_IFSOCK: return IO_DirEntry::kFileSocket;
+    default: return IO_DirEntry::kFileOther;
+    }
+}
+
+// Returns an owned escaped copy of a host text.
+static char* escapedCopy(const char* hostText, bool keepSeparators)
+{
+    size_t size = escapedNameSize(strlen(hostText));
+    char* escaped = (char*)allocMemory(size);
+    escapeName(hostText, keepSeparators, false, escaped, size);
+    return escaped;
+}
+
+// True when an escape of name decodes to a zero byte, which would end the
+// host name early and so name another file.
+static bool holdsEscapedZero(const char* name)
+{
+    for (const char* at = name; *at != '\0';) {
+        unsigned value = 0;
+        size_t taken = decodeEscape(at, &value);
+        if (taken != 0 && value == 0)
+            return true;
+        at += taken != 0 ? taken : 1;
+    }
+    return false;
+}
+
+IO_Standard::IO_Standard() : IO_Driver(kDriverHost, true)
+{
+}
+
+IO_Standard::~IO_Standard()
+{
+}
+
+// ---- host-specific services --------------------------------------------------
+
+bool IO_Standard::decodePath(IO_Driver* driver, const char* name, char* buffer)
+{
+    if (name == nullptr) {
+        driver->errorCode = kIoInvalidNameLength;
+        return false;
+    }
+    bool slash = false;
+    if (!unescapeName(name, buffer, &slash)) {
+        driver->errorCode = kIoUnicodeName;
+        return false;
+    }
+    if (slash || holdsEscapedZero(name)) {
+        driver->errorCode = kIoInvalidName;
+        return false;
+    }
+    size_t length = strlen(buffer);
+    if (length == 0 || length > kLongestHostPath) {
+        driver->errorCode = kIoInvalidNameLength;
+        return false;
+    }
+    return true;
+}
+
+char* IO_Standard::decodedCopy(IO_Driver* driver, const char* name)
+{
+    if (name == nullptr) {
+        driver->errorCode = kIoInvalidNameLength;
+        return nullptr;
+    }
+    char* buffer = (char*)allocMemory(strlen(name) + 1);
+    if (!decodePath(driver, name, buffer)) {
+        free(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+char* IO_Standard::canonicalPath(IO_Driver* driver, const char* name)
+{
+    driver->clearError();
+    char* decoded = decodedCopy(driver, name);
+    if (decoded == nullptr)
+        return duplicateString(name);
+    char* canonical = canonicalizePath(decoded);
+    free(decoded);
+    if (canonical == nullptr)
+        return duplicateString(name);
+    char* escaped = escapedCopy(canonical, true);
+    free(canonical);
+    return escaped;
+}
+
+char* IO_Standard::deviceOfPath(IO_Driver* driver, const char* name)
+{
+    driver->clearError();
+    char* decoded = decodedCopy(driver, name);
+    if (decoded == nullptr)
+        return nullptr;
+    char* device = findMountedDevice(decoded);
+    free(decoded);
+    if (device == nullptr)
+        return nullptr;
+    char* escaped = escapedCopy(device, true);
+    free(device);
+    return escaped;
+}
+
+bool IO_Standard::isRemovableMedium(IO_Driver* driver, const char* name, bool* removable)
+{
+    driver->clearError();
+    *removable = false;
+    char* decoded = decodedCopy(driver, name);
+    if (decoded == nullptr)
+        return false;
+    char* device = findMountedDevice(decoded);
+    if (device == nullptr) {
+        free(decoded);
+        return false;
+    }
+    struct stat64 status;
+    errno = 0;
+    bool found = lstat64(device, &status) == 0;
+    if (found && !S_ISBLK(status.st_mode)) {
+        errno = ENODEV;
+        found = false;
+    }
+    if (found) {
+        struct statfs64 volume;
+        if (major(status.st_rdev) == kFloppyMajor) {
+            *removable = true;
+        } else if (statfs64(decoded, &volume) == 0 && (uint32_t)volume.f_type == kIso9660Magic) {
+            *removable = true;
+        } else {
+            // Only a CD-ROM drive answers the capability request.
+            int descriptor = open64(device, O_RDONLY | O_NONBLOCK);
+            if (descriptor >= 0) {
+                *removable = ioctl(descriptor, CDROM_GET_CAPABILITY, 0) >= 0;
+                ::close(descriptor);
+            }
+        }
+        errno = 0;
+    }
+    driver->errorCode = errno;
+    free(device);
+    free(decoded);
+    return found;
+}
+
+StringArray& listEscapedMountDirectories(StringArray& directories)
+{
+    StringArray hostDirectories;
+    listMountDirectories(hostDirectories);
+    directories.removeAll();
+    for (size_t i = 0; i < hostDirectories.getSize(); ++i) {
+        const char* directory = hostDirectories[i];
+        if (directory == nullptr)
+            continue;
+        char* escaped = escapedCopy(directory, true);
+        directories.add(escaped);
+        free(escaped);
+    }
+    return directories;
+}
+
+bool IO_Standard::isDirectory(IO_Driver* driver, const char* hostPath)
+{
+    struct stat64 status;
+    errno = 0;
+    if (lstat64(hostPath, &status) != 0) {
+        driver->errorCode = errno;
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        driver->errorCode = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool IO_Standard::stripTrailingSeparators(IO_Driver* /*driver*/, char* hostPath)
+{
+    size_t length = strlen(hostPath);
+    bool cut = false;
+    while (length > 1 && hostPath[length - 1] == '/') {
+        hostPath[--length] = '\0';
+        cut = true;
+    }
+    return cut;
+}
+
+IO_DirEntry* IO_Standard::makeDirEntry(const char* name, const struct stat64& status)
+{
+    IO_FileRights rights;
+    rights.initUnix(status.st_mode & 07777, 0, status.st_uid, status.st_gid, 0);
+    return new IO_DirEntry((uint64_t)status.st_ino, (uint64_t)status.st_size,
+                           (uint64_t)status.st_mtime, typeOfMode(status.st_mode), rights, name,
+                           isValidShortName(name, true) ? 0 : 1);
+}
+
+int IO_Standard::filesystemKind(uint64_t type, uint64_t blocks)
+{
+    switch (type) {
+    case kFatMagic:
+        if (blocks >= 1 && blocks <= 4084)
+            return kDriverFat12;
+        if (blocks >= 4085 && blocks <= 65524)
+            return kDriverFat16;
+        if (blocks >= 65525 && blocks <= 268435444)
+            return kDriverFat32;
+        return kDriverHost;
+    case kNtfsMagic:
+        return kDriverNtfs;
+    case kExt2Magic:
+        return kDriverExt2;
+    default:
+        return kDriverHost;
+    }
+}
+
+// ---- driver operations --------------------------------------------------------
+
+void IO_Standard::setLongNames(bool /*on*/)
+{
+}
+
+unsigned IO_Standard::getCapabilities()
+{
+    return kCapHost;
+}
+
+const char* IO_Standard::getLineSeparator()
+{
+    return "\n";
+}
+
+bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
+{
+    clearError();
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return false;
+    stripTrailingSeparators(this, host);
+    clearError();
+    struct stat64 status;
+    bool done = false;
+    if (rights == nullptr) {
+        errorCode = EINVAL;
+    } else if (lstat64(host, &status) != 0) {
+        errorCode = errno;
+    } else {
+        uint32_t mode = status.st_mode & 07777;
+        uint32_t flags = 0;
+        uint32_t owner = status.st_uid;
+        uint32_t group = status.st_gid;
+        uint32_t author = 0;
+        rights->getUnix(&mode, &flags, &owner, &group, &author);
+        done = true;
+        // A link's own mode cannot change; chmod would reach its target.
+        if (!S_ISLNK(status.st_mode) && chmod(host, mode & 07777) != 0) {
+            errorCode = errno;
+            lchown(host, owner, group);
+            done = false;
+        }
+        if (done && lchown(host, owner, group) != 0) {
+            int cause = errno;
+            // FAT and NTFS mounts keep no owners: refusing them is no fault.
+            struct statfs64 volume;
+            bool ownerless = statfs64(host, &volume) == 0
+                             && ((uint32_t)volume.f_type == kFatMagic
+                                 || (uint32_t)volume.f_type == kNtfsMagic);
+            if (ownerless) {
+                clearError();
+            } else {
+                errorCode = cause;
+                done = false;
+            }
+        }
+    }
+    IO_Wrapper::notifyModification();
+    free(host);
+    return done;
+}
+
+IO_FileRights* IO_Standard::getRights(const char* path)
+{
+    clearError();
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return nullptr;
+    stripTrailingSeparators(this, host);
+    struct stat64 status;
+    IO_FileRights* rights = nullptr;
+    if (lstat64(host, &status) == 0) {
+        rights = new IO_FileRights;
+        rights->initUnix(status.st_mode & 07777, 0, status.st_uid, status.st_gid, 0);
+    } else {
+        errorCode = errno;
+    }
+    free(host);
+    return rights;
+}
+
+IO_File* IO_Standard::openFile(const char* path, unsigned mode, const char* stream,
+                               const IO_FileRights* /*rights*/)
+{
+    clearError();
+    if (path != nullptr
+        && findName(path, openFiles.getItems(), openFiles.getSize(), false) < openFiles.getSize()) {
+        errorCode = kIoAlreadyOpen;
+        return nullptr;
+    }
+    if (stream != nullptr) {
+        errorCode = kIoNoSuchStream;
+        return nullptr;
+    }
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return nullptr;
+    if (mode > kOpenModeLast) {
+        errorCode = EINVAL;
+        free(host);
+        return nullptr;
+    }
+    struct stat64 status;
+    uint64_t size = 0;
+    uint32_t blockSize = 0;
+    bool created = false;
+    if (lstat64(host, &status) != 0) {
+        if (errno != ENOENT || mode != kOpenCreate) {
+            errorCode = errno;
+            free(host);
+            return nullptr;
+        }
+        created = true;
+    } else if (!S_ISREG(status.st_mode)) {
+        errorCode = kIoNotSameType;
+        free(host);
+        return nullptr;
+    } else {
+        if (mode != kOpenEmpty && mode != kOpenCreate)
+            size = (uint64_t)status.st_size;
+        blockSize = status.st_blksize > 0x7ffffffe ? 0x8000 : (uint32_t)status.st_blksize;
+    }
+    int descriptor = open64(host, kOpenFlags[mode] | O_NOFOLLOW, 0600);
+    int cause = errno;
+    free(host);
+    if (descriptor < 0) {
+        errorCode = cause;
+        return nullptr;
+    }
+    IO_FileStd* file = new IO_FileStd(this, mode, path, descriptor, size, blockSize);
+    if (isAbsolutePath(path))
+        openFiles.add(path);
+    if (mode == kOpenAppend && !file->seek(size)) {
+        cause = errorCode;
+        IO_File* opened = file;
+        closeFile(&opened);
+        errorCode = cause;
+        return nullptr;
+    }
+    if (mode == kOpenEmpty || mode == kOpenCreate || created)
+        IO_Wrapper::notifyModification();
+    return file;
+}
+
+IO_File* IO_Standard::openSymLink(const char* path, unsigned mode, const char* stream,
+                                  const IO_FileRights* /*rights*/)
+{
+    return IO_SymLinkStd::open(this, path, mode, stream);
+}
+
+IO_File* IO_Standard::openDevice(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                                 const char* stream, const IO_FileRights* /*rights*/)
+{
+    return IO_DeviceStd::open(this, path, mode, type, stream);
+}
+
+IO_File* IO_Standard::openIpc(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                              const char* stream, const IO_FileRights* /*rights*/)
+{
+    return IO_IPCStd::open(this, path, mode, type, stream);
+}
+
+bool IO_Standard::closeFile(IO_File** holder)
+{
+    if (holder != nullptr && *holder != nullptr) {
+        IO_FileStd* file = dynamic_cast<IO_FileStd*>(*holder);
+        if (file != nullptr && isAbsolutePath(file->name)) {
+            size_t index = findName(file->name, openFiles.getItems(), openFiles.getSize(), false);
+            if (index < openFiles.getSize())
+                openFiles.remove(index);
+        }
+    }
+    return IO_Driver::closeFile(holder);
+}
+
+bool IO_Standard::removeFile(const char* path)
+{
+    clearError();
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return false;
+    bool done = false;
+    // "name/" names a directory: never unlink the file "name" for it.
+    if (stripTrailingSeparators(this, host)) {
+        errorCode = EINVAL;
+    } else {
+        done = unlink(host) == 0;
+        errorCode = errno;
+        IO_Wrapper::notifyModification();
+    }
+    free(host);
+    return done;
+}
+
+bool IO_Standard::removeDirectory(const char* path)
+{
+    clearError();
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return false;
+    stripTrailingSeparators(this, host);
+    bool done = rmdir(host) == 0;
+    errorCode = errno;
+    IO_Wrapper::notifyModification();
+    free(host);
+    return done;
+}
+
+bool IO_Standard::checkAccess(const char* path, unsigned access)
+{
+    clearError();
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return false;
+    if (stripTrailingSeparators(this, host))
+        access |= kAccessDirectory;
+    bool done = true;
+    unsigned others = access & ~(unsigned)kAccessDirectory;
+    if ((others != 0 || (access & kAccessDirectory) == 0) && ::access(host, (int)others) != 0) {
+        errorCode = errno;
+        done = false;
+    }
+    if (done && (access & kAccessDirectory) != 0)
+        done = isDirectory(this, host);
+    free(host);
+    return done;
+}
+
+bool IO_Standard::getFileType(const char* path, IO_DirEntry::T_FileType* type)
+{
+    clearError();
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return false;
+    bool stripped = stripTrailingSeparators(this, host);
+    struct stat64 status;
+    bool done = lstat64(host, &status) == 0;
+    if (!done) {
+        errorCode = errno;
+    } else {
+        *type = typeOfMode(status.st_mode);
+        if (stripped && *type != IO_DirEntry::kFileDirectory) {
+            errorCode = ENOTDIR;
+            done = false;
+        }
+    }
+    free(host);
+    return done;
+}
+
+bool IO_Standard::makeDirectory(const char* path, const IO_FileRights* /*rights*/)
+{
+    clearError();
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return false;
+    stripTrailingSeparators(this, host);
+    bool done = mkdir(host, 0700) == 0;
+    errorCode = errno;
+    IO_Wrapper::notifyModification();
+    free(host);
+    return done;
+}
+
+IO_Dir* IO_Standard::openDirectory(const char* path)
+{
+    clearError();
+    return IO_DirStd::open(this, path);
+}
+
+bool IO_Standard::changeDirectory(const char* path)
+{
+    clearError();
+    char* host = decodedCopy(this, path);
+    if (host == nullptr)
+        return false;
+    stripTrailingSeparators(this, host);
+    bool done = isDirectory(this, host);
+    if (done) {
+        done = chdir(host) == 0;
+        errorCode = errno;
+    }
+    free(host);
+    return done;
+}
+
+char* IO_Standard::getCurrentDirectory()
+{
+    clearError();
+    size_t size = 4096;
+    char* buffer = (char*)allocMemory(size);
+    bool got = false;
+    for (int attempt = 0; attempt < kCurrentDirectoryTries; ++attempt) {
+        if (getcwd(buffer, size) != nullptr) {
+            got = true;
+            break;
+        }
+        if (errno != ERANGE)
+            break;
+        size *= 2;
+        buffer = (char*)reallocMemory(buffer, size);
+    }
+    if (!got) {
+        free(buffer);
+        return duplicateString("/");
+    }
+    char* canonical = canonicalizePath(buffer);
+    free(buffer);
+    char* escaped = escapedCopy(canonical != nullptr ? canonical : "/", true);
+    free(canonical);
+    return escaped;
+}
+
+bool IO_Standard::isAbsolutePath(const char* path)
+{
+    return path != nullptr && path[0] == '/';
+}
+
+bool IO_Standard::flush()
+{
+    clearError();
+    bool done = fflush(nullptr) == 0;
+    if (!done)
+        errorCode = errno;
+    sync();
+    IO_Wrapper::notifyModification();
+    return done;
+}
+
+// statfs of an escaped path; false with the error set.
+static bool volumeOf(IO_Driver* driver, const char* path, struct statfs64* volume)
+{
+    driver->clearError();
+    char* host = IO_Standard::decodedCopy(driver, path);
+    if (host == nullptr)
+        return false;
+    bool done = statfs64(host, volume) == 0;
+    driver->errorCode = errno;
+    free(host);
+    return done;
+}
+
+uint64_t IO_Standard::getFreeSize(const char* path)
+{
+    struct statfs64 volume;
+    if (!volumeOf(this, path, &volume))
+        return 0;
+    return (uint64_t)volume.f_bsize * (uint64_t)volume.f_bavail;
+}
+
+uint64_t IO_Standard::getTotalSize(const char* path)
+{
+    struct statfs64 volume;
+    if (!volumeOf(this, path, &volume))
+        return 0;
+    return (uint64_t)volume.f_bsize * (uint64_t)volume.f_blocks;
+}
+
+uint32_t IO_Standard::getBlockSize(const char* path)
+{
+    struct statfs64 volume;
+    if (!volumeOf(this, path, &volume))
+        return 0;
+    return (uint32_t)volume.f_bsize;
+}
+
+char* IO_Standard::getVolumeName(const char* /*path*/)
+{
+    clearError();
+    errorCode = ENOSYS;
+    return nullptr;
+}
+
+void IO_Standard::clearError()
+{
+    IO_Driver::clearError();
+    errno = 0;
+}
+
+int IO_Standard::getFilesystemType(const char* path)
+{
+    struct statfs64 volume;
+    if (!volumeOf(this, path, &volume)) {
+        // A volume that cannot be asked is simply not one of ours.
+        if (errorCode != kIoUnicodeName && errorCode != kIoInvalidName
+            && errorCode != kIoInvalidNameLength)
+            clearError();
+        return kDriverHost;
+    }
+    return filesystemKind((uint32_t)volume.f_type, (uint64_t)volume.f_blocks);
+}
+
+IO_Driver* createStandardDriver(Support_Bloc* /*support*/, bool* failed,
+                                IO_DriverCreateParam* param)
+{
+    if (param != nullptr) {
+        if (failed != nullptr)
+            *failed = true;
+        return nullptr;
+    }
+    return new IO_Standard();
+}
+
+void registerStandardDriver()
+{
+    DriverManager::T_DriverType type = { createStandardDriver, nullptr, nullptr };
+    DriverManager::registerDriverType(0, type);
+}
