@@ -688,6 +688,7 @@ IO_Driver* createStandardDriver(Support_Bloc* /*support*/, bool* failed,
 
 void registerStandardDriver()
 {
+    // The host is recognised on no support: no probe.
     DriverManager::T_DriverType type = { createStandardDriver, nullptr, nullptr };
-    DriverManager::registerDriverType(0, type);
+    DriverManager::registerDriverType(kDriverHost, type);
 }

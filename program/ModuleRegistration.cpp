@@ -15,8 +15,8 @@ void registerSupportKinds()
 void registerFilesystemDrivers()
 {
     registerStandardDriver();
-    // The FAT12, FAT16, FAT32 (1-3), NTFS (4) and ext2 (5) drivers belong to
-    // the filesystems subsystem, which this build does not have.
+    // The FAT12, FAT16, FAT32 (1-3), NTFS (4) and ext2 (5) drivers belong
+    // to the filesystems subsystem, which this build does not have.
 }
 
 void registerStreamCreators()

@@ -12,6 +12,7 @@
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "imaging/io/DriverManager.h"
+#include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "linux/DiskLists.h"
 #include "linux/PowerControl.h"
@@ -83,11 +84,11 @@ void runProgram(int argc, char** argv)
     // Pushed after the modules' clean-ups, so it runs before them at exit.
     operationState = 0;
     registerExitFunction(exitHandler);
-    // The mount table takes its own use of the host driver.
-    IO_Driver* hostDriver = DriverManager::getHostDriver();
-    IO_Wrapper::setHostDriver(hostDriver);
-    if (hostDriver != nullptr)
-        DriverManager::release(hostDriver);
+    // The mount layer keeps its own use of the host driver.
+    IO_Driver* host = DriverManager::getHostDriver();
+    IO_Wrapper::setHostDriver(host);
+    if (host != nullptr)
+        host->release();
     syncDisks();
 
     options->parseCommandLine(argc, argv);

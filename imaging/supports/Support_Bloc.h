@@ -212,6 +212,27 @@ public:
     // that need it exist on Windows only.
     static void markHostDriveLetters(Support_Bloc* support);
 
+    // The stream choice. Each opens the support for its time (ensureOpen,
+    // then releaseOrClose) and builds only streams that canUseStream
+    // allows; a stream returned is owned by the caller.
+    //
+    // The filesystem save stream of the element: the one "filesystem="
+    // names when selectedByOptions is given (it comes back set when the
+    // options chose), else the first filesystem found among the candidates
+    // of the MBR partition type (0 for elements without one) and -force.
+    Flux_Bloc* detectFilesystemStream(bool* selectedByOptions, uint8_t partitionType,
+                                      uint64_t bootSectorCount);
+    // The boot-sector (type 9) or superblock (10) area. The filesystem
+    // found replaces type and count; strict refuses a type it contradicts.
+    Flux_Bloc* buildBootSectorStream(int filesystemType, uint64_t bootSectorCount, bool reading,
+                                     bool strict);
+    // The stream that restores the saved element of header onto this
+    // support, or null with the reason in *error (a message of the tables,
+    // not freed) when error is given. limits may be null.
+    Flux_Bloc* buildRestoreStream(const EnTete::T_Header& header, bool sameDescription,
+                                  const EnTete::T_RestoreLimits* limits,
+                                  uint64_t bootSectorCount, const char** error);
+
     const T_Identity& getIdentity() const { return identity; }
     const StringArray& getNames() const { return names; }
     bool isOwnName(size_t index) const { return ownNames[index]; }

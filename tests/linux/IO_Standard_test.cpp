@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/StringArray.h"
+#include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_DriverCreateParam.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
@@ -444,6 +445,17 @@ TEST(StandardDriverCreator, RefusesCreationParameters)
     EXPECT_EQ(driver->kind, kDriverHost);
     EXPECT_TRUE(driver->longNames);
     EXPECT_TRUE(driver->release());
+}
+
+TEST(StandardDriverCreator, IsTheManagersHostDriverOnceRegistered)
+{
+    registerStandardDriver();
+    IO_Driver* first = DriverManager::getHostDriver();
+    ASSERT_NE(dynamic_cast<IO_Standard*>(first), nullptr);
+    IO_Driver* second = DriverManager::getHostDriver();
+    EXPECT_EQ(second, first);   // one host driver per run
+    EXPECT_FALSE(second->release());
+    EXPECT_TRUE(first->release());
 }
 
 // The mount table is a fixture: its devices are nodes and files of a

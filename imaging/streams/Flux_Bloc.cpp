@@ -1,0 +1,400 @@
+// Flux_Bloc.cpp -- the sector stream: whole sectors in order, the block
+// header produced and consumed in pieces, descriptions for the windows.
+#include "imaging/streams/Flux_Bloc.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+
+#include "foundation/Allocation.h"
+#include "foundation/FatalStop.h"
+#include "foundation/FormatAllocated.h"
+#include "foundation/NumberText.h"
+#include "foundation/StringArray.h"
+#include "imaging/backup/BackupMessages.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/streams/LittleEndian.h"
+#include "imaging/streams/Sector2StreamOffset.h"
+#include "imaging/streams/StreamHelpTexts.h"
+#include "imaging/streams/StreamMessages.h"
+#include "imaging/supports/SupportMessages.h"
+#include "imaging/supports/Support_Bloc.h"
+#include "program/Options.h"
+#include "program/OptionsFluxBloc.h"
+#include "program/OptionsFluxOctet.h"
+
+namespace {
+
+const uint32_t kBlockHeaderVersion = 1;
+
+uint32_t blockHeaderCrc(const unsigned char* header)
+{
+    return (uint32_t)crc32(0L, header, (uInt)Flux_Bloc::kBlockHeaderBytes);
+}
+
+bool noCrcOption()
+{
+    OptionsFluxOctet* options = dynamic_cast<OptionsFluxOctet*>(currentOptions);
+    return options != nullptr && options->getNoCrc();
+}
+
+}  // namespace
+
+Flux_Bloc::Flux_Bloc(Support_Bloc* support, int filesystemType, bool reading,
+                     bool sameDescription)
+    : Flux(kKindSectors), support(nullptr), sectorsDone(0), sizeOverride(0),
+      positionOverride(0), filesystemType(filesystemType), sectorMap(nullptr),
+      reading(reading), sameDescription(sameDescription), swapDirectory(nullptr),
+      headerBytesDone(0), flags(0)
+{
+    memset(blockHeader, 0, sizeof(blockHeader));
+    if (support != nullptr)
+        this->support = support->acquire(accessFlags());
+}
+
+Flux_Bloc::Flux_Bloc(const Flux_Bloc& other)
+    : Flux(other), support(nullptr), sectorsDone(other.sectorsDone),
+      sizeOverride(other.sizeOverride), positionOverride(other.positionOverride),
+      filesystemType(other.filesystemType), sectorMap(other.sectorMap),
+      reading(other.reading), sameDescription(other.sameDescription),
+      swapDirectory(duplicateString(other.swapDirectory)),
+      headerBytesDone(other.headerBytesDone), flags(other.flags)
+{
+    memcpy(blockHeader, other.blockHeader, sizeof(blockHeader));
+    if (other.support != nullptr)
+        support = other.support->acquire(accessFlags());
+}
+
+Flux_Bloc::~Flux_Bloc()
+{
+    if (support != nullptr)
+        support->release(accessFlags());
+    support = nullptr;
+    free(swapDirectory);
+}
+
+unsigned Flux_Bloc::accessFlags() const
+{
+    return streamAccessFlags(filesystemType, reading);
+}
+
+const StringArray& Flux_Bloc::emptyNames()
+{
+    // Made on first use and never destroyed: exit functions may still ask.
+    static const StringArray* empty = new StringArray();
+    return *empty;
+}
+
+uint64_t Flux_Bloc::sectorSizeBytes() const
+{
+    return support != nullptr ? support->getSectorSize() : 0;
+}
+
+// Descriptions
+
+char* Flux_Bloc::getDescription(int kind)
+{
+    switch (kind) {
+    case 0:
+        return support->getText(0);
+    case 1: {
+        StreamMessage id;
+        if ((flags & (kFlagOnItself | kFlagWithoutSwap)) == (kFlagOnItself | kFlagWithoutSwap))
+            id = msgFluxOnItselfWithoutSwap;
+        else if ((flags & kFlagWithoutSwap) != 0)
+            id = msgFluxOccupiedWithoutSwap;
+        else if ((flags & kFlagOnItself) != 0)
+            id = msgFluxOnItself;
+        else if (filesystemType != 0)
+            id = msgFluxOccupiedSectors;
+        else
+            id = msgFluxAllSectors;
+        return duplicateString(messageText(id));
+    }
+    case 3: {
+        char* identification = support->getText(4);
+        char* size = sizeText(getSectorCount() * sectorSizeBytes(), true, false);
+        char* label = support->getText(15);
+        char* row = formatAllocated(messageText(msgSupportChoiceLine),
+                                    identification != nullptr
+                                        ? identification
+                                        : messageText(msgSupportNoIdentification),
+                                    sameDescription ? 'X' : ' ', size,
+                                    label != nullptr ? label : "");
+        free(identification);
+        free(size);
+        free(label);
+        return row;
+    }
+    case 5:
+        return support->getText(5);
+    case 13: {
+        char* comment = support->getTextOrEmpty(14);
+        char* label = support->getText(15);
+        if (label != nullptr) {
+            char* named = formatAllocated(messageText(msgFluxSupportNamed), label);
+            appendString(&comment, named);
+            free(named);
+            free(label);
+        }
+        return comment;
+    }
+    case 17:
+        return duplicateString(messageText(helpFluxSwapDirectory));
+    default:
+        return nullptr;
+    }
+}
+
+uint64_t Flux_Bloc::getSize()
+{
+    if (sizeOverride != 0)
+        return sizeOverride;
+    return getSectorCount() * sectorSizeBytes() + getBlockHeaderSize();
+}
+
+uint64_t Flux_Bloc::getPosition()
+{
+    if (positionOverride != 0)
+        return positionOverride;
+    return sectorsDone * sectorSizeBytes() + headerBytesDone;
+}
+
+const char* Flux_Bloc::checkFileCreation(const char* path, int purpose)
+{
+    // Saving onto itself: the backup files are meant to go on the element.
+    if (purpose == 0 && (flags & kFlagOnItself) != 0)
+        return nullptr;
+    return support->checkFileCreation(path);
+}
+
+const char* Flux_Bloc::checkRestoreFiles(const StringArray& names)
+{
+    return support->checkRestoreFileLocations(names);
+}
+
+void Flux_Bloc::fillHeader(EnTete::T_Header* header, EnTete::T_RestoreLimits* record)
+{
+    support->fillHeaderDescription(header);
+    header->filesystemType = (uint8_t)filesystemType;
+    header->filesystemOption = flags;
+    if (record != nullptr) {
+        record->minimumSize = getMinimumRestoreSize();
+        record->maximumSize = getMaximumRestoreSize();
+    }
+}
+
+void Flux_Bloc::applyOptions()
+{
+    support->applyOptions();
+    OptionsFluxBloc* options = dynamic_cast<OptionsFluxBloc*>(currentOptions);
+    if (options == nullptr)
+        return;
+    options->setFilesystem(filesystemType, flags & (kFlagOnItself | kFlagWithoutSwap));
+    options->setOnItself((flags & kFlagOnItself) != 0);
+    options->setWithoutSwap((flags & kFlagWithoutSwap) != 0, swapDirectory);
+}
+
+// Passes
+
+void Flux_Bloc::startRead()
+{
+    sectorsDone = 0;
+    headerBytesDone = 0;
+    if (!reading)
+        fatalError(messageText(msgSupportNotInitialized), kFatalCallTree, 1);
+}
+
+void Flux_Bloc::startWrite()
+{
+    sectorsDone = 0;
+    headerBytesDone = 0;
+    if (reading)
+        fatalError(messageText(msgSupportNotInitialized), kFatalCallTree, 1);
+    if (DriverManager::findDriverOfSupport(support) < DriverManager::getDriverCount())
+        callFonctionErreurFatale(messageText(msgFluxDriverInUse), 0);
+    Support_Bloc::markHostDriveLetters(support);
+}
+
+uint64_t Flux_Bloc::getBlockHeaderSize() const
+{
+    return (flags & kFlagBlockHeader) != 0 ? kBlockHeaderBytes : 0;
+}
+
+uint64_t Flux_Bloc::writeBlockHeader(void* buffer, size_t capacity)
+{
+    if ((flags & kFlagBlockHeader) == 0 || headerBytesDone >= kBlockHeaderBytes || capacity == 0)
+        return 0;
+    if (headerBytesDone == 0) {
+        memset(blockHeader, 0, sizeof(blockHeader));
+        writeLe32(blockHeader, kBlockHeaderVersion);
+        writeLe64(blockHeader + 8, getSize());
+        writeLe32(blockHeader + 4, blockHeaderCrc(blockHeader));
+    }
+    size_t n = (size_t)(kBlockHeaderBytes - headerBytesDone);
+    if (n > capacity)
+        n = capacity;
+    memcpy(buffer, blockHeader + headerBytesDone, n);
+    headerBytesDone += n;
+    return n;
+}
+
+uint64_t Flux_Bloc::readBlockHeader(const void* data, size_t length)
+{
+    if ((flags & kFlagBlockHeader) == 0 || headerBytesDone >= kBlockHeaderBytes || length == 0)
+        return 0;
+    size_t n = (size_t)(kBlockHeaderBytes - headerBytesDone);
+    if (n > length)
+        n = length;
+    memcpy(blockHeader + headerBytesDone, data, n);
+    headerBytesDone += n;
+    if (headerBytesDone < kBlockHeaderBytes)
+        return n;
+
+    if (readLe32(blockHeader) != kBlockHeaderVersion)
+        callFonctionErreurFatale(messageText(msgHeaderBadVersion), 0);
+    uint32_t stored = readLe32(blockHeader + 4);
+    writeLe32(blockHeader + 4, 0);
+    if (blockHeaderCrc(blockHeader) != stored) {
+        if (!noCrcOption())
+            callFonctionErreurFatale(messageText(msgFluxBlockHeaderBadCrc), 0);
+        if (errorCallback != nullptr)
+            errorCallback(messageText(msgFluxBlockHeaderBadCrc));
+    }
+    sizeOverride = readLe64(blockHeader + 8);
+    if (sectorMap != nullptr)
+        sectorMap->addZoneToIgnore(0, kBlockHeaderBytes);
+    return n;
+}
+
+uint64_t Flux_Bloc::read(void* buffer, size_t capacity)
+{
+    uint64_t n = writeBlockHeader(buffer, capacity);
+    uint64_t sectorSize = sectorSizeBytes();
+    if (sectorSize == 0)
+        return n;
+    uint64_t count = (capacity - n) / sectorSize;
+    if (count > UINT32_MAX)
+        count = UINT32_MAX;
+    uint64_t left = getSectorCount() - sectorsDone;
+    if (count > left)
+        count = left;
+    if (count > 0) {
+        support->readSectorsChecked(sectorsDone, count, static_cast<char*>(buffer) + n,
+                                    errorCallback);
+        // A failed sector has been reported; it counts as done so that
+        // the save goes on and ends with a warning.
+        sectorsDone += count;
+        n += count * sectorSize;
+    }
+    return n;
+}
+
+uint64_t Flux_Bloc::write(const void* data, size_t length)
+{
+    uint64_t n = readBlockHeader(data, length);
+    uint64_t sectorSize = sectorSizeBytes();
+    if (sectorSize == 0)
+        return n;
+    uint64_t count = (length - n) / sectorSize;
+    if (count > UINT32_MAX)
+        count = UINT32_MAX;
+    uint64_t left = getSectorCount() - sectorsDone;
+    if (count > left)
+        count = left;
+    if (count > 0) {
+        if (sectorMap == nullptr)
+            support->writeSectorsAndNotify(sectorsDone, count,
+                                           static_cast<const char*>(data) + n, errorCallback);
+        sectorsDone += count;
+        n += count * sectorSize;
+    }
+    return n;
+}
+
+char* Flux_Bloc::checkSectorCount()
+{
+    uint64_t declared = getSectorCount();
+    if (sectorsDone == declared)
+        return nullptr;
+    return formatAllocated(messageText(msgFluxSectorCountDiffers),
+                           (unsigned long long)sectorsDone, (unsigned long long)declared);
+}
+
+char* Flux_Bloc::endRead()
+{
+    return checkSectorCount();
+}
+
+char* Flux_Bloc::endWrite()
+{
+    // Both always run: complete ends the support's operation whatever the
+    // count says.
+    char* countText = checkSectorCount();
+    char* completeText = support->complete();
+    if (countText != nullptr) {
+        free(completeText);
+        return countText;
+    }
+    return completeText;
+}
+
+// The operations that sector streams add
+
+Flux_Bloc* Flux_Bloc::clone()
+{
+    return new Flux_Bloc(*this);
+}
+
+uint64_t Flux_Bloc::getSectorCount()
+{
+    return support->getSectorCount();
+}
+
+const StringArray& Flux_Bloc::getSupportNames()
+{
+    return support->getNames();
+}
+
+bool Flux_Bloc::canSaveOnItself()
+{
+    return false;
+}
+
+bool Flux_Bloc::canLeaveOutSwap()
+{
+    return false;
+}
+
+bool Flux_Bloc::allowsSaveOnItself()
+{
+    return false;
+}
+
+void Flux_Bloc::setSectorMap(Sector2StreamOffset* map)
+{
+    sectorMap = map;
+}
+
+void Flux_Bloc::endMapping()
+{
+}
+
+uint64_t Flux_Bloc::getMinimumRestoreSize()
+{
+    return 0;
+}
+
+uint64_t Flux_Bloc::getMaximumRestoreSize()
+{
+    return 0;
+}
+
+void Flux_Bloc::setSwapDirectory(const char* name)
+{
+    if (name == swapDirectory)
+        return;
+    char* old = swapDirectory;
+    swapDirectory = duplicateString(name);
+    free(old);
+}

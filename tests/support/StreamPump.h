@@ -1,0 +1,32 @@
+// StreamPump.h -- the copy loop's steps for tests of streams: starts both
+// streams, moves the data through one aligned buffer, keeps what the
+// destination did not consume, and ends both streams.
+#ifndef TARVELKIT_TESTS_SUPPORT_STREAM_PUMP_H
+#define TARVELKIT_TESTS_SUPPORT_STREAM_PUMP_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Flux;
+
+struct PumpResult
+{
+    bool ok = false;
+    // Bytes still kept when the source ended: the destination would not
+    // take them.
+    uint64_t remaining = 0;
+    // The texts the pass ends with, in order: the remaining-bytes text,
+    // then those of endRead and endWrite.
+    std::vector<std::string> texts;
+    uint64_t bytesRead = 0;
+};
+
+// Runs source into destination (may be null: everything read counts as
+// consumed). bufferSize 0 takes the copy loop's size: the largest of twice
+// the transfer unit and both streams' needs, rounded for transfers;
+// another value forces a buffer that small, to cut units across passes.
+PumpResult pumpStreams(Flux* source, Flux* destination, size_t bufferSize = 0);
+
+#endif
