@@ -4,7 +4,9 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "imaging/streams/FluxCreators.h"
 #include "linux/IO_Standard.h"
+#include "program/DataActions.h"
 
 void registerSupportKinds()
 {
@@ -21,17 +23,17 @@ void registerFilesystemDrivers()
 
 void registerStreamCreators()
 {
-    // The whole-support, first-sectors and partition-table streams
-    // register here once they exist. The FAT, ext2 and NTFS save streams
-    // belong to the filesystems subsystem, which this build does not have:
-    // an empty hook.
+    registerFluxBlocComplet();
+    registerFluxPremiersSecteurs();
+    registerFluxTablePartitions();
+    // The FAT, ext2 and NTFS save streams belong to the filesystems
+    // subsystem, which this build does not have.
 }
 
 void registerActions()
 {
-    // The data actions (save, restore, copy, check, copy of a backup) put
-    // their functions in the dispatch table here once they exist. The
-    // exploration actions (12, 13) need the exploration subsystem, which
-    // this build does not have: without a function they stop as not
+    registerDataActions();
+    // The exploration actions (12, 13) need the exploration subsystem,
+    // which this build does not have: without a function they stop as not
     // available.
 }

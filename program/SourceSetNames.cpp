@@ -9,6 +9,8 @@
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Support_Bloc.h"
 #include "program/AutomaticFileName.h"
 #include "program/BackupSetState.h"
 #include "program/OptionsFull.h"
@@ -73,5 +75,29 @@ const char* sourceSetOnElement(const StringArray& elementNames)
         if (onElement)
             return messageText(msgSetOnRestoredElement);
     }
+    return nullptr;
+}
+
+const char* rawFileOf(const Support_Bloc* support)
+{
+    const Support_Bloc::T_Identity* identity = &support->getIdentity();
+    if ((identity->kind == Support_Bloc::kIdentityMbrPartition ||
+         identity->kind == Support_Bloc::kIdentityGptPartition) &&
+        identity->value.disk != nullptr)
+        identity = identity->value.disk;
+    if (identity->kind == Support_Bloc::kIdentityDiskRawFile ||
+        identity->kind == Support_Bloc::kIdentityDriveRawFile)
+        return identity->value.text;
+    return nullptr;
+}
+
+const char* destinationFileConflict(const char* path, Flux* source)
+{
+    const char* refusal = sourceSetConflict(path);
+    if (refusal != nullptr || source == nullptr || source->getStreamKind() != Flux::kKindSectors)
+        return refusal;
+    const char* raw = rawFileOf(static_cast<Flux_Bloc*>(source)->getSupport());
+    if (raw != nullptr && IO_Wrapper::isSamePath(path, raw))
+        return messageText(msgSetSameAsSource);
     return nullptr;
 }
