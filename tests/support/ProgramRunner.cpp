@@ -70,3 +70,17 @@ ProgramRun runBatch(const std::vector<std::string>& arguments, int timeoutSecond
     run.status = !run.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+void execBatch(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = batchCommand(arguments);
+    setenv("LANG", "C", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}

@@ -21,4 +21,8 @@ ProgramRun runBatch(const std::vector<std::string>& arguments, int timeoutSecond
 // The command line that starts the program the same way (for a pty).
 std::vector<std::string> batchCommand(const std::vector<std::string>& arguments);
 
+// Replaces the current process (a pty child) with the program started the
+// same way; never returns.
+[[noreturn]] void execBatch(const std::vector<std::string>& arguments);
+
 #endif
