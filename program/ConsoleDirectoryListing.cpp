@@ -15,6 +15,7 @@
 #include "imaging/io/IO_DirEntry.h"
 #include "imaging/io/IO_DirIterator.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "program/ProgramMessages.h"
 
@@ -47,20 +48,22 @@ size_t ConsoleUserInterface::printMatchingEntries(IO_Dir* directory, const char*
 
 // A pattern (or nothing) lists the matching entries of its directory; a
 // name that is a directory lists it whole when files are chosen. Anything
-// else is a name to take, and is not listed.
+// else is a name to take, and is not listed. Without a driver of its own
+// the choice goes through the mount table, whose split also serves a
+// driver's paths: they have the same form.
 bool ConsoleUserInterface::listDirectory(const char* input, bool files, IO_Driver* driver)
 {
     char* name = nullptr;
     bool directoriesOnly = false;
     char* directoryPath;
     if (input[0] == '\0' || hasWildcard(input)) {
-        directoryPath = splitMountPath(input, &name, &directoriesOnly);
+        directoryPath = IO_Wrapper::splitPath(input, &name, &directoriesOnly);
     } else {
         if (!files)
             return false;
         bool isDirectory = strcmp(input, ".") == 0 || strcmp(input, "..") == 0
                            || (driver != nullptr ? driver->checkAccess(input, kAccessDirectory)
-                                                 : checkMountAccess(input, kAccessDirectory));
+                                                 : IO_Wrapper::checkAccess(input, kAccessDirectory));
         if (!isDirectory)
             return false;
         directoryPath = duplicateString(input);
@@ -72,7 +75,8 @@ bool ConsoleUserInterface::listDirectory(const char* input, bool files, IO_Drive
     }
     // An empty last name (nothing typed, or a directory) shows everything.
     const char* pattern = name != nullptr && name[0] != '\0' ? name : "*";
-    IO_Dir* directory = driver != nullptr ? driver->openDirectory(directoryPath) : openMountDirectory(directoryPath);
+    IO_Dir* directory = driver != nullptr ? driver->openDirectory(directoryPath)
+                                          : IO_Wrapper::openDirectory(directoryPath);
     size_t printed = 0;
     if (directory != nullptr) {
         IO_Driver* owner = directory->driver;
@@ -90,11 +94,20 @@ bool ConsoleUserInterface::listDirectory(const char* input, bool files, IO_Drive
     return true;
 }
 
-// A driver that cannot tell the absolute form takes the name as typed.
+// A driver that cannot tell the absolute form takes the name as typed;
+// the mount table's form is canonical on the host, and an empty one is no
+// name at all.
 char* ConsoleUserInterface::absolutePath(IO_Driver* driver, const char* input)
 {
-    if (driver == nullptr)
-        return makeMountPathAbsolute(input);
+    if (driver == nullptr) {
+        char* path = duplicateString(input);
+        IO_Wrapper::makeAbsolutePath(&path);
+        if (path != nullptr && path[0] == '\0') {
+            free(path);
+            path = nullptr;
+        }
+        return path;
+    }
     char* path = driver->getAbsolutePath(input);
     return path != nullptr ? path : duplicateString(input);
 }

@@ -10,6 +10,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/Screen.h"
+#include "imaging/streams/Flux.h"
 #include "program/ProgramMessages.h"
 
 namespace {
@@ -74,7 +75,8 @@ void ConsoleUserInterface::advanceProgress(unsigned target)
 void ConsoleUserInterface::printStreamLabel(bool source)
 {
     Flux* stream = source ? progressSource : progressDestination;
-    char* description = describeStream(stream);
+    // Kind 5: the few lines a progress display shows of the stream.
+    char* description = stream != nullptr ? stream->getDescription(5) : nullptr;
     printLabelledLines(messageText(source ? msgConsoleSource : msgConsoleDestination), description);
     free(description);
 }
@@ -100,10 +102,10 @@ void ConsoleUserInterface::updateProgress()
     Flux* stream = followSource ? progressSource : progressDestination;
     if (stream == nullptr)
         return;
-    uint64_t size = streamSize(stream);
+    uint64_t size = stream->getSize();
     if (size == 0)
         return;
-    uint64_t position = streamPosition(stream);
+    uint64_t position = stream->getPosition();
     uint64_t target;
     if (position >= size)
         target = kDotsInAll;

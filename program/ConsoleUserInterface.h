@@ -217,19 +217,6 @@ private:
     size_t printMatchingEntries(IO_Dir* directory, const char* pattern, bool directoriesOnly,
                                 bool ignoreCase);
 
-    // Path operations over the mounted filesystems and the host, for file
-    // choices without a driver of their own. The split also stands for a
-    // filesystem driver's own path resolution.
-    static char* splitMountPath(const char* path, char** name, bool* trailingSlash);
-    static IO_Dir* openMountDirectory(const char* path);
-    static bool checkMountAccess(const char* path, unsigned access);
-    static char* makeMountPathAbsolute(const char* path);
-
-    // Stream queries for the progress display.
-    static char* describeStream(Flux* stream);
-    static uint64_t streamPosition(Flux* stream);
-    static uint64_t streamSize(Flux* stream);
-
     // List choice.
     StringArray listLines;
     bool listOpen;

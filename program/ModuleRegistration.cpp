@@ -5,13 +5,18 @@
 #include "program/ModuleRegistration.h"
 
 #include "imaging/streams/FluxCreators.h"
+#include "imaging/supports/HostDevices.h"
+#include "imaging/supports/HostDisks.h"
+#include "imaging/supports/HostFloppies.h"
 #include "linux/IO_Standard.h"
 #include "program/DataActions.h"
 
 void registerSupportKinds()
 {
-    // Disks (kind 1), floppies (2), the device list (8) and the raw-file
-    // list (9) register here once their supports exist.
+    registerDiskKind();
+    registerFloppyKind();
+    registerDeviceListKind();
+    // The raw-file list (kind 9) registers here once raw files exist.
 }
 
 void registerFilesystemDrivers()

@@ -16,7 +16,6 @@
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "imaging/io/IO_WrapperStub.h"
 #include "program/Options.h"
 #include "program/OptionsFluxOctet.h"
 
@@ -48,7 +47,7 @@ OptionsFluxOctet* byteStreamOptions()
 char* absoluteCopy(const char* name)
 {
     char* copy = duplicateString(name);
-    IO_WrapperStub::makeAbsolutePath(&copy);
+    IO_Wrapper::makeAbsolutePath(&copy);
     return copy;
 }
 
@@ -77,7 +76,7 @@ void Fichier::dropOwnedFile()
 {
     if (!borrowed) {
         if (currentFile != nullptr)
-            IO_WrapperStub::closeFile(&currentFile);
+            IO_Wrapper::closeFile(&currentFile);
         if (!inSegmentationFault())
             free(currentName);
     }
@@ -89,7 +88,7 @@ void Fichier::dropOwnedFile()
 void Fichier::setCurrentFile(const char* name, IO_File* file)
 {
     if (currentFile != nullptr && !borrowed)
-        IO_WrapperStub::closeFile(&currentFile);
+        IO_Wrapper::closeFile(&currentFile);
     if (name == nullptr || currentName == nullptr || strcmp(name, currentName) != 0) {
         char* copy = absoluteCopy(name);
         if (!borrowed)
@@ -285,7 +284,7 @@ char* Fichier::seekPastHeader()
     char* message = fileError(messageText(msgFileSeekError),
                               currentFile != nullptr ? currentFile->driver : nullptr);
     if (currentFile != nullptr)
-        IO_WrapperStub::closeFile(&currentFile);
+        IO_Wrapper::closeFile(&currentFile);
     return message;
 }
 
@@ -304,7 +303,7 @@ char* Fichier::writeProvisionalHeader()
     char* message = fileError(messageText(msgFileWriteError),
                               currentFile != nullptr ? currentFile->driver : nullptr);
     if (currentFile != nullptr)
-        IO_WrapperStub::closeFile(&currentFile);
+        IO_Wrapper::closeFile(&currentFile);
     return message;
 }
 
@@ -357,7 +356,7 @@ char* Fichier::completeFile(bool last)
         message = fileError(messageText(msgFileSeekError), driver);
     else if (currentFile->writeInPlace(&header, kHeaderBytes) != kHeaderBytes)
         message = fileError(messageText(msgFileWriteError), driver);
-    bool closed = IO_WrapperStub::closeFile(&currentFile);
+    bool closed = IO_Wrapper::closeFile(&currentFile);
     if (message == nullptr && !closed)
         message = fileError(messageText(msgFileCloseError), driver);
     if (message != nullptr || last)
@@ -455,7 +454,7 @@ char* Fichier::finishReadFile(bool expectLast)
         }
     }
     if (checked && accessMode == kSequential && currentFile != nullptr)
-        IO_WrapperStub::closeFile(&currentFile);
+        IO_Wrapper::closeFile(&currentFile);
     if (problem != nullptr)
         return duplicateString(problem);
     if (expectLast)
@@ -508,11 +507,11 @@ int Fichier::demanderFichierSuivant()
         currentName = fileNames[fileIndex];
         currentFile = files[fileIndex];
         if (currentFile == nullptr) {
-            currentFile = IO_WrapperStub::openFile(currentName, 0, nullptr, nullptr);
+            currentFile = IO_Wrapper::openFile(currentName, 0, nullptr, nullptr);
             if (currentFile == nullptr) {
                 unsigned width = screenColumns > 1 ? (unsigned)(screenColumns - 1) : 0;
-                stopWithMessage(IO_WrapperStub::formatErrorMessage(messageText(msgFileOpenError),
-                                                               currentName, true, width), 0);
+                stopWithMessage(IO_Wrapper::formatErrorMessage(messageText(msgFileOpenError),
+                                                           currentName, true, width), 0);
             }
             files.setAt(currentFile, fileIndex);
         }
@@ -533,7 +532,7 @@ int Fichier::prepareRandomAccess(bool recordFiles)
             fileRecorder(static_cast<int>(headerBytes()), header.dataSize, currentName);
         }
         if (currentFile != nullptr)
-            IO_WrapperStub::closeFile(&currentFile);
+            IO_Wrapper::closeFile(&currentFile);
         fileNames.add(currentName);
         free(currentName);
         currentName = nullptr;
@@ -562,7 +561,7 @@ void Fichier::closeAll()
     for (size_t i = 0; i < files.getSize(); ++i) {
         if (files[i] != nullptr) {
             IO_File* file = files[i];
-            IO_WrapperStub::closeFile(&file);
+            IO_Wrapper::closeFile(&file);
         }
     }
     if (borrowed) {

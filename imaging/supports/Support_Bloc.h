@@ -204,6 +204,15 @@ public:
     bool writeSectorsAndNotify(uint64_t first, uint64_t count, const void* buffer,
                                ErrorCallback callback);
 
+    // Locks, each for the program alone, the host device paths among the
+    // names from index start on. At the first refusal the paths this call
+    // locked are unlocked again and the refusal (a message of the tables)
+    // is returned; null when all are locked.
+    const char* lockHostDevices(size_t start);
+    // Unlocks the host device paths among the names from the last one down
+    // to index start.
+    void unlockHostDevices(size_t start);
+
     // An owned copy of the label of the filesystem on the support, or null;
     // looked up once and cached until complete or a write.
     char* getVolumeLabel();

@@ -9,22 +9,30 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/Allocation.h"
 #include "foundation/Console.h"
 #include "foundation/CrashHandlers.h"
 #include "foundation/Screen.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/streams/Flux.h"
+#include "linux/IO_Standard.h"
 #include "program/ProgramMessages.h"
 #include "support/ChildProcess.h"
 #include "support/MemoryDriver.h"
 #include "support/PtySession.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -548,6 +556,119 @@ TEST(ConsoleDialogs, AnswersTypedAtTheTerminal)
         playCase(c);
 }
 
+// A stream that only answers what a progress display asks: its
+// description of kind 5 (null for any other kind), its size and position.
+class ProgressStream : public Flux
+{
+public:
+    ProgressStream(const char* description, uint64_t size) : Flux(kKindBytes), description(description), size(size)
+    {
+    }
+    char* getDescription(int kind) override { return kind == 5 ? duplicateString(description) : nullptr; }
+    uint64_t getSize() override { return size; }
+    uint64_t getPosition() override { return position; }
+    const char* checkFileCreation(const char*, int) override { return nullptr; }
+    const char* checkRestoreFiles(const StringArray&) override { return nullptr; }
+    void fillHeader(EnTete::T_Header*, EnTete::T_RestoreLimits*) override {}
+    void applyOptions() override {}
+    void startRead() override {}
+    void startWrite() override {}
+    uint64_t read(void*, size_t) override { return 0; }
+    uint64_t write(const void*, size_t length) override { return length; }
+    char* endRead() override { return nullptr; }
+    char* endWrite() override { return nullptr; }
+
+    const char* description;
+    uint64_t size;
+    uint64_t position = 0;
+};
+
+TEST(ConsoleProgress, LabelsAndDotsFollowTheStreams)
+{
+    const std::string press = "Press 'Escape' (Esc) to cancel.\n";
+    const std::string to25 = ".......... .......... .......... .......... ..........  25 %\n";
+    const std::string to50 = ".......... .......... .......... .......... ..........  50 %\n";
+    const std::string to75 = ".......... .......... .......... .......... ..........  75 %\n";
+    const std::string to100 = ".......... .......... .......... .......... .......... 100 %\n";
+    std::vector<DialogCase> cases = {
+        { "labels of both streams, dots of the source up to 100 %",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("Disk 1\nsize 2 GB", 1000);
+              ProgressStream destination("File n 1\n/tmp/bk.000", 0);
+              ui.openProgress("Save", &source, &destination, true);
+              source.position = 250;
+              ui.updateProgress();
+              source.position = 999;   // 199.8 dots: the last is not there yet
+              ui.updateProgress();
+              printConsole("|");
+              source.position = 1000;
+              ui.updateProgress();
+              ui.closeProgress(false);
+              printResult((long)ui.getDotCount());
+          },
+          {},
+          "Save:\nSource: Disk 1\n        size 2 GB\nDestination: File n 1\n             /tmp/bk.000\n" + press + to25
+              + to50 + to75 + ".......... .......... .......... .......... .........|. 100 %\nRESULT 0\n" },
+
+        { "dots of the destination; the source's end plays no part",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("a", 1000);
+              ProgressStream destination("b", 400);
+              ui.openProgress(nullptr, &source, &destination, false);
+              source.position = 1000;
+              destination.position = 110;   // 55 dots
+              ui.updateProgress();
+              ui.closeProgress(false);
+          },
+          {},
+          "Source: a\nDestination: b\n" + press + to25 + ".....\n" },
+
+        { "a stream of unknown size prints no dots",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("tape", 0);
+              ui.openProgress(nullptr, &source, nullptr, true);
+              source.position = 5000;
+              ui.updateProgress();
+              ui.closeProgress(false);
+          },
+          {},
+          "Source: tape\n" + press + "\n" },
+
+        { "a new file of the other stream keeps the dots, of the followed one restarts them",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("File n 1\nbk.000", 1000);
+              ProgressStream destination("Disk 1", 0);
+              ui.openProgress(nullptr, &source, &destination, true);
+              source.position = 300;   // 60 dots
+              ui.updateProgress();
+              destination.description = "Disk 2";
+              ui.restartProgress(false);
+              source.description = "File n 2\nbk.001";
+              source.position = 0;
+              ui.restartProgress(true);
+              source.position = 500;
+              ui.updateProgress();
+              ui.closeProgress(false);
+          },
+          {},
+          "Source: File n 1\n        bk.000\nDestination: Disk 1\n" + press + to25 + ".......... "
+              + "\nDestination: Disk 2\n.......... " + "\nSource: File n 2\n        bk.001\n" + to25 + to50 + "\n" },
+
+        { "sizes past 2^56 bytes do not overflow",
+          [](ConsoleUserInterface& ui) {
+              ProgressStream source("huge", 1ull << 63);
+              ui.openProgress(nullptr, &source, nullptr, true);
+              source.position = 1ull << 62;
+              ui.updateProgress();
+              ui.closeProgress(false);
+          },
+          {},
+          "Source: huge\n" + press + to25 + to50 + "\n" },
+    };
+    for (const DialogCase& c : cases)
+        playCase(c);
+}
+
 // Runs a dialog that ends the run, checks the terminal while it waits and
 // once the child is gone.
 struct EndedRun
@@ -785,6 +906,101 @@ TEST(ConsoleFileChoice, ThirdNestedChoiceStops)
     EXPECT_NE(std::string::npos, result.out.find("LEVEL 2\n")) << result.out;
     EXPECT_EQ(std::string::npos, result.out.find("LEVEL 3")) << result.out;
     EXPECT_NE(std::string::npos, result.out.find("Error: operation not permitted")) << result.out;
+}
+
+// The lines of text from the one after the first that starts with from up
+// to the next line that starts with to (excluded), sorted: a host directory
+// lists its entries in no set order.
+std::vector<std::string> sortedLinesBetween(const std::string& text, const std::string& from, const std::string& to)
+{
+    std::vector<std::string> lines;
+    size_t at = text.find(from);
+    if (at == std::string::npos)
+        return lines;
+    at = text.find('\n', at);
+    while (at != std::string::npos && at + 1 < text.size()) {
+        size_t end = text.find('\n', at + 1);
+        std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (line.compare(0, to.size(), to) == 0)
+            break;
+        lines.push_back(line);
+        at = end;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// File choices without a driver of their own reach the host's files through
+// the mount table, with the host driver the program records at start-up:
+// patterns and directories are listed from a real scratch directory, a
+// pattern that matches nothing says so, and a chosen name comes back in its
+// absolute form.
+TEST(ConsoleFileChoice, HostFilesThroughTheMountTable)
+{
+    ScratchDirectory scratch;
+    for (const char* name : { "a.txt", "b.txt", "c.dat", "notes.TXT" })
+        std::ofstream(scratch.file(name)) << name;
+    ASSERT_EQ(0, runCommand("mkdir " + scratch.file("empty") + " " + scratch.file("sub") + " && touch "
+                            + scratch.file("sub/d.txt")));
+    char resolved[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(scratch.path().c_str(), resolved));
+    const std::string root = resolved;
+    const std::string prompt = "Filename (Esc to cancel): ";
+    const std::string noSuchFile = "Information: no such file or directory.";
+
+    struct HostCase
+    {
+        std::string typed;                 // then Return
+        std::vector<std::string> listed;   // sorted; empty: nothing listed
+        std::string result;
+    };
+    const std::vector<HostCase> cases = {
+        { "*.txt", { "a.txt", "b.txt" }, "(null)" },   // host names keep their case
+        { root + "/*.dat", { "c.dat" }, "(null)" },
+        { "sub", { "../", "./", "d.txt" }, "(null)" },
+        { "*/", { "../", "./", "empty/", "sub/" }, "(null)" },
+        { "*.none", { noSuchFile }, "(null)" },
+        { "empty/*.txt", { noSuchFile }, "(null)" },
+        { "missing/*", { noSuchFile }, "(null)" },
+        { "b.txt", {}, root + "/b.txt" },
+        { "sub/d.txt", {}, root + "/sub/d.txt" },
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        PtySession session([&root] {
+            if (chdir(root.c_str()) != 0)
+                exit(3);
+            IO_Driver* host = new IO_Standard();
+            IO_Wrapper::setHostDriver(host);
+            host->release();
+            ConsoleUserInterface* ui = startInterface();
+            ui->openFileChoice(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
+            char* path = ui->getFileChoice(nullptr, false, nullptr);
+            ui->closeFileChoice();
+            printResult(path);
+            free(path);
+            delete ui;
+            currentUserInterface = nullptr;
+        });
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.expect(prompt)) << session.lines();
+        session.send(c.typed + "\r");
+        if (c.listed.empty()) {
+            ASSERT_TRUE(session.finish()) << session.lines();
+            EXPECT_EQ(banner() + prompt + c.typed + "\nRESULT " + c.result + "\n\n", session.lines());
+            continue;
+        }
+        // The listing ends with the prompt again, the input still typed.
+        ASSERT_TRUE(session.expect(prompt + c.typed)) << session.lines();
+        session.send("\x1b");
+        ASSERT_TRUE(session.finish()) << session.lines();
+        std::string screen = session.lines();
+        EXPECT_EQ(c.listed, sortedLinesBetween(screen, prompt + c.typed, prompt)) << screen;
+        std::string tail = "\n" + prompt + c.typed + "\nRESULT " + c.result + "\n\n";
+        EXPECT_EQ(0, screen.compare(screen.size() - std::min(screen.size(), tail.size()), tail.size(), tail))
+            << screen;
+    }
 }
 
 // COLUMNS and LINES replace the terminal's size when they are whole

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "imaging/io/IO_File.h"
-#include "imaging/io/IO_WrapperStub.h"
+#include "imaging/io/IO_Wrapper.h"
 
 namespace testset {
 
@@ -36,7 +36,7 @@ std::string fileName(uint32_t index)
 int createNextFile(Fichier* set)
 {
     std::string name = fileName(set->getFileIndex());
-    IO_File* file = IO_WrapperStub::openFile(name.c_str(), 4, nullptr, nullptr);
+    IO_File* file = IO_Wrapper::openFile(name.c_str(), 4, nullptr, nullptr);
     set->setCurrentFile(name.c_str(), file);
     set->setDataSize(setMaxSize);
     return 0;
@@ -45,7 +45,7 @@ int createNextFile(Fichier* set)
 int openNextFile(Fichier* set)
 {
     std::string name = fileName(set->getFileIndex());
-    IO_File* file = IO_WrapperStub::openFile(name.c_str(), 0, nullptr, nullptr);
+    IO_File* file = IO_Wrapper::openFile(name.c_str(), 0, nullptr, nullptr);
     std::string refusal;
     if (file == nullptr) {
         refusal = "cannot be opened";
@@ -85,7 +85,7 @@ void keepMessage(const char* text)
 Fichier* createWritingSet(uint8_t filesystemType)
 {
     std::string name = fileName(0);
-    IO_File* file = IO_WrapperStub::openFile(name.c_str(), 4, nullptr, nullptr);
+    IO_File* file = IO_Wrapper::openFile(name.c_str(), 4, nullptr, nullptr);
     if (file == nullptr)
         return nullptr;
     Fichier* set = new Fichier(filesystemType, name.c_str(), file, createNextFile, keepMessage, nullptr);
@@ -96,7 +96,7 @@ Fichier* createWritingSet(uint8_t filesystemType)
 Fichier* openReadingSet(int* code)
 {
     std::string name = fileName(0);
-    IO_File* file = IO_WrapperStub::openFile(name.c_str(), 0, nullptr, nullptr);
+    IO_File* file = IO_Wrapper::openFile(name.c_str(), 0, nullptr, nullptr);
     if (file == nullptr) {
         if (code != nullptr)
             *code = EnTete::kHeaderAccessError;

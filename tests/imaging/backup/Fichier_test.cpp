@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "imaging/io/IO_WrapperStub.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/FluxOctetState.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/Flux_Octet.h"
@@ -25,6 +25,9 @@
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/HostDirectoryDriver.h"
+#include "support/MemoryDriver.h"
+#include "support/MemorySupport.h"
+#include "support/MountTableFixture.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -95,21 +98,24 @@ public:
     int level = -1;
 };
 
-// A scratch directory reached through a host driver fenced into it, and a
-// set of files "set.NNN" there.
+// A scratch directory reached through the mount table's host driver,
+// fenced into it, and a set of files "set.NNN" there. The host's own mount
+// table is made up (nothing mounted until a test says so), so the machine
+// the tests run on plays no part.
 class BackupSet : public testing::Test
 {
 protected:
     BackupSet()
     {
         initIoLimits();
+        resetMountTable();
         driver = new HostDirectoryDriver(scratch.path());
-        IO_WrapperStub::setHostDriver(driver);
+        IO_Wrapper::setHostDriver(driver);
         base = driver->root() + "/set";
     }
     ~BackupSet() override
     {
-        IO_WrapperStub::clearHostDriver();
+        resetMountTable();
         driver->release();
     }
 
@@ -197,6 +203,7 @@ protected:
     }
 
     ScratchDirectory scratch;
+    FakeHostPaths hostSystem;
     HostDirectoryDriver* driver;
     std::string base;
 };
@@ -293,7 +300,7 @@ TEST_F(BackupSet, PositionWhileSwitchingIsTheNewFilesOffset)
 {
     testset::configure(base, 2048);
     std::string name = testset::fileName(0);
-    IO_File* file = IO_WrapperStub::openFile(name.c_str(), 4, nullptr, nullptr);
+    IO_File* file = IO_Wrapper::openFile(name.c_str(), 4, nullptr, nullptr);
     Fichier* set = new Fichier(0, name.c_str(), file, recordPositionAndCreate, testset::keepMessage, nullptr);
     set->setDataSize(2048);
     Flux_Octet stream(0, set);
@@ -355,12 +362,93 @@ TEST_F(BackupSet, DescriptionsAndChecksName)
     delete stream;
 }
 
+// The checks see names as the mount table does: a relative name or another
+// name of the first file is the source, and the set lies on the device the
+// host has mounted under the scratch directory.
+TEST_F(BackupSet, ChecksSeeNamesThroughTheMountTable)
+{
+    std::vector<uint8_t> data = mixedData(10000, 9);
+    writeSet(data, 0, 4096, 0, data.size());
+    hostSystem.addMount("/", "/dev/sda1");
+    hostSystem.addMount(driver->root(), "/dev/sdz1");
+    hostSystem.setCanonical(driver->root() + "/link.000", testset::fileName(0));
+    Flux_Octet* stream = openSet();
+    ASSERT_NE(nullptr, stream);
+
+    static const struct { const char* name; bool same; } names[] = {
+        { "set.000", true },         // relative to the current directory
+        { "link.000", true },        // the host resolves it to the first file
+        { "set.002", false },
+        { "/set.000", false },
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.same, stream->checkFileCreation(c.name, 0) != nullptr);
+    }
+
+    static const struct { std::vector<const char*> devices; bool refused; } restores[] = {
+        { { "/dev/sdz1" }, true },
+        { { "/dev/sdy", "/dev/sdz1" }, true },
+        { { "/dev/sda1" }, false },  // holds "/", not the scratch directory
+        { {}, false },
+    };
+    for (const auto& c : restores) {
+        StringArray devices;
+        std::string trace;
+        for (const char* device : c.devices) {
+            devices.add(device);
+            trace += std::string(device) + " ";
+        }
+        SCOPED_TRACE(trace);
+        const char* refusal = stream->checkRestoreFiles(devices);
+        EXPECT_EQ(c.refused, refusal != nullptr);
+        if (refusal != nullptr) {
+            EXPECT_EQ(0u, std::string(refusal).find("You cannot restore this element because saved file is on it"));
+        }
+    }
+    delete stream;
+}
+
+// A file that the set opens itself (random access) on a device that a
+// partition mounted by the program works on is refused, and the message
+// gives the mount table's reason.
+TEST_F(BackupSet, FileOnAMountedPartitionIsRefusedWithTheReason)
+{
+    std::vector<uint8_t> data = mixedData(10000, 17);
+    writeSet(data, 0, 4096, 0, data.size());
+    ChildResult result = runInChild([this] {
+        Flux_Octet* stream = openSet();
+        FluxOctetStateList list;
+        stream->attachCheckpoints(&list, false);
+        stream->startRead();
+        std::vector<uint8_t> buffer(20000);
+        stream->read(buffer.data(), 1000);
+        // The partition is mounted, then the host mounts it as well, under
+        // the scratch directory.
+        MemorySupport* support = new MemorySupport(64, 512);
+        support->addName("/dev/sdz1", true);
+        MemoryDriver* partition = new MemoryDriver(3, MemoryDriver::kDefaultCapabilities, support);
+        if (IO_Wrapper::mount(partition, false) == IO_Wrapper::kNotMounted)
+            printf("not mounted\n");
+        hostSystem.addMount(driver->root(), "/dev/sdz1");
+        stream->read(buffer.data(), buffer.size());
+        printf("went on\n");
+    });
+    EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+    EXPECT_NE(std::string::npos,
+              result.out.find("Error opening/creating file\n" + testset::fileName(1) +
+                              ":\ndrive modified through a mounted partition, use it instead."))
+        << result.out;
+    EXPECT_EQ(std::string::npos, result.out.find("went on"));
+    EXPECT_EQ(std::string::npos, result.out.find("not mounted"));
+}
+
 TEST_F(BackupSet, NoNextFileCallbackIsAnUnexpectedCall)
 {
     ChildResult result = runInChild([this] {
         testset::configure(base, 2048);
         std::string name = testset::fileName(0);
-        IO_File* file = IO_WrapperStub::openFile(name.c_str(), 4, nullptr, nullptr);
+        IO_File* file = IO_Wrapper::openFile(name.c_str(), 4, nullptr, nullptr);
         Fichier* set = new Fichier(0, name.c_str(), file, nullptr, nullptr, nullptr);
         set->setDataSize(2048);
         Flux_Octet stream(0, set);

@@ -15,7 +15,7 @@
 
 #include "foundation/NumberText.h"
 #include "imaging/backup/Fichier.h"
-#include "imaging/io/IO_WrapperStub.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_ZLib.h"
 #include "imaging/streams/Sector2StreamOffset.h"
@@ -75,7 +75,7 @@ TEST(Flux_Bloc_Complet, RoundTripThroughCompressedSetIsByteEqual)
     fillBytes(original, (3 << 20) + 17, 500000, 0, true, 8);
 
     HostDirectoryDriver* driver = new HostDirectoryDriver(scratch.path());
-    IO_WrapperStub::setHostDriver(driver);
+    IO_Wrapper::setHostDriver(driver);
     testset::configure(driver->root() + "/set", 1 << 20);
 
     // Save.
@@ -121,7 +121,7 @@ TEST(Flux_Bloc_Complet, RoundTripThroughCompressedSetIsByteEqual)
     delete source;
     to->releaseOrClose();
     to->release(0);
-    IO_WrapperStub::clearHostDriver();
+    IO_Wrapper::clearHostDriver();
     driver->release();
     FluxCreators::wholeSupport = nullptr;
 

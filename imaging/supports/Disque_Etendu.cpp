@@ -1,0 +1,134 @@
+// Disque_Etendu.cpp -- the disk reached by sector number: transfers on its
+// descriptor, the locks of its partitions' nodes, and the close.
+#include "imaging/supports/Disque_Etendu.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <linux/fs.h>
+#include <linux/hdreg.h>
+#include <unistd.h>
+
+#include "foundation/Allocation.h"
+#include "foundation/FormatAllocated.h"
+#include "foundation/NumberText.h"
+#include "imaging/supports/SupportMessages.h"
+#include "linux/DeviceIO.h"
+#include "linux/HostDeviceCalls.h"
+#include "linux/LockManager.h"
+
+static uint8_t transferModeOf(uint8_t accessMode)
+{
+    if (accessMode == 0)
+        return 0;
+    return accessMode == 1 || accessMode == 0x20 ? 1 : 2;
+}
+
+Disque_Etendu::Disque_Etendu(uint8_t diskNumber, uint8_t accessMode, int fd,
+                             const T_Geometry& geometry)
+    : Disque(diskNumber, geometry), fd(fd), written(false), accessMode(accessMode),
+      transferMode(transferModeOf(accessMode))
+{
+    if (fd >= 0) {
+        testDiskSize();
+        adoptPartitionGeometry();
+    }
+}
+
+Disque_Etendu::~Disque_Etendu()
+{
+    releaseOrClose();
+    if (fd >= 0) {
+        HostDeviceCalls* calls = currentHostDeviceCalls();
+        fsync(fd);
+        calls->control(fd, BLKFLSBUF, nullptr);
+        if (written) {
+            // Give the device time to settle before the kernel reads the
+            // new table.
+            sleep(1);
+            calls->control(fd, BLKRRPART, nullptr);
+            written = false;
+        }
+        LockManager::releasePhysicalLock(fd);
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+Disque_Etendu* Disque_Etendu::acquire(unsigned flags)
+{
+    acquireConst(flags);
+    return this;
+}
+
+const Disque_Etendu* Disque_Etendu::acquireConst(unsigned flags) const
+{
+    Disque::acquireConst(flags);
+    return this;
+}
+
+Support_Bloc::T_GeometryList Disque_Etendu::listGeometries()
+{
+    T_GeometryList list = Disque::listGeometries();
+    struct hd_geometry reported;
+    memset(&reported, 0, sizeof(reported));
+    if (fd >= 0 && currentHostDeviceCalls()->control(fd, HDIO_GETGEO, &reported) == 0) {
+        // 254 heads, not 255 or 256, when the system gives none.
+        int sectors = reported.sectors >= 1 && reported.sectors <= 63 ? reported.sectors : 63;
+        int heads = reported.heads != 0 ? reported.heads : 254;
+        T_HeadsSectorsNumber system = { 1, sectors, heads };
+        list.add(system);
+    }
+    return list;
+}
+
+char* Disque_Etendu::getText(int kind)
+{
+    if (kind != 1)
+        return Disque::getText(kind);
+    const char* name = "";
+    if (names.getSize() > 0 && ownNames[0] && isHostAbsolutePath(names[0]))
+        name = strrchr(names[0], '/') + 1;
+    char* size = sizeText((uint64_t)sectorSize * sectorCount, true, true);
+    char* text = formatAllocated(messageText(msgDiskExtendedLine), (unsigned)diskNumber, name, size);
+    free(size);
+    return text;
+}
+
+char* Disque_Etendu::complete()
+{
+    // The kernel is to read the table again at close.
+    written = true;
+    return Disque::complete();
+}
+
+bool Disque_Etendu::readSectors(uint64_t first, uint32_t count, void* buffer,
+                                ErrorCallback /*callback*/)
+{
+    if (fd < 0)
+        return false;
+    return diskReadSectors(fd, first, count, sectorSize, buffer);
+}
+
+bool Disque_Etendu::writeSectors(uint64_t first, uint32_t count, const void* buffer,
+                                 ErrorCallback /*callback*/)
+{
+    if (fd < 0)
+        return false;
+    written = true;
+    return diskWriteSectors(fd, first, count, sectorSize, buffer);
+}
+
+const char* Disque_Etendu::open()
+{
+    const char* refusal = Disque::open();
+    if (refusal == nullptr && fd >= 0)
+        refusal = lockHostDevices(1);
+    return refusal;
+}
+
+void Disque_Etendu::close()
+{
+    if (fd >= 0)
+        unlockHostDevices(1);
+    Disque::close();
+}

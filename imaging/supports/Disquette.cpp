@@ -1,0 +1,246 @@
+// Disquette.cpp -- the floppy drive: geometry kept in step with its
+// description, transfers, the open that reads the format again, texts.
+#include "imaging/supports/Disquette.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <linux/fd.h>
+#include <unistd.h>
+
+#include "foundation/Allocation.h"
+#include "foundation/FormatAllocated.h"
+#include "foundation/NumberText.h"
+#include "imaging/supports/HostFloppies.h"
+#include "imaging/supports/SupportHelpTexts.h"
+#include "imaging/supports/SupportMessages.h"
+#include "imaging/supports/SupportOptions.h"
+#include "linux/DeviceIO.h"
+#include "linux/DiskLists.h"
+#include "linux/HostDeviceCalls.h"
+#include "linux/LockManager.h"
+#include "program/OptionsSupportBloc.h"
+
+const T_FloppyFormat floppyFormats[kFloppyFormatCount] = {
+    { 512, 9, 40, 2 },    // 360 KiB, 5.25 in
+    { 512, 15, 80, 2 },   // 1200 KiB, 5.25 in
+    { 512, 9, 80, 2 },    // 720 KiB, 3.5 in
+    { 512, 18, 80, 2 },   // 1440 KiB, 3.5 in
+    { 512, 36, 80, 2 },   // 2880 KiB, 3.5 in
+    { 512, 8, 40, 2 },    // 320 KiB, 5.25 in
+    { 512, 9, 40, 1 },    // 180 KiB, 5.25 in
+    { 512, 8, 40, 1 },    // 160 KiB, 5.25 in
+    { 0, 0, 0, 0 },       // any other format
+};
+
+const uint8_t floppyMediaDescriptors[kFloppyFormatCount] = {
+    0xFD, 0xF9, 0xF9, 0xF0, 0xF0, 0xFF, 0xFC, 0xFE, 0xF0,
+};
+
+Disquette::Disquette(uint8_t floppyNumber, uint16_t sectorSize, uint32_t sectorsPerTrack,
+                     uint32_t heads, uint32_t tracks, int formatIndex)
+    : Support_Bloc(sectorSize, 0, (uint64_t)sectorsPerTrack * heads * tracks, sectorsPerTrack,
+                   heads, tracks, 1, floppyMediaDescriptors[formatIndex], 0),
+      floppyNumber(floppyNumber), fd(-1), formatIndex(formatIndex)
+{
+    identity = T_Identity::ofByte(kIdentityFloppy, floppyNumber);
+    memset(&geometry, 0, sizeof(geometry));
+    geometry.lastHead = this->heads - 1;
+    geometry.lastCylinder = cylinders - 1;
+    geometry.sectorsPerTrack = this->sectorsPerTrack;
+    geometry.diskSectorCount = sectorCount;
+    geometry.bytesPerSector = sectorSize;
+    geometry.accessKind = 1;
+    if (floppyNumber < floppyCount())
+        addName(floppyDeviceName(floppyNumber), true);
+}
+
+Disquette::~Disquette()
+{
+    releaseOrClose();
+}
+
+Disquette* Disquette::acquire(unsigned flags)
+{
+    acquireConst(flags);
+    return this;
+}
+
+const Disquette* Disquette::acquireConst(unsigned flags) const
+{
+    Support_Bloc::acquireConst(flags);
+    return this;
+}
+
+void Disquette::setSectorCount(uint64_t n)
+{
+    Support_Bloc::setSectorCount(n);
+    geometry.diskSectorCount = n;
+}
+
+void Disquette::setSectorsPerTrack(uint64_t n)
+{
+    Support_Bloc::setSectorsPerTrack(n);
+    geometry.sectorsPerTrack = n;
+}
+
+void Disquette::setHeads(uint64_t n)
+{
+    Support_Bloc::setHeads(n);
+    geometry.lastHead = n - 1;
+}
+
+void Disquette::setCylinders(uint64_t n)
+{
+    Support_Bloc::setCylinders(n);
+    geometry.lastCylinder = n - 1;
+}
+
+void Disquette::setSectorSize(uint16_t n)
+{
+    Support_Bloc::setSectorSize(n);
+    geometry.bytesPerSector = n;
+}
+
+bool Disquette::readSectors(uint64_t first, uint32_t count, void* buffer,
+                            ErrorCallback /*callback*/)
+{
+    if (fd < 0)
+        return false;
+    return diskReadSectors(fd, first, count, sectorSize, buffer);
+}
+
+bool Disquette::writeSectors(uint64_t first, uint32_t count, const void* buffer,
+                             ErrorCallback /*callback*/)
+{
+    if (fd < 0)
+        return false;
+    return diskWriteSectors(fd, first, count, sectorSize, buffer);
+}
+
+const char* Disquette::open()
+{
+    const char* refusal = Support_Bloc::open();
+    if (refusal != nullptr)
+        return refusal;
+    int descriptor = -1;
+    bool flag = false;
+    bool readOnly = false;
+    refusal = LockManager::lockDevice(floppyDeviceName(floppyNumber), &descriptor, &flag,
+                                      &readOnly);
+    if (refusal != nullptr)
+        return refusal;
+    return adoptFormat(descriptor, readOnly);
+}
+
+const char* Disquette::adoptFormat(int descriptor, bool readOnly)
+{
+    HostDeviceCalls* calls = currentHostDeviceCalls();
+    fsync(descriptor);
+    calls->control(descriptor, FDFLUSH, nullptr);
+    struct floppy_struct parameters;
+    memset(&parameters, 0, sizeof(parameters));
+    int format = kOtherFloppyFormat;
+    if (!readFloppyFormat(descriptor, &parameters, &format)) {
+        LockManager::unlockDeviceByFd(descriptor);
+        return messageText(msgFloppyNoFormat);
+    }
+    formatIndex = format;
+    setSectorsPerTrack(parameters.sect);
+    setHeads(parameters.head);
+    setCylinders(parameters.track);
+    setSectorSize((uint16_t)floppySectorSize(parameters));
+    fd = descriptor;
+    if (readOnly)
+        writable = false;
+    setSectorCount(cylinders * heads * sectorsPerTrack);
+    mediaDescriptor = floppyMediaDescriptors[formatIndex];
+    return nullptr;
+}
+
+void Disquette::close()
+{
+    if (fd >= 0) {
+        fsync(fd);
+        currentHostDeviceCalls()->control(fd, FDFLUSH, nullptr);
+        LockManager::unlockDeviceByFd(fd);
+        fd = -1;
+    }
+    Support_Bloc::close();
+}
+
+void Disquette::applyOptions()
+{
+    OptionsSupportBloc* options = supportOptions();
+    if (options != nullptr)
+        options->setFloppy(floppyNumber);
+}
+
+int Disquette::fillHeaderDescription(EnTete::T_Header* header)
+{
+    int type = Support_Bloc::fillHeaderDescription(header);
+    header->diskNumber = floppyNumber;
+    header->diskDescription = geometry;
+    header->partitionDescription.firstSector = firstSector;
+    header->partitionDescription.sectorCount = sectorCount;
+    return type;
+}
+
+const char* Disquette::restoreRefusal(const EnTete::T_Header* header) const
+{
+    if (header->diskDescription.bytesPerSector != sectorSize)
+        return messageText(msgRestoreSectorSize);
+    if (header->supportType != EnTete::kSupportFloppy &&
+        header->supportType != EnTete::kSupportDriveRawFile)
+        return messageText(msgSupportNotSameType);
+    return nullptr;
+}
+
+bool Disquette::hasSavedDescription(const EnTete::T_Header* header) const
+{
+    return memcmp(&header->diskDescription, &geometry, sizeof(geometry)) == 0;
+}
+
+char* Disquette::getText(int kind)
+{
+    const char* name = "";
+    if (names.getSize() > 0 && ownNames[0] && isHostAbsolutePath(names[0]))
+        name = strrchr(names[0], '/') + 1;
+    switch (kind) {
+    case 0:
+        return formatAllocated(messageText(msgFloppyTitle), (unsigned)floppyNumber);
+    case 1: {
+        SupportMessage line = msgFloppyLine;
+        if (formatIndex == 2 || formatIndex == 3 || formatIndex == 4)
+            line = msgFloppyLine35;
+        else if (formatIndex != kOtherFloppyFormat)
+            line = msgFloppyLine525;
+        return formatAllocated(messageText(line), (unsigned)floppyNumber, name);
+    }
+    case 4:
+        return formatAllocated(messageText(msgFloppyId), (unsigned)floppyNumber, name);
+    case 5:
+    case 6:
+        return formatAllocated(messageText(msgFloppyOptions), (unsigned)floppyNumber);
+    case 7:
+        return duplicateString(messageText(msgElementPartToSave));
+    case 8: {
+        char* size = sizeText((uint64_t)sectorSize * sectorCount, true, true);
+        char* text = formatAllocated(messageText(msgFloppySize), size,
+                                     messageText(msgElementWhatToSave));
+        free(size);
+        return text;
+    }
+    case 14: {
+        char* size = sizeText((uint64_t)sectorSize * sectorCount, true, true);
+        char* text = formatAllocated(messageText(msgFloppyOptionsHead), size);
+        free(size);
+        return text;
+    }
+    case 15:
+        return getVolumeLabel();
+    case 16:
+        return duplicateString(messageText(helpElementPartToSave));
+    default:
+        return Support_Bloc::getText(kind);
+    }
+}

@@ -1,0 +1,37 @@
+// HostFloppies.h -- the floppy drives of the machine as supports of kind 2:
+// the format their driver reports, their listing and restore streams.
+#ifndef TARVELKIT_IMAGING_SUPPORTS_HOST_FLOPPIES_H
+#define TARVELKIT_IMAGING_SUPPORTS_HOST_FLOPPIES_H
+
+#include <cstdint>
+#include <linux/fd.h>
+
+#include "imaging/backup/EnTete.h"
+#include "imaging/supports/Support_Bloc.h"
+
+class Disquette;
+
+// Registers support kind 2. Called once at start-up.
+void registerFloppyKind();
+
+// The sector size a floppy_struct describes, in bytes.
+uint32_t floppySectorSize(const struct floppy_struct& parameters);
+
+// Reads the drive's format on descriptor: the format index from the drive
+// type (8 when unknown), the parameters of the inserted disk, which must
+// match that format (or lie within generic bounds for format 8) and give
+// a total of sectors x heads x tracks. False when they do not.
+bool readFloppyFormat(int descriptor, struct floppy_struct* parameters, int* formatIndex);
+
+// The floppy of number n, acquired for the caller (the live one when it
+// exists), closed; null when it has no device, is being written, does not
+// open or has no usable format.
+Disquette* openFloppyByIndex(uint8_t n);
+
+// The enumerate and findForRestore functions of kind 2.
+void enumerateFloppies(Support_Bloc::T_SupportList& result, bool* selectedByOptions);
+void findFloppiesForRestore(Support_Bloc::T_FluxList& result, const EnTete::T_Header* header,
+                            const EnTete::T_RestoreLimits* limits, bool* selectedByOptions,
+                            bool* stop);
+
+#endif

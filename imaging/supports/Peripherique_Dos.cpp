@@ -1,0 +1,265 @@
+// Peripherique_Dos.cpp -- the block device named by a path: geometry from
+// its boot sector, transfers on its descriptor, texts, header description.
+#include "imaging/supports/Peripherique_Dos.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <linux/fs.h>
+#include <unistd.h>
+
+#include "foundation/Allocation.h"
+#include "foundation/FormatString.h"
+#include "foundation/NumberText.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/supports/SupportHelpTexts.h"
+#include "imaging/supports/SupportMessages.h"
+#include "imaging/supports/SupportOptions.h"
+#include "linux/DeviceIO.h"
+#include "linux/HostDeviceCalls.h"
+#include "linux/LockManager.h"
+#include "program/OptionsIowrap.h"
+#include "program/OptionsSupportBloc.h"
+
+namespace {
+
+// The fixed-size texts are formatted into a buffer of this size.
+const size_t kTextBuffer = 256;
+
+// The kinds whose boot sectors give a geometry, in the order asked.
+const int kBootKinds[] = { kDriverFat12, kDriverFat16, kDriverFat32, kDriverNtfs };
+
+}  // namespace
+
+Peripherique_Dos::Peripherique_Dos(const char* path, int fd, int transferMode,
+                                   uint16_t sectorSize, uint64_t firstSector,
+                                   const T_DeviceGeometry& record)
+    : Support_Bloc(sectorSize, firstSector, record.sectorCount, record.sectorsPerTrack,
+                   record.heads, 1, 0, record.mediaDescriptor, record.biosDriveNumber),
+      fd(fd), transferMode(transferMode), path(duplicateString(path))
+{
+    memset(&geometry, 0, sizeof(geometry));
+    geometry.lastHead = heads - 1;
+    geometry.lastCylinder = cylinders - 1;
+    geometry.sectorsPerTrack = sectorsPerTrack;
+    geometry.diskSectorCount = sectorCount;
+    geometry.bytesPerSector = sectorSize;
+    geometry.accessKind = 0;
+    addName(path, true);
+
+    if (fd >= 0)
+        readBootParameters(record);
+    uint64_t cylinder = heads * sectorsPerTrack;
+    if (cylinder != 0)
+        setCylinders((firstSector + sectorCount + cylinder - 1) / cylinder);
+    identity = T_Identity::ofText(kIdentityDevice, this->path);
+}
+
+Peripherique_Dos::~Peripherique_Dos()
+{
+    if (isDeviceHandleValid(fd)) {
+        fsync(fd);
+        currentHostDeviceCalls()->control(fd, BLKFLSBUF, nullptr);
+        LockManager::unlockDeviceByFd(fd);
+    }
+    free(path);
+}
+
+void Peripherique_Dos::readBootParameters(const T_DeviceGeometry& record)
+{
+    uint64_t n = 0;
+    for (int kind : kBootKinds) {
+        int count = DriverManager::getDetectionSectorCount(kind, sectorSize);
+        if (count > 0 && (uint64_t)count > n)
+            n = (uint64_t)count;
+    }
+    if (n > sectorCount)
+        n = sectorCount;
+    if (n == 0)
+        return;
+    size_t bytes = (size_t)(n * sectorSize);
+    uint8_t* buffer = static_cast<uint8_t*>(allocMemory(bytes));
+    if (readSectors(0, (uint32_t)n, buffer, nullptr)) {
+        for (int kind : kBootKinds) {
+            uint32_t perTrack = (uint32_t)record.sectorsPerTrack;
+            uint32_t headCount = (uint32_t)record.heads;
+            uint8_t media = record.mediaDescriptor;
+            uint8_t drive = record.biosDriveNumber;
+            if (!DriverManager::readBootParameters(kind, buffer, bytes,
+                                                   sectorCount * sectorSize, nullptr, &perTrack,
+                                                   &headCount, &media, &drive, nullptr, nullptr))
+                continue;
+            mediaDescriptor = media;
+            biosDriveNumber = drive;
+            setSectorsPerTrack(perTrack);
+            setHeads(headCount);
+            break;
+        }
+    }
+    free(buffer);
+}
+
+Peripherique_Dos* Peripherique_Dos::acquire(unsigned flags)
+{
+    acquireConst(flags);
+    return this;
+}
+
+const Peripherique_Dos* Peripherique_Dos::acquireConst(unsigned flags) const
+{
+    Support_Bloc::acquireConst(flags);
+    return this;
+}
+
+void Peripherique_Dos::setSectorCount(uint64_t n)
+{
+    Support_Bloc::setSectorCount(n);
+    geometry.diskSectorCount = n;
+}
+
+void Peripherique_Dos::setSectorsPerTrack(uint64_t n)
+{
+    Support_Bloc::setSectorsPerTrack(n);
+    geometry.sectorsPerTrack = n;
+}
+
+void Peripherique_Dos::setHeads(uint64_t n)
+{
+    Support_Bloc::setHeads(n);
+    geometry.lastHead = n - 1;
+}
+
+void Peripherique_Dos::setCylinders(uint64_t n)
+{
+    Support_Bloc::setCylinders(n);
+    geometry.lastCylinder = n - 1;
+}
+
+void Peripherique_Dos::setSectorSize(uint16_t n)
+{
+    Support_Bloc::setSectorSize(n);
+    geometry.bytesPerSector = n;
+}
+
+bool Peripherique_Dos::readSectors(uint64_t first, uint32_t count, void* buffer,
+                                   ErrorCallback /*callback*/)
+{
+    if (!isDeviceHandleValid(fd))
+        return false;
+    return deviceReadSectors(fd, first, count, sectorSize, buffer);
+}
+
+bool Peripherique_Dos::writeSectors(uint64_t first, uint32_t count, const void* buffer,
+                                    ErrorCallback /*callback*/)
+{
+    if (!isDeviceHandleValid(fd))
+        return false;
+    return deviceWriteSectors(fd, first, count, sectorSize, buffer);
+}
+
+void Peripherique_Dos::applyOptions()
+{
+    OptionsSupportBloc* options = supportOptions();
+    if (options != nullptr && names.getSize() > 0)
+        options->setDevice(names[0]);
+}
+
+void Peripherique_Dos::recordMount(uint32_t mountNumber, bool add)
+{
+    OptionsIowrap* options = iowrapOptions();
+    if (options == nullptr || names.getSize() == 0)
+        return;
+    OptionsIowrap::T_DescriptionMount mount;
+    mount.mountNumber = (int)mountNumber;
+    mount.kind = 1;
+    mount.diskNumber = 0;
+    mount.mainNumber = 0;
+    mount.extendedNumber = 0;
+    mount.devicePath = names[0];
+    if (add)
+        options->addMount(mount);
+    else
+        options->removeMount(mount);
+}
+
+void Peripherique_Dos::addMountName(uint32_t mountNumber)
+{
+    Support_Bloc::addMountName(mountNumber);
+    recordMount(mountNumber, true);
+}
+
+void Peripherique_Dos::removeMountName(uint32_t mountNumber)
+{
+    Support_Bloc::removeMountName(mountNumber);
+    recordMount(mountNumber, false);
+}
+
+int Peripherique_Dos::fillHeaderDescription(EnTete::T_Header* header)
+{
+    int type = Support_Bloc::fillHeaderDescription(header);
+    header->diskNumber = names.getSize() > 0 ? (uint8_t)names[0][0] : 0;
+    header->diskDescription = geometry;
+    header->partitionDescription.firstSector = firstSector;
+    header->partitionDescription.sectorCount = sectorCount;
+    return type;
+}
+
+const char* Peripherique_Dos::restoreRefusal(const EnTete::T_Header* header) const
+{
+    if (header->diskDescription.bytesPerSector != sectorSize)
+        return messageText(msgRestoreSectorSize);
+    if (header->supportType != EnTete::kSupportDevice &&
+        header->supportType != EnTete::kSupportDriveRawFile)
+        return messageText(msgSupportNotSameType);
+    return nullptr;
+}
+
+bool Peripherique_Dos::hasSavedDescription(const EnTete::T_Header* header) const
+{
+    return memcmp(&header->diskDescription, &geometry, sizeof(geometry)) == 0 &&
+           header->partitionDescription.firstSector == firstSector;
+}
+
+char* Peripherique_Dos::getText(int kind)
+{
+    const char* name = "";
+    if (names.getSize() > 0 && ownNames[0] && isHostAbsolutePath(names[0]))
+        name = strrchr(names[0], '/') + 1;
+    char text[kTextBuffer];
+    switch (kind) {
+    case 0:
+        formatString(text, sizeof(text), messageText(msgDeviceTitle), name);
+        return duplicateString(text);
+    case 1: {
+        char* size = sizeText((uint64_t)sectorSize * sectorCount, true, false);
+        char* label = getTextOrEmpty(15);
+        formatString(text, sizeof(text), messageText(msgDeviceLine), name, size, label);
+        free(size);
+        free(label);
+        return duplicateString(text);
+    }
+    case 4:
+        formatString(text, sizeof(text), messageText(msgDeviceId), name);
+        return duplicateString(text);
+    case 5:
+    case 6:
+        formatString(text, sizeof(text), messageText(msgDeviceOptions), name);
+        return duplicateString(text);
+    case 7:
+        return duplicateString(messageText(msgElementPartToSave));
+    case 8:
+        return duplicateString(messageText(msgElementWhatToSave));
+    case 14: {
+        char* size = sizeText((uint64_t)sectorSize * sectorCount, true, true);
+        formatString(text, sizeof(text), messageText(msgDeviceOptionsHead), name, size);
+        free(size);
+        return duplicateString(text);
+    }
+    case 15:
+        return getVolumeLabel();
+    case 16:
+        return duplicateString(messageText(helpElementPartToSave));
+    default:
+        return Support_Bloc::getText(kind);
+    }
+}
