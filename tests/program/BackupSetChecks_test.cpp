@@ -17,7 +17,6 @@
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "imaging/io/IO_WrapperStub.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "program/BackupFilesExist.h"
@@ -63,7 +62,6 @@ protected:
         resetMountTable();
         driver = new HostDirectoryDriver(scratch.path());
         IO_Wrapper::setHostDriver(driver);
-        IO_WrapperStub::setHostDriver(driver);
         root = driver->root();
         currentUserInterface = &ui;
         options = newTestOptions();
@@ -76,7 +74,6 @@ protected:
         currentOptions = nullptr;
         options.reset();
         currentUserInterface = nullptr;
-        IO_WrapperStub::clearHostDriver();
         resetMountTable();
         driver->release();
     }
