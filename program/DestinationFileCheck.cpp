@@ -131,18 +131,17 @@ bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char*
         mode = kOpenEmpty;
     }
 
-    if (source != nullptr) {
-        const char* refusal = source->checkFileCreation(full, 0);
-        Flux_Bloc* element = elementStream(source);
-        if (refusal == nullptr && element != nullptr && driverOnElement(driver, element) &&
-            (element->getFlags() & Flux_Bloc::kFlagOnItself) == 0)
-            refusal = messageText(msgSupportFileOnElement);
-        if (refusal == nullptr)
-            refusal = destinationFileConflict(full, source);
-        if (refusal != nullptr) {
-            free(full);
-            return refuse(refusal, automatic, name);
-        }
+    const char* refusal = source != nullptr ? source->checkFileCreation(full, 0) : nullptr;
+    Flux_Bloc* element = elementStream(source);
+    if (refusal == nullptr && element != nullptr && driverOnElement(driver, element) &&
+        (element->getFlags() & Flux_Bloc::kFlagOnItself) == 0)
+        refusal = messageText(msgSupportFileOnElement);
+    // Whatever writes the file: it may not be one the run still reads.
+    if (refusal == nullptr)
+        refusal = destinationFileConflict(full, source);
+    if (refusal != nullptr) {
+        free(full);
+        return refuse(refusal, automatic, name);
     }
     free(full);
 
