@@ -114,13 +114,7 @@ bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char*
                 return refuse(messageText(msgCheckNotEmptyOnElement), automatic, name);
             }
         }
-        if (automatic) {
-            // Names from the options replace existing files unasked (batch
-            // runs rely on it); the log keeps what was replaced.
-            char* line = formatAllocated(messageText(msgCheckOverwrittenLog), full);
-            logText(line);
-            free(line);
-        } else if (!currentUserInterface->askQuestion(messageText(msgWarningTitle),
+        if (!automatic && !currentUserInterface->askQuestion(messageText(msgWarningTitle),
                                                       messageText(msgCheckOverwriteQuestion),
                                                       nullptr, false)) {
             free(full);
@@ -142,6 +136,13 @@ bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char*
     if (refusal != nullptr) {
         free(full);
         return refuse(refusal, automatic, name);
+    }
+    if (mode == kOpenEmpty && automatic) {
+        // Names from the options replace existing files unasked (batch
+        // runs rely on it); the log keeps what was replaced.
+        char* line = formatAllocated(messageText(msgCheckOverwrittenLog), full);
+        logText(line);
+        free(line);
     }
     free(full);
 
