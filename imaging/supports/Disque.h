@@ -36,8 +36,19 @@ public:
     // The partitions, by first sector; with the options naming one, that
     // one alone and the flag set.
     T_SupportList listChildren(bool* selectedByOptions) override;
+    // The whole disk, its MBR, the sectors before the first partition and
+    // the partition table; or, for a disk that holds a filesystem directly,
+    // the whole disk, the filesystem and its boot area. With
+    // "filesystem=", the one stream it chooses.
+    T_FluxList buildSaveStreams(bool* selectedByOptions) override;
     char* getText(int kind) override;
     int fillHeaderDescription(EnTete::T_Header* header) override;
+    // The streams that restore a saved disk (or its MBR, first sectors or
+    // table) onto this disk; a saved partition or drive goes to the
+    // partitions, or is refused through error.
+    T_FluxList buildRestoreStreams(const EnTete::T_Header* header,
+                                   const EnTete::T_RestoreLimits* limits,
+                                   bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
     void setSectorCount(uint64_t n) override;
     void setSectorsPerTrack(uint64_t n) override;
@@ -85,6 +96,10 @@ public:
     bool isShownAsDisk() const { return showAsDisk; }
 
 protected:
+    // The first sector of the first partition of an MBR table, 0 for a GPT
+    // or without a valid table or partition.
+    static uint64_t firstPartitionSector(bool validMbr, bool validTable, bool isGpt,
+                                         const T_PartitionList& partitions);
     // The agreement walk over the primary partitions' CHS ends: true with
     // the last sector and last head they agree on.
     bool agreedTableGeometry(uint64_t* sector, uint64_t* head);

@@ -11,6 +11,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
 #include "imaging/supports/HostFloppies.h"
+#include "imaging/supports/DriveStreams.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
 #include "imaging/supports/SupportOptions.h"
@@ -243,4 +244,18 @@ char* Disquette::getText(int kind)
     default:
         return Support_Bloc::getText(kind);
     }
+}
+
+Support_Bloc::T_FluxList Disquette::buildSaveStreams(bool* selectedByOptions)
+{
+    return buildDriveSaveStreams(this, selectedByOptions);
+}
+
+Support_Bloc::T_FluxList Disquette::buildRestoreStreams(const EnTete::T_Header* header,
+                                                        const EnTete::T_RestoreLimits* limits,
+                                                        bool* /*selectedByOptions*/,
+                                                        const char** error)
+{
+    return buildDriveRestoreStreams(this, header, limits, restoreRefusal(header),
+                                    hasSavedDescription(header), error);
 }

@@ -37,8 +37,16 @@ public:
 
     Disquette* acquire(unsigned flags) override;
     const Disquette* acquireConst(unsigned flags) const override;
+    // The whole element, its filesystem and its boot sector; or the one
+    // stream that "filesystem=" chooses, with the flag set.
+    T_FluxList buildSaveStreams(bool* selectedByOptions) override;
     char* getText(int kind) override;
     int fillHeaderDescription(EnTete::T_Header* header) override;
+    // The restore stream of a saved element of this kind or a drive raw
+    // file, or the first refusal through error.
+    T_FluxList buildRestoreStreams(const EnTete::T_Header* header,
+                                   const EnTete::T_RestoreLimits* limits,
+                                   bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
     void setSectorCount(uint64_t n) override;
     void setSectorsPerTrack(uint64_t n) override;

@@ -9,6 +9,10 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/streams/FluxCreators.h"
+#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
@@ -111,6 +115,29 @@ const char* Partition::hostDeviceName() const
         return nullptr;
     const char* slash = strrchr(names[0], '/');
     return slash + 1;
+}
+
+void Partition::getBootAreaSize(int* bootType, uint64_t* count)
+{
+    *bootType = 0;
+    *count = 0;
+    if (isFat()) {
+        *bootType = EnTete::kTypeBootSector;
+        static const int kFatKinds[] = { kDriverFat12, kDriverFat16, kDriverFat32 };
+        for (int kind : kFatKinds) {
+            int sectors = DriverManager::getDetectionSectorCount(kind, sectorSize);
+            if (sectors > 0 && (uint64_t)sectors > *count)
+                *count = (uint64_t)sectors;
+        }
+    } else if (isNtfs()) {
+        *bootType = EnTete::kTypeBootSector;
+        int sectors = DriverManager::getDetectionSectorCount(kDriverNtfs, sectorSize);
+        *count = sectors > 0 ? (uint64_t)sectors : 0;
+    } else if (isExt2()) {
+        *bootType = EnTete::kTypeSuperBlock;
+        int sectors = DriverManager::getDetectionSectorCount(kDriverExt2, sectorSize);
+        *count = sectors > 0 ? (uint64_t)sectors : 0;
+    }
 }
 
 void Partition::setExtraCylinders(uint8_t n)
@@ -328,6 +355,73 @@ char* Partition::getText(int kind)
     default:
         return Support_Bloc::getText(kind);
     }
+}
+
+// Streams
+
+Support_Bloc::T_FluxList Partition::buildSaveStreams(bool* selectedByOptions)
+{
+    if (selectedByOptions != nullptr)
+        *selectedByOptions = false;
+    // Streams that need the device open are refused by canUseStream when
+    // the open fails.
+    ensureOpen();
+    int bootType = 0;
+    uint64_t bootCount = 0;
+    getBootAreaSize(&bootType, &bootCount);
+    bool chosen = false;
+    Flux_Bloc* filesystem = detectFilesystemStream(selectedByOptions != nullptr ? &chosen : nullptr,
+                                                   entry.partitionType, bootCount);
+    T_FluxList streams;
+    if (chosen) {
+        *selectedByOptions = true;
+        if (filesystem != nullptr)
+            streams.add(filesystem);
+    } else {
+        Flux_Bloc* whole =
+            canUseStream(EnTete::kTypeWhole, true) ? newFluxBlocComplet(this, true, true, 0) : nullptr;
+        if (whole != nullptr)
+            streams.add(whole);
+        if (filesystem != nullptr)
+            streams.add(filesystem);
+        Flux_Bloc* boot = buildBootSectorStream(bootType, bootCount, true, false);
+        if (boot != nullptr)
+            streams.add(boot);
+    }
+    releaseOrClose();
+    return streams;
+}
+
+Support_Bloc::T_FluxList Partition::buildRestoreStreams(const EnTete::T_Header* header,
+                                                        const EnTete::T_RestoreLimits* limits,
+                                                        bool* /*selectedByOptions*/,
+                                                        const char** error)
+{
+    T_FluxList streams;
+    if (error != nullptr)
+        *error = nullptr;
+    const char* refusal = restoreRefusal(header);
+    if (refusal != nullptr) {
+        if (error != nullptr)
+            *error = refusal;
+        return streams;
+    }
+    const char* openError = ensureOpen();
+    if (openError != nullptr && !canUseStream(header->filesystemType, false)) {
+        if (error != nullptr)
+            *error = openError;
+        releaseOrClose();
+        return streams;
+    }
+    int bootType = 0;
+    uint64_t bootCount = 0;
+    getBootAreaSize(&bootType, &bootCount);
+    Flux_Bloc* stream =
+        buildRestoreStream(*header, hasSavedDescription(header), limits, bootCount, error);
+    if (stream != nullptr)
+        streams.add(stream);
+    releaseOrClose();
+    return streams;
 }
 
 // Restore checks

@@ -34,10 +34,18 @@ public:
     bool release(unsigned flags) const override;
     bool usesSupport(const Support_Bloc* other) const override;
     T_GeometryList listGeometries() override;
+    // The whole partition, its filesystem and its boot area; or the one
+    // stream that "filesystem=" chooses, with the flag set.
+    T_FluxList buildSaveStreams(bool* selectedByOptions) override;
     char* getText(int kind) override;
     bool isWritable() const override;
     const char* checkFileCreation(const char* path) const override;
     int fillHeaderDescription(EnTete::T_Header* header) override;
+    // The restore stream of a saved partition or drive raw file, or the
+    // first refusal through error.
+    T_FluxList buildRestoreStreams(const EnTete::T_Header* header,
+                                   const EnTete::T_RestoreLimits* limits,
+                                   bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
     void addMountName(uint32_t mountNumber) override;
     void removeMountName(uint32_t mountNumber) override;
@@ -74,6 +82,10 @@ public:
     // The base name of the partition's own device node, or null. Part of
     // the name: not freed by the caller.
     const char* hostDeviceName() const;
+    // The boot area of the partition's filesystem family for its sector
+    // size: *bootType 9 (boot sector) for FAT and NTFS, 10 (superblock) for
+    // ext2, with its sector count; 0 and 0 for other partitions.
+    void getBootAreaSize(int* bootType, uint64_t* count);
     // Called by a CHS disk's table check: the partition runs n whole
     // cylinders past the CHS end of its entry.
     void setExtraCylinders(uint8_t n);

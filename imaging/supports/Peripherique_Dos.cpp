@@ -12,6 +12,7 @@
 #include "foundation/NumberText.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/supports/DriveStreams.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
 #include "imaging/supports/SupportOptions.h"
@@ -262,4 +263,18 @@ char* Peripherique_Dos::getText(int kind)
     default:
         return Support_Bloc::getText(kind);
     }
+}
+
+Support_Bloc::T_FluxList Peripherique_Dos::buildSaveStreams(bool* selectedByOptions)
+{
+    return buildDriveSaveStreams(this, selectedByOptions);
+}
+
+Support_Bloc::T_FluxList Peripherique_Dos::buildRestoreStreams(const EnTete::T_Header* header,
+                                                               const EnTete::T_RestoreLimits* limits,
+                                                               bool* /*selectedByOptions*/,
+                                                               const char** error)
+{
+    return buildDriveRestoreStreams(this, header, limits, restoreRefusal(header),
+                                    hasSavedDescription(header), error);
 }

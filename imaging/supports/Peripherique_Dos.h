@@ -32,8 +32,16 @@ public:
 
     Peripherique_Dos* acquire(unsigned flags) override;
     const Peripherique_Dos* acquireConst(unsigned flags) const override;
+    // The whole element, its filesystem and its boot sector; or the one
+    // stream that "filesystem=" chooses, with the flag set.
+    T_FluxList buildSaveStreams(bool* selectedByOptions) override;
     char* getText(int kind) override;
     int fillHeaderDescription(EnTete::T_Header* header) override;
+    // The restore stream of a saved element of this kind or a drive raw
+    // file, or the first refusal through error.
+    T_FluxList buildRestoreStreams(const EnTete::T_Header* header,
+                                   const EnTete::T_RestoreLimits* limits,
+                                   bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
     void addMountName(uint32_t mountNumber) override;
     void removeMountName(uint32_t mountNumber) override;

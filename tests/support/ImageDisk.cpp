@@ -67,17 +67,3 @@ int craftImage(const std::string& command, const std::string& image)
                       "/tests/imaging/supports/partition_images.py' " + command + " '" + image +
                       "'");
 }
-
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}

@@ -29,7 +29,4 @@ std::string describeSectors(const Disque::T_SectorList& sectors);
 // its exit status.
 int craftImage(const std::string& command, const std::string& image);
 
-// Standard output of a shell command line (test tools only).
-std::string commandOutput(const std::string& command);
-
 #endif

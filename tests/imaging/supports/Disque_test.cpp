@@ -272,6 +272,25 @@ TEST_F(DiskTest, GeometryAgreedByThePartitionTable)
     }
 }
 
+// A partition that a stream writes, or that shares a name with a support
+// being written, is not offered.
+TEST_F(DiskTest, BusyPartitionsAreLeftOut)
+{
+    Disque_Etendu* disk = openImageDisk(crafted("two-extended"), 200);
+    Partition* written = disk->findPartition(3, 0, nullptr);
+    ASSERT_NE(written, nullptr);
+    written->acquire(SupportBlocManager::kWrite);
+    Support_Bloc::T_SupportList children = disk->listChildren(nullptr);
+    EXPECT_EQ(children.getSize(), 6u);
+    for (size_t i = 0; i < children.getSize(); ++i) {
+        EXPECT_NE(children[i], written);
+        children[i]->release(0);
+    }
+    written->release(SupportBlocManager::kWrite);
+    written->release(0);
+    disk->release(0);
+}
+
 TEST_F(DiskTest, ChildrenChosenByTheOptions)
 {
     FakeSupportOptions options;

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "imaging/streams/FluxCreators.h"
 #include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/SupportMessages.h"
+#include "linux/LinuxMessages.h"
 #include "linux/LockManager.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/FakeSupportOptions.h"
@@ -268,4 +270,25 @@ TEST_F(FloppyTest, TheFloppyTheOptionsName)
     EXPECT_EQ(all.getSize(), 1u);
     for (size_t i = 0; i < all.getSize(); ++i)
         all[i]->release(0);
+}
+
+// A floppy whose drive cannot be locked offers no stream that needs it
+// open; a restore reports the refusal, after the checks of the saved kind.
+TEST_F(FloppyTest, StreamsOfAFloppyThatCannotBeOpened)
+{
+    registerFluxBlocComplet();
+    registerFluxPremiersSecteurs();
+    registerFluxTablePartitions();
+    Disquette* floppy = new Disquette(0, 512, 18, 2, 80, 3);   // "/dev/fdzz" does not exist
+    EXPECT_EQ(floppy->buildSaveStreams(nullptr).getSize(), 0u);
+
+    EnTete::T_Header header = {};
+    floppy->fillHeaderDescription(&header);
+    const char* error = nullptr;
+    EXPECT_EQ(floppy->buildRestoreStreams(&header, nullptr, nullptr, &error).getSize(), 0u);
+    EXPECT_EQ(error, messageText(msgLockCannotReadDevice));
+    header.supportType = 3;
+    EXPECT_EQ(floppy->buildRestoreStreams(&header, nullptr, nullptr, &error).getSize(), 0u);
+    EXPECT_EQ(error, messageText(msgSupportNotSameType));
+    floppy->release(0);
 }

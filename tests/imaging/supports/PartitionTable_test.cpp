@@ -14,6 +14,7 @@
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/Partition_GPT.h"
 #include "support/ChildProcess.h"
+#include "support/CommandOutput.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/ImageDisk.h"
 #include "support/TestPaths.h"
@@ -183,6 +184,24 @@ TEST_F(PartitionTableTest, InconsistentTablesGiveNoPartitions)
         disk->release(0);
         disk = nullptr;
     }
+}
+
+// The walk stops once the disk holds 255 partitions, the extended one
+// included; the record after the last logical one has been read.
+TEST_F(PartitionTableTest, AtMost255Partitions)
+{
+    open(crafted("many-logicals"));
+    Disque::T_PartitionList partitions =
+        disk->readPartitionTable(&validMbr, &validTable, &isGpt, &sectors, false);
+    ASSERT_EQ(partitions.getSize(), 255u);
+    EXPECT_TRUE(validTable);
+    const Partition* last = partitions[254];
+    EXPECT_EQ(last->getNumber(), 258u);
+    EXPECT_EQ(last->getExtendedNumber(), 254u);
+    EXPECT_EQ(last->getFirstSector(), 2048u + 253 * 1000 + 63);
+    EXPECT_EQ(sectors.getSize(), 256u);
+    EXPECT_EQ(sectors[255], 2048u + 254 * 1000);
+    releasePartitions(&partitions);
 }
 
 // Two records that make no partition and point at each other: the walk

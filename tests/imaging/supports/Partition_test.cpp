@@ -12,6 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "imaging/io/DriverManager.h"
+#include "imaging/streams/FluxCreators.h"
+#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disque_Etendu.h"
 #include "imaging/supports/GptTypeNames.h"
 #include "imaging/supports/Partition_GPT.h"
@@ -385,4 +389,99 @@ TEST_F(PartitionTest, GptTypeQuestions)
     EXPECT_FALSE(data->isExtended());
     EXPECT_EQ(take(data->getTypeName()), "Data");
     EXPECT_EQ(take(swap->getTypeName()), "Linux swap");
+}
+
+namespace {
+
+int detectOne(int) { return 1; }
+int detectTwo(int) { return 2; }
+int detectFour(int sectorSize) { return 2048 / sectorSize; }
+
+}  // namespace
+
+// The boot area of a FAT partition is the largest of the three FAT kinds'.
+TEST_F(PartitionTest, BootAreaByFilesystemFamily)
+{
+    const int kinds[] = { kDriverFat12, kDriverFat16, kDriverFat32, kDriverNtfs, kDriverExt2 };
+    DriverManager::DetectionSectorCallback counts[] = { detectOne, detectTwo, detectOne,
+                                                        detectOne, detectFour };
+    for (int i = 0; i < 5; ++i)
+        DriverManager::registerDriverType(kinds[i], { nullptr, counts[i], nullptr });
+    static const struct { uint8_t type; int bootType; uint64_t count; } cases[] = {
+        { 0x0C, 9, 2 }, { 0x01, 9, 2 }, { 0x07, 9, 1 }, { 0x83, 10, 4 }, { 0x82, 0, 0 },
+        { 0x05, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Partition_MBR* p = mbr(1, c.type, 2048, 1000);
+        int bootType = -1;
+        uint64_t count = 99;
+        p->getBootAreaSize(&bootType, &count);
+        EXPECT_EQ(bootType, c.bootType);
+        EXPECT_EQ(count, c.count);
+        made.pop_back();
+        p->release(0);
+    }
+    for (int kind : kinds)
+        DriverManager::registerDriverType(kind, { nullptr, nullptr, nullptr });
+}
+
+namespace {
+
+std::string describeStreams(Support_Bloc::T_FluxList streams)
+{
+    std::string text;
+    for (size_t i = 0; i < streams.getSize(); ++i) {
+        Flux_Bloc* s = streams[i];
+        text += std::to_string(s->getFilesystemType()) + "/" + (s->isSameDescription() ? "s" : "d") +
+                "/" + std::to_string(s->getSectorCount()) + " ";
+        delete s;
+    }
+    return text;
+}
+
+}  // namespace
+
+// Save streams of a partition: the whole partition while it can be opened,
+// or the one stream "filesystem=" names; restore onto itself.
+TEST_F(PartitionTest, StreamsOfAPartition)
+{
+    registerFluxBlocComplet();
+    registerFluxPremiersSecteurs();
+    registerFluxTablePartitions();
+    ScratchDirectory scratch;
+    std::string image = scratch.file("disk.img");
+    ASSERT_EQ(runCommand("truncate -s 1M '" + image + "'"), 0);
+    Disque_Etendu* imageDisk = openImageDisk(image, 202);
+    Partition_MBR* p = new Partition_MBR(imageDisk, 1, makeEntry(1, 0, 0x83, 100, 50), nullptr);
+    EXPECT_EQ(describeStreams(p->buildSaveStreams(nullptr)), "0/s/50 ");
+    EXPECT_FALSE(p->isOpened());
+
+    FakeSupportOptions options;
+    options.filesystem = 0;
+    bool selected = false;
+    EXPECT_EQ(describeStreams(p->buildSaveStreams(&selected)), "0/s/50 ");
+    EXPECT_TRUE(selected);
+    options.filesystem = -1;
+
+    EnTete::T_Header header = {};
+    p->fillHeaderDescription(&header);
+    const char* error = "unset";
+    EXPECT_EQ(describeStreams(p->buildRestoreStreams(&header, nullptr, nullptr, &error)),
+              "0/s/50 ");
+    EXPECT_EQ(error, nullptr);
+
+    // A partition whose device node cannot be locked offers no stream that
+    // needs it open, and a restore reports why.
+    Partition_MBR* locked = new Partition_MBR(imageDisk, 2, makeEntry(2, 0, 0x83, 200, 50),
+                                              nullptr);
+    locked->addName(scratch.file("missing").c_str(), true);
+    EXPECT_EQ(describeStreams(locked->buildSaveStreams(nullptr)), "");
+    locked->fillHeaderDescription(&header);
+    EXPECT_EQ(describeStreams(locked->buildRestoreStreams(&header, nullptr, nullptr, &error)), "");
+    EXPECT_NE(error, nullptr);
+    EXPECT_NE(error, messageText(msgSupportBackupNotManaged));
+    locked->release(0);
+    p->release(0);
+    imageDisk->release(0);
 }

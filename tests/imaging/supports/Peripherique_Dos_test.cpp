@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <string>
@@ -14,14 +13,16 @@
 
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/FluxCreators.h"
+#include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/Liste_Peripherique_Dos.h"
 #include "imaging/supports/SupportMessages.h"
 #include "linux/DeviceList.h"
-#include "linux/HostTableFiles.h"
 #include "linux/LockManager.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/FakeSupportOptions.h"
+#include "support/HostTablesGuard.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -41,33 +42,18 @@ protected:
     void SetUp() override
     {
         installFakeDiskLists();
-        mountTable = scratch.file("mounts");
-        fstab = scratch.file("fstab");
-        missing = scratch.file("missing");
+        mountTable = tables.file("mtab");
+        fstab = tables.file("fstab");
+        missing = tables.file("missing");
         write(mountTable, "");
         write(fstab, "");
-        HostTableFiles& files = hostTableFiles();
-        files.mountTables[0] = mountTable.c_str();
-        files.mountTables[1] = missing.c_str();
-        files.mountTables[2] = missing.c_str();
-        files.fstab = fstab.c_str();
-        files.blkidConfig = missing.c_str();
-        files.blkidCaches[0] = missing.c_str();
-        files.blkidCaches[1] = missing.c_str();
-        files.autoMasters[0] = missing.c_str();
-        files.autoMasters[1] = missing.c_str();
-        files.fuseDevice = missing.c_str();
         clearDeviceList();
     }
-    void TearDown() override
-    {
-        clearDeviceList();
-        resetHostTableFiles();
-    }
+    void TearDown() override { clearDeviceList(); }
 
     static void write(const std::string& path, const std::string& text)
     {
-        std::ofstream(path) << text;
+        writeTextFile(path, text);
     }
 
     // An image of count sectors, taken for a block device.
@@ -85,6 +71,7 @@ protected:
         calls.answers.geometry = geometry;
     }
 
+    HostTablesGuard tables;
     FakeDeviceCalls calls;
     ScratchDirectory scratch;
     std::string mountTable, fstab, missing;
@@ -340,4 +327,51 @@ TEST_F(DeviceTest, TheDeviceTheOptionsName)
     ASSERT_EQ(all.getSize(), 1u);
     EXPECT_EQ(all[0]->getIdentity().kind, 8u);
     all[0]->release(0);
+}
+
+namespace {
+
+std::string describeStreams(Support_Bloc::T_FluxList streams)
+{
+    std::string text;
+    for (size_t i = 0; i < streams.getSize(); ++i) {
+        Flux_Bloc* s = streams[i];
+        text += std::to_string(s->getFilesystemType()) + "/" + (s->isSameDescription() ? "s" : "d") +
+                "/" + std::to_string(s->getSectorCount()) + " ";
+        delete s;
+    }
+    return text;
+}
+
+}  // namespace
+
+// A device is open from its probe: it saves whole, and takes back a
+// backup of itself; one of another description only with -force.
+TEST_F(DeviceTest, StreamsOfADevice)
+{
+    registerFluxBlocComplet();
+    registerFluxPremiersSecteurs();
+    registerFluxTablePartitions();
+    std::string path = device("sdr5", 2880);
+    answer(2880, { 2, 18, 80, 0 });
+    Support_Bloc* device = probeBlockDevice(path.c_str());
+    ASSERT_NE(device, nullptr);
+    // With no filesystem found the boot sector is the first sector.
+    EXPECT_EQ(describeStreams(device->buildSaveStreams(nullptr)), "0/s/2880 9/s/1 ");
+
+    EnTete::T_Header header = {};
+    device->fillHeaderDescription(&header);
+    const char* error = "unset";
+    EXPECT_EQ(describeStreams(device->buildRestoreStreams(&header, nullptr, nullptr, &error)),
+              "0/s/2880 ");
+    EXPECT_EQ(error, nullptr);
+
+    header.diskDescription.lastHead = 0;
+    EXPECT_EQ(describeStreams(device->buildRestoreStreams(&header, nullptr, nullptr, &error)), "");
+    EXPECT_EQ(error, messageText(msgSupportOtherGeometry));
+    FakeSupportOptions options;
+    options.force = true;
+    EXPECT_EQ(describeStreams(device->buildRestoreStreams(&header, nullptr, nullptr, &error)),
+              "0/d/2880 ");
+    device->release(0);
 }

@@ -6,6 +6,7 @@ usage: partition_images.py COMMAND IMAGE
 Commands that craft (each writes IMAGE):
   two-extended   two extended partitions with logical chains, the second
                  chain ended by a record whose first entry is empty
+  many-logicals  an extended partition with a chain of 300 logicals
   overlap        two primaries that share one sector
   past-end       a primary that ends one sector past the disk
   fits           the same primary one sector shorter
@@ -89,6 +90,16 @@ def two_extended(path):
     records[45056] = boot_record([entry(0, 0, 0), entry(0x05, 16384, 2000, 47104)])
     records[47104] = boot_record([entry(0x83, 63, 1000, 47167)])
     write_image(path, 100000, records)
+
+
+def many_logicals(path):
+    """An extended partition whose chain holds 300 logical partitions."""
+    records = {0: boot_record([entry(0x05, 2048, 300 * 1000)])}
+    for k in range(300):
+        ebr = 2048 + k * 1000
+        link = entry(0x05, (k + 1) * 1000, 1000, ebr + 1000) if k < 299 else entry(0, 0, 0)
+        records[ebr] = boot_record([entry(0x83, 63, 900, ebr + 63), link])
+    write_image(path, 2048 + 300 * 1000 + 100, records)
 
 
 def overlap(path):
@@ -226,7 +237,7 @@ def main():
     crafts = {
         'two-extended': two_extended, 'overlap': overlap,
         'past-end': lambda p: past_end(p, 17953), 'fits': lambda p: past_end(p, 17952),
-        'loop': loop, 'chs16': lambda p: chs_ends(p, 16),
+        'loop': loop, 'many-logicals': many_logicals, 'chs16': lambda p: chs_ends(p, 16),
         'chs-disagree': lambda p: chs_ends(p, 255), 'no-mark': no_mark, 'gpt-filter': gpt_filter,
         'gpt-backup-byte': gpt_backup_byte, 'gpt-far-array': gpt_far_array,
         'sfdisk-dump': sfdisk_dump,
