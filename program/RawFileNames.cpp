@@ -1,4 +1,5 @@
 // RawFileNames.cpp -- naming a raw image file.
+#include "imaging/supports/SupportMessages.h"
 #include "program/RawFileNames.h"
 
 #include <cstdlib>
