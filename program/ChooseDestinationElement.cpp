@@ -21,7 +21,7 @@
 #include "program/OptionsFull.h"
 #include "program/ProgramHelpTexts.h"
 #include "program/ProgramMessages.h"
-#include "program/RawFileRestoreStub.h"
+#include "imaging/supports/RawFiles.h"
 #include "program/SourceSetNames.h"
 #include "program/SupportTexts.h"
 

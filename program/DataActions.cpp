@@ -8,6 +8,8 @@
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
+#include "imaging/supports/ResidentDriver.h"
+#include "imaging/supports/SimulElement.h"
 #include "linux/PowerControl.h"
 #include "program/ActionDispatch.h"
 #include "program/BackupFilesExist.h"
@@ -180,6 +182,34 @@ bool checkBackup(int)
     return success;
 }
 
+// The pass that reads a whole backup once through the restore stream of
+// its simulated element: the stream writes nothing and learns where each
+// sector lies, the backup leaves restart points. A failed pass goes on
+// only when the user accepts it.
+static void mapSimulatedElement(Flux_Octet* backup, Flux_Bloc* map, Simul::T_ElementSimule* element,
+                                bool forDriver, ProgramMessage title)
+{
+    UserInterface* ui = currentUserInterface;
+    int waitMode = ui->getQuitMode();
+    if (!forDriver)
+        ui->setRunSettings(ui->getBeepOption(), false, 2);
+    backup->attachCheckpoints(element->getCheckpoints(), forDriver);
+    map->setSectorMap(element->getSectorMap());
+    destinationStream = map;
+    operationState = 1;
+    bool success = copyStreams(messageText(title), false);
+    operationState = 0;
+    map->endMapping();
+    delete map;
+    destinationStream = nullptr;
+    if (!forDriver)
+        ui->setRunSettings(ui->getBeepOption(), false, waitMode);
+    if (!success && !ui->askQuestion(messageText(msgConfirmationTitle),
+                                     messageText(msgFlowErrorsInFiles), nullptr, false))
+        stopWithStatus(1);
+    element->setSequentialRead();
+}
+
 bool copyBackup(int)
 {
     zeroElementHeader();
@@ -187,16 +217,36 @@ bool copyBackup(int)
     sourceStream = backup;
     checkFilesWhenAsked(backup);
     const char* question = extractionQuestion(elementHeader);
+    Simul::T_ElementSimule* element = nullptr;
+    Flux_Octet* kept = nullptr;
     if (question != nullptr &&
         currentUserInterface->askQuestion(messageText(msgFlowPartToCopy), question,
                                           messageText(helpExtraction), false)) {
-        prepareSimulatedElement(backup, &elementHeader, &elementRecord, false);
+        Flux_Bloc* map = prepareSimulatedElement(backup, &elementHeader, &elementRecord, false,
+                                                 &element);
+        mapSimulatedElement(backup, map, element, false, msgFlowExplorationTitle);
+        // The backup now serves the simulated element; the part to copy
+        // is chosen on it and saved like any element.
+        kept = backup;
+        sourceStream = nullptr;
+        Flux_Bloc* part = chooseSourceElement(element->getSupport());
+        sourceStream = part;
+        Flux_Octet* output = createBackupOutput(part);
+        destinationStream = output;
+        buildElementHeader(part, &elementHeader, &elementRecord, true);
+        giveHeaderToOutput(output);
+    } else {
+        Flux_Octet* output = createBackupOutput(backup);
+        destinationStream = output;
+        giveHeaderToOutput(output);
     }
-    Flux_Octet* output = createBackupOutput(backup);
-    destinationStream = output;
-    giveHeaderToOutput(output);
     bool success = runCopy(msgFlowCopyingFileTitle, true);
     releaseStreams();
+    if (kept != nullptr) {
+        delete element;
+        kept->closeAll();
+        delete kept;
+    }
     return success;
 }
 
@@ -208,7 +258,13 @@ bool simulateElement(int)
     checkFilesWhenAsked(backup);
     if (elementHeader.compression != 0)
         stopWithMessage(messageText(msgFlowCompressedSimulation), 0);
-    prepareSimulatedElement(backup, &elementHeader, &elementRecord, true);
+    Simul::T_ElementSimule* element = nullptr;
+    Flux_Bloc* map = prepareSimulatedElement(backup, &elementHeader, &elementRecord, true, &element);
+    mapSimulatedElement(backup, map, element, true, msgFlowDriverTitle);
+    endElementSimulation(element);
+    operationState = 2;
+    delete element;
+    backup->closeAll();
     releaseStreams();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/FormatAllocated.h"
 #include "foundation/UserInterface.h"
+#include "imaging/supports/ResidentDriver.h"
 #include "program/ProgramMessages.h"
 #include "program/ResidentDriverState.h"
 
@@ -23,7 +24,7 @@ void showDriverInformation()
     } else {
         ui->openDriverInformation(text, files);
         if (ui->getStopSimulating())
-            stopResidentDriverSimulating();
+            stopResidentDriverSimulation();
         ui->closeDriverInformation();
     }
     free(text);

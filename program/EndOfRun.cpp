@@ -8,6 +8,7 @@
 #include "foundation/PacingClock.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
+#include "imaging/supports/RawFiles.h"
 #include "linux/PowerControl.h"
 #include "program/OptionsFull.h"
 #include "program/ProgramMessages.h"
@@ -41,7 +42,7 @@ void endProgram(bool success)
         }
     }
 
-    // The raw-file call-backs of the supports are not set in this build.
+    clearRawFileQuestions();
     currentUserInterface = nullptr;
     delete ui;
 

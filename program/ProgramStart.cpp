@@ -11,9 +11,11 @@
 #include "foundation/ExitFunctions.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
+#include "foundation/UserMessages.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/supports/RawFiles.h"
 #include "linux/DiskLists.h"
 #include "linux/PowerControl.h"
 #include "linux/StartupHooks.h"
@@ -26,6 +28,7 @@
 #include "program/EndOfRun.h"
 #include "program/ModuleRegistration.h"
 #include "program/ProgramMessages.h"
+#include "program/RawFileNames.h"
 #include "program/RunState.h"
 
 OptionsFull::T_Setup programSetup()
@@ -98,6 +101,7 @@ void runProgram(int argc, char** argv)
     savedProgressWaitMode = options->getQuitMode();
     currentUserInterface->setRunSettings(options->getBeepInterval() != 0,
                                          action >= 15 && action <= 18, savedProgressWaitMode);
+    installRawFileQuestions(askNewRawFileName, askExistingRawFileName, showError);
     syncDisks();
 
     // Marker files and the mounts of the options come with the marker-file

@@ -15,7 +15,3 @@ StringArray residentDriverFiles()
 {
     return StringArray();
 }
-
-void stopResidentDriverSimulating()
-{
-}

@@ -9,11 +9,17 @@
 class Flux_Bloc;
 class Flux_Octet;
 
-// The restore stream of the simulated support of the backup read by
-// backup, described by header and record; residentDriver asks for the
-// resident driver's element. Stops the run when the element cannot be
-// simulated.
+namespace Simul {
+class T_ElementSimule;
+}
+
+// The one restore stream of the simulated support of the backup read by
+// backup, described by header and record; the element comes back in
+// *element (both owned by the caller, the stream to be deleted first).
+// residentDriver asks for the resident driver's element. Stops the run
+// when the element cannot be simulated.
 Flux_Bloc* prepareSimulatedElement(Flux_Octet* backup, const EnTete::T_Header* header,
-                                   const EnTete::T_RestoreLimits* record, bool residentDriver);
+                                   const EnTete::T_RestoreLimits* record, bool residentDriver,
+                                   Simul::T_ElementSimule** element);
 
 #endif
