@@ -1,0 +1,233 @@
+// The data actions as a batch user runs them, on raw image files made by
+// Debian's tools: save to a compressed set of small files, check it,
+// restore it into a new raw file, copy the image; then the runs that must
+// fail and what they must leave untouched. The sets are also judged by an
+// independent python reader.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/ProgramRunner.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+long long fileSize(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? (long long)info.st_size : -1;
+}
+
+bool haveTool(const char* tool)
+{
+    return runCommand(std::string("command -v ") + tool + " >/dev/null 2>&1 || test -x /sbin/" +
+                      tool + " || test -x /usr/sbin/" + tool) == 0;
+}
+
+std::string tool(const char* name)
+{
+    return std::string("PATH=$PATH:/sbin:/usr/sbin ") + name;
+}
+
+std::string oracle(const std::string& arguments)
+{
+    return "python3 " + std::string(sourceDirectory()) + "/tests/imaging/backup/backup_set.py " +
+           arguments;
+}
+
+// Random data over a range of an image, its size kept.
+std::string fillRandom(const std::string& image, int seekMiB, int countMiB)
+{
+    return "dd if=/dev/urandom of=" + image + " bs=1M seek=" + std::to_string(seekMiB) +
+           " count=" + std::to_string(countMiB) + " conv=notrunc status=none";
+}
+
+class DataActionsRun : public ::testing::Test
+{
+protected:
+    // An options file of these lines and "quit=yes".
+    std::string options(const std::string& name, const std::string& lines)
+    {
+        std::string path = scratch.file(name);
+        writeFile(path, lines + "quit=yes\n");
+        return path;
+    }
+    std::string set(const std::string& name) { return scratch.file(name); }
+
+    // Saves image into the set base.000... (files of 4 MiB, level 6).
+    ProgramRun save(const std::string& image, const std::string& base)
+    {
+        return runBatch({ "-s", "-f",
+                          options(base.substr(base.rfind('/') + 1) + ".save",
+                                  "raw_file=" + image + "\nfilesystem=no\nfile=" + base +
+                                      ".000\nautomatic_naming=yes\nmax_size=4\ndef_level=6\n") });
+    }
+
+    ScratchDirectory scratch;
+};
+
+}  // namespace
+
+TEST_F(DataActionsRun, SaveCheckRestoreAndCopyGiveTheImageBack)
+{
+    if (!haveTool("sfdisk") || !haveTool("sgdisk") || !haveTool("mkfs.ext4"))
+        GTEST_SKIP() << "sfdisk, sgdisk or mkfs.ext4 missing";
+    struct Image {
+        const char* what;
+        const char* name;
+        std::string make;
+    };
+    std::string mbr = scratch.file("mbr.img");
+    std::string gpt = scratch.file("gpt.img");
+    std::string part = scratch.file("part.img");
+    const Image images[] = {
+        { "MBR disk", "mbr",
+          "truncate -s 24M " + mbr + " && printf 'label: dos\\n,8M,83\\n,,c\\n' | " +
+              tool("sfdisk") + " -q " + mbr + " && " + fillRandom(mbr, 1, 6) + " && " +
+              fillRandom(mbr, 12, 4) },
+        { "GPT disk", "gpt",
+          "truncate -s 24M " + gpt + " && " + tool("sgdisk") + " -q -n 1:2048:+8M -n 2:0:0 " + gpt +
+              " >/dev/null && " + fillRandom(gpt, 2, 5) + " && " + fillRandom(gpt, 14, 3) },
+        { "ext4 partition", "part",
+          "truncate -s 16M " + part + " && " + tool("mkfs.ext4") + " -q -F " + part +
+              " >/dev/null 2>&1 && " + fillRandom(part, 8, 3) },
+    };
+    for (const Image& image : images) {
+        SCOPED_TRACE(image.what);
+        ASSERT_EQ(runCommand(image.make), 0);
+        std::string path = scratch.file(std::string(image.name) + ".img");
+        std::string base = set(std::string(image.name) + "-bk");
+
+        ProgramRun saved = save(path, base);
+        EXPECT_EQ(saved.status, 0) << saved.output;
+        EXPECT_TRUE(contains(saved.output, "End of execution.")) << saved.output;
+        int files = 0;
+        for (; fileSize(base + ".00" + std::to_string(files)) >= 0; ++files)
+            EXPECT_LE(fileSize(base + ".00" + std::to_string(files)), 4 * 1048576);
+        EXPECT_GE(files, 1);
+        std::string report = base + ".report";
+        EXPECT_EQ(runCommand(oracle("check " + base + " " + path + " --zlib > " + report) +
+                             " && tail -n 1 " + report + " | grep -qx ok"),
+                  0)
+            << readFile(report);
+
+        ProgramRun checked = runBatch(
+            { "-t", "-f", options(std::string(image.name) + ".check",
+                                  "file=" + base + ".000\nautomatic_naming=yes\n") });
+        EXPECT_EQ(checked.status, 0) << checked.output;
+
+        std::string restored = scratch.file(std::string(image.name) + "-restored.img");
+        ProgramRun restore = runBatch(
+            { "-r", "-f",
+              options(std::string(image.name) + ".restore",
+                      "file=" + base + ".000\nautomatic_naming=yes\nnew_raw_file=" + restored +
+                          "\n") });
+        EXPECT_EQ(restore.status, 0) << restore.output;
+        EXPECT_EQ(runCommand("cmp -s " + path + " " + restored), 0);
+
+        std::string copied = scratch.file(std::string(image.name) + "-copied.img");
+        ProgramRun copy = runBatch(
+            { "-c", "-f",
+              options(std::string(image.name) + ".copy",
+                      "source_raw_file=" + path + "\ndest_new_raw_file=" + copied +
+                          "\nfilesystem=no\n") });
+        EXPECT_EQ(copy.status, 0) << copy.output;
+        EXPECT_EQ(runCommand("cmp -s " + path + " " + copied), 0);
+    }
+}
+
+TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
+{
+    std::string image = scratch.file("disk.img");
+    ASSERT_EQ(runCommand("truncate -s 20M " + image + " && " + fillRandom(image, 0, 20)), 0);
+    std::string base = set("bk");
+    ProgramRun saved = save(image, base);
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    ASSERT_GE(fileSize(base + ".003"), 0);
+    std::string third = readFile(base + ".002");
+    std::string small = scratch.file("small.img");
+    writeFile(small, std::string(1048576, 'x'));
+    std::string damaged = set("damaged");
+    for (int n = 0; fileSize(base + ".00" + std::to_string(n)) >= 0; ++n)
+        writeFile(damaged + ".00" + std::to_string(n), readFile(base + ".00" + std::to_string(n)));
+    {
+        std::string content = readFile(damaged + ".002");
+        content[300000] ^= 0x10;
+        writeFile(damaged + ".002", content);
+    }
+
+    struct Case {
+        const char* what;
+        const char* action;
+        std::string lines;
+        int status;
+        const char* message;
+        std::string untouched;   // a file that must keep its content
+        std::string content;
+    };
+    const Case cases[] = {
+        { "restore onto a later file of the set", "-r",
+          "file=" + base + ".000\nautomatic_naming=yes\nnew_raw_file=" + base + ".002\n", 1,
+          "because it is the same as the source", base + ".002", third },
+        { "restore onto a smaller existing raw file", "-r",
+          "file=" + base + ".000\nautomatic_naming=yes\nraw_file=" + small + "\n", 1,
+          "No element agrees with given options or it does not agree with source.", small,
+          std::string(1048576, 'x') },
+        { "restore of a damaged set", "-r",
+          "file=" + damaged + ".000\nautomatic_naming=yes\nnew_raw_file=" +
+              scratch.file("from-damaged.img") + "\n",
+          1, "Computed CRC is not equal to saved CRC.", base + ".002", third },
+        { "save to a first file already numbered", "-s",
+          "raw_file=" + image + "\nfilesystem=no\nfile=" + scratch.file("x.123") +
+              "\nautomatic_naming=yes\nmax_size=4\ndef_level=0\n",
+          2, "With automatic naming, extension of file\ncannot be a number greater than 0.",
+          base + ".002", third },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run = runBatch({ c.action, "-f", options("case.opt", c.lines) });
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_TRUE(contains(run.output, c.message)) << run.output;
+        EXPECT_EQ(readFile(c.untouched), c.content);
+    }
+    // A refused first name leaves no file behind.
+    EXPECT_EQ(fileSize(scratch.file("x.123")), -1);
+}
+
+TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)
+{
+    std::string image = scratch.file("one.img");
+    ASSERT_EQ(runCommand("truncate -s 1M " + image + " && " + fillRandom(image, 0, 1)), 0);
+    std::string base = set("many");
+    ProgramRun run = runBatch(
+        { "-s", "-f",
+          options("many.opt", "raw_file=" + image + "\nfilesystem=no\nfile=" + base +
+                                  ".000\nautomatic_naming=yes\nmax_size=1kB\ndef_level=0\n") });
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 2) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
+    EXPECT_TRUE(contains(run.output, "More than 1000 files cannot be used with automatic naming."));
+    EXPECT_EQ(fileSize(base + ".999"), 1024);
+    EXPECT_EQ(fileSize(base + ".1000"), -1);
+}
