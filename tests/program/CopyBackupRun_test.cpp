@@ -1,10 +1,11 @@
 // Copying a backup with the real program, driven through a terminal as a
 // user would (action 5 takes no file names, levels or sizes from the
-// options): a new split and compression, the data judged by an
-// independent python reader.
+// options): a new split and compression that restores to the same image,
+// and the extraction of one partition of a whole-disk backup.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/ProgramRunner.h"
 #include "support/PtySession.h"
@@ -12,75 +13,109 @@
 
 namespace {
 
-// Copies the set that begins with source into destination.000... with
-// files of sizeMiB and the level; true when the program ended with 0.
-bool copySet(const std::string& source, const std::string& destination, int sizeMiB, int level,
-             std::string* screen)
+struct Step {
+    const char* prompt;
+    std::string answer;
+};
+
+// Runs action 5 through a terminal, answering each prompt in turn; true
+// when the program ended with 0.
+bool copyThroughTerminal(const std::vector<Step>& steps, std::string* screen)
 {
     PtySession session([] { execBatch({ "-d" }); });
-    struct Step {
-        const char* prompt;
-        std::string answer;
-    };
-    const Step steps[] = {
-        { "Do you want to mount a partition ?", "n" },
-        { "Filename", source },
-        { "Use automatic naming", "y" },
-        { "Create log file", "n" },
-        { "Do you want to extract", "n" },
-        { "Do you want to mount a partition ?", "n" },
-        { "Filename", destination + ".000" },
-        { "Use automatic naming", "y" },
-        { "Value shall be between", std::to_string(sizeMiB) },
-        { "With which level do you want to deflate data?", std::to_string(level) },
-    };
     for (const Step& step : steps) {
-        if (!session.expect(step.prompt)) {
+        if (!session.expect(step.prompt, 60000)) {
             *screen = session.lines();
             return false;
         }
         session.send(step.answer + "\r");
     }
-    bool ended = session.expect("End of execution.", 60000) && session.finish(60000);
+    bool ended = session.expect("End of execution.", 120000) && session.finish(60000);
     *screen = session.lines();
     return ended && session.exited() && session.status() == 0;
 }
 
-std::string oracle(const std::string& arguments)
+std::vector<Step> sourceSteps(const std::string& first)
 {
-    return "python3 " + std::string(sourceDirectory()) + "/tests/imaging/backup/backup_set.py " +
-           arguments;
+    return {
+        { "Do you want to mount a partition ?", "n" },
+        { "Filename", first },
+        { "Use automatic naming", "y" },
+        { "Create log file", "n" },
+    };
+}
+
+std::vector<Step> destinationSteps(const std::string& first, int sizeMiB, int level, bool logBox)
+{
+    std::vector<Step> steps = {
+        { "Do you want to mount a partition ?", "n" },
+        { "Filename", first },
+        { "Use automatic naming", "y" },
+    };
+    if (logBox)
+        steps.push_back({ "Create log file", "n" });
+    steps.push_back({ "Value shall be between", std::to_string(sizeMiB) });
+    steps.push_back({ "With which level do you want to deflate data?", std::to_string(level) });
+    return steps;
 }
 
 }  // namespace
 
-TEST(CopyBackupRun, NewSplitAndCompressionKeepTheData)
+TEST(CopyBackupRun, NewSplitAndCompressionAndAnExtractedPartition)
 {
     ScratchDirectory scratch;
-    std::string data = scratch.file("data.bin");
-    // Half random, half text: something for the compression to do.
-    ASSERT_EQ(runCommand("(head -c 2500000 /dev/urandom; yes 'line of text 0123456789' | "
-                         "head -c 2500000) > " + data),
+    std::string image = scratch.file("disk.img");
+    ASSERT_EQ(runCommand("truncate -s 24M " + image +
+                         " && printf 'label: dos\\n,8M,83\\n,,c\\n' | PATH=$PATH:/sbin:/usr/sbin "
+                         "sfdisk -q " + image +
+                         " && dd if=/dev/urandom of=" + image +
+                         " bs=1M seek=1 count=20 conv=notrunc status=none"),
               0);
-    std::string original = scratch.file("bk");
-    ASSERT_EQ(runCommand(oracle("write " + original + " " + data + " --max 1048576 --type 0") +
-                         " >/dev/null"),
+    std::string saveOptions = scratch.file("save.opt");
+    ASSERT_EQ(runCommand("printf 'raw_file=" + image + "\\nfilesystem=no\\nfile=" +
+                         scratch.file("bk.000") +
+                         "\\nautomatic_naming=yes\\nmax_size=4\\ndef_level=6\\nquit=yes\\n' > " +
+                         saveOptions),
               0);
+    ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+    ASSERT_EQ(saved.status, 0) << saved.output;
 
+    // A plain copy in files of 2 MiB, uncompressed.
+    std::vector<Step> steps = sourceSteps(scratch.file("bk.000"));
+    steps.push_back({ "Do you want to extract a partition?", "n" });
+    for (const Step& step : destinationSteps(scratch.file("plain.000"), 2, 0, false))
+        steps.push_back(step);
     std::string screen;
-    std::string plain = scratch.file("plain");
-    ASSERT_TRUE(copySet(original + ".000", plain, 2, 0, &screen)) << screen;
-    std::string packed = scratch.file("packed");
-    ASSERT_TRUE(copySet(plain + ".000", packed, 1, 6, &screen)) << screen;
+    ASSERT_TRUE(copyThroughTerminal(steps, &screen)) << screen;
+    EXPECT_EQ(runCommand("test $(stat -c %s " + scratch.file("plain.000") + ") -eq 2097152"), 0);
 
-    std::string report = scratch.file("report.txt");
-    EXPECT_EQ(runCommand(oracle("check " + plain + " " + data + " --max 2097152 > " + report) +
-                         " && tail -n 1 " + report + " | grep -qx ok"),
+    std::string restoreOptions = scratch.file("restore.opt");
+    ASSERT_EQ(runCommand("printf 'file=" + scratch.file("plain.000") +
+                         "\\nautomatic_naming=yes\\nnew_raw_file=" + scratch.file("back.img") +
+                         "\\nquit=yes\\n' > " + restoreOptions),
               0);
-    EXPECT_EQ(runCommand(oracle("check " + packed + " " + data + " --max 1048576 --zlib > " +
-                                report) +
-                         " && tail -n 1 " + report + " | grep -qx ok"),
+    ProgramRun restored = runBatch({ "-r", "-f", restoreOptions });
+    EXPECT_EQ(restored.status, 0) << restored.output;
+    EXPECT_EQ(runCommand("cmp -s " + image + " " + scratch.file("back.img")), 0);
+
+    // Partition 1 alone: read every file once, then pick it among the
+    // disk's rows (four whole-disk streams, then the partitions).
+    steps = sourceSteps(scratch.file("bk.000"));
+    steps.push_back({ "Do you want to extract a partition?", "y" });
+    steps.push_back({ "Enter chosen element number", "4" });
+    for (const Step& step : destinationSteps(scratch.file("part.000"), 4, 1, true))
+        steps.push_back(step);
+    ASSERT_TRUE(copyThroughTerminal(steps, &screen)) << screen;
+    EXPECT_NE(screen.find("Initializing exploration"), std::string::npos);
+
+    ASSERT_EQ(runCommand("printf 'file=" + scratch.file("part.000") +
+                         "\\nautomatic_naming=yes\\nnew_raw_file=" + scratch.file("part.img") +
+                         "\\nquit=yes\\n' > " + restoreOptions),
               0);
-    // The compressed copy is smaller: the text half deflates.
-    EXPECT_EQ(runCommand("test $(cat " + packed + ".* | wc -c) -lt 4000000"), 0);
+    restored = runBatch({ "-r", "-f", restoreOptions });
+    EXPECT_EQ(restored.status, 0) << restored.output;
+    EXPECT_EQ(runCommand("dd if=" + image + " of=" + scratch.file("part.ref") +
+                         " bs=512 skip=2048 count=16384 status=none && cmp -s " +
+                         scratch.file("part.ref") + " " + scratch.file("part.img")),
+              0);
 }
