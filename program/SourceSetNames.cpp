@@ -23,26 +23,46 @@ void listSourceSetNames(StringArray& names)
         return;
     names.add(last);
     OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
-    if (options != nullptr) {
-        for (int i = 0;; ++i) {
-            char* name = options->getFileName(i);
-            if (name == nullptr)
+    if (options == nullptr)
+        return;
+    for (int i = 0;; ++i) {
+        char* name = options->getFileName(i);
+        if (name == nullptr)
+            break;
+        names.add(name);
+        free(name);
+    }
+}
+
+// Later automatic names are told by their text, not looked up one by one:
+// up to a thousand names would each need their path resolved.
+bool isLaterAutomaticName(const char* path)
+{
+    const char* last = backupSetState.lastSourceName;
+    if (!backupSetState.sourceAutomatic || last == nullptr || path == nullptr)
+        return false;
+    char* lastName = nullptr;
+    char* lastDirectory = IO_Wrapper::splitPath(last, &lastName, nullptr);
+    char* name = nullptr;
+    char* directory = IO_Wrapper::splitPath(path, &name, nullptr);
+    bool found = false;
+    if (lastName != nullptr && name != nullptr && IO_Wrapper::isSamePath(directory, lastDirectory)) {
+        for (uint32_t n = backupSetState.lastSourceNumber + 1; !found && n < kMaximumAutomaticFiles;
+             ++n) {
+            char* candidate = duplicateString(lastName);
+            if (!automaticFileName(n, false, &candidate)) {
+                free(candidate);
                 break;
-            names.add(name);
-            free(name);
+            }
+            found = compareNames(candidate, name, false);
+            free(candidate);
         }
     }
-    if (backupSetState.sourceAutomatic) {
-        for (uint32_t n = backupSetState.lastSourceNumber + 1; n < kMaximumAutomaticFiles; ++n) {
-            char* name = duplicateString(last);
-            bool named = automaticFileName(n, false, &name);
-            if (named)
-                names.add(name);
-            free(name);
-            if (!named)
-                break;
-        }
-    }
+    free(lastName);
+    free(lastDirectory);
+    free(name);
+    free(directory);
+    return found;
 }
 
 const char* sourceSetConflict(const char* path)
@@ -52,17 +72,21 @@ const char* sourceSetConflict(const char* path)
     for (size_t i = 0; i < names.getSize(); ++i)
         if (IO_Wrapper::isSamePath(path, names[i]))
             return messageText(msgSetSameAsSource);
+    if (isLaterAutomaticName(path))
+        return messageText(msgSetSameAsSource);
     return nullptr;
 }
 
+// The files named outright are checked one by one; the automatic ones lie
+// in the directory of the last file, so on its device.
 const char* sourceSetOnElement(const StringArray& elementNames)
 {
     StringArray names;
     listSourceSetNames(names);
+    for (size_t j = 0; j < elementNames.getSize(); ++j)
+        if (elementNames[j] != nullptr && sourceSetConflict(elementNames[j]) != nullptr)
+            return messageText(msgSetSameAsSource);
     for (size_t i = 0; i < names.getSize(); ++i) {
-        for (size_t j = 0; j < elementNames.getSize(); ++j)
-            if (elementNames[j] != nullptr && IO_Wrapper::isSamePath(names[i], elementNames[j]))
-                return messageText(msgSetSameAsSource);
         // Only files that are there can lie on a device; the rest would be
         // asked for, and checked, when their turn comes.
         if (!IO_Wrapper::checkAccess(names[i], kAccessExists))

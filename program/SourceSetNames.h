@@ -8,11 +8,15 @@ class Flux;
 class StringArray;
 class Support_Bloc;
 
-// Fills names with every file the set being read may still use: the
-// file= names of the options and, with automatic naming, the automatic
-// names after the last file opened; the last file opened comes first.
+// Fills names with the files of the set being read that are named
+// outright: the last file opened, then the file= names of the options.
 // Empty when no set is being read.
 void listSourceSetNames(StringArray& names);
+
+// Whether path is the automatic name of a file after the last one opened
+// of the set being read (read with automatic naming): in the directory of
+// the last file, with the name automatic naming gives to a later number.
+bool isLaterAutomaticName(const char* path);
 
 // A message (not freed) when path is a file of the set being read, else
 // null.

@@ -320,7 +320,7 @@ TEST_F(SetChecks, LaterFilesOfTheSetBeingReadAreProtected)
     writeSet(base, 20000, 4096);
     Flux_Octet* stream = openSet(base, true);
     EXPECT_EQ(sourceSetConflict((base + ".003").c_str()), messageText(msgSetSameAsSource));
-    hostSystem.setCanonical(root + "/./src.004", root + "/src.004");
+    hostSystem.setCanonical(root + "/.", root);
     EXPECT_EQ(sourceSetConflict((root + "/./src.004").c_str()), messageText(msgSetSameAsSource));
     EXPECT_EQ(sourceSetConflict((root + "/out.img").c_str()), nullptr);
 
