@@ -71,7 +71,13 @@ with open(sys.argv[1], "rb") as f:
 print("%08x" % crc)
 PY
 
-mkdir -p "$work/plain" "$work/packed"
+mkdir -p "$work/plain" "$work/packed" "$work/tiny"
+# The fixed cost of a run (start-up waits for the disks to settle, the
+# end flushes them): a check of a backup of 1 MiB.
+head -c 1048576 "$image" > "$work/tiny.raw"
+save_tiny=$(options save_tiny "raw_file=$work/tiny.raw" "filesystem=no" "file=$work/tiny/bk.000" \
+    "automatic_naming=yes" "max_size=2047" "def_level=0")
+check_tiny=$(options check_tiny "file=$work/tiny/bk.000" "automatic_naming=yes")
 save_plain=$(options save_plain "raw_file=$image" "filesystem=no" "file=$work/plain/bk.000" \
     "automatic_naming=yes" "max_size=2047" "def_level=0")
 check_plain=$(options check_plain "file=$work/plain/bk.000" "automatic_naming=yes")
@@ -81,6 +87,8 @@ save_packed=$(options save_packed "raw_file=$image" "filesystem=no" "file=$work/
     "automatic_naming=yes" "max_size=2047" "def_level=6")
 
 read crc_s crc_kb < <(measure python3 "$work/crc.py" "$image")
+measure "$program" -cui -term no -s -f "$save_tiny" > /dev/null
+read fixed_s fixed_kb < <(measure "$program" -cui -term no -t -f "$check_tiny")
 read save_s save_kb < <(measure "$program" -cui -term no -s -f "$save_plain")
 read check_s check_kb < <(measure "$program" -cui -term no -t -f "$check_plain")
 read restore_s restore_kb < <(measure "$program" -cui -term no -r -f "$restore_plain")
@@ -98,6 +106,7 @@ python3 - <<PY
 size = $bytes
 rows = [
     ("crc32 pass (zlib, 1 MiB chunks)", $crc_s, $crc_kb),
+    ("fixed cost: check of 1 MiB", $fixed_s, $fixed_kb),
     ("save, level 0", $save_s, $save_kb),
     ("check", $check_s, $check_kb),
     ("restore to a new raw file", $restore_s, $restore_kb),
@@ -107,11 +116,14 @@ rows = [
 print("image: %d MiB, half random, half text" % (size >> 20))
 print("%-34s %9s %10s %11s" % ("run", "seconds", "MiB/s", "peak KiB"))
 for name, seconds, kib in rows:
-    rate = size / 1048576 / seconds if seconds > 0 else float("inf")
-    print("%-34s %9.2f %10.1f %11d" % (name, seconds, rate, kib))
+    rate = "%10.1f" % (size / 1048576 / seconds) if seconds > 0 and "fixed" not in name else "%10s" % "-"
+    print("%-34s %9.2f %s %11d" % (name, seconds, rate, kib))
 crc = $crc_s
+fixed = $fixed_s
 for name, seconds in (("save", $save_s), ("check", $check_s), ("restore", $restore_s)):
-    print("%-8s at %5.1f%% of the crc32 pass (target 85%%)" % (name, 100.0 * crc / seconds if seconds else 0))
+    net = max(seconds - fixed, 0.01)
+    print("%-8s at %5.1f%% of the crc32 pass, %5.1f%% without the fixed cost (target 85%%)"
+          % (name, 100.0 * crc / seconds, 100.0 * crc / net))
 print("level-6 save %.2fx the time of gzip -6 (target at most 1.00)" % ($packed_s / $gzip_s))
 print("level-6 backup %d bytes in %d files, gzip output %d bytes, headers %d bytes"
       % ($packed_size, $packed_files, $gzip_size, $packed_files * 104))
