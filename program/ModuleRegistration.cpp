@@ -11,6 +11,7 @@
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SimulFileList.h"
 #include "linux/IO_Standard.h"
+#include "program/DataActions.h"
 
 void registerSupportKinds()
 {
@@ -39,9 +40,8 @@ void registerStreamCreators()
 
 void registerActions()
 {
-    // The data actions (save, restore, copy, check, copy of a backup) put
-    // their functions in the dispatch table here once they exist. The
-    // exploration actions (12, 13) need the exploration subsystem, which
-    // this build does not have: without a function they stop as not
+    registerDataActions();
+    // The exploration actions (12, 13) need the exploration subsystem,
+    // which this build does not have: without a function they stop as not
     // available.
 }

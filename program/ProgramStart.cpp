@@ -21,6 +21,7 @@
 #include "linux/TransferLimits.h"
 #include "program/ActionDispatch.h"
 #include "program/ActionMenu.h"
+#include "program/BackupSetState.h"
 #include "program/ConsoleUserInterface.h"
 #include "program/EndOfRun.h"
 #include "program/ModuleRegistration.h"
@@ -79,7 +80,7 @@ void runProgram(int argc, char** argv)
     initLocalTimeOffset();
     DriverManager::install();
     IO_Wrapper::initialise();
-    // The backup-set clean-up installs itself here with the data actions.
+    registerBackupSetCleanup();
 
     // Pushed after the modules' clean-ups, so it runs before them at exit.
     operationState = 0;

@@ -286,16 +286,16 @@ TEST_F(ProgramRun, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
     ASSERT_TRUE(session.expect("cannot be loaded from this menu")) << session.lines();
     session.send("\r");
     ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
-    session.send("3\r");
+    session.send("12\r");
     // The error waits for Return.
-    ASSERT_TRUE(session.expect("Check a saving file.")) << session.lines();
+    ASSERT_TRUE(session.expect("Explore a backup.")) << session.lines();
     session.send("\r");
     ASSERT_TRUE(session.finish()) << session.lines();
     EXPECT_TRUE(session.exited());
     EXPECT_EQ(session.status(), 1);
     EXPECT_TRUE(contains(session.lines(),
                          "This action is not available in this version of the program:\n"
-                         "Check a saving file.\n"))
+                         "Explore a backup.\n"))
         << session.lines();
 }
 

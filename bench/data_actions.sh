@@ -1,0 +1,120 @@
+#!/bin/bash
+# data_actions.sh -- speed of the data actions against public tools on the
+# same data: the program's uncompressed save, check and restore of a raw
+# image file against one pass of zlib's crc32 over it (the CRC every
+# backup file carries is the ceiling), and its level-6 save against
+# gzip -6. Also the peak memory of each run.
+#
+# usage: bench/data_actions.sh [PROGRAM] [SIZE_MIB]
+#   PROGRAM   the built program (default: build/tarvelkt)
+#   SIZE_MIB  size of the image in MiB (default: 1024)
+# Needs python3, gzip, GNU time (/usr/bin/time) and twice the image size
+# free in the scratch directory ($TMPDIR or /tmp).
+set -euo pipefail
+
+program=$(readlink -f "${1:-build/tarvelkt}")
+size_mib=${2:-1024}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelkit-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+image=$work/image.raw
+half=$((size_mib / 2))
+# Half random data, half text: the compression has something to find.
+head -c $((half * 1048576)) /dev/urandom > "$image"
+python3 - "$image" $(((size_mib - half) * 1048576)) <<'PY'
+import sys
+path, size = sys.argv[1], int(sys.argv[2])
+line = b"The quick brown fox jumps over the lazy dog 0123456789 and so on.\n"
+with open(path, "ab") as f:
+    block = line * (1048576 // len(line) + 1)
+    written = 0
+    while written < size:
+        piece = block[: min(len(block), size - written)]
+        f.write(piece)
+        written += len(piece)
+PY
+sync
+
+# Runs a command under GNU time; prints seconds and peak KiB.
+measure() {
+    local log=$work/time.log
+    /usr/bin/time -v -o "$log" "$@" > "$work/run.out" 2>&1 < /dev/null || {
+        echo "failed: $*" >&2
+        tail -n 20 "$work/run.out" >&2
+        exit 1
+    }
+    local elapsed peak
+    elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
+    peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+    echo "$(python3 -c "
+t='$elapsed'.split(':'); s=0.0
+for p in t: s=s*60+float(p)
+print('%.2f' % s)") $peak"
+}
+
+options() {   # action-specific options file
+    local file=$work/$1.opt
+    shift
+    printf '%s\n' "$@" "quit=yes" > "$file"
+    echo "$file"
+}
+
+cat > "$work/crc.py" <<'PY'
+import sys, zlib
+crc = 0
+with open(sys.argv[1], "rb") as f:
+    while True:
+        chunk = f.read(1048576)
+        if not chunk:
+            break
+        crc = zlib.crc32(chunk, crc)
+print("%08x" % crc)
+PY
+
+mkdir -p "$work/plain" "$work/packed"
+save_plain=$(options save_plain "raw_file=$image" "filesystem=no" "file=$work/plain/bk.000" \
+    "automatic_naming=yes" "max_size=2047" "def_level=0")
+check_plain=$(options check_plain "file=$work/plain/bk.000" "automatic_naming=yes")
+restore_plain=$(options restore_plain "file=$work/plain/bk.000" "automatic_naming=yes" \
+    "new_raw_file=$work/restored.raw")
+save_packed=$(options save_packed "raw_file=$image" "filesystem=no" "file=$work/packed/bk.000" \
+    "automatic_naming=yes" "max_size=2047" "def_level=6")
+
+read crc_s crc_kb < <(measure python3 "$work/crc.py" "$image")
+read save_s save_kb < <(measure "$program" -cui -term no -s -f "$save_plain")
+read check_s check_kb < <(measure "$program" -cui -term no -t -f "$check_plain")
+read restore_s restore_kb < <(measure "$program" -cui -term no -r -f "$restore_plain")
+cmp "$image" "$work/restored.raw" || { echo "restored image differs" >&2; exit 1; }
+rm -f "$work/restored.raw"
+read gzip_s gzip_kb < <(measure bash -c "gzip -6 < '$image' > '$work/image.gz'")
+read packed_s packed_kb < <(measure "$program" -cui -term no -s -f "$save_packed")
+
+bytes=$((size_mib * 1048576))
+gzip_size=$(stat -c %s "$work/image.gz")
+packed_size=$(cat "$work"/packed/bk.* | wc -c)
+packed_files=$(ls "$work"/packed | wc -l)
+
+python3 - <<PY
+size = $bytes
+rows = [
+    ("crc32 pass (zlib, 1 MiB chunks)", $crc_s, $crc_kb),
+    ("save, level 0", $save_s, $save_kb),
+    ("check", $check_s, $check_kb),
+    ("restore to a new raw file", $restore_s, $restore_kb),
+    ("gzip -6", $gzip_s, $gzip_kb),
+    ("save, level 6", $packed_s, $packed_kb),
+]
+print("image: %d MiB, half random, half text" % (size >> 20))
+print("%-34s %9s %10s %11s" % ("run", "seconds", "MiB/s", "peak KiB"))
+for name, seconds, kib in rows:
+    rate = size / 1048576 / seconds if seconds > 0 else float("inf")
+    print("%-34s %9.2f %10.1f %11d" % (name, seconds, rate, kib))
+crc = $crc_s
+for name, seconds in (("save", $save_s), ("check", $check_s), ("restore", $restore_s)):
+    print("%-8s at %5.1f%% of the crc32 pass (target 85%%)" % (name, 100.0 * crc / seconds if seconds else 0))
+print("level-6 save %.2fx the time of gzip -6 (target at most 1.00)" % ($packed_s / $gzip_s))
+print("level-6 backup %d bytes in %d files, gzip output %d bytes, headers %d bytes"
+      % ($packed_size, $packed_files, $gzip_size, $packed_files * 104))
+print("backup - (gzip + headers) = %d bytes (target at most 0)"
+      % ($packed_size - ($gzip_size + $packed_files * 104)))
+PY

@@ -1,0 +1,158 @@
+// DestinationFileCheck.cpp -- checks on a file about to be written.
+#include "program/DestinationFileCheck.h"
+
+#include <cstdlib>
+
+#include "foundation/Allocation.h"
+#include "foundation/FormatAllocated.h"
+#include "foundation/LogFile.h"
+#include "foundation/UserInterface.h"
+#include "foundation/UserMessages.h"
+#include "filesystems/driver/Driver.h"
+#include "imaging/backup/BackupMessages.h"
+#include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_File.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/streams/Flux.h"
+#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/SupportMessages.h"
+#include "imaging/supports/Support_Bloc.h"
+#include "program/FileAccess.h"
+#include "program/OptionsIowrap.h"
+#include "program/Options.h"
+#include "program/ProgramMessages.h"
+#include "program/SourceSetNames.h"
+
+namespace {
+
+// The path the source stream judges: //N and the driver's absolute path
+// on a mounted driver, else the name itself. Owned.
+char* fullPathOf(IO_Driver* driver, const char* name)
+{
+    if (driver == nullptr)
+        return duplicateString(name);
+    uint32_t mountNumber = IO_Wrapper::getMountValue(driver);
+    if (mountNumber == IO_Wrapper::kNotMounted)
+        return duplicateString(name);
+    char* absolute = driver->getAbsolutePath(name);
+    char* mountPath = IO_Wrapper::makeMountPath(mountNumber);
+    char* full = formatAllocated("%s%s", mountPath, absolute != nullptr ? absolute : name);
+    free(mountPath);
+    free(absolute);
+    return full;
+}
+
+bool refuse(const char* text, bool automatic, char** name)
+{
+    showErrorMessage(text, automatic);
+    free(*name);
+    *name = nullptr;
+    return false;
+}
+
+bool refuseOwned(char* text, bool automatic, char** name)
+{
+    refuse(text, automatic, name);
+    free(text);
+    return false;
+}
+
+bool verifyFreeSize()
+{
+    OptionsIowrap* options = dynamic_cast<OptionsIowrap*>(currentOptions);
+    return options == nullptr || options->getVerifyFreeSize();
+}
+
+// The save stream of an element, or null for any other source.
+Flux_Bloc* elementStream(Flux* source)
+{
+    if (source == nullptr || source->getStreamKind() != Flux::kKindSectors)
+        return nullptr;
+    return static_cast<Flux_Bloc*>(source);
+}
+
+// Whether the filesystem of the dialog lies on the element being saved:
+// its support holds the element, or is held by it.
+bool driverOnElement(IO_Driver* driver, Flux_Bloc* element)
+{
+    Support_Bloc* support = Driver::supportOf(driver);
+    if (support == nullptr || element == nullptr)
+        return false;
+    Support_Bloc* saved = element->getSupport();
+    return support->usesSupport(saved) || saved->usesSupport(support);
+}
+
+}  // namespace
+
+bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char** name,
+                          IO_File** file)
+{
+    *file = nullptr;
+    FileAccess access{driver};
+    char* full = fullPathOf(driver, *name);
+    unsigned mode = kOpenCreate;
+
+    if (access.checkAccess(*name, kAccessExists)) {
+        if (!access.checkAccess(*name, kAccessWrite)) {
+            free(full);
+            return refuse(messageText(msgCheckCannotOverwrite), automatic, name);
+        }
+        Flux_Bloc* element = elementStream(source);
+        if (element != nullptr && !element->allowsSaveOnItself() &&
+            (driverOnElement(driver, element) || element->checkFileCreation(full, 1) != nullptr)) {
+            // On the element being saved only an empty file may be reused.
+            IO_File* existing = access.open(*name, kOpenRead);
+            if (existing == nullptr) {
+                free(full);
+                return refuse(messageText(msgCheckCannotOverwrite), automatic, name);
+            }
+            uint64_t size = existing->getSize();
+            access.close(&existing);
+            if (size != 0) {
+                free(full);
+                return refuse(messageText(msgCheckNotEmptyOnElement), automatic, name);
+            }
+        }
+        if (!automatic && !currentUserInterface->askQuestion(messageText(msgWarningTitle),
+                                                      messageText(msgCheckOverwriteQuestion),
+                                                      nullptr, false)) {
+            free(full);
+            free(*name);
+            *name = nullptr;
+            return false;
+        }
+        mode = kOpenEmpty;
+    }
+
+    const char* refusal = source != nullptr ? source->checkFileCreation(full, 0) : nullptr;
+    Flux_Bloc* element = elementStream(source);
+    if (refusal == nullptr && element != nullptr && driverOnElement(driver, element) &&
+        (element->getFlags() & Flux_Bloc::kFlagOnItself) == 0)
+        refusal = messageText(msgSupportFileOnElement);
+    // Whatever writes the file: it may not be one the run still reads.
+    if (refusal == nullptr)
+        refusal = destinationFileConflict(full, source);
+    if (refusal != nullptr) {
+        free(full);
+        return refuse(refusal, automatic, name);
+    }
+    if (mode == kOpenEmpty && automatic) {
+        // Names from the options replace existing files unasked (batch
+        // runs rely on it); the log keeps what was replaced.
+        char* line = formatAllocated(messageText(msgCheckOverwrittenLog), full);
+        logText(line);
+        free(line);
+    }
+    free(full);
+
+    *file = access.open(*name, mode);
+    if (*file == nullptr)
+        return refuseOwned(access.errorMessage(messageText(msgFileOpenError), *name), automatic,
+                           name);
+    if (verifyFreeSize() && access.freeSize(*name) == 0) {
+        access.close(file);
+        return refuse(messageText(msgCheckNoFreeSpace), automatic, name);
+    }
+    return true;
+}

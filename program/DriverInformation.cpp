@@ -1,0 +1,30 @@
+// DriverInformation.cpp -- the driver-information action.
+#include "program/DriverInformation.h"
+
+#include <cstdlib>
+
+#include "foundation/FormatAllocated.h"
+#include "foundation/UserInterface.h"
+#include "program/ProgramMessages.h"
+#include "program/ResidentDriverState.h"
+
+void showDriverInformation()
+{
+    StringArray files = residentDriverFiles();
+    char* list = files.getSize() == 0
+                     ? formatAllocated("%s", messageText(msgDriverNoElement))
+                     : formatAllocated(messageText(msgDriverFiles), (unsigned long)files.getSize());
+    char* text = formatAllocated(messageText(msgDriverSimulates), residentDriverLetter(),
+                                 (unsigned)residentDriverSectorSize(), list);
+    free(list);
+    UserInterface* ui = currentUserInterface;
+    if (files.getSize() == 0) {
+        ui->showInformationDialog(messageText(msgDriverInformationTitle), text, true, nullptr);
+    } else {
+        ui->openDriverInformation(text, files);
+        if (ui->getStopSimulating())
+            stopResidentDriverSimulating();
+        ui->closeDriverInformation();
+    }
+    free(text);
+}

@@ -1,0 +1,45 @@
+// ElementAccess.cpp -- the protection of a chosen element.
+#include "program/ElementAccess.h"
+
+#include <cstdlib>
+
+#include "foundation/RunStops.h"
+#include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/SupportBlocManager.h"
+#include "imaging/supports/Support_Bloc.h"
+#include "program/FileAccess.h"
+#include "program/OptionsFull.h"
+#include "program/ProgramMessages.h"
+
+void unmountElementDriver(IO_Driver* driver)
+{
+    uint32_t mountNumber = IO_Wrapper::getMountValue(driver);
+    if (mountNumber == IO_Wrapper::kNotMounted)
+        return;
+    char* message = nullptr;
+    if (!IO_Wrapper::unmount(driver, &message))
+        stopWithMessage(message != nullptr ? message : messageText(msgChoiceCannotTreat), 0);
+    free(message);
+    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    if (options != nullptr)
+        options->removeMountNumber((int)mountNumber);
+}
+
+void checkElementAccess(Flux_Bloc* stream)
+{
+    Support_Bloc* support = stream->getSupport();
+    unsigned flags = streamAccessFlags(stream->getFilesystemType(), stream->isReading());
+    bool refused = false;
+    if ((flags & SupportBlocManager::kLock) != 0 && IO_Wrapper::isSupportSystemMounted(support))
+        refused = true;
+    else if ((flags & SupportBlocManager::kWrite) != 0 &&
+             (IO_Wrapper::isSupportInUse(support, true) ||
+              IO_Wrapper::isSupportMountedElsewhere(support, nullptr)))
+        refused = true;
+    if (refused)
+        stopWithMessage(IO_Wrapper::formatErrorMessage(messageText(msgChoiceCannotMount), nullptr,
+                                                       true, messageWidth()),
+                        0);
+}

@@ -1,0 +1,52 @@
+// RawFileNames.cpp -- naming a raw image file.
+#include "program/RawFileNames.h"
+
+#include <cstdlib>
+
+#include "foundation/UserInterface.h"
+#include "foundation/UserMessages.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
+#include "program/BackupSetFile.h"
+#include "program/FileDialogCallbacks.h"
+#include "program/ProgramHelpTexts.h"
+#include "program/ProgramMessages.h"
+#include "program/RunState.h"
+#include "program/SourceSetNames.h"
+
+char* askNewRawFileName(IO_File** file)
+{
+    UserInterface* ui = currentUserInterface;
+    StringArray drives = listDriveChoices();
+    ui->openFileChoice(messageText(msgRawFileTitle), nullptr, &drives, nullptr, nullptr, nullptr, 0,
+                       nullptr, nullptr, nullptr,
+                       ui->getMountOffer() ? mountPartitionCallback : nullptr, askCreateDirectory,
+                       nullptr, messageText(helpNewRawFile));
+    char* name = openBackupSetFile(false, nullptr, kOpenCreate, true, sourceStream, nullptr, -1, file);
+    ui->closeFileChoice();
+    return name;
+}
+
+char* askExistingRawFileName(IO_File** file)
+{
+    UserInterface* ui = currentUserInterface;
+    ui->openFileChoice(messageText(msgRawFileTitle), nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                       nullptr, nullptr, nullptr,
+                       ui->getMountOffer() ? mountPartitionCallback : nullptr, nullptr, nullptr,
+                       messageText(helpExistingRawFile));
+    char* name = nullptr;
+    for (;;) {
+        name = openBackupSetFile(false, nullptr, kOpenRewrite, true, nullptr, nullptr, -1, file);
+        if (name == nullptr)
+            break;
+        // Restoring into a file the operation still reads would destroy it.
+        const char* refusal = destinationFileConflict(name, sourceStream);
+        if (refusal == nullptr)
+            break;
+        showError(refusal);
+        IO_Wrapper::closeFile(file);
+        free(name);
+    }
+    ui->closeFileChoice();
+    return name;
+}

@@ -1,0 +1,21 @@
+// ResidentDriverState.cpp -- the fixed state of the absent resident driver.
+#include "program/ResidentDriverState.h"
+
+char residentDriverLetter()
+{
+    return ' ';
+}
+
+uint32_t residentDriverSectorSize()
+{
+    return 0;
+}
+
+StringArray residentDriverFiles()
+{
+    return StringArray();
+}
+
+void stopResidentDriverSimulating()
+{
+}

@@ -1,0 +1,57 @@
+// SourceFileHeaderCheck.cpp -- header check of a file of a set being read.
+#include "program/SourceFileHeaderCheck.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/FormatAllocated.h"
+#include "foundation/UserInterface.h"
+#include "foundation/UserMessages.h"
+#include "imaging/backup/Fichier.h"
+#include "imaging/io/IO_File.h"
+#include "program/Options.h"
+#include "program/OptionsFluxOctet.h"
+#include "program/ProgramMessages.h"
+
+static bool noCrcSet()
+{
+    OptionsFluxOctet* options = dynamic_cast<OptionsFluxOctet*>(currentOptions);
+    return options != nullptr && options->getNoCrc();
+}
+
+int sourceFileHeaderCode(Fichier* set, const EnTete::T_Header* previous,
+                         EnTete::T_Header* header, EnTete::T_RestoreLimits* record)
+{
+    IO_File* file = set->getCurrentFile();
+    if (file == nullptr || !set->readHeader(header, record))
+        return EnTete::kHeaderAccessError;
+    bool recordPresent = false;
+    int code = checkHeader(file->getSize(), previous, *header, &recordPresent);
+    if (code == EnTete::kHeaderOk && previous == nullptr && recordPresent)
+        code = checkRecordCrc(record);
+    return code;
+}
+
+bool checkSourceFileHeader(Fichier* set, const EnTete::T_Header* previous, bool beep,
+                           EnTete::T_Header* header, EnTete::T_RestoreLimits* record)
+{
+    int code = sourceFileHeaderCode(set, previous, header, record);
+    if (code == EnTete::kHeaderOk)
+        return true;
+    const char* name = set->getCurrentName();
+    char* text = formatAllocated(messageText(msgCheckFileIncorrect), name != nullptr ? name : "",
+                                 headerErrorText(code));
+    bool accepted = false;
+    if (code == EnTete::kHeaderBadCrc && noCrcSet()) {
+        char* question = formatAllocated("%s%s", text, messageText(msgCheckNoCrcQuestion));
+        UserInterface* ui = currentUserInterface;
+        if (beep)
+            ui->beep();
+        accepted = ui->askQuestion(messageText(msgErrorTitle), question, nullptr, false);
+        free(question);
+    } else {
+        showErrorMessage(text, beep);
+    }
+    free(text);
+    return accepted;
+}

@@ -1,0 +1,114 @@
+// Checking a backup with the real program in batch: an intact set passes,
+// and each damage ends the run with its status and message, a missing file
+// never making the run wait for input that will not come. Sets are
+// written by an independent python writer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "support/ProgramRunner.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+bool contains(const std::string& text, const std::string& piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
+{
+    ScratchDirectory scratch;
+    // 4.5 MiB of data in files of 1 MiB: bk.000 to bk.004.
+    std::string data = scratch.file("data.bin");
+    ASSERT_EQ(runCommand("head -c 4718592 /dev/urandom > " + data), 0);
+    std::string master = scratch.file("master");
+    ASSERT_EQ(runCommand("python3 " + std::string(sourceDirectory()) +
+                         "/tests/imaging/backup/backup_set.py write " + master + " " + data +
+                         " --max 1048576 --type 0 >/dev/null"),
+              0);
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& base)> damage;
+        const char* extraOptions;
+        int status;
+        const char* expected;
+        bool dataRead;   // the progress of the test pass began
+    };
+    const Case cases[] = {
+        { "intact", [](const std::string&) {}, "", 0, "End of execution.", true },
+        { "intact, existence checked", [](const std::string&) {}, "check_files_exist=yes\n", 0,
+          "End of execution.", true },
+        { "data byte flipped in bk.002",
+          [](const std::string& b) {
+              std::string c = readFile(b + ".002");
+              c[70000] ^= 1;
+              writeFile(b + ".002", c);
+          },
+          "", 1, "Computed CRC is not equal to saved CRC.", true },
+        { "data byte flipped in the last file",
+          [](const std::string& b) {
+              std::string c = readFile(b + ".004");
+              c[200] ^= 1;
+              writeFile(b + ".004", c);
+          },
+          "", 3, "Computed CRC is not equal to saved CRC.", true },
+        { "bk.003 missing, existence checked",
+          [](const std::string& b) { unlink((b + ".003").c_str()); }, "check_files_exist=yes\n", 1,
+          "Checking for file existence fails on file", false },
+        { "bk.003 missing", [](const std::string& b) { unlink((b + ".003").c_str()); }, "", 2,
+          "Source file number 4", true },
+        { "bk.001 and bk.002 swapped",
+          [](const std::string& b) {
+              std::string one = readFile(b + ".001");
+              writeFile(b + ".001", readFile(b + ".002"));
+              writeFile(b + ".002", one);
+          },
+          "", 2, "bad file number", true },
+        { "bk.001 and bk.002 swapped, existence checked",
+          [](const std::string& b) {
+              std::string one = readFile(b + ".001");
+              writeFile(b + ".001", readFile(b + ".002"));
+              writeFile(b + ".002", one);
+          },
+          "check_files_exist=yes\n", 1, "bad file number", false },
+        { "first file cut", [](const std::string& b) { truncate((b + ".000").c_str(), 60); }, "", 2,
+          "is incorrect", false },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string base = scratch.file("set" + std::to_string(index++));
+        for (int n = 0; n < 5; ++n) {
+            std::string suffix = ".00" + std::to_string(n);
+            writeFile(base + suffix, readFile(master + suffix));
+        }
+        c.damage(base);
+        std::string options = base + ".opt";
+        writeFile(options, "file=" + base + ".000\nautomatic_naming=yes\nquit=yes\n" +
+                               c.extraOptions);
+        ProgramRun run = runBatch({ "-t", "-f", options });
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_TRUE(contains(run.output, c.expected)) << run.output;
+        EXPECT_EQ(contains(run.output, "Testing file"), c.dataRead) << run.output;
+    }
+}

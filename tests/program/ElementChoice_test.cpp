@@ -1,0 +1,389 @@
+// Element choice over a small support tree of test supports: the rows a
+// level shows (streams with their variants, then children), the walk back
+// and forth, the options' choice and its refusals, the destinations that
+// are dropped or refused, and an element that needs a filesystem driver
+// this build does not have.
+#include "program/ElementChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imaging/streams/Flux_Bloc_Complet.h"
+#include "imaging/supports/SupportKinds.h"
+#include "program/RunState.h"
+#include "support/ChildProcess.h"
+#include "support/MemorySupport.h"
+#include "support/ScriptedUserInterface.h"
+
+namespace {
+
+// A whole-support stream that claims the variants a filesystem stream
+// may offer.
+class VariantStream : public Flux_Bloc_Complet
+{
+public:
+    VariantStream(Support_Bloc* support, bool reading, bool onItself, bool withoutSwap)
+        : Flux_Bloc_Complet(support, reading, true, 0), onItself(onItself), withoutSwap(withoutSwap)
+    {
+    }
+    Flux_Bloc* clone() override { return new VariantStream(*this); }
+    bool canSaveOnItself() override { return onItself; }
+    bool canLeaveOutSwap() override { return withoutSwap; }
+    char* getDescription(int kind) override
+    {
+        if (kind != 1 && kind != 3)
+            return Flux_Bloc_Complet::getDescription(kind);
+        std::string row = "stream flags " + std::to_string(getFlags());
+        return strdup(row.c_str());
+    }
+
+private:
+    bool onItself;
+    bool withoutSwap;
+};
+
+// A support with the children and streams the test gives it.
+class TreeSupport : public MemorySupport
+{
+public:
+    explicit TreeSupport(const std::string& name) : MemorySupport(64), name(name) { ensureOpen(); }
+
+    T_SupportList listChildren(bool* selectedByOptions) override
+    {
+        if (selectedByOptions != nullptr)
+            *selectedByOptions = childrenByOptions;
+        T_SupportList list;
+        for (Support_Bloc* child : children)
+            list.add(child->acquire(0));
+        return list;
+    }
+    T_FluxList buildSaveStreams(bool* selectedByOptions) override
+    {
+        if (selectedByOptions != nullptr)
+            *selectedByOptions = streamsByOptions;
+        T_FluxList list;
+        for (int i = 0; i < streamCount; ++i)
+            list.add(new VariantStream(this, true, onItself, withoutSwap));
+        return list;
+    }
+    T_FluxList buildRestoreStreams(const EnTete::T_Header*, const EnTete::T_RestoreLimits*,
+                                   bool* selectedByOptions, const char** error) override
+    {
+        if (selectedByOptions != nullptr)
+            *selectedByOptions = false;
+        T_FluxList list;
+        if (restorable)
+            list.add(new VariantStream(this, false, false, false));
+        else if (error != nullptr)
+            *error = "too small for the saved element";
+        return list;
+    }
+    char* getText(int kind) override
+    {
+        if (kind == 1)
+            return strdup(name.c_str());
+        return MemorySupport::getText(kind);
+    }
+
+    std::string name;
+    std::vector<Support_Bloc*> children;
+    int streamCount = 0;
+    bool onItself = false;
+    bool withoutSwap = false;
+    bool childrenByOptions = false;
+    bool streamsByOptions = false;
+    bool restorable = true;
+};
+
+// Keeps the rows of every list shown.
+class ChoiceInterface : public ScriptedUserInterface
+{
+public:
+    void openListChoice(const char* title, const char* text, const StringArray& lines,
+                        bool cancelAllowed, bool backAllowed, const char* helpText) override
+    {
+        ScriptedUserInterface::openListChoice(title, text, lines, cancelAllowed, backAllowed,
+                                              helpText);
+        std::vector<std::string> shown;
+        for (size_t i = 0; i < lines.getSize(); ++i)
+            shown.push_back(lines[i]);
+        rows.push_back(shown);
+    }
+    std::vector<std::vector<std::string>> rows;
+};
+
+// The test supports offered by the root, as a support kind of their own.
+std::vector<Support_Bloc*> rootSupports;
+
+void enumerateTestSupports(Support_Bloc::T_SupportList& result, bool* selectedByOptions)
+{
+    if (selectedByOptions != nullptr) {
+        *selectedByOptions = false;
+        return;
+    }
+    for (Support_Bloc* support : rootSupports)
+        result.add(support->acquire(0));
+}
+
+void restoreOnTestSupports(Support_Bloc::T_FluxList& result, const EnTete::T_Header* header,
+                           const EnTete::T_RestoreLimits* limits, bool* selectedByOptions,
+                           bool* stop)
+{
+    if (selectedByOptions != nullptr) {
+        *selectedByOptions = false;
+        return;
+    }
+    for (Support_Bloc* support : rootSupports) {
+        Support_Bloc::T_FluxList found =
+            support->buildRestoreStreams(header, limits, nullptr, nullptr);
+        result.addAll(found);
+    }
+}
+
+class ElementChoiceTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        currentUserInterface = &ui;
+        saved = supportKinds[Support_Bloc::kIdentityRawFileList];
+        registerSupportKind(Support_Bloc::kIdentityRawFileList,
+                            SupportKind{ enumerateTestSupports, restoreOnTestSupports });
+        memset(&header, 0, sizeof(header));
+        header.supportType = EnTete::kSupportDisk;
+    }
+    void TearDown() override
+    {
+        registerSupportKind(Support_Bloc::kIdentityRawFileList, saved);
+        for (Support_Bloc* support : rootSupports)
+            support->release(0);
+        rootSupports.clear();
+        for (TreeSupport* support : made)
+            support->release(0);
+        currentUserInterface = nullptr;
+    }
+    TreeSupport* make(const std::string& name)
+    {
+        TreeSupport* support = new TreeSupport(name);
+        made.push_back(support);
+        return support;
+    }
+
+    ChoiceInterface ui;
+    SupportKind saved;
+    std::vector<TreeSupport*> made;
+    EnTete::T_Header header;
+    EnTete::T_RestoreLimits record = {};
+};
+
+}  // namespace
+
+TEST(ElementKinds, ContainersAreAddedForTheWalk)
+{
+    static const struct { int mask; int walk; } cases[] = {
+        { 1 << 3, (1 << 3) | (1 << 8) },                                   // devices: the list
+        { 1 << 0, (1 << 0) | (1 << 1) | (1 << 5) | (1 << 9) },             // partitions
+        { 1 << 4, (1 << 4) | (1 << 1) | (1 << 5) | (1 << 9) },
+        { 1 << 6, (1 << 6) | (1 << 9) },                                   // drive raw files
+        { kMountableKinds, 0x59 | (1 << 1) | (1 << 5) | (1 << 8) | (1 << 9) },
+        { 1 << 2, 1 << 2 },
+        { kAllKinds, kAllKinds },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(expandKindMask(c.mask), c.walk);
+    }
+}
+
+TEST_F(ElementChoiceTest, StreamsWithTheirVariantsThenChildren)
+{
+    TreeSupport* disk = make("disk");
+    disk->streamCount = 1;
+    disk->onItself = true;
+    disk->withoutSwap = true;
+    TreeSupport* partition = make("partition");
+    partition->streamCount = 1;
+    disk->children.push_back(partition);
+
+    ui.queueChoice(0);
+    Flux_Bloc* stream = chooseSourceElement(disk);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->getFlags(), 0);
+    ASSERT_EQ(ui.rows.size(), 1u);
+    EXPECT_EQ(ui.rows[0], (std::vector<std::string>{ "stream flags 0", "stream flags 1",
+                                                      "stream flags 2", "stream flags 3",
+                                                      "partition" }));
+    delete stream;
+}
+
+TEST_F(ElementChoiceTest, OnlyTheVariantsAStreamCanHave)
+{
+    TreeSupport* disk = make("disk");
+    disk->streamCount = 2;
+    disk->withoutSwap = true;
+    ui.queueChoice(0);
+    delete chooseSourceElement(disk);
+    ASSERT_EQ(ui.rows.size(), 1u);
+    EXPECT_EQ(ui.rows[0], (std::vector<std::string>{ "stream flags 0", "stream flags 2",
+                                                      "stream flags 0", "stream flags 2" }));
+}
+
+TEST_F(ElementChoiceTest, ASingleStreamIsTakenWithoutAQuestion)
+{
+    TreeSupport* drive = make("drive");
+    drive->streamCount = 1;
+    Flux_Bloc* stream = chooseSourceElement(drive);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->getSupport(), drive);
+    EXPECT_EQ(ui.count("openListChoice"), 0u);
+    delete stream;
+}
+
+TEST_F(ElementChoiceTest, BackReturnsToTheLevelAbove)
+{
+    TreeSupport* disk = make("disk");
+    TreeSupport* first = make("first");
+    first->streamCount = 2;
+    TreeSupport* second = make("second");
+    second->streamCount = 2;
+    disk->children = { first, second };
+    ui.queueChoice(0);                               // enter "first"
+    ui.queueChoice(ScriptedUserInterface::kBack);   // and leave it
+    ui.queueChoice(1);                               // enter "second"
+    ui.queueChoice(1);                               // its second stream
+    Flux_Bloc* stream = chooseSourceElement(disk);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->getSupport(), second);
+    EXPECT_EQ(ui.rows.size(), 4u);
+    delete stream;
+}
+
+TEST_F(ElementChoiceTest, RefusalsOfTheOptionsAndOfThisBuildStopTheRun)
+{
+    struct Case {
+        const char* what;
+        std::function<Support_Bloc*(ElementChoiceTest*)> build;
+        long answer;
+        const char* message;
+        int status;
+    };
+    const Case cases[] = {
+        { "options name no child",
+          [](ElementChoiceTest* t) {
+              TreeSupport* disk = t->make("disk");
+              disk->childrenByOptions = true;
+              return disk;
+          },
+          -3, "No element agrees with given options.", 1 },
+        { "options name two children",
+          [](ElementChoiceTest* t) {
+              TreeSupport* disk = t->make("disk");
+              disk->childrenByOptions = true;
+              disk->children = { t->make("a"), t->make("b") };
+              return disk;
+          },
+          -3, "There was not enough option to choose an element.", 1 },
+        { "options leave two streams",
+          [](ElementChoiceTest* t) {
+              TreeSupport* disk = t->make("disk");
+              disk->streamsByOptions = true;
+              disk->streamCount = 2;
+              return disk;
+          },
+          -3, "There was not enough option to choose an element.", 1 },
+        { "without swap files, no filesystem driver",
+          [](ElementChoiceTest* t) {
+              TreeSupport* disk = t->make("disk");
+              disk->streamCount = 1;
+              disk->withoutSwap = true;
+              return disk;
+          },
+          1, "Program cannot treat this type of element for this operation.", 1 },
+        { "nothing at the top", [](ElementChoiceTest* t) { return t->make("empty"); }, -3,
+          "No element agrees with given choices.", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Support_Bloc* top = c.build(this);
+        ChildResult result = runInChild([&] {
+            ui.echoTo(1);
+            if (c.answer != -3)
+                ui.queueChoice(c.answer);
+            chooseSourceElement(top);
+            printf("returned\n");
+        });
+        EXPECT_TRUE(result.exitedWith(c.status)) << describe(result);
+        EXPECT_NE((result.out + result.err).find(c.message), std::string::npos)
+            << result.out << result.err;
+        EXPECT_EQ(result.out.find("returned"), std::string::npos);
+    }
+}
+
+TEST_F(ElementChoiceTest, DestinationsConfirmedAndSourceSupportsDropped)
+{
+    TreeSupport* source = make("source");
+    source->streamCount = 1;
+    TreeSupport* inside = make("inside source");
+    inside->setParent(source);
+    TreeSupport* other = make("other");
+    rootSupports = { inside->acquire(0), other->acquire(0) };
+
+    Flux_Bloc* copied = chooseSourceElement(source);
+    ASSERT_NE(copied, nullptr);
+    sourceStream = copied;
+    ui.queueChoice(0);
+    ui.queueAnswer(false);   // the warning: not this one
+    ui.queueChoice(0);
+    ui.queueAnswer(true);
+    Flux_Bloc* destination = chooseDestinationElement(copied, &header, &record);
+    ASSERT_NE(destination, nullptr);
+    EXPECT_EQ(destination->getSupport(), other);
+    ASSERT_EQ(ui.rows.size(), 2u);
+    // Only "other": the support that holds the source is not offered.
+    EXPECT_EQ(ui.rows[0][0], "stream flags 0");
+    EXPECT_EQ(ui.rows[0][1], "Select a support to see why it is not displayed.");
+    EXPECT_EQ(ui.rows[0].size(), 2u);
+    EXPECT_EQ(ui.count("openQuestion"), 2u);
+    delete destination;
+    delete copied;
+    sourceStream = nullptr;
+}
+
+TEST_F(ElementChoiceTest, NoDestinationOffersAnotherSourceOrStops)
+{
+    TreeSupport* small = make("small");
+    small->restorable = false;
+    rootSupports = { small->acquire(0) };
+    ui.queueChoice(1);   // "Try with another source."
+    EXPECT_EQ(chooseDestinationElement(nullptr, &header, &record), nullptr);
+    ASSERT_EQ(ui.rows.size(), 1u);
+    EXPECT_EQ(ui.rows[0], (std::vector<std::string>{
+                              "Select a support to see why it is not displayed.",
+                              "Try with another source." }));
+
+    ChildResult result = runInChild([&] {
+        ui.queueChoice(ScriptedUserInterface::kCancel);
+        chooseDestinationElement(nullptr, &header, &record);
+    });
+    EXPECT_TRUE(result.exitedWith(2)) << describe(result);
+}
+
+TEST_F(ElementChoiceTest, AWriteProtectedDestinationIsRefused)
+{
+    TreeSupport* locked = make("locked");
+    locked->setWritableFlag(false);
+    rootSupports = { locked->acquire(0) };
+    ChildResult result = runInChild([&] {
+        ui.echoTo(1);
+        ui.queueChoice(0);
+        ui.queueAnswer(true);
+        chooseDestinationElement(nullptr, &header, &record);
+        printf("returned\n");
+    });
+    EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+    EXPECT_NE((result.out + result.err).find("Support is protected to not be written."),
+              std::string::npos);
+    EXPECT_EQ(result.out.find("returned"), std::string::npos);
+}

@@ -1,0 +1,28 @@
+// ProgramRunner.h -- runs the real program as a batch user would: the
+// line-mode console, no terminal program, standard input closed, the C
+// locale; its output and exit status.
+#ifndef TARVELKIT_TESTS_SUPPORT_PROGRAM_RUNNER_H
+#define TARVELKIT_TESTS_SUPPORT_PROGRAM_RUNNER_H
+
+#include <string>
+#include <vector>
+
+struct ProgramRun
+{
+    int status = -1;      // exit status, -1 when killed or killed by a signal
+    bool timedOut = false;
+    std::string output;   // standard output and error together
+};
+
+// Runs the program with "-cui -term no" and the arguments; a run that
+// lasts longer than timeoutSeconds is killed.
+ProgramRun runBatch(const std::vector<std::string>& arguments, int timeoutSeconds = 120);
+
+// The command line that starts the program the same way (for a pty).
+std::vector<std::string> batchCommand(const std::vector<std::string>& arguments);
+
+// Replaces the current process (a pty child) with the program started the
+// same way; never returns.
+[[noreturn]] void execBatch(const std::vector<std::string>& arguments);
+
+#endif
