@@ -14,6 +14,7 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/RawFiles.h"
 #include "imaging/supports/Root_Support_Bloc.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/Support_Bloc.h"
@@ -21,7 +22,6 @@
 #include "program/OptionsFull.h"
 #include "program/ProgramHelpTexts.h"
 #include "program/ProgramMessages.h"
-#include "imaging/supports/RawFiles.h"
 #include "program/SourceSetNames.h"
 #include "program/SupportTexts.h"
 

@@ -19,7 +19,7 @@ char* askNewRawFileName(IO_File** file)
 {
     UserInterface* ui = currentUserInterface;
     StringArray drives = listDriveChoices();
-    ui->openFileChoice(messageText(msgRawFileTitle), nullptr, &drives, nullptr, nullptr, nullptr, 0,
+    ui->openFileChoice(messageText(msgRawSupportTitle), nullptr, &drives, nullptr, nullptr, nullptr, 0,
                        nullptr, nullptr, nullptr,
                        ui->getMountOffer() ? mountPartitionCallback : nullptr, askCreateDirectory,
                        nullptr, messageText(helpNewRawFile));
@@ -31,7 +31,7 @@ char* askNewRawFileName(IO_File** file)
 char* askExistingRawFileName(IO_File** file)
 {
     UserInterface* ui = currentUserInterface;
-    ui->openFileChoice(messageText(msgRawFileTitle), nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+    ui->openFileChoice(messageText(msgRawSupportTitle), nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                        nullptr, nullptr, nullptr,
                        ui->getMountOffer() ? mountPartitionCallback : nullptr, nullptr, nullptr,
                        messageText(helpExistingRawFile));

@@ -73,7 +73,7 @@ bool DiskRawFile::usesSupport(const Support_Bloc* other) const
 char* DiskRawFile::getText(int kind)
 {
     if (kind == 2)
-        return duplicateString(messageText(msgRawFileTitle));
+        return duplicateString(messageText(msgRawSupportTitle));
     char* text = rawFileText(kind, true, raw->getFileName(), (uint64_t)sectorSize * sectorCount);
     return text != nullptr ? text : Disque::getText(kind);
 }

@@ -146,7 +146,7 @@ char* RawFileList::getText(int kind)
     switch (kind) {
     case 0:
     case 1:
-        return duplicateString(messageText(msgRawFileTitle));
+        return duplicateString(messageText(msgRawSupportTitle));
     case 8:
         return nullptr;
     case 9:

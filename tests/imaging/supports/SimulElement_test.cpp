@@ -3,7 +3,8 @@
 // backup of an sfdisk image read back at random after one mapping pass
 // (partitions as sfdisk lists them, sectors as the image holds them); an
 // MBR-only backup without partitions; the simulated device's boot values
-// from mkfs.fat boot sectors (python reads the oracle bytes).
+// from mkfs.fat boot sectors (python reads the oracle bytes); the set's
+// files handed to the resident driver's list.
 #include "imaging/supports/SimulElement.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/FluxOctetStateList.h"
@@ -23,6 +25,7 @@
 #include "imaging/supports/PartitionGPTSimulated.h"
 #include "imaging/supports/PeripheriqueDosSimulated.h"
 #include "imaging/supports/RawFiles.h"
+#include "imaging/supports/SimulFileList.h"
 #include "linux/TransferLimits.h"
 #include "support/BackupRoundTrip.h"
 #include "support/CommandOutput.h"
@@ -451,6 +454,31 @@ TEST_F(SimulatedBackup, DeviceBootValues)
         roundtrip::closeBackup(backup);
         backup = nullptr;
     }
+}
+
+// For the resident driver the set hands every file to the driver's list:
+// where its data begin and how many bytes it holds.
+TEST_F(SimulatedBackup, SetFilesReachTheDriversList)
+{
+    std::string image = path("zeros.img");
+    ASSERT_TRUE(makeSparseImage(image, 2880));
+    save(image, 0, 0);
+    EnTete::T_Header header;
+    backup = roundtrip::openBackup(path("set"), &header);
+    ASSERT_NE(nullptr, backup);
+    registerSimulatedFileList();
+    FluxOctetStateList checkpoints;
+    backup->attachCheckpoints(&checkpoints, true);
+    Fichier::setRecorder(nullptr);
+    std::vector<std::string> files;
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < Simul::fileList.getSize(); ++i) {
+        files.push_back(std::to_string(Simul::fileList[i].dataOffset) + " " + Simul::fileList[i].name);
+        bytes += Simul::fileList[i].dataSize;
+    }
+    Simul::clearFileList();
+    EXPECT_EQ((std::vector<std::string>{ "104 " + path("set.000"), "104 " + path("set.001") }), files);
+    EXPECT_EQ(2880u * 512, bytes);
 }
 
 }  // namespace
