@@ -72,12 +72,15 @@ print("%08x" % crc)
 PY
 
 mkdir -p "$work/plain" "$work/packed" "$work/tiny"
-# The fixed cost of a run (start-up waits for the disks to settle, the
-# end flushes them): a check of a backup of 1 MiB.
+# The fixed cost of each action (start-up waits for the disks to settle,
+# a restore waits once more after opening the backup, the end flushes
+# them): the same action on 1 MiB.
 head -c 1048576 "$image" > "$work/tiny.raw"
 save_tiny=$(options save_tiny "raw_file=$work/tiny.raw" "filesystem=no" "file=$work/tiny/bk.000" \
     "automatic_naming=yes" "max_size=2047" "def_level=0")
 check_tiny=$(options check_tiny "file=$work/tiny/bk.000" "automatic_naming=yes")
+restore_tiny=$(options restore_tiny "file=$work/tiny/bk.000" "automatic_naming=yes" \
+    "new_raw_file=$work/tiny-restored.raw")
 save_plain=$(options save_plain "raw_file=$image" "filesystem=no" "file=$work/plain/bk.000" \
     "automatic_naming=yes" "max_size=2047" "def_level=0")
 check_plain=$(options check_plain "file=$work/plain/bk.000" "automatic_naming=yes")
@@ -87,13 +90,18 @@ save_packed=$(options save_packed "raw_file=$image" "filesystem=no" "file=$work/
     "automatic_naming=yes" "max_size=2047" "def_level=6")
 
 read crc_s crc_kb < <(measure python3 "$work/crc.py" "$image")
-measure "$program" -cui -term no -s -f "$save_tiny" > /dev/null
-read fixed_s fixed_kb < <(measure "$program" -cui -term no -t -f "$check_tiny")
+read fixed_save_s fixed_kb < <(measure "$program" -cui -term no -s -f "$save_tiny")
+read fixed_check_s fixed_kb < <(measure "$program" -cui -term no -t -f "$check_tiny")
+read fixed_restore_s fixed_kb < <(measure "$program" -cui -term no -r -f "$restore_tiny")
 read save_s save_kb < <(measure "$program" -cui -term no -s -f "$save_plain")
 read check_s check_kb < <(measure "$program" -cui -term no -t -f "$check_plain")
 read restore_s restore_kb < <(measure "$program" -cui -term no -r -f "$restore_plain")
 cmp "$image" "$work/restored.raw" || { echo "restored image differs" >&2; exit 1; }
 rm -f "$work/restored.raw"
+# A restore writes the whole image and syncs it: the floor of that is a
+# plain copy followed by sync.
+read copy_s copy_kb < <(measure bash -c "cat '$image' > '$work/copy.raw' && sync")
+rm -f "$work/copy.raw"
 read gzip_s gzip_kb < <(measure bash -c "gzip -6 < '$image' > '$work/image.gz'")
 read packed_s packed_kb < <(measure "$program" -cui -term no -s -f "$save_packed")
 
@@ -106,10 +114,13 @@ python3 - <<PY
 size = $bytes
 rows = [
     ("crc32 pass (zlib, 1 MiB chunks)", $crc_s, $crc_kb),
-    ("fixed cost: check of 1 MiB", $fixed_s, $fixed_kb),
+    ("fixed cost: save of 1 MiB", $fixed_save_s, $fixed_kb),
+    ("fixed cost: check of 1 MiB", $fixed_check_s, $fixed_kb),
+    ("fixed cost: restore of 1 MiB", $fixed_restore_s, $fixed_kb),
     ("save, level 0", $save_s, $save_kb),
     ("check", $check_s, $check_kb),
     ("restore to a new raw file", $restore_s, $restore_kb),
+    ("cat to a new file, then sync", $copy_s, $copy_kb),
     ("gzip -6", $gzip_s, $gzip_kb),
     ("save, level 6", $packed_s, $packed_kb),
 ]
@@ -119,11 +130,13 @@ for name, seconds, kib in rows:
     rate = "%10.1f" % (size / 1048576 / seconds) if seconds > 0 and "fixed" not in name else "%10s" % "-"
     print("%-34s %9.2f %s %11d" % (name, seconds, rate, kib))
 crc = $crc_s
-fixed = $fixed_s
-for name, seconds in (("save", $save_s), ("check", $check_s), ("restore", $restore_s)):
+for name, seconds, fixed in (("save", $save_s, $fixed_save_s), ("check", $check_s, $fixed_check_s),
+                             ("restore", $restore_s, $fixed_restore_s)):
     net = max(seconds - fixed, 0.01)
     print("%-8s at %5.1f%% of the crc32 pass, %5.1f%% without the fixed cost (target 85%%)"
           % (name, 100.0 * crc / seconds, 100.0 * crc / net))
+print("restore  at %5.1f%% of the copy with sync without its fixed cost"
+      % (100.0 * $copy_s / max($restore_s - $fixed_restore_s, 0.01)))
 print("level-6 save %.2fx the time of gzip -6 (target at most 1.00)" % ($packed_s / $gzip_s))
 print("level-6 backup %d bytes in %d files, gzip output %d bytes, headers %d bytes"
       % ($packed_size, $packed_files, $gzip_size, $packed_files * 104))

@@ -84,9 +84,11 @@ const char* DiskRawFile::checkRestoreFileLocations(const StringArray& paths) con
     return refusal != nullptr ? refusal : raw->checkBackupLocations(paths);
 }
 
+// The file is the element: the disk number it was given is no choice of
+// the user's, and an options file naming both a disk and a raw file is
+// refused when read back.
 void DiskRawFile::applyOptions()
 {
-    Disque::applyOptions();
     OptionsSupportBloc* settings = supportOptions();
     if (settings != nullptr)
         settings->setRawFile(raw->getFileName(), raw->isGrowing());

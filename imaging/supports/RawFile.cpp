@@ -62,9 +62,16 @@ unsigned RawFile::getOpenMode() const
     return file != nullptr ? file->openMode : 0;
 }
 
+// A seek asks the host file's size, which syncs it to the disk: a transfer
+// that follows the previous one goes on from where it is.
+bool RawFile::moveTo(uint64_t offset)
+{
+    return file->getPosition() == offset || file->seek(offset);
+}
+
 bool RawFile::read(uint64_t offset, size_t length, void* buffer)
 {
-    if (!file->seek(offset))
+    if (!moveTo(offset))
         return false;
     return file->read(buffer, length) == length;
 }
@@ -75,7 +82,7 @@ bool RawFile::fillWithZeros(uint64_t end)
         end = totalSize;
     if (currentLength >= end)
         return true;
-    if (!file->seek(currentLength))
+    if (!moveTo(currentLength))
         return false;
     const size_t pieceMax = maxTransferBytes();
     AlignedBuffer zeros;
@@ -105,7 +112,7 @@ bool RawFile::write(uint64_t offset, size_t length, const void* buffer)
     if (growing && currentLength < offset)
         ok = fillWithZeros(offset);
     if (ok && length != 0) {
-        ok = file->seek(offset);
+        ok = moveTo(offset);
         if (ok) {
             uint64_t written;
             if (growing && currentLength < offset + length)

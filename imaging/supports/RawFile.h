@@ -65,6 +65,8 @@ public:
     unsigned getOpenMode() const;
 
 private:
+    // Places the file at offset, seeking only when it is elsewhere.
+    bool moveTo(uint64_t offset);
     // Writes zeros from currentLength up to end (at most totalSize).
     bool fillWithZeros(uint64_t end);
     // An owned text of the root of the file's path, or null.

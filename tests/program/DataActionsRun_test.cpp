@@ -122,6 +122,8 @@ TEST_F(DataActionsRun, SaveCheckRestoreAndCopyGiveTheImageBack)
         ProgramRun saved = save(path, base);
         EXPECT_EQ(saved.status, 0) << saved.output;
         EXPECT_TRUE(contains(saved.output, "End of execution.")) << saved.output;
+        // Every value came from the options: nothing to offer to write.
+        EXPECT_FALSE(contains(saved.output, "Options file:")) << saved.output;
         int files = 0;
         for (; fileSize(base + ".00" + std::to_string(files)) >= 0; ++files)
             EXPECT_LE(fileSize(base + ".00" + std::to_string(files)), 4 * 1048576);

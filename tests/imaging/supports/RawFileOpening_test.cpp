@@ -257,6 +257,15 @@ TEST_F(RawFileOpening, DiskImageAndItsPartitionsGeometry)
 
         Support_Bloc::T_SupportList children = support->listChildren(nullptr);
         EXPECT_EQ(2u, children.getSize());
+        // The image and its partitions are recorded by the file, never by
+        // the disk number it was given: an options file holding both is
+        // refused when read.
+        support->applyOptions();
+        if (children.getSize() > 0)
+            children[0]->applyOptions();
+        EXPECT_TRUE(options.setDiskCalls.empty());
+        EXPECT_EQ(2u, options.setRawFileCalls.size());
+        EXPECT_EQ(1u, options.setMainCalls.size());
         for (size_t i = 0; i < children.getSize(); ++i)
             children[i]->release(0);
         EXPECT_EQ(std::string("Disk raw file (100.00 MB)"), take(support->getText(1)));
