@@ -1,89 +1,18 @@
 // The program as a user runs it, standard input closed: the exit status and
 // the text of each way a command line or an options file can be wrong.
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "support/ProgramRunner.h"
 #include "support/PtySession.h"
 #include "support/TestPaths.h"
 
 namespace {
-
-struct ProgramResult
-{
-    int status;   // exit status, or -1 when killed
-    std::string output;
-};
-
-// Runs the program with -term no and the arguments, stdin closed, in the
-// C locale; stdout and stderr together. A run that lasts a minute is
-// killed (and fails the test).
-ProgramResult runProgram(const std::vector<std::string>& arguments)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return { -1, "pipe failed" };
-    pid_t child = fork();
-    if (child == 0) {
-        close(0);
-        dup2(pipeFds[1], 1);
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        setenv("LANG", "C", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_CTYPE");
-        unsetenv("DISPLAY");
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(programPath()));
-        argv.push_back(const_cast<char*>("-term"));
-        argv.push_back(const_cast<char*>("no"));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(programPath(), argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    ProgramResult run{ -1, "" };
-    char buffer[4096];
-    bool ended = false;
-    for (int waited = 0; waited < 600;) {
-        struct pollfd fd = { pipeFds[0], POLLIN, 0 };
-        int ready = poll(&fd, 1, 100);
-        if (ready == 0) {
-            ++waited;
-            continue;
-        }
-        ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ended = true;
-            break;
-        }
-        run.output.append(buffer, (size_t)n);
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return run;
-    }
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 const char kBanner[] = "\nTarvelkit V4.40 (Linux 64 bits)\n\n";
 const char kHint[] = "Type \"tarvelkt.exe -h\" to get more help.";
@@ -99,7 +28,7 @@ bool contains(const std::string& text, const std::string& piece)
     return text.find(piece) != std::string::npos;
 }
 
-class ProgramRun : public ::testing::Test
+class ProgramRuns : public ::testing::Test
 {
 protected:
     std::string writeFile(const char* name, const std::string& content)
@@ -114,7 +43,7 @@ protected:
     ScratchDirectory scratch;
 };
 
-TEST_F(ProgramRun, CommandLineErrorsEndWithTheirMessageAndStatusOne)
+TEST_F(ProgramRuns, CommandLineErrorsEndWithTheirMessageAndStatusOne)
 {
     static const struct
     {
@@ -131,24 +60,24 @@ TEST_F(ProgramRun, CommandLineErrorsEndWithTheirMessageAndStatusOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
-        ProgramResult run = runProgram(c.arguments);
+        ProgramRun run = runProgram(c.arguments);
         EXPECT_EQ(run.status, 1);
         std::string expected = optionError(c.message);
         EXPECT_EQ(run.output.substr(0, expected.size()), expected);
     }
 }
 
-TEST_F(ProgramRun, SlashStartsASwitchToo)
+TEST_F(ProgramRuns, SlashStartsASwitchToo)
 {
     // /s is taken as -s: no option error (the run then goes its own way).
-    ProgramResult run = runProgram({ "/s" });
+    ProgramRun run = runProgram({ "/s" });
     EXPECT_FALSE(contains(run.output, kHint)) << run.output;
     EXPECT_FALSE(contains(run.output, "is not allowed")) << run.output;
 }
 
-TEST_F(ProgramRun, HelpWinsOverABadSwitch)
+TEST_F(ProgramRuns, HelpWinsOverABadSwitch)
 {
-    ProgramResult run = runProgram({ "-Q", "-h" });
+    ProgramRun run = runProgram({ "-Q", "-h" });
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.output, "tarvelkt.exe [-l en|fr|fr_2] [-h|-?|-help] \\\n")) << run.output;
     EXPECT_TRUE(contains(run.output, "-h|-?|-help: get this help.")) << run.output;
@@ -156,10 +85,10 @@ TEST_F(ProgramRun, HelpWinsOverABadSwitch)
     EXPECT_FALSE(contains(run.output, kHint));
 }
 
-TEST_F(ProgramRun, LanguageGivenBySwitchAndOptionsFileIsRefused)
+TEST_F(ProgramRuns, LanguageGivenBySwitchAndOptionsFileIsRefused)
 {
     std::string file = writeFile("lang.txt", "lang=en\n");
-    ProgramResult run = runProgram({ "-l", "fr", "-f", file });
+    ProgramRun run = runProgram({ "-l", "fr", "-f", file });
     EXPECT_EQ(run.status, 1);
     // French from -l on, in ISO-8859-1 on a C locale.
     std::string expected = std::string(kBanner) + "L'option \"lang=\"\nne doit \xea" "tre d\xe9"
@@ -167,11 +96,11 @@ TEST_F(ProgramRun, LanguageGivenBySwitchAndOptionsFileIsRefused)
     EXPECT_EQ(run.output.substr(0, expected.size()), expected);
 }
 
-TEST_F(ProgramRun, ResidentDriverActionsStop)
+TEST_F(ProgramRuns, ResidentDriverActionsStop)
 {
     for (const char* action : { "-m", "-i" }) {
         SCOPED_TRACE(action);
-        ProgramResult run = runProgram({ action });
+        ProgramRun run = runProgram({ action });
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(contains(run.output, "Driver data cannot be set as driver has not been found.\n"))
             << run.output;
@@ -179,7 +108,7 @@ TEST_F(ProgramRun, ResidentDriverActionsStop)
     }
 }
 
-TEST_F(ProgramRun, OptionsFileErrorsEndTheRun)
+TEST_F(ProgramRuns, OptionsFileErrorsEndTheRun)
 {
     static const struct
     {
@@ -199,7 +128,7 @@ TEST_F(ProgramRun, OptionsFileErrorsEndTheRun)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string file = writeFile(c.name, c.content);
-        ProgramResult run = runProgram({ c.action, "-f", file });
+        ProgramRun run = runProgram({ c.action, "-f", file });
         EXPECT_EQ(run.status, 1);
         // The partition checks come once the interface has printed its
         // banner; the message and the hint stay together.
@@ -208,10 +137,10 @@ TEST_F(ProgramRun, OptionsFileErrorsEndTheRun)
     }
 }
 
-TEST_F(ProgramRun, UnreadableOptionsFilesEndTheRun)
+TEST_F(ProgramRuns, UnreadableOptionsFilesEndTheRun)
 {
     std::string binary = writeFile("nul.txt", std::string("disk=1\n\0\n", 9));
-    ProgramResult run = runProgram({ "-t", "-f", binary });
+    ProgramRun run = runProgram({ "-t", "-f", binary });
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.output, "binary")) << run.output;
     EXPECT_TRUE(contains(run.output, kHint)) << run.output;
@@ -226,31 +155,14 @@ TEST_F(ProgramRun, UnreadableOptionsFilesEndTheRun)
     EXPECT_TRUE(contains(run.output, kHint)) << run.output;
 }
 
-TEST_F(ProgramRun, ACheckDropsTheSupportKeysSilently)
+TEST_F(ProgramRuns, ACheckDropsTheSupportKeysSilently)
 {
     // The support keys would be refused for a support action; a check never
     // looks at them.
     std::string file = writeFile("check.txt", "main_part=2\n");
-    ProgramResult run = runProgram({ "-t", "-f", file });
+    ProgramRun run = runProgram({ "-t", "-f", file });
     EXPECT_FALSE(contains(run.output, kHint)) << run.output;
     EXPECT_FALSE(contains(run.output, "Disk number")) << run.output;
-}
-
-// Runs the program on a pty of its own with -term no and arguments.
-void execProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(programPath()));
-    argv.push_back(const_cast<char*>("-term"));
-    argv.push_back(const_cast<char*>("no"));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    setenv("LANG", "C", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_CTYPE");
-    execv(programPath(), argv.data());
-    _exit(127);
 }
 
 const char kMenuRows[] =
@@ -273,7 +185,7 @@ const char kMenuRows[] =
     " 14: Create some files on NTFS drive.\n"
     " 15: Create files marking drives to use.\n";
 
-TEST_F(ProgramRun, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
+TEST_F(ProgramRuns, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
 {
     PtySession session([] { execProgram({ "-cui" }); });
     ASSERT_TRUE(session.started());
@@ -299,7 +211,7 @@ TEST_F(ProgramRun, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
         << session.lines();
 }
 
-TEST_F(ProgramRun, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
+TEST_F(ProgramRuns, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
 {
     std::string options = writeFile("empty.txt", "; nothing\n");
     PtySession session([&] {

@@ -12,18 +12,34 @@
 
 std::vector<std::string> batchCommand(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command = { programPath(), "-cui", "-term", "no" };
+    std::vector<std::string> command = { "-cui" };
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return programCommand(command);
+}
+
+std::vector<std::string> programCommand(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = { programPath(), "-term", "no" };
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
 
 ProgramRun runBatch(const std::vector<std::string>& arguments, int timeoutSeconds)
 {
+    return runCommandLine(batchCommand(arguments), timeoutSeconds);
+}
+
+ProgramRun runProgram(const std::vector<std::string>& arguments, int timeoutSeconds)
+{
+    return runCommandLine(programCommand(arguments), timeoutSeconds);
+}
+
+ProgramRun runCommandLine(std::vector<std::string> command, int timeoutSeconds)
+{
     ProgramRun run;
     int fds[2];
     if (pipe(fds) != 0)
         return run;
-    std::vector<std::string> command = batchCommand(arguments);
     pid_t child = fork();
     if (child == 0) {
         close(0);
@@ -31,15 +47,7 @@ ProgramRun runBatch(const std::vector<std::string>& arguments, int timeoutSecond
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
-        setenv("LANG", "C", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_CTYPE");
-        std::vector<char*> argv;
-        for (std::string& word : command)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execCommandLine(command);
     }
     close(fds[1]);
     char buffer[4096];
@@ -73,10 +81,20 @@ ProgramRun runBatch(const std::vector<std::string>& arguments, int timeoutSecond
 
 void execBatch(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command = batchCommand(arguments);
+    execCommandLine(batchCommand(arguments));
+}
+
+void execProgram(const std::vector<std::string>& arguments)
+{
+    execCommandLine(programCommand(arguments));
+}
+
+void execCommandLine(std::vector<std::string> command)
+{
     setenv("LANG", "C", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
+    unsetenv("DISPLAY");
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(&word[0]);

@@ -18,11 +18,21 @@ struct ProgramRun
 // lasts longer than timeoutSeconds is killed.
 ProgramRun runBatch(const std::vector<std::string>& arguments, int timeoutSeconds = 120);
 
-// The command line that starts the program the same way (for a pty).
-std::vector<std::string> batchCommand(const std::vector<std::string>& arguments);
+// The same with "-term no" alone: the interface is the one the arguments
+// choose.
+ProgramRun runProgram(const std::vector<std::string>& arguments, int timeoutSeconds = 60);
 
-// Replaces the current process (a pty child) with the program started the
-// same way; never returns.
+// Runs a whole command line (program first) the same way.
+ProgramRun runCommandLine(std::vector<std::string> command, int timeoutSeconds);
+
+// The command lines that start the program these two ways (for a pty).
+std::vector<std::string> batchCommand(const std::vector<std::string>& arguments);
+std::vector<std::string> programCommand(const std::vector<std::string>& arguments);
+
+// Replace the current process (a pty child) with the program started
+// these ways; never return.
 [[noreturn]] void execBatch(const std::vector<std::string>& arguments);
+[[noreturn]] void execProgram(const std::vector<std::string>& arguments);
+[[noreturn]] void execCommandLine(std::vector<std::string> command);
 
 #endif
