@@ -101,6 +101,7 @@ void askNextSourceFile(uint32_t number, const EnTete::T_Header* previous, Fichie
         if (!automaticFileName(number, false, &name)) {
             suggestion = name;
             name = nullptr;
+            markOptionsChanged();
         }
     }
 

@@ -146,17 +146,20 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
 
     if (options != nullptr && options->nextFileName()) {
         name = options->getCurrentFileName();
+        // "max" (all bits set) asks for the free space, as a size not given.
         uint32_t given = options->getMaxSize();
-        if (given != 0 && given != 0xFFFFFFFFu)
+        if (given == 0xFFFFFFFFu)
+            size = kSizeNotGiven;
+        else if (given != 0)
             size = given;
     } else if (state.destinationAutomatic && number == state.lastDestinationNumber + 1 &&
                state.lastDestinationName != nullptr) {
         name = duplicateString(state.lastDestinationName);
         size = state.lastMaximumSize;
+        // The reason is shown without a bell: the dialog still rings.
         if (!automaticFileName(number, true, &name)) {
             suggestion = name;
             name = nullptr;
-            rang = true;
             markOptionsChanged();
         }
     }

@@ -192,6 +192,24 @@ TEST(CommandLine, ActionsDropWhatTheyDoNotUse)
     EXPECT_EQ(settle(*markers, 18, "file=m.000\nnb_files=3"), "");
     EXPECT_EQ(markers->getSettings().fileNames.getSize(), 0u);
     EXPECT_EQ(markers->getSettings().fileCount, 0);
+
+    // Copying a backup takes no names, level, sizes or naming from the
+    // options: every file of both sets is chosen in a dialog.
+    auto copyBackup = newTestOptions();
+    EXPECT_EQ(settle(*copyBackup, 5, "file=c.000\nmax_size=4\nfile=c.001\ndef_level=6\n"
+                                     "automatic_naming=yes\nask_first_media=no"),
+              "");
+    const OptionsFull::T_Settings& c = copyBackup->getSettings();
+    EXPECT_EQ(c.fileNames.getSize(), 0u);
+    EXPECT_EQ(c.maxSizes.getSize(), 0u);
+    EXPECT_FALSE(c.given[kGivenCompressionLevel]);
+    EXPECT_FALSE(c.automaticNaming);
+    int level = -1;
+    EXPECT_FALSE(copyBackup->getCompressionLevel(&level));
+    EXPECT_FALSE(copyBackup->nextFileName());
+    EXPECT_FALSE(copyBackup->getAutomaticNaming());
+    EXPECT_EQ(copyBackup->getMaxSize(), 0u);
+    EXPECT_TRUE(copyBackup->getAskFirstMedia());
 }
 
 TEST(CommandLine, SupportActionsCheckThePartitionNumbers)
