@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/UserMessages.h"
 #include "program/ProgramMessages.h"
@@ -93,4 +94,16 @@ bool automaticFileName(uint32_t number, bool showErrors, char** name)
     numbered[3] = '\0';
     replaceName(name, baseLength, numbered);
     return true;
+}
+
+bool refusesFirstAutomaticName(const char* name)
+{
+    if (hasNumberedExtension(name, true))
+        return true;
+    // An extension that starts with a digit ("disk.7z") gives "disk.701"
+    // to the second file, which then reads as file 701: try the next two.
+    char* next = duplicateString(name);
+    bool usable = automaticFileName(1, false, &next) && automaticFileName(2, false, &next);
+    free(next);
+    return !usable;
 }

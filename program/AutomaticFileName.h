@@ -21,4 +21,9 @@ bool automaticFileName(uint32_t number, bool showErrors, char** name);
 // that is not one); with nonZero, only when that number is not 0.
 bool hasNumberedExtension(const char* name, bool nonZero);
 
+// True when name cannot be the first file of a set named by automatic
+// naming: its extension already counts files, or the names it gives the
+// next files would read as numbers above theirs.
+bool refusesFirstAutomaticName(const char* name);
+
 #endif

@@ -167,7 +167,7 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
     // A first name whose extension already counts files would make the
     // automatic name of a later file refused once data are written.
     if (name != nullptr && number == 0 && automatic != nullptr && *automatic &&
-        hasNumberedExtension(name, true)) {
+        refusesFirstAutomaticName(name)) {
         showErrorMessage(messageText(msgSetNumberedWithAutomatic), true);
         suggestion = name;
         name = nullptr;

@@ -57,7 +57,7 @@ char* openBackupSetFile(bool stopOnCancel, const char* confirmation, unsigned mo
             continue;
         }
         bool automatic = answers != nullptr && automaticIndex >= 0 && answers[automaticIndex];
-        if (automatic && hasNumberedExtension(name, true)) {
+        if (automatic && refusesFirstAutomaticName(name)) {
             showError(messageText(msgSetNumberedWithAutomatic));
             free(name);
             continue;

@@ -124,3 +124,36 @@ TEST(HasNumberedExtension, ReadsTheNumberOfThreeCharacters)
         EXPECT_EQ(hasNumberedExtension(c.name, true), c.nonZero);
     }
 }
+
+// A first name is refused when its own extension counts files, or when
+// the names it gives the next files would: a batch save must not stop at
+// its third file with data already written.
+TEST(RefusesFirstAutomaticName, WhenALaterFileWouldBeRefused)
+{
+    static const struct { const char* name; bool refused; } cases[] = {
+        { "save", false },      // save.001, save.002
+        { "data.bin", false },
+        { "x.000", false },
+        { "x.b00", false },
+        { "x.123", true },      // already numbered
+        { "x.b07", true },
+        { "disk.7z", true },    // disk.701 would read as file 701
+        { "a.5", true },
+        { "x.1a5", true },
+        { "x.0ab", false },     // x.001, x.002
+        { "dir.1/save", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusesFirstAutomaticName(c.name), c.refused);
+        if (!c.refused) {
+            // Every name the set can use comes out.
+            char* name = strdup(c.name);
+            uint32_t number = 1;
+            while (number < 1000 && automaticFileName(number, false, &name))
+                ++number;
+            free(name);
+            EXPECT_EQ(number, 1000u);
+        }
+    }
+}

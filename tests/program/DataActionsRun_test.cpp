@@ -205,6 +205,11 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
               "\nautomatic_naming=yes\nmax_size=4\ndef_level=0\n",
           2, "With automatic naming, extension of file\ncannot be a number greater than 0.",
           base + ".002", third },
+        { "save to a first file whose next names would read as numbers", "-s",
+          "raw_file=" + image + "\nfilesystem=no\nfile=" + scratch.file("disk.7z") +
+              "\nautomatic_naming=yes\nmax_size=4\ndef_level=0\n",
+          2, "With automatic naming, extension of file\ncannot be a number greater than 0.",
+          base + ".002", third },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,6 +221,7 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
     }
     // A refused first name leaves no file behind.
     EXPECT_EQ(fileSize(scratch.file("x.123")), -1);
+    EXPECT_EQ(fileSize(scratch.file("disk.7z")), -1);
 }
 
 TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)
