@@ -12,7 +12,9 @@
 
 #include "imaging/streams/Flux_Bloc_Complet.h"
 #include "imaging/supports/SupportKinds.h"
+#include "program/Options.h"
 #include "program/RunState.h"
+#include "OptionsTestSetup.h"
 #include "support/ChildProcess.h"
 #include "support/MemorySupport.h"
 #include "support/ScriptedUserInterface.h"
@@ -24,8 +26,10 @@ namespace {
 class VariantStream : public Flux_Bloc_Complet
 {
 public:
-    VariantStream(Support_Bloc* support, bool reading, bool onItself, bool withoutSwap)
-        : Flux_Bloc_Complet(support, reading, true, 0), onItself(onItself), withoutSwap(withoutSwap)
+    VariantStream(Support_Bloc* support, bool reading, bool onItself, bool withoutSwap,
+                  bool sameDescription = true)
+        : Flux_Bloc_Complet(support, reading, sameDescription, 0), onItself(onItself),
+          withoutSwap(withoutSwap)
     {
     }
     Flux_Bloc* clone() override { return new VariantStream(*this); }
@@ -48,7 +52,13 @@ private:
 class TreeSupport : public MemorySupport
 {
 public:
-    explicit TreeSupport(const std::string& name) : MemorySupport(64), name(name) { ensureOpen(); }
+    // refusal: what opening the support answers (null: it opens).
+    explicit TreeSupport(const std::string& name, const char* refusal = nullptr)
+        : MemorySupport(64), name(name)
+    {
+        setOpenResult(refusal);
+        ensureOpen();
+    }
 
     T_SupportList listChildren(bool* selectedByOptions) override
     {
@@ -75,7 +85,7 @@ public:
             *selectedByOptions = false;
         T_FluxList list;
         if (restorable)
-            list.add(new VariantStream(this, false, false, false));
+            list.add(new VariantStream(this, false, false, false, sameElement));
         else if (error != nullptr)
             *error = "too small for the saved element";
         return list;
@@ -95,6 +105,7 @@ public:
     bool childrenByOptions = false;
     bool streamsByOptions = false;
     bool restorable = true;
+    bool sameElement = true;   // its restore stream describes the saved element
 };
 
 // Keeps the rows of every list shown.
@@ -164,9 +175,9 @@ public:
             support->release(0);
         currentUserInterface = nullptr;
     }
-    TreeSupport* make(const std::string& name)
+    TreeSupport* make(const std::string& name, const char* refusal = nullptr)
     {
-        TreeSupport* support = new TreeSupport(name);
+        TreeSupport* support = new TreeSupport(name, refusal);
         made.push_back(support);
         return support;
     }
@@ -303,6 +314,9 @@ TEST_F(ElementChoiceTest, RefusalsOfTheOptionsAndOfThisBuildStopTheRun)
           1, "Program cannot treat this type of element for this operation.", 1 },
         { "nothing at the top", [](ElementChoiceTest* t) { return t->make("empty"); }, -3,
           "No element agrees with given choices.", 1 },
+        { "a top that cannot be opened tells why",
+          [](ElementChoiceTest* t) { return t->make("locked", "Access to the test disk refused."); },
+          -3, "Access to the test disk refused.", 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,4 +400,112 @@ TEST_F(ElementChoiceTest, AWriteProtectedDestinationIsRefused)
     EXPECT_NE((result.out + result.err).find("Support is protected to not be written."),
               std::string::npos);
     EXPECT_EQ(result.out.find("returned"), std::string::npos);
+}
+
+TEST_F(ElementChoiceTest, AWalkEndsOnTheOptionsChildOrWithTheReason)
+{
+    const Support_Bloc::T_Identity disk = Support_Bloc::T_Identity::ofByte(Support_Bloc::kIdentityDisk, 0x91);
+    const Support_Bloc::T_Identity otherDisk =
+        Support_Bloc::T_Identity::ofByte(Support_Bloc::kIdentityDisk, 0x92);
+    const Support_Bloc::T_Identity floppy =
+        Support_Bloc::T_Identity::ofByte(Support_Bloc::kIdentityFloppy, 0x12);
+    const char* optionsRefusal = "Options do not allow to choose an existing or allowed support.\n"
+                                 "Try running program without options file to choose a support.";
+    const char* typeRefusal = "Program cannot treat this type of element for this operation.";
+    struct Case {
+        const char* what;
+        int mask;
+        bool byOptions;        // the options name the top's child
+        bool childIsDisk;      // else a floppy
+        bool withChild;
+        long answer;           // -3: no list expected
+        const char* reason;    // null: the child is the result
+    };
+    const Case cases[] = {
+        { "options name a floppy, disks wanted", 1 << 1, true, false, true, -3, optionsRefusal },
+        { "options name nothing there", kAllKinds, true, false, false, -3, optionsRefusal },
+        { "options name a disk, partitions wanted", 1 << 0, true, true, true, -3, optionsRefusal },
+        { "user takes a disk, partitions wanted", 1 << 0, false, true, true, 0, typeRefusal },
+        { "options name the floppy wanted", 1 << 2, true, false, true, -3, nullptr },
+        { "user cancels", kAllKinds, false, false, true, ScriptedUserInterface::kCancel, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeSupport* top = make("top");
+        top->setTestIdentity(disk);
+        top->childrenByOptions = c.byOptions;
+        TreeSupport* child = make("child");
+        child->setTestIdentity(c.childIsDisk ? otherDisk : floppy);
+        if (c.withChild)
+            top->children = { child };
+        ui.rows.clear();
+        if (c.answer != -3)
+            ui.queueChoice(c.answer);
+        bool cancelled = false;
+        bool byOptions = false;
+        const char* reason = nullptr;
+        Support_Bloc* chosen =
+            chooseElement(top, c.mask, "choice", &cancelled, &byOptions, nullptr, &reason, -1);
+        EXPECT_EQ(ui.rows.size(), c.answer != -3 ? 1u : 0u);
+        EXPECT_EQ(byOptions, c.byOptions);
+        EXPECT_EQ(cancelled, c.answer == ScriptedUserInterface::kCancel);
+        if (c.reason != nullptr) {
+            EXPECT_EQ(chosen, nullptr);
+            EXPECT_STREQ(reason, c.reason);
+        } else {
+            EXPECT_EQ(reason, nullptr);
+            EXPECT_EQ(chosen, c.answer == ScriptedUserInterface::kCancel ? nullptr : child);
+        }
+        if (chosen != nullptr)
+            chosen->release(0);
+    }
+}
+
+TEST_F(ElementChoiceTest, ASupportThatCannotBeOpenedShowsItsOwnReason)
+{
+    TreeSupport* top = make("top");
+    top->children = { make("locked", "Access to the test disk refused.") };
+    ui.queueChoice(0);
+    bool cancelled = false;
+    EXPECT_EQ(chooseAndMountElement(top, kAllKinds, false, "mount", &cancelled, nullptr, nullptr),
+              nullptr);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(ui.textsOf("openErrorMessage"),
+              (std::vector<std::string>{ "Access to the test disk refused." }));
+}
+
+TEST_F(ElementChoiceTest, OnlyIfSameRefusesAnotherElement)
+{
+    for (bool same : { true, false }) {
+        SCOPED_TRACE(same ? "same element" : "another element");
+        TreeSupport* target = make("target");
+        target->sameElement = same;
+        rootSupports = { target->acquire(0) };
+        auto options = newTestOptions();
+        ASSERT_EQ(applyText(*options, "only_if_same=yes"), "");
+        options->setAction(2);
+        TreeSupport* source = make("source");
+        source->streamCount = 1;
+        ChildResult result = runInChild([&] {
+            Flux_Bloc* copied = chooseSourceElement(source);
+            sourceStream = copied;
+            currentOptions = options.get();
+            ui.echoTo(1);
+            ui.queueChoice(0);
+            ui.queueAnswer(true);
+            Flux_Bloc* chosen = chooseDestinationElement(copied, &header, &record);
+            printf(chosen != nullptr ? "chosen\n" : "none\n");
+        });
+        EXPECT_TRUE(result.exitedWith(same ? 0 : 1)) << describe(result);
+        EXPECT_EQ(result.out.find("chosen") != std::string::npos, same) << result.out;
+        EXPECT_EQ((result.out + result.err)
+                          .find("Chosen support is not similar to saved one and you request that "
+                                "it shall\nbe the same through \"only_if_same=\" option into "
+                                "options file.") != std::string::npos,
+                  !same)
+            << result.out << result.err;
+        for (Support_Bloc* support : rootSupports)
+            support->release(0);
+        rootSupports.clear();
+    }
 }
