@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Bloc_Complet.h"
 #include "imaging/supports/SupportKinds.h"
 #include "program/Options.h"
 #include "program/RunState.h"
 #include "OptionsTestSetup.h"
 #include "support/ChildProcess.h"
+#include "support/MemoryDriver.h"
 #include "support/MemorySupport.h"
 #include "support/ScriptedUserInterface.h"
 
@@ -504,6 +507,57 @@ TEST_F(ElementChoiceTest, OnlyIfSameRefusesAnotherElement)
                                 "options file.") != std::string::npos,
                   !same)
             << result.out << result.err;
+        for (Support_Bloc* support : rootSupports)
+            support->release(0);
+        rootSupports.clear();
+    }
+}
+
+// The program's own mount of a filesystem on the element: the file-dialog
+// call-back mounts it or tells where it already is, and a save takes it
+// down first. Each case in a child: mount numbers are never reused.
+TEST_F(ElementChoiceTest, MountsOfTheProgramOnTheElement)
+{
+    for (bool mountedBefore : { false, true }) {
+        SCOPED_TRACE(mountedBefore ? "already mounted" : "not mounted");
+        TreeSupport* device = make("device");
+        device->setTestIdentity(
+            Support_Bloc::T_Identity::ofText(Support_Bloc::kIdentityDevice, "/dev/tree-test"));
+        device->streamCount = 1;
+        rootSupports = { device->acquire(0) };
+        ChildResult result = runInChild([&] {
+            ui.echoTo(1);
+            MemoryDriver* driver =
+                new MemoryDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities, device);
+            uint32_t before = IO_Wrapper::kNotMounted;
+            if (mountedBefore) {
+                before = IO_Wrapper::mount(driver, false);
+                if (before == IO_Wrapper::kNotMounted)
+                    exit(10);
+                printf("before //%u\n", (unsigned)before);
+            }
+            ui.queueChoice(0);
+            int64_t number = choosePartitionToMount();
+            uint32_t now = IO_Wrapper::getMountValue(driver);
+            if (mountedBefore ? number != -1 || now != before
+                              : number < 0 || now != (uint32_t)number)
+                exit(11);
+            // A save of the element unmounts what the program mounted.
+            Flux_Bloc* stream = chooseSourceElement(device);
+            if (IO_Wrapper::getMountValue(driver) != IO_Wrapper::kNotMounted)
+                exit(12);
+            delete stream;
+            driver->release();
+        });
+        EXPECT_TRUE(result.exitedWith(0)) << describe(result) << result.out;
+        bool told = false;
+        size_t at = result.out.find("before //");
+        if (at != std::string::npos) {
+            std::string path = result.out.substr(at + 7, result.out.find('\n', at) - at - 7);
+            told = result.out.find("This partition is already mounted as " + path + ".") !=
+                   std::string::npos;
+        }
+        EXPECT_EQ(told, mountedBefore) << result.out;
         for (Support_Bloc* support : rootSupports)
             support->release(0);
         rootSupports.clear();
