@@ -563,3 +563,45 @@ TEST_F(ElementChoiceTest, MountsOfTheProgramOnTheElement)
         rootSupports.clear();
     }
 }
+
+TEST_F(ElementChoiceTest, IncompatibilityTellsWhyOrThatItFits)
+{
+    const std::string hint = "\n\nYou can either look at backup description displayed at top of previous\n";
+    const std::string again = "\n\nDo you want to try with another support ?";
+    struct Case {
+        const char* what;
+        bool restorable;
+        long answer;
+        std::string start;   // of the question; empty: no question
+        bool withHint;
+    };
+    const Case cases[] = {
+        { "too small", false, 0, "too small for the saved element", true },
+        { "fits", true, 0, "Backup can be restored on this support.", false },
+        { "cancelled", true, ScriptedUserInterface::kCancel, "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeSupport* target = make("target");
+        target->restorable = c.restorable;
+        rootSupports = { target->acquire(0) };
+        ui.clearCalls();
+        ui.queueChoice(c.answer);
+        if (!c.start.empty())
+            ui.queueAnswer(false);
+        showIncompatibility(nullptr, &header, &record);
+        std::vector<std::string> questions = ui.textsOf("openQuestion");
+        if (c.start.empty()) {
+            EXPECT_TRUE(questions.empty());
+        } else {
+            ASSERT_EQ(questions.size(), 1u);
+            const std::string& text = questions[0];
+            EXPECT_EQ(text.compare(0, c.start.size(), c.start), 0) << text;
+            EXPECT_EQ(text.find(hint) == c.start.size(), c.withHint) << text;
+            EXPECT_EQ(text.substr(text.size() - again.size()), again);
+        }
+        for (Support_Bloc* support : rootSupports)
+            support->release(0);
+        rootSupports.clear();
+    }
+}
