@@ -73,12 +73,10 @@ Support_Bloc* chooseElement(Support_Bloc* parent, int mask, const char* title, b
             else
                 all[i]->release(0);
         }
-        if (children.getSize() == 0) {
-            // A support without children is the end of the walk.
-            break;
-        }
         Support_Bloc* entered = nullptr;
         if (options) {
+            // The options named a child: it is that one or nothing, never
+            // the level above in its place.
             chosenByOptions = true;
             if (children.getSize() == 1) {
                 entered = children[0];
@@ -89,6 +87,9 @@ Support_Bloc* chooseElement(Support_Bloc* parent, int mask, const char* title, b
                 current = nullptr;
                 break;
             }
+        } else if (children.getSize() == 0) {
+            // A support without children is the end of the walk.
+            break;
         } else {
             StringArray rows;
             for (size_t i = 0; i < children.getSize(); ++i) {
@@ -141,10 +142,11 @@ Support_Bloc* chooseElement(Support_Bloc* parent, int mask, const char* title, b
     const char* refusal = nullptr;
     if (current != nullptr) {
         bool wanted = wantedType >= 0 && current->getIdentity().kind == (uint32_t)wantedType;
-        if (!inMask(mask, current) && !wanted)
-            refusal = messageText(msgChoiceCannotTreat);
-        else if (SupportBlocManager::conflicts(current, false))
+        if (SupportBlocManager::conflicts(current, false))
             refusal = messageText(msgChoiceSupportInUse);
+        else if (!inMask(mask, current) && !wanted)
+            refusal = messageText(chosenByOptions ? msgChoiceOptionsDoNotAllow
+                                                  : msgChoiceCannotTreat);
         if (refusal != nullptr) {
             current->release(0);
             current = nullptr;
@@ -177,8 +179,10 @@ IO_Driver* chooseAndMountElement(Support_Bloc* parent, int mask, bool fullSuppor
         driver->release();
         driver = nullptr;
     }
-    if (driver == nullptr)
-        showError(messageText(msgChoiceCannotTreat));
+    if (driver == nullptr) {
+        const char* reason = support->getOpenRefusal();
+        showError(reason != nullptr ? reason : messageText(msgChoiceCannotTreat));
+    }
     support->release(0);
     return driver;
 }

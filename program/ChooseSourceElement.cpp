@@ -179,7 +179,8 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
         } else {
             addVariants(streams);
             if (streams.getSize() == 0 && children.getSize() == 0) {
-                showError(messageText(msgChoiceNoneFromChoices));
+                const char* reason = current->getOpenRefusal();
+                showError(reason != nullptr ? reason : messageText(msgChoiceNoneFromChoices));
                 if (stack.getSize() == 0)
                     stopWithStatus(1);
                 current->release(0);

@@ -167,6 +167,9 @@ public:
     // the support open; returns the refusal of a failed open, which is kept
     // and never retried. Pair every call with releaseOrClose.
     const char* ensureOpen();
+    // The refusal kept from a failed open, or null: why the support
+    // cannot be used.
+    const char* getOpenRefusal() const { return openError; }
     // Gives back one lock use, or closes when no locker is left. May
     // delete the support when that lock use was its last use.
     void releaseOrClose();

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Bloc_Complet.h"
 #include "imaging/supports/SupportKinds.h"
+#include "program/Options.h"
 #include "program/RunState.h"
+#include "OptionsTestSetup.h"
 #include "support/ChildProcess.h"
+#include "support/MemoryDriver.h"
 #include "support/MemorySupport.h"
 #include "support/ScriptedUserInterface.h"
 
@@ -24,8 +29,10 @@ namespace {
 class VariantStream : public Flux_Bloc_Complet
 {
 public:
-    VariantStream(Support_Bloc* support, bool reading, bool onItself, bool withoutSwap)
-        : Flux_Bloc_Complet(support, reading, true, 0), onItself(onItself), withoutSwap(withoutSwap)
+    VariantStream(Support_Bloc* support, bool reading, bool onItself, bool withoutSwap,
+                  bool sameDescription = true)
+        : Flux_Bloc_Complet(support, reading, sameDescription, 0), onItself(onItself),
+          withoutSwap(withoutSwap)
     {
     }
     Flux_Bloc* clone() override { return new VariantStream(*this); }
@@ -48,7 +55,13 @@ private:
 class TreeSupport : public MemorySupport
 {
 public:
-    explicit TreeSupport(const std::string& name) : MemorySupport(64), name(name) { ensureOpen(); }
+    // refusal: what opening the support answers (null: it opens).
+    explicit TreeSupport(const std::string& name, const char* refusal = nullptr)
+        : MemorySupport(64), name(name)
+    {
+        setOpenResult(refusal);
+        ensureOpen();
+    }
 
     T_SupportList listChildren(bool* selectedByOptions) override
     {
@@ -75,7 +88,7 @@ public:
             *selectedByOptions = false;
         T_FluxList list;
         if (restorable)
-            list.add(new VariantStream(this, false, false, false));
+            list.add(new VariantStream(this, false, false, false, sameElement));
         else if (error != nullptr)
             *error = "too small for the saved element";
         return list;
@@ -95,6 +108,7 @@ public:
     bool childrenByOptions = false;
     bool streamsByOptions = false;
     bool restorable = true;
+    bool sameElement = true;   // its restore stream describes the saved element
 };
 
 // Keeps the rows of every list shown.
@@ -164,9 +178,9 @@ public:
             support->release(0);
         currentUserInterface = nullptr;
     }
-    TreeSupport* make(const std::string& name)
+    TreeSupport* make(const std::string& name, const char* refusal = nullptr)
     {
-        TreeSupport* support = new TreeSupport(name);
+        TreeSupport* support = new TreeSupport(name, refusal);
         made.push_back(support);
         return support;
     }
@@ -303,6 +317,9 @@ TEST_F(ElementChoiceTest, RefusalsOfTheOptionsAndOfThisBuildStopTheRun)
           1, "Program cannot treat this type of element for this operation.", 1 },
         { "nothing at the top", [](ElementChoiceTest* t) { return t->make("empty"); }, -3,
           "No element agrees with given choices.", 1 },
+        { "a top that cannot be opened tells why",
+          [](ElementChoiceTest* t) { return t->make("locked", "Access to the test disk refused."); },
+          -3, "Access to the test disk refused.", 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,4 +403,205 @@ TEST_F(ElementChoiceTest, AWriteProtectedDestinationIsRefused)
     EXPECT_NE((result.out + result.err).find("Support is protected to not be written."),
               std::string::npos);
     EXPECT_EQ(result.out.find("returned"), std::string::npos);
+}
+
+TEST_F(ElementChoiceTest, AWalkEndsOnTheOptionsChildOrWithTheReason)
+{
+    const Support_Bloc::T_Identity disk = Support_Bloc::T_Identity::ofByte(Support_Bloc::kIdentityDisk, 0x91);
+    const Support_Bloc::T_Identity otherDisk =
+        Support_Bloc::T_Identity::ofByte(Support_Bloc::kIdentityDisk, 0x92);
+    const Support_Bloc::T_Identity floppy =
+        Support_Bloc::T_Identity::ofByte(Support_Bloc::kIdentityFloppy, 0x12);
+    const char* optionsRefusal = "Options do not allow to choose an existing or allowed support.\n"
+                                 "Try running program without options file to choose a support.";
+    const char* typeRefusal = "Program cannot treat this type of element for this operation.";
+    struct Case {
+        const char* what;
+        int mask;
+        bool byOptions;        // the options name the top's child
+        bool childIsDisk;      // else a floppy
+        bool withChild;
+        long answer;           // -3: no list expected
+        const char* reason;    // null: the child is the result
+    };
+    const Case cases[] = {
+        { "options name a floppy, disks wanted", 1 << 1, true, false, true, -3, optionsRefusal },
+        { "options name nothing there", kAllKinds, true, false, false, -3, optionsRefusal },
+        { "options name a disk, partitions wanted", 1 << 0, true, true, true, -3, optionsRefusal },
+        { "user takes a disk, partitions wanted", 1 << 0, false, true, true, 0, typeRefusal },
+        { "options name the floppy wanted", 1 << 2, true, false, true, -3, nullptr },
+        { "user cancels", kAllKinds, false, false, true, ScriptedUserInterface::kCancel, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeSupport* top = make("top");
+        top->setTestIdentity(disk);
+        top->childrenByOptions = c.byOptions;
+        TreeSupport* child = make("child");
+        child->setTestIdentity(c.childIsDisk ? otherDisk : floppy);
+        if (c.withChild)
+            top->children = { child };
+        ui.rows.clear();
+        if (c.answer != -3)
+            ui.queueChoice(c.answer);
+        bool cancelled = false;
+        bool byOptions = false;
+        const char* reason = nullptr;
+        Support_Bloc* chosen =
+            chooseElement(top, c.mask, "choice", &cancelled, &byOptions, nullptr, &reason, -1);
+        EXPECT_EQ(ui.rows.size(), c.answer != -3 ? 1u : 0u);
+        EXPECT_EQ(byOptions, c.byOptions);
+        EXPECT_EQ(cancelled, c.answer == ScriptedUserInterface::kCancel);
+        if (c.reason != nullptr) {
+            EXPECT_EQ(chosen, nullptr);
+            EXPECT_STREQ(reason, c.reason);
+        } else {
+            EXPECT_EQ(reason, nullptr);
+            EXPECT_EQ(chosen, c.answer == ScriptedUserInterface::kCancel ? nullptr : child);
+        }
+        if (chosen != nullptr)
+            chosen->release(0);
+    }
+}
+
+TEST_F(ElementChoiceTest, ASupportThatCannotBeOpenedShowsItsOwnReason)
+{
+    TreeSupport* top = make("top");
+    top->children = { make("locked", "Access to the test disk refused.") };
+    ui.queueChoice(0);
+    bool cancelled = false;
+    EXPECT_EQ(chooseAndMountElement(top, kAllKinds, false, "mount", &cancelled, nullptr, nullptr),
+              nullptr);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(ui.textsOf("openErrorMessage"),
+              (std::vector<std::string>{ "Access to the test disk refused." }));
+}
+
+TEST_F(ElementChoiceTest, OnlyIfSameRefusesAnotherElement)
+{
+    for (bool same : { true, false }) {
+        SCOPED_TRACE(same ? "same element" : "another element");
+        TreeSupport* target = make("target");
+        target->sameElement = same;
+        rootSupports = { target->acquire(0) };
+        auto options = newTestOptions();
+        ASSERT_EQ(applyText(*options, "only_if_same=yes"), "");
+        options->setAction(2);
+        TreeSupport* source = make("source");
+        source->streamCount = 1;
+        ChildResult result = runInChild([&] {
+            Flux_Bloc* copied = chooseSourceElement(source);
+            sourceStream = copied;
+            currentOptions = options.get();
+            ui.echoTo(1);
+            ui.queueChoice(0);
+            ui.queueAnswer(true);
+            Flux_Bloc* chosen = chooseDestinationElement(copied, &header, &record);
+            printf(chosen != nullptr ? "chosen\n" : "none\n");
+        });
+        EXPECT_TRUE(result.exitedWith(same ? 0 : 1)) << describe(result);
+        EXPECT_EQ(result.out.find("chosen") != std::string::npos, same) << result.out;
+        EXPECT_EQ((result.out + result.err)
+                          .find("Chosen support is not similar to saved one and you request that "
+                                "it shall\nbe the same through \"only_if_same=\" option into "
+                                "options file.") != std::string::npos,
+                  !same)
+            << result.out << result.err;
+        for (Support_Bloc* support : rootSupports)
+            support->release(0);
+        rootSupports.clear();
+    }
+}
+
+// The program's own mount of a filesystem on the element: the file-dialog
+// call-back mounts it or tells where it already is, and a save takes it
+// down first. Each case in a child: mount numbers are never reused.
+TEST_F(ElementChoiceTest, MountsOfTheProgramOnTheElement)
+{
+    for (bool mountedBefore : { false, true }) {
+        SCOPED_TRACE(mountedBefore ? "already mounted" : "not mounted");
+        TreeSupport* device = make("device");
+        device->setTestIdentity(
+            Support_Bloc::T_Identity::ofText(Support_Bloc::kIdentityDevice, "/dev/tree-test"));
+        device->streamCount = 1;
+        rootSupports = { device->acquire(0) };
+        ChildResult result = runInChild([&] {
+            ui.echoTo(1);
+            MemoryDriver* driver =
+                new MemoryDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities, device);
+            uint32_t before = IO_Wrapper::kNotMounted;
+            if (mountedBefore) {
+                before = IO_Wrapper::mount(driver, false);
+                if (before == IO_Wrapper::kNotMounted)
+                    exit(10);
+                printf("before //%u\n", (unsigned)before);
+            }
+            ui.queueChoice(0);
+            int64_t number = choosePartitionToMount();
+            uint32_t now = IO_Wrapper::getMountValue(driver);
+            if (mountedBefore ? number != -1 || now != before
+                              : number < 0 || now != (uint32_t)number)
+                exit(11);
+            // A save of the element unmounts what the program mounted.
+            Flux_Bloc* stream = chooseSourceElement(device);
+            if (IO_Wrapper::getMountValue(driver) != IO_Wrapper::kNotMounted)
+                exit(12);
+            delete stream;
+            driver->release();
+        });
+        EXPECT_TRUE(result.exitedWith(0)) << describe(result) << result.out;
+        bool told = false;
+        size_t at = result.out.find("before //");
+        if (at != std::string::npos) {
+            std::string path = result.out.substr(at + 7, result.out.find('\n', at) - at - 7);
+            told = result.out.find("This partition is already mounted as " + path + ".") !=
+                   std::string::npos;
+        }
+        EXPECT_EQ(told, mountedBefore) << result.out;
+        for (Support_Bloc* support : rootSupports)
+            support->release(0);
+        rootSupports.clear();
+    }
+}
+
+TEST_F(ElementChoiceTest, IncompatibilityTellsWhyOrThatItFits)
+{
+    const std::string hint = "\n\nYou can either look at backup description displayed at top of previous\n";
+    const std::string again = "\n\nDo you want to try with another support ?";
+    struct Case {
+        const char* what;
+        bool restorable;
+        long answer;
+        std::string start;   // of the question; empty: no question
+        bool withHint;
+    };
+    const Case cases[] = {
+        { "too small", false, 0, "too small for the saved element", true },
+        { "fits", true, 0, "Backup can be restored on this support.", false },
+        { "cancelled", true, ScriptedUserInterface::kCancel, "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeSupport* target = make("target");
+        target->restorable = c.restorable;
+        rootSupports = { target->acquire(0) };
+        ui.clearCalls();
+        ui.queueChoice(c.answer);
+        if (!c.start.empty())
+            ui.queueAnswer(false);
+        showIncompatibility(nullptr, &header, &record);
+        std::vector<std::string> questions = ui.textsOf("openQuestion");
+        if (c.start.empty()) {
+            EXPECT_TRUE(questions.empty());
+        } else {
+            ASSERT_EQ(questions.size(), 1u);
+            const std::string& text = questions[0];
+            EXPECT_EQ(text.compare(0, c.start.size(), c.start), 0) << text;
+            EXPECT_EQ(text.find(hint) == c.start.size(), c.withHint) << text;
+            EXPECT_EQ(text.substr(text.size() - again.size()), again);
+        }
+        for (Support_Bloc* support : rootSupports)
+            support->release(0);
+        rootSupports.clear();
+    }
 }
