@@ -153,8 +153,9 @@ TEST_F(DialogCallbacks, TextFilesAreShownUpToTheLimit)
     ASSERT_EQ(ui.count("showText"), 1u);
     EXPECT_EQ(ui.textsOf("showText")[0], "one two\nthree\n");
     for (const auto& call : calls) {
-        if (call.operation == "showText")
+        if (call.operation == "showText") {
             EXPECT_EQ(call.title, "/home/user/notes.txt");
+        }
     }
 
     showTextFileCallback("/home/user/almost.txt");
