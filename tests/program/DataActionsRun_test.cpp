@@ -219,6 +219,10 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
           "file=" + holed + ".000\nautomatic_naming=yes\ncheck_files_exist=yes\nraw_file=" +
               blank + "\n",
           1, "Checking for file existence fails on file", blank, std::string(20 * 1048576, '\0') },
+        { "copy of an element onto itself", "-c",
+          "source_raw_file=" + image + "\ndest_raw_file=" + image + "\nfilesystem=no\n", 1,
+          "No element agrees with given options or it does not agree with source.", image,
+          original },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
