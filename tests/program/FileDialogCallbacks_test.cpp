@@ -190,3 +190,66 @@ TEST_F(DialogCallbacks, DriveListLeavesRemovableMediaOut)
     }
     EXPECT_TRUE(got[0].rfind("/ ", 0) == 0 || got[1].rfind("/ ", 0) == 0);
 }
+
+// A directory made on the filesystem of the element being saved would
+// change it while it is read: refused as a file there would be.
+TEST_F(DialogCallbacks, NoDirectoryOnTheFilesystemOfTheSavedElement)
+{
+    struct Case {
+        const char* what;
+        bool onPartition;   // the filesystem lies on a partition of the saved disk
+        bool mounted;
+        uint8_t flags;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "on the saved disk, mounted", false, true, 0, true },
+        { "on the saved disk, not mounted", false, false, 0, true },
+        { "on a partition of the saved disk", true, true, 0, true },
+        // A plain sector stream never allows its element to hold files.
+        { "on the saved disk, mounted, saved onto itself", false, true, Flux_Bloc::kFlagOnItself,
+          true },
+        { "on the saved disk, not mounted, saved onto itself", false, false,
+          Flux_Bloc::kFlagOnItself, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.clearCalls();
+        MemorySupport* disk = new MemorySupport(64);
+        MemorySupport* partition = new MemorySupport(32);
+        partition->setParent(disk);
+        disk->ensureOpen();
+        MemoryDriver* fat = new MemoryDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities,
+                                             c.onPartition ? partition : disk);
+        fat->addDirectory("/backups");
+        if (c.mounted) {
+            ASSERT_NE(IO_Wrapper::mount(fat, false), IO_Wrapper::kNotMounted)
+                << IO_Wrapper::getErrorText();
+        }
+        Flux_Bloc* stream = new Flux_Bloc(disk, 0, true, false);
+        stream->setFlags(c.flags);
+        sourceStream = stream;
+        if (!c.refused)
+            ui.queueText("new");
+        std::string result = take(askCreateDirectory(fat, "/backups"));
+        EXPECT_EQ(fat->exists("/backups/new"), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(result, "(null)");
+            EXPECT_EQ(ui.count("openStringInput"), 0u);
+            EXPECT_EQ(ui.textsOf("openErrorMessage"),
+                      std::vector<std::string>{ "You cannot create a file/directory on this drive "
+                                                "because it is on\nelement to save." });
+        } else {
+            EXPECT_EQ(result, "/backups/new");
+        }
+        sourceStream = nullptr;
+        if (c.mounted) {
+            IO_Wrapper::unmount(fat, nullptr);
+        }
+        fat->release();
+        delete stream;
+        disk->releaseOrClose();
+        partition->release(0);
+        disk->release(0);
+    }
+}
