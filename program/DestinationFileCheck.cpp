@@ -8,7 +8,6 @@
 #include "foundation/LogFile.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
-#include "filesystems/driver/Driver.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
@@ -17,7 +16,6 @@
 #include "imaging/streams/Flux.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/Support_Bloc.h"
 #include "program/FileAccess.h"
 #include "program/OptionsIowrap.h"
 #include "program/Options.h"
@@ -25,23 +23,6 @@
 #include "program/SourceSetNames.h"
 
 namespace {
-
-// The path the source stream judges: //N and the driver's absolute path
-// on a mounted driver, else the name itself. Owned.
-char* fullPathOf(IO_Driver* driver, const char* name)
-{
-    if (driver == nullptr)
-        return duplicateString(name);
-    uint32_t mountNumber = IO_Wrapper::getMountValue(driver);
-    if (mountNumber == IO_Wrapper::kNotMounted)
-        return duplicateString(name);
-    char* absolute = driver->getAbsolutePath(name);
-    char* mountPath = IO_Wrapper::makeMountPath(mountNumber);
-    char* full = formatAllocated("%s%s", mountPath, absolute != nullptr ? absolute : name);
-    free(mountPath);
-    free(absolute);
-    return full;
-}
 
 bool refuse(const char* text, bool automatic, char** name)
 {
@@ -72,17 +53,6 @@ Flux_Bloc* elementStream(Flux* source)
     return static_cast<Flux_Bloc*>(source);
 }
 
-// Whether the filesystem of the dialog lies on the element being saved:
-// its support holds the element, or is held by it.
-bool driverOnElement(IO_Driver* driver, Flux_Bloc* element)
-{
-    Support_Bloc* support = Driver::supportOf(driver);
-    if (support == nullptr || element == nullptr)
-        return false;
-    Support_Bloc* saved = element->getSupport();
-    return support->usesSupport(saved) || saved->usesSupport(support);
-}
-
 }  // namespace
 
 bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char** name,
@@ -90,7 +60,7 @@ bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char*
 {
     *file = nullptr;
     FileAccess access{driver};
-    char* full = fullPathOf(driver, *name);
+    char* full = dialogFullPath(driver, *name);
     unsigned mode = kOpenCreate;
 
     if (access.checkAccess(*name, kAccessExists)) {
@@ -100,7 +70,7 @@ bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char*
         }
         Flux_Bloc* element = elementStream(source);
         if (element != nullptr && !element->allowsSaveOnItself() &&
-            (driverOnElement(driver, element) || element->checkFileCreation(full, 1) != nullptr)) {
+            (driverOnSavedElement(driver, element) || element->checkFileCreation(full, 1) != nullptr)) {
             // On the element being saved only an empty file may be reused.
             IO_File* existing = access.open(*name, kOpenRead);
             if (existing == nullptr) {
@@ -127,7 +97,7 @@ bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char*
 
     const char* refusal = source != nullptr ? source->checkFileCreation(full, 0) : nullptr;
     Flux_Bloc* element = elementStream(source);
-    if (refusal == nullptr && element != nullptr && driverOnElement(driver, element) &&
+    if (refusal == nullptr && element != nullptr && driverOnSavedElement(driver, element) &&
         (element->getFlags() & Flux_Bloc::kFlagOnItself) == 0)
         refusal = messageText(msgSupportFileOnElement);
     // Whatever writes the file: it may not be one the run still reads.

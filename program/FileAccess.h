@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class Flux;
 class IO_Driver;
 class IO_File;
 
@@ -22,6 +23,16 @@ struct FileAccess
     // error of the last operation, wrapped to the screen width.
     char* errorMessage(const char* format, const char* name);
 };
+
+// The path a save stream judges for name in a dialog on driver: the mount
+// path //N and the driver's absolute path of name on a mounted driver, else
+// name itself. Owned.
+char* dialogFullPath(IO_Driver* driver, const char* name);
+
+// Whether the filesystem of driver lies on the element that source saves:
+// its support holds the element, or is held by it. False for any source
+// but a sector stream, and for the host.
+bool driverOnSavedElement(IO_Driver* driver, Flux* source);
 
 // The width messages are wrapped to: the screen area less one column.
 unsigned messageWidth();

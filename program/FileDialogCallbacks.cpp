@@ -14,7 +14,10 @@
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/Flux.h"
+#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/SupportMessages.h"
 #include "program/DriveChoiceLine.h"
+#include "program/FileAccess.h"
 #include "program/ProgramMessages.h"
 #include "program/RunState.h"
 
@@ -53,10 +56,17 @@ char* askCreateDirectory(IO_Driver* driver, const char* directory)
     if (where == nullptr)
         where = IO_Wrapper::getCurrentDirectory();
 
-    // A save may not put anything on the element it reads.
+    // A save may not put anything on the element it reads. The stream
+    // judges the path as the mount table knows it (//N on a mounted
+    // filesystem); a filesystem on the element is refused as for files.
     Flux* source = sourceStream;
     if (source != nullptr && source->getStreamKind() == Flux::kKindSectors && where != nullptr) {
-        const char* refusal = source->checkFileCreation(where, 1);
+        char* full = dialogFullPath(driver, where);
+        const char* refusal = source->checkFileCreation(full, 1);
+        free(full);
+        if (refusal == nullptr && driverOnSavedElement(driver, source) &&
+            (static_cast<Flux_Bloc*>(source)->getFlags() & Flux_Bloc::kFlagOnItself) == 0)
+            refusal = messageText(msgSupportFileOnElement);
         if (refusal != nullptr) {
             showError(refusal);
             free(where);

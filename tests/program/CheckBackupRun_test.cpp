@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/ProgramRunner.h"
+#include "support/PtySession.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -29,6 +30,14 @@ void writeFile(const std::string& path, const std::string& content)
 bool contains(const std::string& text, const std::string& piece)
 {
     return text.find(piece) != std::string::npos;
+}
+
+// Damages the header CRC (bytes 9-12) of a file of a set.
+void flipHeaderCrc(const std::string& path)
+{
+    std::string content = readFile(path);
+    content[9] = (char)(content[9] ^ 0x5A);
+    writeFile(path, content);
 }
 
 }  // namespace
@@ -92,6 +101,12 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
           "check_files_exist=yes\n", 1, "bad file number", false },
         { "first file cut", [](const std::string& b) { truncate((b + ".000").c_str(), 60); }, "", 2,
           "is incorrect", false },
+        { "header CRC of bk.000 damaged", [](const std::string& b) { flipHeaderCrc(b + ".000"); },
+          "", 2, ".000\nis incorrect:\nbad header CRC", false },
+        { "header CRC of bk.002 damaged, existence checked, -nocrc refused",
+          [](const std::string& b) { flipHeaderCrc(b + ".002"); },
+          // The question, answered "no" by the end of input.
+          "check_files_exist=yes\nno_crc=yes\n", 1, "bad header CRC. (Y/N): [N]", false },
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -111,4 +126,29 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
         EXPECT_TRUE(contains(run.output, c.expected)) << run.output;
         EXPECT_EQ(contains(run.output, "Testing file"), c.dataRead) << run.output;
     }
+}
+
+// With "-nocrc" a user who accepts a first file whose header CRC is bad
+// checks the rest of the set.
+TEST(CheckBackupRun, NoCrcLetsAUserAcceptABadHeaderCrc)
+{
+    ScratchDirectory scratch;
+    std::string data = scratch.file("data.bin");
+    ASSERT_EQ(runCommand("head -c 2500000 /dev/urandom > " + data), 0);
+    std::string base = scratch.file("bk");
+    ASSERT_EQ(runCommand("python3 " + std::string(sourceDirectory()) +
+                         "/tests/imaging/backup/backup_set.py write " + base + " " + data +
+                         " --max 1048576 --type 0 >/dev/null"),
+              0);
+    flipHeaderCrc(base + ".000");
+    std::string options = scratch.file("check.opt");
+    writeFile(options, "file=" + base + ".000\nautomatic_naming=yes\nquit=yes\n");
+    PtySession session([&] { execBatch({ "-nocrc", "-t", "-f", options }); });
+    ASSERT_TRUE(session.expect("bad header CRC", 60000)) << session.lines();
+    ASSERT_TRUE(session.expect("despite this error?", 60000)) << session.lines();
+    session.send("y\r");
+    EXPECT_TRUE(session.expect("End of execution.", 60000)) << session.lines();
+    EXPECT_TRUE(session.finish(60000));
+    EXPECT_TRUE(session.exited());
+    EXPECT_EQ(session.status(), 0) << session.lines();
 }

@@ -51,7 +51,7 @@ TEST(CommandLine, SwitchesSetTheirSettings)
     OptionsFull::T_CommandLine result;
     EXPECT_EQ(scan(*options, { "/x", "-beep=15", "-ncd", "-vd", "-nvf", "-pm", "-force",
                                "-fnc", "-nocrc", "-tds", "-ff", "dir/drive.mrk", "-fp", "part.mrk",
-                               "-term", "no", "-f", "opts.txt", "-buix" },
+                               "-term", "no", "-f", "opts.txt", "-buix", "-ncs" },
                    &result),
               "");
     const OptionsFull::T_Settings& s = options->getSettings();
@@ -66,6 +66,8 @@ TEST(CommandLine, SwitchesSetTheirSettings)
     EXPECT_FALSE(s.confirmFoundSupport);
     EXPECT_TRUE(s.noCrc);
     EXPECT_TRUE(s.testAllDisks);
+    EXPECT_FALSE(s.verifyFreeSize);
+    EXPECT_FALSE(options->getVerifyFreeSize());
     EXPECT_STREQ(s.driveMarker, "/dir/drive.mrk");
     EXPECT_STREQ(s.partitionMarker, "/part.mrk");
     EXPECT_STREQ(result.terminal, "no");

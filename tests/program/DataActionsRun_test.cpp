@@ -179,6 +179,13 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
         writeFile(damaged + ".002", content);
     }
 
+    std::string original = readFile(image);
+    std::string holed = set("holed");
+    for (int n = 0; n < 3; ++n)
+        writeFile(holed + ".00" + std::to_string(n), readFile(base + ".00" + std::to_string(n)));
+    std::string blank = scratch.file("blank.img");
+    ASSERT_EQ(runCommand("truncate -s 20M " + blank), 0);
+
     struct Case {
         const char* what;
         const char* action;
@@ -210,6 +217,17 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
               "\nautomatic_naming=yes\nmax_size=4\ndef_level=0\n",
           2, "With automatic naming, extension of file\ncannot be a number greater than 0.",
           base + ".002", third },
+        { "save onto the raw file being saved", "-s",
+          "raw_file=" + image + "\nfilesystem=no\nfile=" + image + "\ndef_level=0\n", 2,
+          "because it is the same as the source", image, original },
+        { "restore with a later file missing, existence checked", "-r",
+          "file=" + holed + ".000\nautomatic_naming=yes\ncheck_files_exist=yes\nraw_file=" +
+              blank + "\n",
+          1, "Checking for file existence fails on file", blank, std::string(20 * 1048576, '\0') },
+        { "copy of an element onto itself", "-c",
+          "source_raw_file=" + image + "\ndest_raw_file=" + image + "\nfilesystem=no\n", 1,
+          "No element agrees with given options or it does not agree with source.", image,
+          original },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,4 +256,47 @@ TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)
     EXPECT_TRUE(contains(run.output, "More than 1000 files cannot be used with automatic naming."));
     EXPECT_EQ(fileSize(base + ".999"), 1024);
     EXPECT_EQ(fileSize(base + ".1000"), -1);
+}
+
+// Names from the options replace what is there without a question (a
+// batch run has no one to ask), the log naming each file replaced once it
+// is open; the prepared names a save did not use are emptied up to the
+// first one missing.
+TEST_F(DataActionsRun, NamesFromTheOptionsOverwriteAndEmptyUnasked)
+{
+    std::string image = scratch.file("small.img");
+    ASSERT_EQ(runCommand("truncate -s 3M " + image + " && " + fillRandom(image, 0, 3)), 0);
+    std::vector<std::string> names;
+    std::string lines = "raw_file=" + image + "\nfilesystem=no\n";
+    for (const char* n : { "a", "b", "c", "d", "e" }) {
+        names.push_back(scratch.file(std::string(n) + ".bk"));
+        lines += "file=" + names.back() + "\n";
+    }
+    writeFile(names[0], "an older backup");
+    writeFile(names[1], "an older backup");
+    writeFile(names[2], "prepared");
+    writeFile(names[4], "prepared");
+    std::string log = scratch.file("save.log");
+    ProgramRun run = runBatch(
+        { "-s", "-f",
+          options("prepared.opt",
+                  lines + "max_size=2\ndef_level=0\nempty_files=yes\nlog_file=" + log + "\n") });
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(contains(run.output, "Do you want to overwrite it?")) << run.output;
+    EXPECT_EQ(fileSize(names[0]), 2 * 1048576);
+    EXPECT_GT(fileSize(names[1]), 1048576);
+    EXPECT_EQ(fileSize(names[2]), 0);           // prepared, not needed: emptied
+    EXPECT_EQ(fileSize(names[3]), -1);          // missing: the pass ends here
+    EXPECT_EQ(readFile(names[4]), "prepared");
+    EXPECT_TRUE(contains(readFile(log), "Existing file " + names[1] + " is overwritten."))
+        << readFile(log);
+
+    std::string restored = scratch.file("small-restored.img");
+    ProgramRun restore = runBatch(
+        { "-r", "-f",
+          options("prepared.restore", "file=" + names[0] + "\nfile=" + names[1] +
+                                          "\nnew_raw_file=" + restored + "\n") });
+    EXPECT_EQ(restore.status, 0) << restore.output;
+    EXPECT_EQ(runCommand("cmp -s " + image + " " + restored), 0);
 }

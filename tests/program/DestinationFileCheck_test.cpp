@@ -1,6 +1,7 @@
 // Checks on a file about to be written, on real files of a scratch
 // directory: new files, existing ones overwritten silently or after a
-// question, a full drive, and a later file of the set being read.
+// question, a full drive, and a later file of the set being read; then
+// files on the element being saved and filesystems that refuse writes.
 #include "program/DestinationFileCheck.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,12 @@
 #include "foundation/Allocation.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/streams/Flux_Bloc.h"
 #include "program/BackupSetState.h"
 #include "support/HostDirectoryDriver.h"
+#include "support/MemoryDriver.h"
+#include "support/MemorySupport.h"
 #include "support/MountTableFixture.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
@@ -124,5 +129,114 @@ TEST(DestinationFileCheck, NewExistingFullAndProtectedFiles)
         currentUserInterface = nullptr;
         resetMountTable();
         driver->release();
+    }
+}
+
+// Files in a filesystem that lies on the element being saved, or on another
+// one, or that refuses writes or new files. The stream saves disk; the
+// filesystem lies on disk itself, on a partition of it, or on another disk.
+TEST(DestinationFileCheck, TheElementBeingSavedIsNotOverwritten)
+{
+    enum Place { kOnDisk, kOnPartition, kOnOtherDisk };
+    struct Case {
+        const char* what;
+        Place place;
+        unsigned capabilities;
+        bool existing;        // "/out.img" holds content before the check
+        const char* content;
+        uint8_t flags;        // of the save stream
+        bool accepted;
+        const char* error;    // exact, or a prefix when it ends with '*'
+    };
+    const unsigned all = MemoryDriver::kDefaultCapabilities;
+    const Case cases[] = {
+        { "on the element, not empty", kOnDisk, all, true, "data", 0, false,
+          "This file already exist and is on a drive for which you are\n"
+          "not allowed overwriting a not empty file." },
+        { "on the element, not empty, saved onto itself", kOnDisk, all, true, "data",
+          Flux_Bloc::kFlagOnItself, false,
+          "This file already exist and is on a drive for which you are\n"
+          "not allowed overwriting a not empty file." },
+        { "on the element, empty", kOnDisk, all, true, "", 0, false,
+          "You cannot create a file/directory on this drive because it is on\nelement to save." },
+        { "on the element, empty, saved onto itself", kOnDisk, all, true, "",
+          Flux_Bloc::kFlagOnItself, true, nullptr },
+        { "on the element, new", kOnDisk, all, false, "", 0, false,
+          "You cannot create a file/directory on this drive because it is on\nelement to save." },
+        { "on the element, new, saved onto itself", kOnDisk, all, false, "",
+          Flux_Bloc::kFlagOnItself, true, nullptr },
+        { "on a partition of the element, not empty", kOnPartition, all, true, "data", 0, false,
+          "This file already exist and is on a drive for which you are\n"
+          "not allowed overwriting a not empty file." },
+        { "on a partition of the element, new", kOnPartition, all, false, "", 0, false,
+          "You cannot create a file/directory on this drive because it is on\nelement to save." },
+        { "on another disk, not empty", kOnOtherDisk, all, true, "data", 0, true, nullptr },
+        { "on another disk, new", kOnOtherDisk, all, false, "", 0, true, nullptr },
+        { "existing, not writable", kOnOtherDisk, all & ~(unsigned)kCapModify, true, "data", 0,
+          false, "This file already exist and cannot be overwritten." },
+        { "new, cannot be created", kOnOtherDisk, all & ~(unsigned)kCapCreate, false, "", 0, false,
+          "Error opening/creating file*" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetMountTable();
+        ScriptedUserInterface ui;
+        currentUserInterface = &ui;
+        auto options = newTestOptions();
+        options->setAction(1);
+        currentOptions = options.get();
+        freeBackupSetGlobals();
+
+        MemorySupport* disk = new MemorySupport(64);
+        MemorySupport* partition = new MemorySupport(32);
+        partition->setParent(disk);
+        MemorySupport* other = new MemorySupport(64);
+        disk->ensureOpen();
+        Flux_Bloc* stream = new Flux_Bloc(disk, 0, true, false);
+        stream->setFlags(c.flags);
+        Support_Bloc* under = c.place == kOnDisk ? disk : c.place == kOnPartition ? partition : other;
+        MemoryDriver* driver = new MemoryDriver(kDriverFat32, c.capabilities, under);
+        if (c.existing)
+            driver->addFile("/out.img", c.content);
+
+        char* name = duplicateString("/out.img");
+        IO_File* file = nullptr;
+        // Automatic: no overwrite question, and every refusal rings.
+        bool accepted = checkDestinationFile(true, stream, driver, &name, &file);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(name != nullptr, c.accepted);
+        EXPECT_EQ(file != nullptr, c.accepted);
+        if (file != nullptr)
+            driver->closeFile(&file);
+        free(name);
+        EXPECT_EQ(ui.count("openQuestion"), 0u);
+        std::vector<std::string> errors = ui.textsOf("openErrorMessage");
+        if (c.error == nullptr) {
+            EXPECT_TRUE(errors.empty()) << errors[0];
+            EXPECT_TRUE(driver->exists("/out.img"));
+            EXPECT_EQ(driver->content("/out.img"), "");
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            std::string expected = c.error;
+            if (expected.back() == '*')
+                EXPECT_EQ(errors[0].substr(0, expected.size() - 1),
+                          expected.substr(0, expected.size() - 1));
+            else
+                EXPECT_EQ(errors[0], expected);
+            EXPECT_EQ(ui.bells(), 1);
+            // Nothing written: an existing file keeps its data, none is made.
+            EXPECT_EQ(driver->exists("/out.img"), c.existing);
+            EXPECT_EQ(driver->content("/out.img"), c.content);
+        }
+
+        driver->release();
+        delete stream;
+        disk->releaseOrClose();
+        for (MemorySupport* s : { partition, other, disk })
+            s->release(0);
+        freeBackupSetGlobals();
+        currentOptions = nullptr;
+        currentUserInterface = nullptr;
+        resetMountTable();
     }
 }
