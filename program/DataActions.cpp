@@ -128,6 +128,10 @@ bool restoreElement(int)
         backup = openBackupInput(&elementHeader, &elementRecord);
         sourceStream = backup;
         syncDisks();
+        // Before the destination is chosen: a new raw file is created, and
+        // an existing one emptied, as soon as it is chosen, and a set with
+        // a missing file must leave it as it was.
+        checkFilesWhenAsked(backup);
         destination = chooseDestinationElement(backup, &elementHeader, &elementRecord);
         if (destination == nullptr) {
             // Another backup: the names the options gave were for this one.
@@ -137,7 +141,6 @@ bool restoreElement(int)
         }
     }
     destinationStream = destination;
-    checkFilesWhenAsked(backup);
     bool success = runCopy(msgFlowRestoringTitle, false);
     releaseStreams();
     return success;
