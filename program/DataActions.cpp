@@ -128,6 +128,10 @@ bool restoreElement(int)
         backup = openBackupInput(&elementHeader, &elementRecord);
         sourceStream = backup;
         syncDisks();
+        // Before the destination is chosen: a new raw file is created, and
+        // an existing one emptied, as soon as it is chosen, and a set with
+        // a missing file must leave it as it was.
+        checkFilesWhenAsked(backup);
         destination = chooseDestinationElement(backup, &elementHeader, &elementRecord);
         if (destination == nullptr) {
             // Another backup: the names the options gave were for this one.
@@ -137,7 +141,6 @@ bool restoreElement(int)
         }
     }
     destinationStream = destination;
-    checkFilesWhenAsked(backup);
     bool success = runCopy(msgFlowRestoringTitle, false);
     releaseStreams();
     return success;
@@ -185,8 +188,8 @@ bool checkBackup(int)
 // The pass that reads a whole backup once through the restore stream of
 // its simulated element: the stream writes nothing and learns where each
 // sector lies, the backup leaves restart points. A failed pass goes on
-// only when the user accepts it.
-static void mapSimulatedElement(Flux_Octet* backup, Flux_Bloc* map, Simul::T_ElementSimule* element,
+// only when the user accepts it; returns the pass's success.
+static bool mapSimulatedElement(Flux_Octet* backup, Flux_Bloc* map, Simul::T_ElementSimule* element,
                                 bool forDriver, ProgramMessage title)
 {
     UserInterface* ui = currentUserInterface;
@@ -198,7 +201,9 @@ static void mapSimulatedElement(Flux_Octet* backup, Flux_Bloc* map, Simul::T_Ele
     destinationStream = map;
     operationState = 1;
     bool success = copyStreams(messageText(title), false);
-    operationState = 0;
+    // For the driver this pass is the operation; before an extraction the
+    // copy is still to come.
+    operationState = forDriver ? 2 : 0;
     map->endMapping();
     delete map;
     destinationStream = nullptr;
@@ -208,6 +213,7 @@ static void mapSimulatedElement(Flux_Octet* backup, Flux_Bloc* map, Simul::T_Ele
                                      messageText(msgFlowErrorsInFiles), nullptr, false))
         stopWithStatus(1);
     element->setSequentialRead();
+    return success;
 }
 
 bool copyBackup(int)
@@ -260,13 +266,13 @@ bool simulateElement(int)
         stopWithMessage(messageText(msgFlowCompressedSimulation), 0);
     Simul::T_ElementSimule* element = nullptr;
     Flux_Bloc* map = prepareSimulatedElement(backup, &elementHeader, &elementRecord, true, &element);
-    mapSimulatedElement(backup, map, element, true, msgFlowDriverTitle);
+    // A pass the user accepted despite its errors still ends as a warning.
+    bool success = mapSimulatedElement(backup, map, element, true, msgFlowDriverTitle);
     endElementSimulation(element);
-    operationState = 2;
     delete element;
     backup->closeAll();
     releaseStreams();
-    return true;
+    return success;
 }
 
 bool driverInformationAction(int)

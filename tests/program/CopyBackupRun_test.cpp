@@ -119,3 +119,49 @@ TEST(CopyBackupRun, NewSplitAndCompressionAndAnExtractedPartition)
                          scratch.file("part.ref") + " " + scratch.file("part.img")),
               0);
 }
+
+// The question of a copy names what the backup holds, and a backup of one
+// boot sector gets none: the copy goes straight to its destination dialog.
+TEST(CopyBackupRun, ExtractionQuestionByContent)
+{
+    ScratchDirectory scratch;
+    std::string disk = scratch.file("disk.img");
+    std::string part = scratch.file("part.img");
+    ASSERT_EQ(runCommand("truncate -s 8M " + disk + " && printf 'label: dos\\n,4M,83\\n,,c\\n' | "
+                         "PATH=$PATH:/sbin:/usr/sbin sfdisk -q " + disk + " && truncate -s 4M " + part),
+              0);
+    static const struct {
+        const char* what;
+        const char* filesystem;
+        bool disk;
+        const char* expected;
+    } cases[] = {
+        { "MBR", "MBR", true, "Do you want to extract the MBR partition table?" },
+        { "first sectors", "firstsect", true, "Do you want to extract the MBR partition table?" },
+        { "partition table", "parttable", true, "File contains partitions table sectors." },
+        { "whole disk", "no", true, "Do you want to extract a partition?" },
+        { "whole partition", "no", false, "Do you want to extract occupied sectors of partition?" },
+        { "boot sector", "bootsector", false, "Do you want to mount a partition ?" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first = scratch.file(std::string(c.filesystem) + (c.disk ? "-d" : "-p") + ".000");
+        std::string options = scratch.file("save.opt");
+        ASSERT_EQ(runCommand("printf 'raw_file=" + (c.disk ? disk : part) + "\\nfilesystem=" +
+                             c.filesystem + "\\nfile=" + first +
+                             "\\nautomatic_naming=yes\\nquit=yes\\n' > " + options),
+                  0);
+        ProgramRun saved = runBatch({ "-s", "-f", options });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+
+        PtySession session([] { execBatch({ "-d" }); });
+        for (const Step& step : sourceSteps(first)) {
+            ASSERT_TRUE(session.expect(step.prompt, 60000)) << session.lines();
+            session.send(step.answer + "\r");
+        }
+        ASSERT_TRUE(session.expect(c.expected, 60000)) << session.lines();
+        EXPECT_EQ(session.lines().find("Part to copy") != std::string::npos,
+                  std::string(c.filesystem) != "bootsector")
+            << session.lines();
+    }
+}

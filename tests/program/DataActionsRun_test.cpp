@@ -178,6 +178,13 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
         content[300000] ^= 0x10;
         writeFile(damaged + ".002", content);
     }
+    // The same set with its third file missing.
+    std::string gap = set("gap");
+    for (int n = 0; fileSize(base + ".00" + std::to_string(n)) >= 0; ++n)
+        if (n != 2)
+            writeFile(gap + ".00" + std::to_string(n), readFile(base + ".00" + std::to_string(n)));
+    std::string precious = scratch.file("precious.img");
+    writeFile(precious, "kept until a restore really begins");
 
     std::string original = readFile(image);
     std::string holed = set("holed");
@@ -207,6 +214,11 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
           "file=" + damaged + ".000\nautomatic_naming=yes\nnew_raw_file=" +
               scratch.file("from-damaged.img") + "\n",
           1, "Computed CRC is not equal to saved CRC.", base + ".002", third },
+        { "restore of a set with a missing file over an existing raw file", "-r",
+          "file=" + gap + ".000\nautomatic_naming=yes\ncheck_files_exist=yes\nnew_raw_file=" +
+              precious + "\n",
+          1, "Checking for file existence fails on file", precious,
+          "kept until a restore really begins" },
         { "save to a first file already numbered", "-s",
           "raw_file=" + image + "\nfilesystem=no\nfile=" + scratch.file("x.123") +
               "\nautomatic_naming=yes\nmax_size=4\ndef_level=0\n",
