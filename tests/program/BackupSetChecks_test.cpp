@@ -29,7 +29,7 @@
 #include "support/MountTableFixture.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
-#include "tests/program/OptionsTestSetup.h"
+#include "tests/program/BackupSetTestSetup.h"
 
 namespace {
 
@@ -52,32 +52,9 @@ void flipByte(const std::string& path, long offset)
     writeFile(path, content);
 }
 
-// A scratch directory reached through a host driver fenced into it, an
-// interface that records, and an options object.
-class SetChecks : public ::testing::Test
+class SetChecks : public BackupSetTest
 {
 protected:
-    void SetUp() override
-    {
-        resetMountTable();
-        driver = new HostDirectoryDriver(scratch.path());
-        IO_Wrapper::setHostDriver(driver);
-        root = driver->root();
-        currentUserInterface = &ui;
-        options = newTestOptions();
-        currentOptions = options.get();
-        freeBackupSetGlobals();
-    }
-    void TearDown() override
-    {
-        freeBackupSetGlobals();
-        currentOptions = nullptr;
-        options.reset();
-        currentUserInterface = nullptr;
-        resetMountTable();
-        driver->release();
-    }
-
     // Writes a set base.000... of data bytes in files of maxSize bytes.
     void writeSet(const std::string& base, size_t bytes, uint32_t maxSize)
     {
@@ -109,12 +86,6 @@ protected:
         return new Flux_Octet(0, set);
     }
 
-    ScratchDirectory scratch;
-    FakeHostPaths hostSystem;
-    HostDirectoryDriver* driver = nullptr;
-    std::string root;
-    ScriptedUserInterface ui;
-    std::unique_ptr<OptionsFull> options;
     Fichier* set = nullptr;
 };
 
