@@ -55,22 +55,12 @@ bool IO_DeviceStd::decodeDevice(const uint8_t* content, size_t size, uint64_t* d
 IO_DeviceStd* IO_DeviceStd::open(IO_Driver* driver, const char* path, unsigned mode, int kind,
                                  const char* stream)
 {
-    driver->clearError();
-    if (stream != nullptr) {
-        driver->errorCode = kIoNoSuchStream;
-        return nullptr;
-    }
-    char* hostPath = IO_Standard::decodedCopy(driver, path);
+    struct stat64 status;
+    bool missing;
+    char* hostPath = IO_Standard::hostEntryToOpen(driver, path, mode, stream, &status, &missing);
     if (hostPath == nullptr)
         return nullptr;
-    struct stat64 status;
-    if (lstat64(hostPath, &status) != 0) {
-        int cause = errno;
-        if (cause != ENOENT || mode != kOpenCreate) {
-            driver->errorCode = cause;
-            free(hostPath);
-            return nullptr;
-        }
+    if (missing) {
         IO_Wrapper::notifyModification();
         return new IO_DeviceStd(driver, mode, hostPath, kind);
     }
@@ -91,14 +81,7 @@ IO_DeviceStd* IO_DeviceStd::open(IO_Driver* driver, const char* path, unsigned m
         node->size = encodeDevice(major(status.st_rdev), minor(status.st_rdev), node->content);
         node->inSync = true;
     }
-    if (mode == kOpenAppend && !node->seek(node->size)) {
-        int cause = driver->errorCode;
-        IO_File* file = node;
-        driver->closeFile(&file);
-        driver->errorCode = cause;
-        return nullptr;
-    }
-    return node;
+    return static_cast<IO_DeviceStd*>(IO_Standard::placeForAppend(driver, node, mode, node->size));
 }
 
 IO_DeviceStd::IO_DeviceStd(IO_Driver* driver_, unsigned mode, char* hostPath, int kind_)

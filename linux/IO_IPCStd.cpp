@@ -41,24 +41,18 @@ static bool makeSocket(const char* hostPath)
 IO_IPCStd* IO_IPCStd::open(IO_Driver* driver, const char* path, unsigned mode, int kind,
                            const char* stream)
 {
-    driver->clearError();
-    if (stream != nullptr) {
-        driver->errorCode = kIoNoSuchStream;
-        return nullptr;
-    }
-    char* hostPath = IO_Standard::decodedCopy(driver, path);
+    struct stat64 status;
+    bool missing;
+    char* hostPath = IO_Standard::hostEntryToOpen(driver, path, mode, stream, &status, &missing);
     if (hostPath == nullptr)
         return nullptr;
-    struct stat64 status;
     int cause = 0;
-    if (lstat64(hostPath, &status) == 0) {
+    if (!missing) {
         if (kind != IO_DirEntry::kFileFifo && kind != IO_DirEntry::kFileSocket)
             cause = EINVAL;
         else if (kind == IO_DirEntry::kFileFifo ? !S_ISFIFO(status.st_mode)
                                                 : !S_ISSOCK(status.st_mode))
             cause = kIoNotSameType;
-    } else if (errno != ENOENT || mode != kOpenCreate) {
-        cause = errno;
     } else if (kind == IO_DirEntry::kFileFifo) {
         errno = 0;
         cause = mkfifo(hostPath, 0600) == 0 ? 0 : errno;

@@ -138,6 +138,41 @@ char* IO_Standard::decodedCopy(IO_Driver* driver, const char* name)
     return buffer;
 }
 
+char* IO_Standard::hostEntryToOpen(IO_Driver* driver, const char* path, unsigned mode,
+                                   const char* stream, struct stat64* status, bool* missing)
+{
+    *missing = false;
+    driver->clearError();
+    if (stream != nullptr) {
+        driver->errorCode = kIoNoSuchStream;
+        return nullptr;
+    }
+    char* hostPath = decodedCopy(driver, path);
+    if (hostPath == nullptr)
+        return nullptr;
+    if (lstat64(hostPath, status) != 0) {
+        int cause = errno;
+        if (cause != ENOENT || mode != kOpenCreate) {
+            driver->errorCode = cause;
+            free(hostPath);
+            return nullptr;
+        }
+        *missing = true;
+    }
+    return hostPath;
+}
+
+IO_File* IO_Standard::placeForAppend(IO_Driver* driver, IO_File* file, unsigned mode,
+                                     uint64_t size)
+{
+    if (mode != kOpenAppend || file->seek(size))
+        return file;
+    int cause = driver->errorCode;
+    driver->closeFile(&file);
+    driver->errorCode = cause;
+    return nullptr;
+}
+
 char* IO_Standard::canonicalPath(IO_Driver* driver, const char* name)
 {
     driver->clearError();

@@ -68,6 +68,15 @@ public:
     static bool decodePath(IO_Driver* driver, const char* name, char* buffer);
     // The same into an owned block (free), or null.
     static char* decodedCopy(IO_Driver* driver, const char* name);
+    // The first steps of opening one host entry that is not a regular
+    // file: no named stream (0x10007), the name decoded, lstat. Returns the
+    // owned host path, with *missing set when the entry does not exist and
+    // mode creates it; null with the error set otherwise.
+    static char* hostEntryToOpen(IO_Driver* driver, const char* path, unsigned mode,
+                                 const char* stream, struct stat64* status, bool* missing);
+    // Mode 2 starts at the end: file placed at size, or closed keeping the
+    // error of the seek (then null).
+    static IO_File* placeForAppend(IO_Driver* driver, IO_File* file, unsigned mode, uint64_t size);
     // Returns the owned escaped canonical form of name (free); a copy of
     // name when it cannot be decoded or resolved.
     static char* canonicalPath(IO_Driver* driver, const char* name);

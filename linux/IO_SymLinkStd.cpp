@@ -21,22 +21,12 @@ static const uint64_t kLargestTarget = 0xfffffffe;
 IO_SymLinkStd* IO_SymLinkStd::open(IO_Driver* driver, const char* path, unsigned mode,
                                    const char* stream)
 {
-    driver->clearError();
-    if (stream != nullptr) {
-        driver->errorCode = kIoNoSuchStream;
-        return nullptr;
-    }
-    char* hostPath = IO_Standard::decodedCopy(driver, path);
+    struct stat64 status;
+    bool missing;
+    char* hostPath = IO_Standard::hostEntryToOpen(driver, path, mode, stream, &status, &missing);
     if (hostPath == nullptr)
         return nullptr;
-    struct stat64 status;
-    if (lstat64(hostPath, &status) != 0) {
-        int cause = errno;
-        if (cause != ENOENT || mode != kOpenCreate) {
-            driver->errorCode = cause;
-            free(hostPath);
-            return nullptr;
-        }
+    if (missing) {
         IO_Wrapper::notifyModification();
         return new IO_SymLinkStd(driver, mode, hostPath, duplicateString(""), false);
     }
@@ -62,14 +52,8 @@ IO_SymLinkStd* IO_SymLinkStd::open(IO_Driver* driver, const char* path, unsigned
     if (emptied)
         target[0] = '\0';
     IO_SymLinkStd* link = new IO_SymLinkStd(driver, mode, hostPath, target, !emptied);
-    if (mode == kOpenAppend && !link->seek(link->getSize())) {
-        int cause = driver->errorCode;
-        IO_File* file = link;
-        driver->closeFile(&file);
-        driver->errorCode = cause;
-        return nullptr;
-    }
-    return link;
+    return static_cast<IO_SymLinkStd*>(
+        IO_Standard::placeForAppend(driver, link, mode, link->getSize()));
 }
 
 IO_SymLinkStd::IO_SymLinkStd(IO_Driver* driver_, unsigned mode, char* hostPath, char* target_,
