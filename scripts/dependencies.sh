@@ -3,7 +3,7 @@
 # Installs only what dpkg says is missing, so a ready machine needs no network.
 set -euo pipefail
 packages=(
-  g++ cmake make libgtest-dev zlib1g-dev libncurses-dev libgpm-dev python3
+  g++ cmake make ccache libgtest-dev zlib1g-dev libncurses-dev libgpm-dev python3
   # test tools: real partition tables and filesystems judged by their own tools
   fdisk gdisk dosfstools mtools e2fsprogs ntfs-3g python3-pexpect tmux
 )
