@@ -1,5 +1,6 @@
 // LockManager.cpp -- exclusive opens, fcntl locks and the mount test.
-#include "linux/LockManager.h"
+#include "host/LockManager.h"
+#include "linux/LockRecords.h"
 
 #include <cctype>
 #include <cerrno>

@@ -12,7 +12,7 @@
 #include "foundation/FatalStop.h"
 #include "foundation/MessagePair.h"
 #include "linux/LinuxMessages.h"
-#include "linux/TerminalLocale.h"
+#include "host/TerminalLocale.h"
 
 class HostProcess : public ProcessHost
 {

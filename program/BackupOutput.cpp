@@ -36,7 +36,7 @@ namespace {
 
 OptionsFull* fullOptions()
 {
-    return dynamic_cast<OptionsFull*>(currentOptions);
+    return optionsAs<OptionsFull>();
 }
 
 bool verifyFreeSize()

@@ -17,9 +17,9 @@
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "imaging/supports/ResidentDriver.h"
-#include "linux/StartupHooks.h"
-#include "linux/TerminalLaunch.h"
-#include "linux/TerminalLocale.h"
+#include "host/StartupHooks.h"
+#include "host/TerminalLaunch.h"
+#include "host/TerminalLocale.h"
 #include "program/ProgramMessages.h"
 
 namespace {

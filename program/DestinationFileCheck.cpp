@@ -17,8 +17,8 @@
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/SupportMessages.h"
 #include "program/FileAccess.h"
-#include "program/OptionsIowrap.h"
-#include "program/Options.h"
+#include "imaging/io/OptionsIowrap.h"
+#include "foundation/Options.h"
 #include "program/ProgramMessages.h"
 #include "program/SourceSetNames.h"
 
@@ -41,7 +41,7 @@ bool refuseOwned(char* text, bool automatic, char** name)
 
 bool verifyFreeSize()
 {
-    OptionsIowrap* options = dynamic_cast<OptionsIowrap*>(currentOptions);
+    OptionsIowrap* options = optionsAs<OptionsIowrap>();
     return options == nullptr || options->getVerifyFreeSize();
 }
 

@@ -8,7 +8,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/JoinPath.h"
 #include "foundation/NumberText.h"
-#include "foundation/TextFile.h"
+#include "imaging/io/TextFile.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "imaging/io/IO_Driver.h"

@@ -104,7 +104,7 @@ void createLogFile(OptionsFull* options)
 
 void createNtfsFiles()
 {
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     bool automatic = options != nullptr && options->getAutomaticNaming();
     bool log = options != nullptr && options->getLogFileName(nullptr);
     const char* title = messageText(msgNtfsFileTitle);

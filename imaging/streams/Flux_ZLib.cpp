@@ -10,9 +10,9 @@
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/FluxZlibState.h"
-#include "linux/TransferLimits.h"
-#include "program/Options.h"
-#include "program/OptionsFluxOctet.h"
+#include "host/TransferLimits.h"
+#include "foundation/Options.h"
+#include "imaging/streams/OptionsFluxOctet.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void Flux_ZLib::applyOptions()
 {
     Flux_Octet::applyOptions();
     OptionsFluxOctet* options =
-        currentOptions != nullptr ? dynamic_cast<OptionsFluxOctet*>(currentOptions) : nullptr;
+        optionsAs<OptionsFluxOctet>();
     if (options != nullptr)
         options->setCompressionLevel(level);
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "filesystems/driver/BitMap.h"
+#include "foundation/BitMap.h"
 #include "foundation/BasicArray.h"
 
 // Filled by one mapping pass of a restore stream, then only looked up.

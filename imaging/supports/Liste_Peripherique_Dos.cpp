@@ -8,7 +8,7 @@
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/DeviceList.h"
+#include "host/DeviceList.h"
 
 Liste_Peripherique_Dos::Liste_Peripherique_Dos()
 {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filesystems/driver/AlignedBuffer.h"
+#include "foundation/AlignedBuffer.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
@@ -18,7 +18,7 @@
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SupportMessages.h"
 #include "imaging/supports/Support_Bloc.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 
 RawFile::RawFile(const char* name, IO_File* file, uint64_t totalSize, bool growing)
     : totalSize(totalSize),

@@ -13,15 +13,15 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/IoMessages.h"
 #include "imaging/streams/Flux.h"
+#include "imaging/streams/RunningStreams.h"
 #include "imaging/supports/DiskRawFile.h"
 #include "imaging/supports/DriveRawFile.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/RawFileRules.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "program/OptionsIowrap.h"
-#include "program/RunState.h"
+#include "foundation/Options.h"
+#include "imaging/io/OptionsIowrap.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ char* readError(const char* name, const char* reason)
 
 bool freeSpaceChecked()
 {
-    OptionsIowrap* options = iowrapOptions();
+    OptionsIowrap* options = optionsAs<OptionsIowrap>();
     return options == nullptr || options->getVerifyFreeSize();
 }
 

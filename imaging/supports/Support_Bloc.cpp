@@ -14,7 +14,7 @@
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "foundation/StringArray.h"
 #include "linux/BlockDeviceHost.h"
-#include "linux/DiskLists.h"
+#include "host/DiskLists.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Transfer limits before and after start-up, sectors per transfer and the
 // copy-buffer size rule.
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -14,7 +14,7 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Bloc_Complet.h"
 #include "imaging/supports/SupportKinds.h"
-#include "program/Options.h"
+#include "foundation/Options.h"
 #include "program/RunState.h"
 #include "OptionsTestSetup.h"
 #include "support/ChildProcess.h"

@@ -10,7 +10,7 @@
 
 #include "foundation/StringArray.h"
 #include "linux/BlockDeviceHost.h"
-#include "linux/DiskLists.h"
+#include "host/DiskLists.h"
 
 FakeDeviceCalls::FakeDeviceCalls()
 {

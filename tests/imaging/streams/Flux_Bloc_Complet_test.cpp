@@ -19,7 +19,7 @@
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_ZLib.h"
 #include "imaging/streams/Sector2StreamOffset.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/BackupSetFiles.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"

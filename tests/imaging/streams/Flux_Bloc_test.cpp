@@ -17,7 +17,7 @@
 #include "foundation/NumberText.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/supports/SupportBlocManager.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/ChildProcess.h"
 #include "support/MemorySupport.h"
 #include "support/StreamOptions.h"

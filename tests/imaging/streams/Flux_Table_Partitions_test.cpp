@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "imaging/streams/Sector2StreamOffset.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"

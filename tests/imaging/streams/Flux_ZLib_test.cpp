@@ -15,7 +15,7 @@
 #include "foundation/MemoryBudget.h"
 #include "imaging/streams/FluxOctetState.h"
 #include "imaging/streams/FluxOctetStateList.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/MemoryByteSupport.h"

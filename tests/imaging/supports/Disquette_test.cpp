@@ -15,7 +15,7 @@
 #include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/SupportMessages.h"
 #include "linux/LinuxMessages.h"
-#include "linux/LockManager.h"
+#include "host/LockManager.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/FakeSupportOptions.h"
 #include "support/TestPaths.h"

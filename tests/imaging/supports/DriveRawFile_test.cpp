@@ -17,7 +17,7 @@
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/RawFiles.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/FatBootParameters.h"
 #include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"

@@ -22,7 +22,7 @@
 #include "imaging/supports/Partition_MBR.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/LockManager.h"
+#include "host/LockManager.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/FakeSupportOptions.h"
 #include "support/ImageDisk.h"

@@ -13,7 +13,7 @@
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/RawFiles.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/DiskImages.h"
 #include "support/FakeSupportOptions.h"
 #include "support/HostDirectoryDriver.h"

@@ -13,7 +13,7 @@
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/BackupRoundTrip.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"

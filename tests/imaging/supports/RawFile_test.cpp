@@ -14,7 +14,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/RawFiles.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/CommandOutput.h"
 #include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"

@@ -26,7 +26,7 @@
 #include "imaging/supports/PeripheriqueDosSimulated.h"
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SimulFileList.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/BackupRoundTrip.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"

@@ -12,7 +12,7 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/MemorySupport.h"
 #include "support/StreamOptions.h"
 

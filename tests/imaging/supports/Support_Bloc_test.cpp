@@ -11,7 +11,7 @@
 
 #include "support/MemorySupport.h"
 #include "imaging/supports/SupportBlocManager.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 
 namespace {
 
