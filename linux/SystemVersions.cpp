@@ -11,9 +11,9 @@
 #include "foundation/FatalStop.h"
 #include "foundation/MessagePair.h"
 #include "host/DeviceList.h"
-#include "linux/LinuxMessages.h"
 #include "host/PowerControl.h"
 #include "host/TerminalLocale.h"
+#include "linux/LinuxMessages.h"
 
 class HostVersionSource : public SystemVersionSource
 {

@@ -11,8 +11,8 @@
 #include "foundation/Console.h"
 #include "foundation/FatalStop.h"
 #include "foundation/MessagePair.h"
-#include "linux/LinuxMessages.h"
 #include "host/TerminalLocale.h"
+#include "linux/LinuxMessages.h"
 
 class HostProcess : public ProcessHost
 {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/LogFile.h"
+#include "foundation/Options.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "imaging/backup/BackupMessages.h"
@@ -13,7 +14,6 @@
 #include "program/DestinationFileCheck.h"
 #include "program/FileAccess.h"
 #include "program/FileDialogCallbacks.h"
-#include "foundation/Options.h"
 #include "program/OptionsLogFile.h"
 #include "program/ProgramHelpTexts.h"
 #include "program/ProgramMessages.h"

@@ -16,10 +16,10 @@
 #include "foundation/MessagePair.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
-#include "imaging/supports/ResidentDriver.h"
 #include "host/StartupHooks.h"
 #include "host/TerminalLaunch.h"
 #include "host/TerminalLocale.h"
+#include "imaging/supports/ResidentDriver.h"
 #include "program/ProgramMessages.h"
 
 namespace {

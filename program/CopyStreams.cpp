@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "foundation/AlignedBuffer.h"
-#include "foundation/FoundationMessages.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FoundationMessages.h"
 #include "foundation/PacingClock.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "host/TransferLimits.h"
 #include "imaging/streams/Flux.h"
 #include "imaging/streams/Flux_Bloc.h"
-#include "host/TransferLimits.h"
 #include "program/OptionsFull.h"
 #include "program/ProgramMessages.h"
 #include "program/RunState.h"

@@ -18,8 +18,8 @@
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "host/TerminalLocale.h"
-#include "program/FilesystemNames.h"
 #include "imaging/io/TextFile.h"
+#include "program/FilesystemNames.h"
 #include "program/ProgramMessages.h"
 
 namespace {

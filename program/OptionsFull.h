@@ -8,19 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "explore/OptionsExplore.h"
 #include "foundation/BasicArray.h"
 #include "foundation/DeleteArray.h"
-#include "foundation/StringArray.h"
-#include "program/OptionKeys.h"
 #include "foundation/Options.h"
-#include "program/OptionsCfgFile.h"
-#include "explore/OptionsExplore.h"
+#include "foundation/StringArray.h"
+#include "imaging/io/OptionsIowrap.h"
 #include "imaging/streams/OptionsFluxBloc.h"
 #include "imaging/streams/OptionsFluxOctet.h"
-#include "imaging/io/OptionsIowrap.h"
+#include "imaging/supports/OptionsSupportBloc.h"
+#include "program/OptionKeys.h"
+#include "program/OptionsCfgFile.h"
 #include "program/OptionsLogFile.h"
 #include "program/OptionsRegistre.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 class IO_File;
 class OptionsOutput;

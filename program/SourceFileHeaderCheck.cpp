@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "foundation/FormatAllocated.h"
+#include "foundation/Options.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_File.h"
-#include "foundation/Options.h"
 #include "imaging/streams/OptionsFluxOctet.h"
 #include "program/ProgramMessages.h"
 

@@ -9,6 +9,7 @@
 #include "foundation/FatalStop.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
+#include "foundation/Options.h"
 #include "foundation/RunStops.h"
 #include "foundation/Screen.h"
 #include "imaging/backup/BackupMessages.h"
@@ -16,7 +17,6 @@
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "foundation/Options.h"
 #include "imaging/streams/OptionsFluxOctet.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // releasing what the support manager still records at the end of a run.
 #include "imaging/io/DriverManager.h"
 
-#include "imaging/supports/SupportBlocManager.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/Support_Bloc.h"
 
 Support_Bloc* DriverManager::supportOf(IO_Driver* driver)

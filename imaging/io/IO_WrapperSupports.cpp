@@ -3,8 +3,8 @@
 #include "imaging/io/IO_Wrapper.h"
 
 #include "foundation/Allocation.h"
-#include "imaging/supports/SupportBlocManager.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/Support_Bloc.h"
 
 Support_Bloc* IO_Wrapper::supportOf(IO_Driver* driver)

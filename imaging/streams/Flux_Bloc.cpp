@@ -10,18 +10,18 @@
 #include "foundation/FatalStop.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
+#include "foundation/Options.h"
 #include "foundation/StringArray.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/LittleEndian.h"
+#include "imaging/streams/OptionsFluxBloc.h"
+#include "imaging/streams/OptionsFluxOctet.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamHelpTexts.h"
 #include "imaging/streams/StreamMessages.h"
 #include "imaging/supports/SupportMessages.h"
 #include "imaging/supports/Support_Bloc.h"
-#include "foundation/Options.h"
-#include "imaging/streams/OptionsFluxBloc.h"
-#include "imaging/streams/OptionsFluxOctet.h"
 
 namespace {
 

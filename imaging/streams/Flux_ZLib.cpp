@@ -7,11 +7,11 @@
 #include "foundation/Allocation.h"
 #include "foundation/FatalStop.h"
 #include "foundation/MemoryBudget.h"
+#include "foundation/Options.h"
+#include "host/TransferLimits.h"
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/FluxZlibState.h"
-#include "host/TransferLimits.h"
-#include "foundation/Options.h"
 #include "imaging/streams/OptionsFluxOctet.h"
 
 namespace {

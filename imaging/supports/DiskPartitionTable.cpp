@@ -9,13 +9,13 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/StringArray.h"
+#include "host/DiskLists.h"
 #include "imaging/supports/GptHeader.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "linux/DeviceFamilies.h"
-#include "host/DiskLists.h"
 #include "linux/HostDeviceCalls.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "foundation/Allocation.h"
-#include "imaging/supports/RawFile.h"
-#include "imaging/supports/SupportMessages.h"
 #include "host/DiskLists.h"
 #include "imaging/supports/OptionsSupportBloc.h"
+#include "imaging/supports/RawFile.h"
+#include "imaging/supports/SupportMessages.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
-#include "imaging/supports/Partition.h"
-#include "imaging/supports/SupportMessages.h"
 #include "imaging/streams/OptionsFluxBloc.h"
 #include "imaging/supports/OptionsSupportBloc.h"
+#include "imaging/supports/Partition.h"
+#include "imaging/supports/SupportMessages.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
+#include "host/DiskLists.h"
 #include "imaging/supports/ChsRules.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "host/DiskLists.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 Disque::Disque(uint8_t diskNumber, const T_Geometry& geometry)
     : Support_Bloc(geometry.bytesPerSector, 0, geometry.diskSectorCount, geometry.sectorsPerTrack,

@@ -11,10 +11,10 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
-#include "imaging/supports/SupportMessages.h"
 #include "host/DeviceIO.h"
-#include "linux/HostDeviceCalls.h"
 #include "host/LockManager.h"
+#include "imaging/supports/SupportMessages.h"
+#include "linux/HostDeviceCalls.h"
 
 static uint8_t transferModeOf(uint8_t accessMode)
 {

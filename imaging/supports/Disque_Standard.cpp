@@ -6,10 +6,10 @@
 
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
-#include "imaging/supports/Partition.h"
-#include "imaging/supports/SupportMessages.h"
 #include "host/DiskLists.h"
 #include "imaging/supports/OptionsSupportBloc.h"
+#include "imaging/supports/Partition.h"
+#include "imaging/supports/SupportMessages.h"
 
 namespace {
 

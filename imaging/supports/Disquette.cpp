@@ -10,15 +10,15 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
-#include "imaging/supports/HostFloppies.h"
-#include "imaging/supports/DriveStreams.h"
-#include "imaging/supports/SupportHelpTexts.h"
-#include "imaging/supports/SupportMessages.h"
 #include "host/DeviceIO.h"
 #include "host/DiskLists.h"
-#include "linux/HostDeviceCalls.h"
 #include "host/LockManager.h"
+#include "imaging/supports/DriveStreams.h"
+#include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/OptionsSupportBloc.h"
+#include "imaging/supports/SupportHelpTexts.h"
+#include "imaging/supports/SupportMessages.h"
+#include "linux/HostDeviceCalls.h"
 
 const T_FloppyFormat floppyFormats[kFloppyFormatCount] = {
     { 512, 9, 40, 2 },    // 360 KiB, 5.25 in

@@ -6,10 +6,10 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/PartitionTypes.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 DriveRawFile::DriveRawFile(RawFile* raw, uint16_t sectorSize, uint64_t firstSector,
                            uint64_t sectorCount, uint64_t diskSectorCount,

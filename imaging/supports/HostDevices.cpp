@@ -9,15 +9,15 @@
 #include <sys/stat.h>
 
 #include "foundation/Allocation.h"
+#include "host/FloppyMedia.h"
+#include "host/LockManager.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/supports/Liste_Peripherique_Dos.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Peripherique_Dos.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportKinds.h"
-#include "host/FloppyMedia.h"
 #include "linux/HostDeviceCalls.h"
-#include "host/LockManager.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <linux/hdreg.h>
 #include <unistd.h>
 
+#include "host/DiskLists.h"
+#include "host/LockManager.h"
 #include "imaging/supports/Disque_Etendu.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportKinds.h"
-#include "host/DiskLists.h"
 #include "linux/HostDeviceCalls.h"
-#include "host/LockManager.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "host/DiskLists.h"
 #include "imaging/supports/Disquette.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportKinds.h"
-#include "host/DiskLists.h"
 #include "linux/HostDeviceCalls.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {
 

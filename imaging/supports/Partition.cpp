@@ -9,17 +9,17 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
+#include "host/DiskLists.h"
 #include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/io/OptionsIowrap.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
-#include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disque.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "host/DiskLists.h"
-#include "imaging/io/OptionsIowrap.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
+#include "host/DeviceIO.h"
+#include "host/LockManager.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/io/OptionsIowrap.h"
 #include "imaging/supports/DriveStreams.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "host/DeviceIO.h"
 #include "linux/HostDeviceCalls.h"
-#include "host/LockManager.h"
-#include "imaging/io/OptionsIowrap.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {
 

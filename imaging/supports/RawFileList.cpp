@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
+#include "foundation/Options.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SupportKinds.h"
 #include "imaging/supports/SupportMessages.h"
-#include "foundation/Options.h"
-#include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {
 

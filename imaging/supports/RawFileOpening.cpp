@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
+#include "foundation/Options.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/ErrorMessage.h"
 #include "imaging/io/IO_Driver.h"
@@ -12,6 +13,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/IoMessages.h"
+#include "imaging/io/OptionsIowrap.h"
 #include "imaging/streams/Flux.h"
 #include "imaging/streams/RunningStreams.h"
 #include "imaging/supports/DiskRawFile.h"
@@ -20,8 +22,6 @@
 #include "imaging/supports/RawFileRules.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportMessages.h"
-#include "foundation/Options.h"
-#include "imaging/io/OptionsIowrap.h"
 
 namespace {
 

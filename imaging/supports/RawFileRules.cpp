@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "host/FloppyMedia.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disquette.h"
-#include "host/FloppyMedia.h"
 #include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {

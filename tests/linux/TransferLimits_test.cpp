@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/sysinfo.h>
 
 #include "foundation/MemoryBudget.h"
 
@@ -76,14 +75,12 @@ class FreeMemory : public MemoryQuery
 {
 public:
     explicit FreeMemory(uint64_t bytes) : bytes_(bytes) {}
-    int querySystemInfo(struct sysinfo* info) override
+    bool freeMemoryBytes(uint64_t* bytes) override
     {
-        *info = {};
-        info->freeram = (unsigned long)bytes_;
-        info->mem_unit = 1;
-        return 0;
+        *bytes = bytes_;
+        return true;
     }
-    int queryDataLimit(struct rlimit*) override { return -1; }
+    bool dataLimitBytes(uint64_t*) override { return false; }
 
 private:
     uint64_t bytes_;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "foundation/StringArray.h"
-#include "linux/BlockDeviceHost.h"
 #include "host/DiskLists.h"
+#include "linux/BlockDeviceHost.h"
 
 FakeDeviceCalls::FakeDeviceCalls()
 {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/Options.h"
-#include "imaging/streams/OptionsFluxBloc.h"
 #include "imaging/io/OptionsIowrap.h"
+#include "imaging/streams/OptionsFluxBloc.h"
 #include "imaging/supports/OptionsSupportBloc.h"
 
 // Publishes itself as the options of the run while it lives. A negative

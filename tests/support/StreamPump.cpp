@@ -6,8 +6,8 @@
 
 #include "foundation/AlignedBuffer.h"
 #include "foundation/FormatAllocated.h"
-#include "imaging/streams/Flux.h"
 #include "host/TransferLimits.h"
+#include "imaging/streams/Flux.h"
 
 namespace {
 
