@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 #include "foundation/ExitFunctions.h"
 #include "foundation/FatalStop.h"
 #include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
+#include "host/ProcessSignals.h"
 
 // The largest block ever asked of the C library; larger requests fail at once.
 static const size_t kLargestBlock = 0x7FFFFFBF;
@@ -20,7 +20,7 @@ static const size_t kLargestBlock = 0x7FFFFFBF;
 static void refuseAfterSegmentationFault()
 {
     if (inSegmentationFault())
-        _exit(255);
+        endProcessAtOnce(255);
 }
 
 [[noreturn]] static void notEnoughMemory(size_t size)

@@ -1,8 +1,9 @@
 // Clock.cpp -- system time, the local time offset and the millisecond clock.
 #include "foundation/Clock.h"
 
-#include <sys/time.h>
 #include <ctime>
+
+#include "host/WallClock.h"
 
 static const uint64_t kLargestTime = 0xFFFFFFFFu;
 
@@ -50,7 +51,5 @@ uint64_t fromLocalTime(uint64_t t)
 
 uint64_t currentMilliseconds()
 {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    return (uint64_t)now.tv_sec * 1000 + (uint64_t)now.tv_usec / 1000;
+    return wallClockMilliseconds();
 }

@@ -2,8 +2,6 @@
 // input that tells "nothing yet" from "no more".
 #include "foundation/Console.h"
 
-#include <poll.h>
-#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <cwchar>
 
 #include "foundation/FormatString.h"
+#include "host/ConsoleInputWait.h"
 
 bool utf8Output;
 
@@ -104,16 +103,6 @@ int readMultibyteChar()
     }
 }
 
-// Sleeps until standard input can be read (or has hung up).
-void waitForInput()
-{
-    struct pollfd input;
-    input.fd = STDIN_FILENO;
-    input.events = POLLIN;
-    input.revents = 0;
-    poll(&input, 1, -1);
-}
-
 }  // namespace
 
 size_t printConsoleBytes(const char* format, va_list args)
@@ -158,6 +147,6 @@ void waitForReturn()
         if (c == '\n' || (c < 0 && inputEnded))
             return;
         if (c < 0 && inputWouldBlock)
-            waitForInput();
+            waitForConsoleInput();
     }
 }

@@ -5,49 +5,26 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "foundation/Console.h"
 #include "foundation/ExitFunctions.h"
 #include "foundation/FatalStop.h"
 #include "foundation/FoundationMessages.h"
+#include "host/ProcessSignals.h"
 
 #define NOT_TRACED __attribute__((no_instrument_function))
 
 static const size_t kReserveBytes = 0x20000;
 
-static const int kCaughtSignals[] = {
-    SIGABRT, SIGFPE, SIGILL, SIGINT, SIGSEGV, SIGTERM, SIGQUIT, SIGHUP,
-    SIGALRM, SIGUSR1, SIGUSR2
-};
-
-// SA_NODEFER: the signal is not blocked while its handler runs, so the same
-// signal arriving during the report reaches the exit-only handler at once
-// instead of waiting for a return that never comes.
-NOT_TRACED static void setHandler(int signalNumber, void (*handler)(int))
-{
-    struct sigaction action;
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_NODEFER;
-    sigaction(signalNumber, &action, nullptr);
-}
-
 NOT_TRACED static void exitAtOnce(int)
 {
-    _exit(255);
+    endProcessAtOnce(255);
 }
 
 NOT_TRACED void installCrashHandlers()
 {
     initCallTreeRing();
-    for (int signalNumber : kCaughtSignals) {
-        struct sigaction previous;
-        // A signal the parent process made us ignore (nohup) stays ignored.
-        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
-            continue;
-        setHandler(signalNumber, traitementSignal);
-    }
+    catchCrashSignals(traitementSignal);
     atexit(runExitFunctions);
     // The reserve is optional: without it the report has less room, no more.
     if (reserveBlock == nullptr)
@@ -57,7 +34,7 @@ NOT_TRACED void installCrashHandlers()
 void traitementSignal(int signalNumber)
 {
     bool reportWanted = isSignalReportWanted();
-    setHandler(signalNumber, exitAtOnce);
+    setSignalHandler(signalNumber, exitAtOnce);
     if (signalNumber == SIGSEGV)
         setInSegmentationFault();
     recordCallTreeOnce();
@@ -68,7 +45,7 @@ void traitementSignal(int signalNumber)
         if (signalNumber != SIGINT)
             afficherArbreAppel();
     }
-    _exit(255);
+    endProcessAtOnce(255);
 }
 
 extern "C" NOT_TRACED void __cxa_pure_virtual()
@@ -78,7 +55,7 @@ extern "C" NOT_TRACED void __cxa_pure_virtual()
     printConsole("@%s: %0#18lx:\n", "__cxa_pure_virtual",
                  (unsigned long)(uintptr_t)&__cxa_pure_virtual);
     afficherArbreAppel();
-    _exit(255);
+    endProcessAtOnce(255);
 }
 
 NOT_TRACED void afficherArbreAppel()

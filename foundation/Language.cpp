@@ -7,7 +7,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/Console.h"
 #include "foundation/FormatString.h"
-#include "linux/LocaleEnvironment.h"
+#include "host/LocaleEnvironment.h"
 
 int languageIndex = 0;
 

@@ -1,33 +1,37 @@
 // LogFilesystem.cpp -- the log file's and the final flush's way to the
-// filesystem interface, the mount table and the driver manager.
+// filesystem interface, through the hooks it installs.
 #include "foundation/LogFilesystem.h"
 
-#include "imaging/io/DriverManager.h"
-#include "imaging/io/IO_Driver.h"
-#include "imaging/io/IO_File.h"
-#include "imaging/io/IO_Wrapper.h"
+// Constant-initialised, so hooks installed during static initialisation
+// are never overwritten.
+static const T_LogFilesystemHooks* installedHooks = nullptr;
+
+void setLogFilesystemHooks(const T_LogFilesystemHooks* hooks)
+{
+    installedHooks = hooks;
+}
 
 size_t writeLogBytes(IO_File* file, const char* bytes, size_t length)
 {
-    return (size_t)file->write(bytes, length);
+    return installedHooks->writeBytes(file, bytes, length);
 }
 
 const char* logLineSeparator(IO_File* file)
 {
-    return file->driver->getLineSeparator();
+    return installedHooks->lineSeparator(file);
 }
 
 void closeLogFile(IO_File* file)
 {
-    IO_Wrapper::closeFile(&file);
+    installedHooks->closeFile(file);
 }
 
 bool isAnyDriverMounted()
 {
-    return IO_Wrapper::getMountCount() != 0;
+    return installedHooks != nullptr && installedHooks->anyDriverMounted();
 }
 
 bool flushAllFilesystems(LogErrorCallback callback)
 {
-    return DriverManager::flushAllDrivers(callback);
+    return installedHooks == nullptr || installedHooks->flushAll(callback);
 }

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-struct sysinfo;
-struct rlimit;
+#include "host/MemoryQuery.h"
 
 extern uint64_t memoryTaken;
 extern uint64_t memoryLimit;
@@ -26,16 +25,6 @@ uint64_t availableMemory();
 // How many items of itemSize bytes (never 0) fit in availableMemory, at most
 // the largest allocation (0x7FFFFFBF).
 int32_t countItemsThatFit(uint32_t itemSize);
-
-// The two system queries availableMemory rests on, each answering as the
-// system call does (0 on success). Tests put their own in place.
-class MemoryQuery
-{
-public:
-    virtual ~MemoryQuery() {}
-    virtual int querySystemInfo(struct sysinfo* info);
-    virtual int queryDataLimit(struct rlimit* limit);
-};
 
 // Replaces the queries (null puts the system's back); the object must live
 // as long as it is in place.

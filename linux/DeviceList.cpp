@@ -1,5 +1,5 @@
 // DeviceList.cpp -- building the mountable-device list.
-#include "linux/DeviceList.h"
+#include "host/DeviceList.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // DiskLists.cpp -- the disk and floppy lists, each filled on its first
 // count request and never rescanned.
-#include "linux/DiskLists.h"
+#include "host/DiskLists.h"
 
 #include "foundation/ExitFunctions.h"
 #include "foundation/StringArray.h"

@@ -1,5 +1,5 @@
 // FloppyMedia.cpp -- media descriptors by floppy size.
-#include "linux/FloppyMedia.h"
+#include "host/FloppyMedia.h"
 
 struct T_FloppyMedium
 {

@@ -3,6 +3,7 @@
 #include "imaging/io/HostPaths.h"
 
 #include "linux/IO_Standard.h"
+#include "linux/MountTable.h"
 
 char* HostPaths::canonicalPath(IO_Driver* host, const char* path)
 {
@@ -24,3 +25,7 @@ void HostPaths::listMountDirectories(StringArray& directories)
     listEscapedMountDirectories(directories);
 }
 
+void HostPaths::listMountedDevices(StringArray& devices)
+{
+    ::listMountedDevices(devices);
+}

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "foundation/StringArray.h"
+#include "host/StandardDriver.h"
 #include "imaging/io/IO_Driver.h"
 
 class IO_DriverCreateParam;
@@ -108,8 +109,5 @@ StringArray& listEscapedMountDirectories(StringArray& directories);
 // The creator of driver kind 0: no creation parameter is accepted (then
 // *failed is set and the result is null).
 IO_Driver* createStandardDriver(Support_Bloc* support, bool* failed, IO_DriverCreateParam* param);
-
-// Registers the creator of driver kind 0 with the driver manager.
-void registerStandardDriver();
 
 #endif

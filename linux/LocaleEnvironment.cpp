@@ -1,6 +1,6 @@
 // LocaleEnvironment.cpp -- the locale environment variables, read the way
 // the C library chooses among them.
-#include "linux/LocaleEnvironment.h"
+#include "host/LocaleEnvironment.h"
 
 #include <strings.h>
 #include <cstdlib>

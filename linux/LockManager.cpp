@@ -1,5 +1,5 @@
 // LockManager.cpp -- exclusive opens, fcntl locks and the mount test.
-#include "linux/LockManager.h"
+#include "host/LockManager.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,9 +13,10 @@
 #include "foundation/Allocation.h"
 #include "foundation/BasicArray.h"
 #include "foundation/StringArray.h"
-#include "linux/DeviceFamilies.h"
 #include "imaging/supports/Support_Bloc.h"
+#include "linux/DeviceFamilies.h"
 #include "linux/LinuxMessages.h"
+#include "linux/LockRecords.h"
 #include "linux/MountTable.h"
 
 static BasicArray<LockManager::T_LogicalLock, LockManager::T_LogicalLock const> logicalLocks;

@@ -1,5 +1,5 @@
 // PowerControl.cpp -- sync and reboot.
-#include "linux/PowerControl.h"
+#include "host/PowerControl.h"
 
 #include <csignal>
 #include <ctime>

@@ -1,5 +1,5 @@
 // StartupHooks.cpp -- the Linux answers of the start-up hooks.
-#include "linux/StartupHooks.h"
+#include "host/StartupHooks.h"
 
 void emptyPreActionHook() {}
 

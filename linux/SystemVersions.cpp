@@ -1,5 +1,5 @@
 // SystemVersions.cpp -- kernel and C library version check at start-up.
-#include "linux/SystemVersions.h"
+#include "host/SystemVersions.h"
 
 #include <climits>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "foundation/ExitFunctions.h"
 #include "foundation/FatalStop.h"
 #include "foundation/MessagePair.h"
-#include "linux/DeviceList.h"
+#include "host/DeviceList.h"
+#include "host/PowerControl.h"
+#include "host/TerminalLocale.h"
 #include "linux/LinuxMessages.h"
-#include "linux/PowerControl.h"
-#include "linux/TerminalLocale.h"
 
 class HostVersionSource : public SystemVersionSource
 {

@@ -11,8 +11,8 @@
 #include "foundation/Console.h"
 #include "foundation/FatalStop.h"
 #include "foundation/MessagePair.h"
+#include "host/TerminalLocale.h"
 #include "linux/LinuxMessages.h"
-#include "linux/TerminalLocale.h"
 
 class HostProcess : public ProcessHost
 {

@@ -1,9 +1,11 @@
-// TerminalLaunch.h -- the relaunch of the program inside a new terminal
-// window (-term, or a start from a desktop launcher).
+// TerminalLaunch.h -- the process calls and the terminal vector behind the
+// relaunch of the program inside a new terminal window.
 #ifndef TARVELKIT_LINUX_TERMINAL_LAUNCH_H
 #define TARVELKIT_LINUX_TERMINAL_LAUNCH_H
 
 #include <sys/types.h>
+
+#include "host/TerminalLaunch.h"
 
 // The process calls behind a relaunch; tests put their own in place.
 class ProcessHost
@@ -29,12 +31,5 @@ ProcessHost* setProcessHost(ProcessHost* host);
 char** buildTerminalVector(const char* terminal, int argumentCount, const char* const* arguments,
                            int switchPosition, int wordCount, const char* const* words);
 void freeTerminalVector(char** vector);
-
-// Returns when there is nothing to do: terminal is "no", or no terminal was
-// named and standard input is a terminal or DISPLAY is unset ("xterm" is
-// used otherwise). Else starts the terminal and ends this process: status 0
-// once the child runs, 1 when it cannot be started.
-void launchInTerminal(const char* terminal, int argumentCount, const char* const* arguments,
-                      int switchPosition, int wordCount, const char* const* words);
 
 #endif

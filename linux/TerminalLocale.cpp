@@ -1,5 +1,5 @@
 // TerminalLocale.cpp -- locale names and the terminal locale.
-#include "linux/TerminalLocale.h"
+#include "host/TerminalLocale.h"
 
 #include <clocale>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // TransferLimits.cpp -- transfer unit, sectors per transfer and copy-buffer
 // sizing.
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 
 #include "foundation/ExitFunctions.h"
 #include "foundation/MemoryBudget.h"

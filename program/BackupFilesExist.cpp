@@ -24,7 +24,7 @@ namespace {
 
 OptionsFull* fullOptions()
 {
-    return dynamic_cast<OptionsFull*>(currentOptions);
+    return optionsAs<OptionsFull>();
 }
 
 // The name of file number after last: the file= name of that number, else

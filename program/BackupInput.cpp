@@ -32,7 +32,7 @@ namespace {
 
 OptionsFull* fullOptions()
 {
-    return dynamic_cast<OptionsFull*>(currentOptions);
+    return optionsAs<OptionsFull>();
 }
 
 void markOptionsChanged()

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
-#include "foundation/FoundationMessages.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FoundationMessages.h"
 #include "foundation/LogFile.h"
 #include "foundation/MemoryBudget.h"
 #include "foundation/NumberText.h"
@@ -36,7 +36,7 @@ namespace {
 
 OptionsFull* fullOptions()
 {
-    return dynamic_cast<OptionsFull*>(currentOptions);
+    return optionsAs<OptionsFull>();
 }
 
 bool verifyFreeSize()

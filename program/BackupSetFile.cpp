@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/LogFile.h"
+#include "foundation/Options.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "imaging/backup/BackupMessages.h"
@@ -13,7 +14,6 @@
 #include "program/DestinationFileCheck.h"
 #include "program/FileAccess.h"
 #include "program/FileDialogCallbacks.h"
-#include "program/Options.h"
 #include "program/OptionsLogFile.h"
 #include "program/ProgramHelpTexts.h"
 #include "program/ProgramMessages.h"
@@ -71,7 +71,7 @@ void askLogFileName(Flux* source)
 {
     if (isLogFileOpened())
         return;
-    OptionsLogFile* options = dynamic_cast<OptionsLogFile*>(currentOptions);
+    OptionsLogFile* options = optionsAs<OptionsLogFile>();
     char* name = nullptr;
     IO_File* file = nullptr;
     if (options != nullptr && options->getLogFileName(&name)) {

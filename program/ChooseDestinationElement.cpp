@@ -76,7 +76,7 @@ char* sourceDescription(const EnTete::T_Header* header, const EnTete::T_RestoreL
 // operation still reads: refused before the raw file is made.
 void checkNewRawFileFromOptions(Flux* source)
 {
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     char* name = nullptr;
     bool isNew = false;
     if (options == nullptr || !options->getRawFile(&name, &isNew))
@@ -123,7 +123,7 @@ void prepareDestination(Flux_Bloc* chosen, Flux* source, const EnTete::T_Header*
         unmountElementDriver(DriverManager::getEntry(index).driver);
     checkElementAccess(chosen);
 
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     if (options != nullptr && options->getOnlyIfSame() && !chosen->isSameDescription())
         stopWithMessage(messageText(msgChoiceNotSame), 0);
 }

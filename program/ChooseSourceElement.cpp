@@ -42,7 +42,7 @@ void deleteStreams(Support_Bloc::T_FluxList& list)
 // ask for; no stream or several stop the run.
 Flux_Bloc* streamChosenByOptions(Support_Bloc::T_FluxList& streams)
 {
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     bool onItself = options != nullptr && options->getOnItself();
     bool withoutSwap = options != nullptr && options->getWithoutSwap();
     Support_Bloc::T_FluxList kept;
@@ -122,7 +122,7 @@ void chooseSwapDirectory(Flux_Bloc* stream, IO_Driver* driver)
 {
     if (driver == nullptr || (stream->getFlags() & Flux_Bloc::kFlagWithoutSwap) == 0)
         return;
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     char* directory = options != nullptr ? options->getSwapDir() : nullptr;
     if (directory == nullptr) {
         UserInterface* ui = currentUserInterface;

@@ -16,10 +16,10 @@
 #include "foundation/MessagePair.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
+#include "host/StartupHooks.h"
+#include "host/TerminalLaunch.h"
+#include "host/TerminalLocale.h"
 #include "imaging/supports/ResidentDriver.h"
-#include "linux/StartupHooks.h"
-#include "linux/TerminalLaunch.h"
-#include "linux/TerminalLocale.h"
 #include "program/ProgramMessages.h"
 
 namespace {

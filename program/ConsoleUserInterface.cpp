@@ -2,9 +2,6 @@
 // key input, the display size and the bell.
 #include "program/ConsoleUserInterface.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,17 +10,11 @@
 #include "foundation/ExitFunctions.h"
 #include "foundation/NumberText.h"
 #include "foundation/Screen.h"
+#include "host/ConsoleKeyMode.h"
 #include "program/ProgramMessages.h"
-#include "tui/ScreenSizeStub.h"
+#include "tui/ScreenSize.h"
 
 namespace {
-
-// Process-wide terminal state: what standard input was before the interface
-// changed it, and whether each part was changed (and so must be restored).
-struct termios savedAttributes;
-int savedStatusFlags;
-bool attributesChanged;
-bool statusFlagsChanged;
 
 // A complete key read but not yet taken, or kKeyNone.
 int pendingKey = kKeyNone;
@@ -75,29 +66,8 @@ ConsoleUserInterface::ConsoleUserInterface()
     }
     setDisplaySize(getenv("COLUMNS"), getenv("LINES"));
 
-    attributesChanged = false;
-    statusFlagsChanged = false;
-    memset(&savedAttributes, 0, sizeof(savedAttributes));
-    savedStatusFlags = 0;
     pendingKey = kKeyNone;
-
-    // Raw 8-bit keys without echo: Return arrives as 13, every key at once.
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedAttributes) == 0) {
-        struct termios raw = savedAttributes;
-        raw.c_iflag &= ~(tcflag_t)(ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-        raw.c_oflag |= OPOST | ONLCR;
-        raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ECHOE);
-        raw.c_cflag &= ~(tcflag_t)(CSIZE | PARENB);
-        raw.c_cflag |= CS8;
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
-            attributesChanged = true;
-    }
-    int flags = fcntl(STDIN_FILENO, F_GETFL);
-    if (flags != -1) {
-        savedStatusFlags = flags;
-        if (fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK) == 0)
-            statusFlagsChanged = true;
-    }
+    enterConsoleKeyMode();
 
     const char* banner = messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
     printConsole("%s\n%s\n\n", banner, messageText(msgConsoleNotice));
@@ -121,14 +91,7 @@ ConsoleUserInterface::~ConsoleUserInterface()
 void ConsoleUserInterface::restoreTerminal()
 {
     printConsole("\n");
-    if (statusFlagsChanged) {
-        statusFlagsChanged = false;
-        fcntl(STDIN_FILENO, F_SETFL, savedStatusFlags);
-    }
-    if (attributesChanged) {
-        attributesChanged = false;
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedAttributes);
-    }
+    leaveConsoleKeyMode();
 }
 
 // A key sequence is told apart only by what has already arrived: the bytes
@@ -142,7 +105,7 @@ void ConsoleUserInterface::pollKey()
     if (c < 0)
         return;
     // Without the raw terminal (a pipe, a file) lines end with a line feed.
-    if (c == '\n' && !attributesChanged) {
+    if (c == '\n' && !isConsoleKeyModeRaw()) {
         pendingKey = kKeyReturn;
         return;
     }

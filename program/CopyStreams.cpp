@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filesystems/driver/AlignedBuffer.h"
-#include "foundation/FoundationMessages.h"
+#include "foundation/AlignedBuffer.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FoundationMessages.h"
 #include "foundation/PacingClock.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "host/TransferLimits.h"
 #include "imaging/streams/Flux.h"
 #include "imaging/streams/Flux_Bloc.h"
-#include "linux/TransferLimits.h"
 #include "program/OptionsFull.h"
 #include "program/ProgramMessages.h"
 #include "program/RunState.h"
@@ -25,7 +25,7 @@ uint64_t lastPeriodicRing = 0;
 
 int beepIntervalSeconds()
 {
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     return options != nullptr ? options->getBeepInterval() : 0;
 }
 

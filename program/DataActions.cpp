@@ -5,12 +5,12 @@
 
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
+#include "host/PowerControl.h"
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/supports/ResidentDriver.h"
 #include "imaging/supports/SimulElement.h"
-#include "linux/PowerControl.h"
 #include "program/ActionDispatch.h"
 #include "program/BackupFilesExist.h"
 #include "program/BackupInput.h"
@@ -35,7 +35,7 @@ namespace {
 
 OptionsFull* fullOptions()
 {
-    return dynamic_cast<OptionsFull*>(currentOptions);
+    return optionsAs<OptionsFull>();
 }
 
 void zeroElementHeader()

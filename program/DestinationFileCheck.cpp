@@ -6,6 +6,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/LogFile.h"
+#include "foundation/Options.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "imaging/backup/BackupMessages.h"
@@ -13,12 +14,11 @@
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/io/OptionsIowrap.h"
 #include "imaging/streams/Flux.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/SupportMessages.h"
 #include "program/FileAccess.h"
-#include "program/OptionsIowrap.h"
-#include "program/Options.h"
 #include "program/ProgramMessages.h"
 #include "program/SourceSetNames.h"
 
@@ -41,7 +41,7 @@ bool refuseOwned(char* text, bool automatic, char** name)
 
 bool verifyFreeSize()
 {
-    OptionsIowrap* options = dynamic_cast<OptionsIowrap*>(currentOptions);
+    OptionsIowrap* options = optionsAs<OptionsIowrap>();
     return options == nullptr || options->getVerifyFreeSize();
 }
 

@@ -22,7 +22,7 @@ void unmountElementDriver(IO_Driver* driver)
     if (!IO_Wrapper::unmount(driver, &message))
         stopWithMessage(message != nullptr ? message : messageText(msgChoiceCannotTreat), 0);
     free(message);
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     if (options != nullptr)
         options->removeMountNumber((int)mountNumber);
 }

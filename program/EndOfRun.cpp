@@ -8,8 +8,8 @@
 #include "foundation/PacingClock.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
+#include "host/PowerControl.h"
 #include "imaging/supports/RawFiles.h"
-#include "linux/PowerControl.h"
 #include "program/OptionsFull.h"
 #include "program/ProgramMessages.h"
 #include "program/RunState.h"
@@ -19,7 +19,7 @@ static const uint64_t kRingPause = 200;
 
 static OptionsFull* fullOptions()
 {
-    return dynamic_cast<OptionsFull*>(currentOptions);
+    return optionsAs<OptionsFull>();
 }
 
 void endProgram(bool success)

@@ -4,13 +4,13 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "host/StandardDriver.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/HostDisks.h"
 #include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SimulFileList.h"
-#include "linux/IO_Standard.h"
 #include "program/DataActions.h"
 
 void registerSupportKinds()

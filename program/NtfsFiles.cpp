@@ -14,10 +14,10 @@
 #include "imaging/io/IoCodes.h"
 #include "program/AutomaticFileName.h"
 #include "program/BackupOutput.h"
+#include "program/BackupSetFile.h"
 #include "program/DestinationFileCheck.h"
 #include "program/FileAccess.h"
 #include "program/FileDialogCallbacks.h"
-#include "program/BackupSetFile.h"
 #include "program/NtfsPattern.h"
 #include "program/OptionsFull.h"
 #include "program/ProgramHelpTexts.h"
@@ -104,7 +104,7 @@ void createLogFile(OptionsFull* options)
 
 void createNtfsFiles()
 {
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     bool automatic = options != nullptr && options->getAutomaticNaming();
     bool log = options != nullptr && options->getLogFileName(nullptr);
     const char* title = messageText(msgNtfsFileTitle);

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
@@ -13,6 +12,7 @@
 #include "foundation/NumberText.h"
 #include "foundation/TextScan.h"
 #include "foundation/ValueCheck.h"
+#include "host/BlockDevicePath.h"
 #include "program/ProgramMessages.h"
 
 int OptionsFull::checkList(const char* list, const char* name, const char* value, char** error,
@@ -96,9 +96,8 @@ int32_t OptionsFull::parseTimeOffset(const char* key, const char* value, char** 
 char* OptionsFull::checkDeviceValue(const char* key, const char* value, bool stop, char** error)
 {
     *error = nullptr;
-    char* path = canonicalize_file_name(skipBlanks(value));
-    struct stat status;
-    if (path != nullptr && lstat(path, &status) == 0 && S_ISBLK(status.st_mode)) {
+    char* path = canonicalBlockDevicePath(skipBlanks(value));
+    if (path != nullptr) {
         // Owned through the program's allocator like every other text.
         char* copy = duplicateString(path);
         free(path);

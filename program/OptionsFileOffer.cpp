@@ -34,7 +34,7 @@ static void showFileError(BackupMessage format, IO_Driver* driver, const char* n
 
 void offerOptionsFile(Flux_Bloc* source, const EnTete::T_RestoreLimits* record)
 {
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     UserInterface* ui = currentUserInterface;
     if (options == nullptr ||
         !ui->askQuestion(messageText(msgOfferTitle), messageText(msgOfferQuestion), nullptr, true))

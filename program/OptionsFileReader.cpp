@@ -17,9 +17,9 @@
 #include "foundation/TextScan.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
-#include "linux/TerminalLocale.h"
+#include "host/TerminalLocale.h"
+#include "imaging/io/TextFile.h"
 #include "program/FilesystemNames.h"
-#include "foundation/TextFile.h"
 #include "program/ProgramMessages.h"
 
 namespace {

@@ -8,19 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "explore/OptionsExplore.h"
 #include "foundation/BasicArray.h"
 #include "foundation/DeleteArray.h"
+#include "foundation/Options.h"
 #include "foundation/StringArray.h"
+#include "imaging/io/OptionsIowrap.h"
+#include "imaging/streams/OptionsFluxBloc.h"
+#include "imaging/streams/OptionsFluxOctet.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "program/OptionKeys.h"
-#include "program/Options.h"
 #include "program/OptionsCfgFile.h"
-#include "program/OptionsExplore.h"
-#include "program/OptionsFluxBloc.h"
-#include "program/OptionsFluxOctet.h"
-#include "program/OptionsIowrap.h"
 #include "program/OptionsLogFile.h"
 #include "program/OptionsRegistre.h"
-#include "program/OptionsSupportBloc.h"
 
 class IO_File;
 class OptionsOutput;
@@ -48,8 +48,8 @@ enum InterfaceKind {
 // The highest action number.
 const int kLastAction = 18;
 
-// Modules reach the settings they need through the interface bases (a
-// dynamic cast of currentOptions); the program's own modules may use the
+// Modules reach the settings they need through the interface bases (through
+// optionsAs); the program's own modules may use the
 // further operations of the whole object.
 class OptionsFull : public Options,
                     public OptionsCfgFile,

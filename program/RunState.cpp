@@ -2,6 +2,4 @@
 #include "program/RunState.h"
 
 int operationState = 0;
-Flux* sourceStream = nullptr;
-Flux* destinationStream = nullptr;
 int savedProgressWaitMode = 1;

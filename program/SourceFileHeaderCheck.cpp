@@ -5,17 +5,17 @@
 #include <cstring>
 
 #include "foundation/FormatAllocated.h"
+#include "foundation/Options.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_File.h"
-#include "program/Options.h"
-#include "program/OptionsFluxOctet.h"
+#include "imaging/streams/OptionsFluxOctet.h"
 #include "program/ProgramMessages.h"
 
 static bool noCrcSet()
 {
-    OptionsFluxOctet* options = dynamic_cast<OptionsFluxOctet*>(currentOptions);
+    OptionsFluxOctet* options = optionsAs<OptionsFluxOctet>();
     return options != nullptr && options->getNoCrc();
 }
 

@@ -22,7 +22,7 @@ void listSourceSetNames(StringArray& names)
     if (last == nullptr)
         return;
     names.add(last);
-    OptionsFull* options = dynamic_cast<OptionsFull*>(currentOptions);
+    OptionsFull* options = optionsAs<OptionsFull>();
     if (options == nullptr)
         return;
     for (int i = 0;; ++i) {

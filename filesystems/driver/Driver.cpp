@@ -34,10 +34,12 @@ bool Driver::release()
     return false;
 }
 
+Support_Bloc* Driver::getSupport()
+{
+    return kind >= kDriverFat12 && kind <= kDriverExt2 ? support : nullptr;
+}
+
 Support_Bloc* Driver::supportOf(IO_Driver* driver)
 {
-    if (driver == nullptr || driver->kind < kDriverFat12 || driver->kind > kDriverExt2)
-        return nullptr;
-    Driver* filesystem = dynamic_cast<Driver*>(driver);
-    return filesystem != nullptr ? filesystem->support : nullptr;
+    return driver != nullptr ? driver->getSupport() : nullptr;
 }

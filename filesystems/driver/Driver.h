@@ -20,6 +20,8 @@ public:
 
     IO_Driver* acquire() override;
     bool release() override;
+    // support, for the kinds of the filesystem drivers only.
+    Support_Bloc* getSupport() override;
 
     // The support of driver when it is a driver over a support, else null
     // (the host driver, any driver of another class).

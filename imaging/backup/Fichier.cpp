@@ -9,6 +9,7 @@
 #include "foundation/FatalStop.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
+#include "foundation/Options.h"
 #include "foundation/RunStops.h"
 #include "foundation/Screen.h"
 #include "imaging/backup/BackupMessages.h"
@@ -16,8 +17,7 @@
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "program/Options.h"
-#include "program/OptionsFluxOctet.h"
+#include "imaging/streams/OptionsFluxOctet.h"
 
 namespace {
 
@@ -36,12 +36,6 @@ uint32_t updateCrc(uint32_t crc, const void* data, size_t length)
         length -= piece;
     }
     return crc;
-}
-
-// The byte-stream interface of the options object, or null without one.
-OptionsFluxOctet* byteStreamOptions()
-{
-    return currentOptions != nullptr ? dynamic_cast<OptionsFluxOctet*>(currentOptions) : nullptr;
 }
 
 char* absoluteCopy(const char* name)
@@ -171,7 +165,7 @@ uint64_t Fichier::getFilePosition()
 
 void Fichier::applyOptions()
 {
-    OptionsFluxOctet* options = byteStreamOptions();
+    OptionsFluxOctet* options = optionsAs<OptionsFluxOctet>();
     if (options == nullptr)
         return;
     options->setCurrentFileName(currentName);
@@ -442,7 +436,7 @@ char* Fichier::finishReadFile(bool expectLast)
     } else if (accessMode == kRandomUnchecked) {
         checked = false;
     } else if (runningCrc != header.dataCrc) {
-        OptionsFluxOctet* options = byteStreamOptions();
+        OptionsFluxOctet* options = optionsAs<OptionsFluxOctet>();
         if (options != nullptr && options->getNoCrc()) {
             if (errorCallback != nullptr)
                 errorCallback(messageText(msgSetBadDataCrc));

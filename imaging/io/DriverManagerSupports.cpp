@@ -3,13 +3,13 @@
 // releasing what the support manager still records at the end of a run.
 #include "imaging/io/DriverManager.h"
 
-#include "filesystems/driver/Driver.h"
+#include "imaging/io/IO_Driver.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/Support_Bloc.h"
 
 Support_Bloc* DriverManager::supportOf(IO_Driver* driver)
 {
-    return Driver::supportOf(driver);
+    return driver != nullptr ? driver->getSupport() : nullptr;
 }
 
 bool DriverManager::openForDetection(Support_Bloc* support)

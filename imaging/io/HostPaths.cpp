@@ -1,8 +1,6 @@
 // HostPaths.cpp -- the seam between the mount table and the host system.
 #include "imaging/io/HostPaths.h"
 
-#include "linux/MountTable.h"
-
 static HostPaths* currentHostPaths;
 
 HostPaths::~HostPaths()
@@ -22,9 +20,4 @@ HostPaths* hostPaths()
 void setHostPaths(HostPaths* paths)
 {
     currentHostPaths = paths;
-}
-
-void HostPaths::listMountedDevices(StringArray& devices)
-{
-    ::listMountedDevices(devices);
 }

@@ -180,6 +180,11 @@ int IO_Driver::getFilesystemType(const char* /*path*/)
     return kind;
 }
 
+Support_Bloc* IO_Driver::getSupport()
+{
+    return nullptr;
+}
+
 char* IO_Driver::getAbsolutePath(const char* name)
 {
     if (name == nullptr)

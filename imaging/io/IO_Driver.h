@@ -10,6 +10,7 @@
 
 class IO_File;
 class IO_Dir;
+class Support_Bloc;
 
 // Paths and names are escaped 8-bit texts with '/' between names; a
 // driver's absolute paths begin with '/' and relative ones start from its
@@ -90,6 +91,9 @@ public:
     // A driver kind (IoCodes.h); the host answers the kind of the
     // filesystem that holds the path.
     virtual int getFilesystemType(const char* path);
+    // The support the driver works on when it is a filesystem driver over
+    // a support, else null (the host driver, a driver on no support).
+    virtual Support_Bloc* getSupport();
     virtual ~IO_Driver();
 
     // Returns an owned absolute form of name: a copy when already

@@ -7,6 +7,10 @@
 
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/io/LogFilesystemHooks.h"
+
+// Every file object brings the log file its way to the filesystem interface.
+static const bool logHooksInstalled = (installLogFilesystemHooks(), true);
 
 IO_File::IO_File(IO_Driver* driver_, unsigned openMode_)
     : driver(driver_), openMode(openMode_), closed(false)

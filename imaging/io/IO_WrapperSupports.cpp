@@ -2,14 +2,14 @@
 // work on: mount names, busy supports and supports reached two ways.
 #include "imaging/io/IO_Wrapper.h"
 
-#include "filesystems/driver/Driver.h"
 #include "foundation/Allocation.h"
+#include "imaging/io/IO_Driver.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/Support_Bloc.h"
 
 Support_Bloc* IO_Wrapper::supportOf(IO_Driver* driver)
 {
-    return Driver::supportOf(driver);
+    return driver != nullptr ? driver->getSupport() : nullptr;
 }
 
 void IO_Wrapper::tellMountName(IO_Driver* driver, uint32_t mountNumber, bool add)

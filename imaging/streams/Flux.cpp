@@ -2,7 +2,7 @@
 #include "imaging/streams/Flux.h"
 
 #include "foundation/FatalStop.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include "foundation/FatalStop.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
+#include "foundation/Options.h"
 #include "foundation/StringArray.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/LittleEndian.h"
+#include "imaging/streams/OptionsFluxBloc.h"
+#include "imaging/streams/OptionsFluxOctet.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamHelpTexts.h"
 #include "imaging/streams/StreamMessages.h"
 #include "imaging/supports/SupportMessages.h"
 #include "imaging/supports/Support_Bloc.h"
-#include "program/Options.h"
-#include "program/OptionsFluxBloc.h"
-#include "program/OptionsFluxOctet.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ uint32_t blockHeaderCrc(const unsigned char* header)
 
 bool noCrcOption()
 {
-    OptionsFluxOctet* options = dynamic_cast<OptionsFluxOctet*>(currentOptions);
+    OptionsFluxOctet* options = optionsAs<OptionsFluxOctet>();
     return options != nullptr && options->getNoCrc();
 }
 
@@ -187,7 +187,7 @@ void Flux_Bloc::fillHeader(EnTete::T_Header* header, EnTete::T_RestoreLimits* re
 void Flux_Bloc::applyOptions()
 {
     support->applyOptions();
-    OptionsFluxBloc* options = dynamic_cast<OptionsFluxBloc*>(currentOptions);
+    OptionsFluxBloc* options = optionsAs<OptionsFluxBloc>();
     if (options == nullptr)
         return;
     options->setFilesystem(filesystemType, flags & (kFlagOnItself | kFlagWithoutSwap));

@@ -7,12 +7,12 @@
 #include "foundation/Allocation.h"
 #include "foundation/FatalStop.h"
 #include "foundation/MemoryBudget.h"
+#include "foundation/Options.h"
+#include "host/TransferLimits.h"
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/FluxZlibState.h"
-#include "linux/TransferLimits.h"
-#include "program/Options.h"
-#include "program/OptionsFluxOctet.h"
+#include "imaging/streams/OptionsFluxOctet.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void Flux_ZLib::applyOptions()
 {
     Flux_Octet::applyOptions();
     OptionsFluxOctet* options =
-        currentOptions != nullptr ? dynamic_cast<OptionsFluxOctet*>(currentOptions) : nullptr;
+        optionsAs<OptionsFluxOctet>();
     if (options != nullptr)
         options->setCompressionLevel(level);
 }

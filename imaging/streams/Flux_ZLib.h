@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <zlib.h>
 
-#include "filesystems/driver/AlignedBuffer.h"
+#include "foundation/AlignedBuffer.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/streams/StreamMessages.h"
 

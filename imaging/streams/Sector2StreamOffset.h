@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "filesystems/driver/BitMap.h"
 #include "foundation/BasicArray.h"
+#include "foundation/BitMap.h"
 
 // Filled by one mapping pass of a restore stream, then only looked up.
 // Data offsets count the bytes the restore stream received, from 0.

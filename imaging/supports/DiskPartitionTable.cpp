@@ -9,14 +9,13 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/StringArray.h"
+#include "host/DiskLists.h"
 #include "imaging/supports/GptHeader.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/SupportBlocManager.h"
-#include "imaging/supports/SupportOptions.h"
 #include "linux/DeviceFamilies.h"
-#include "linux/DiskLists.h"
 #include "linux/HostDeviceCalls.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -167,7 +166,7 @@ Disque::T_PartitionList Disque::readPartitionTable(bool* validMbr, bool* validTa
 
 void Disque::mapPartitionDevices(T_PartitionList* partitions)
 {
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options != nullptr && !options->getUsePartitionDevices())
         return;
     if (partitions != nullptr && partitions->getSize() == 0)

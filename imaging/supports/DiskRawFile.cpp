@@ -4,18 +4,17 @@
 #include <cstring>
 
 #include "foundation/Allocation.h"
+#include "host/DiskLists.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/DiskLists.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
 // The options give heads and sectors per track, both not 0.
 bool optionsSetGeometry()
 {
-    OptionsSupportBloc* settings = supportOptions();
+    OptionsSupportBloc* settings = optionsAs<OptionsSupportBloc>();
     int mode = 0;
     uint32_t heads = 0, sectors = 0;
     return settings != nullptr && settings->getHeadsSectors(&mode, &heads, &sectors) && heads != 0
@@ -89,7 +88,7 @@ const char* DiskRawFile::checkRestoreFileLocations(const StringArray& paths) con
 // refused when read back.
 void DiskRawFile::applyOptions()
 {
-    OptionsSupportBloc* settings = supportOptions();
+    OptionsSupportBloc* settings = optionsAs<OptionsSupportBloc>();
     if (settings != nullptr)
         settings->setRawFile(raw->getFileName(), raw->isGrowing());
 }

@@ -7,11 +7,10 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
+#include "imaging/streams/OptionsFluxBloc.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "program/OptionsFluxBloc.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -80,8 +79,8 @@ Support_Bloc::T_FluxList Disque::buildSaveStreams(bool* selectedByOptions)
     bool hasTable = validTable && tableSectors.getSize() > 0;
 
     T_FluxList streams;
-    OptionsSupportBloc* options = supportOptions();
-    OptionsFluxBloc* fluxOptions = fluxBlocOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
+    OptionsFluxBloc* fluxOptions = optionsAs<OptionsFluxBloc>();
     int type = 0;
     if (selectedByOptions != nullptr && options != nullptr && fluxOptions != nullptr &&
         fluxOptions->getFilesystem(&type)) {
@@ -169,7 +168,7 @@ Support_Bloc::T_FluxList Disque::buildRestoreStreams(const EnTete::T_Header* hea
     uint64_t first = firstPartitionSector(validMbr, validTable, isGpt, partitions);
     size_t partitionsRead = partitions.getSize();
     dropBusyPartitions(&partitions);
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     int savedSupport = header->supportType;
 
     // A saved partition, floppy or device goes to the partitions.

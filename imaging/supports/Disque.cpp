@@ -9,13 +9,12 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
+#include "host/DiskLists.h"
 #include "imaging/supports/ChsRules.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/DiskLists.h"
-#include "program/OptionsSupportBloc.h"
 
 Disque::Disque(uint8_t diskNumber, const T_Geometry& geometry)
     : Support_Bloc(geometry.bytesPerSector, 0, geometry.diskSectorCount, geometry.sectorsPerTrack,
@@ -86,7 +85,7 @@ int Disque::fillHeaderDescription(EnTete::T_Header* header)
 
 void Disque::applyOptions()
 {
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options != nullptr)
         options->setDisk(diskNumber);
 }
@@ -169,7 +168,7 @@ Support_Bloc::T_SupportList Disque::listChildren(bool* selectedByOptions)
     dropBusyPartitions(&partitions);
     T_SupportList result;
 
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     uint32_t mainNumber = 0;
     if (selectedByOptions != nullptr) {
         *selectedByOptions = false;
@@ -214,7 +213,7 @@ bool Disque::trySectorCount(uint64_t count)
 
 void Disque::testDiskSize()
 {
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options == nullptr || !options->getTestDiskSize(diskNumber))
         return;
     // Each round may grow the disk, which may show more of the table (a
@@ -271,7 +270,7 @@ void Disque::adoptPartitionGeometry()
     if (!agreedTableGeometry(&s, &h)) {
         s = 0;
         h = 0;
-        OptionsSupportBloc* options = supportOptions();
+        OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
         int mode = 0;
         uint32_t optionHeads = 0;
         uint32_t optionSectors = 0;

@@ -2,7 +2,7 @@
 // from a backup.
 #include "imaging/supports/DisqueExtSimulated.h"
 
-#include "linux/DiskLists.h"
+#include "host/DiskLists.h"
 
 DisqueExtSimulated::DisqueExtSimulated(Simul::T_ElementSimule* element,
                                        const EnTete::T_Header& header)

@@ -1,7 +1,7 @@
 // DisqueStdSimulated.cpp -- a standard disk simulated from a backup.
 #include "imaging/supports/DisqueStdSimulated.h"
 
-#include "linux/DiskLists.h"
+#include "host/DiskLists.h"
 
 DisqueStdSimulated::DisqueStdSimulated(Simul::T_ElementSimule* element,
                                        const EnTete::T_Header& header)

@@ -11,10 +11,10 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
+#include "host/DeviceIO.h"
+#include "host/LockManager.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/DeviceIO.h"
 #include "linux/HostDeviceCalls.h"
-#include "linux/LockManager.h"
 
 static uint8_t transferModeOf(uint8_t accessMode)
 {
@@ -23,7 +23,7 @@ static uint8_t transferModeOf(uint8_t accessMode)
     return accessMode == 1 || accessMode == 0x20 ? 1 : 2;
 }
 
-Disque_Etendu::Disque_Etendu(uint8_t diskNumber, uint8_t accessMode, int fd,
+Disque_Etendu::Disque_Etendu(uint8_t diskNumber, uint8_t accessMode, DeviceHandle fd,
                              const T_Geometry& geometry)
     : Disque(diskNumber, geometry), fd(fd), written(false), accessMode(accessMode),
       transferMode(transferModeOf(accessMode))

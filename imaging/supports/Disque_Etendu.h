@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/DeviceHandle.h"
 #include "imaging/supports/Disque.h"
 
 // The disk owns its descriptor: it stays open (and physically locked by
@@ -15,7 +16,7 @@ class Disque_Etendu : public Disque
 public:
     // fd may be -1 (a disk without a device of its own). With a
     // descriptor the size test and the geometry of the table run here.
-    Disque_Etendu(uint8_t diskNumber, uint8_t accessMode, int fd, const T_Geometry& geometry);
+    Disque_Etendu(uint8_t diskNumber, uint8_t accessMode, DeviceHandle fd, const T_Geometry& geometry);
     ~Disque_Etendu() override;
 
     Disque_Etendu* acquire(unsigned flags) override;
@@ -39,7 +40,7 @@ public:
     bool wasWritten() const { return written; }
 
 protected:
-    int fd;
+    DeviceHandle fd;
     bool written;
     uint8_t accessMode;
     uint8_t transferMode;

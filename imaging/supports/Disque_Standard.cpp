@@ -6,11 +6,10 @@
 
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
+#include "host/DiskLists.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/DiskLists.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ Disque_Standard::Disque_Standard(uint8_t diskNumber, const T_Geometry& geometry)
 {
     if (diskNumber >= diskCount())
         return;
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options != nullptr && options->getTestDiskSize(diskNumber))
         probeExtraCylinders();
     testDiskSize();

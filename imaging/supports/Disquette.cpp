@@ -10,16 +10,15 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
-#include "imaging/supports/HostFloppies.h"
+#include "host/DeviceIO.h"
+#include "host/DiskLists.h"
+#include "host/LockManager.h"
 #include "imaging/supports/DriveStreams.h"
+#include "imaging/supports/HostFloppies.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/DeviceIO.h"
-#include "linux/DiskLists.h"
 #include "linux/HostDeviceCalls.h"
-#include "linux/LockManager.h"
-#include "program/OptionsSupportBloc.h"
 
 const T_FloppyFormat floppyFormats[kFloppyFormatCount] = {
     { 512, 9, 40, 2 },    // 360 KiB, 5.25 in
@@ -133,7 +132,7 @@ const char* Disquette::open()
     return adoptFormat(descriptor, readOnly);
 }
 
-const char* Disquette::adoptFormat(int descriptor, bool readOnly)
+const char* Disquette::adoptFormat(DeviceHandle descriptor, bool readOnly)
 {
     HostDeviceCalls* calls = currentHostDeviceCalls();
     fsync(descriptor);
@@ -171,7 +170,7 @@ void Disquette::close()
 
 void Disquette::applyOptions()
 {
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options != nullptr)
         options->setFloppy(floppyNumber);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/DeviceHandle.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/Support_Bloc.h"
 
@@ -63,7 +64,7 @@ public:
     // The second half of open, once the device is locked on descriptor:
     // flushes it, reads its format and takes its geometry. On a refusal
     // the lock is given back.
-    const char* adoptFormat(int descriptor, bool readOnly);
+    const char* adoptFormat(DeviceHandle descriptor, bool readOnly);
 
     // The first refusal of a restore of the saved element of header onto
     // this floppy before any stream is built (sector size, support type),
@@ -79,7 +80,7 @@ public:
 
 private:
     uint8_t floppyNumber;
-    int fd;
+    DeviceHandle fd;
     int formatIndex;
     Disque::T_Geometry geometry;
 };

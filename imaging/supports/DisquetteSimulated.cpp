@@ -1,7 +1,7 @@
 // DisquetteSimulated.cpp -- a floppy simulated from a backup.
 #include "imaging/supports/DisquetteSimulated.h"
 
-#include "linux/DiskLists.h"
+#include "host/DiskLists.h"
 
 int DisquetteSimulated::savedFormatIndex(const EnTete::T_Header& header)
 {

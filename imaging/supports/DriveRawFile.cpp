@@ -6,11 +6,10 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/PartitionTypes.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "program/OptionsSupportBloc.h"
 
 DriveRawFile::DriveRawFile(RawFile* raw, uint16_t sectorSize, uint64_t firstSector,
                            uint64_t sectorCount, uint64_t diskSectorCount,
@@ -219,7 +218,7 @@ int DriveRawFile::fillHeaderDescription(EnTete::T_Header* header)
 void DriveRawFile::applyOptions()
 {
     Support_Bloc::applyOptions();
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options != nullptr)
         options->setRawFile(raw->getFileName(), raw->isGrowing());
 }

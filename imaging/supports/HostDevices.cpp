@@ -9,16 +9,15 @@
 #include <sys/stat.h>
 
 #include "foundation/Allocation.h"
+#include "host/FloppyMedia.h"
+#include "host/LockManager.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/supports/Liste_Peripherique_Dos.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Peripherique_Dos.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportKinds.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/FloppyMedia.h"
 #include "linux/HostDeviceCalls.h"
-#include "linux/LockManager.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -119,7 +118,7 @@ Support_Bloc* probeBlockDevice(const char* path)
 
 char* optionsDevicePath()
 {
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     const char* named = nullptr;
     if (options == nullptr || !options->getDevice(&named) || named == nullptr)
         return nullptr;

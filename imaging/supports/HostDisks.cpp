@@ -8,14 +8,13 @@
 #include <linux/hdreg.h>
 #include <unistd.h>
 
+#include "host/DiskLists.h"
+#include "host/LockManager.h"
 #include "imaging/supports/Disque_Etendu.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportKinds.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/DiskLists.h"
 #include "linux/HostDeviceCalls.h"
-#include "linux/LockManager.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ const int kLargestSector = 32768;
 
 }  // namespace
 
-bool readDiskGeometry(int descriptor, Disque::T_Geometry* geometry)
+bool readDiskGeometry(DeviceHandle descriptor, Disque::T_Geometry* geometry)
 {
     HostDeviceCalls* calls = currentHostDeviceCalls();
 
@@ -111,7 +110,7 @@ Disque* openDiskByIndex(uint8_t n)
 void enumerateDisks(Support_Bloc::T_SupportList& result, bool* selectedByOptions)
 {
     if (selectedByOptions != nullptr) {
-        OptionsSupportBloc* options = supportOptions();
+        OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
         uint8_t n = 0;
         if (options != nullptr && options->getDisk(&n)) {
             *selectedByOptions = true;
@@ -150,7 +149,7 @@ void findDisksForRestore(Support_Bloc::T_FluxList& result, const EnTete::T_Heade
 {
     bool served = servesSupportType(header->supportType);
     if (selectedByOptions != nullptr) {
-        OptionsSupportBloc* options = supportOptions();
+        OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
         uint8_t n = 0;
         if (options == nullptr || !options->getDisk(&n))
             return;

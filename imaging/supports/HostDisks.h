@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/DeviceHandle.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/supports/Disque.h"
 
@@ -20,7 +21,7 @@ Disque* openDiskByIndex(uint8_t n);
 // The description of the disk open on descriptor: sector size, size and
 // the geometry the system reports, settled as the disk takes them. False
 // for a device that is refused.
-bool readDiskGeometry(int descriptor, Disque::T_Geometry* geometry);
+bool readDiskGeometry(DeviceHandle descriptor, Disque::T_Geometry* geometry);
 
 // The enumerate and findForRestore functions of kind 1.
 void enumerateDisks(Support_Bloc::T_SupportList& result, bool* selectedByOptions);

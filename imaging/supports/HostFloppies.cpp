@@ -6,13 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "host/DiskLists.h"
 #include "imaging/supports/Disquette.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportKinds.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/DiskLists.h"
 #include "linux/HostDeviceCalls.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -107,7 +106,7 @@ Disquette* openFloppyByIndex(uint8_t n)
 void enumerateFloppies(Support_Bloc::T_SupportList& result, bool* selectedByOptions)
 {
     if (selectedByOptions != nullptr) {
-        OptionsSupportBloc* options = supportOptions();
+        OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
         uint8_t n = 0;
         if (options != nullptr && options->getFloppy(&n)) {
             *selectedByOptions = true;
@@ -138,7 +137,7 @@ void findFloppiesForRestore(Support_Bloc::T_FluxList& result, const EnTete::T_He
     bool served = header->supportType == EnTete::kSupportFloppy ||
                   header->supportType == EnTete::kSupportDriveRawFile;
     if (selectedByOptions != nullptr) {
-        OptionsSupportBloc* options = supportOptions();
+        OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
         uint8_t n = 0;
         if (options == nullptr || !options->getFloppy(&n))
             return;

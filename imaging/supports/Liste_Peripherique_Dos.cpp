@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
+#include "host/DeviceList.h"
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/DeviceList.h"
 
 Liste_Peripherique_Dos::Liste_Peripherique_Dos()
 {

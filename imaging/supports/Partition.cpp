@@ -9,18 +9,17 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
+#include "host/DiskLists.h"
 #include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/io/OptionsIowrap.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
-#include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disque.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/DiskLists.h"
-#include "program/OptionsIowrap.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -166,7 +165,7 @@ void Partition::removeName(const char* name)
 // options file cannot name a simulated disk or a raw file's disk.
 static void recordMount(const Partition* partition, uint32_t mountNumber, bool add)
 {
-    OptionsIowrap* options = iowrapOptions();
+    OptionsIowrap* options = optionsAs<OptionsIowrap>();
     uint8_t diskNumber = partition->getDisk()->getDiskNumber();
     if (options == nullptr || diskNumber >= diskCount())
         return;
@@ -198,7 +197,7 @@ void Partition::removeMountName(uint32_t mountNumber)
 void Partition::applyOptions()
 {
     disk->applyOptions();
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options == nullptr)
         return;
     options->setMainPart(getMainNumber());

@@ -10,17 +10,16 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
+#include "host/DeviceIO.h"
+#include "host/LockManager.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/io/OptionsIowrap.h"
 #include "imaging/supports/DriveStreams.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/DeviceIO.h"
 #include "linux/HostDeviceCalls.h"
-#include "linux/LockManager.h"
-#include "program/OptionsIowrap.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ const int kBootKinds[] = { kDriverFat12, kDriverFat16, kDriverFat32, kDriverNtfs
 
 }  // namespace
 
-Peripherique_Dos::Peripherique_Dos(const char* path, int fd, int transferMode,
+Peripherique_Dos::Peripherique_Dos(const char* path, DeviceHandle fd, int transferMode,
                                    uint16_t sectorSize, uint64_t firstSector,
                                    const T_DeviceGeometry& record)
     : Support_Bloc(sectorSize, firstSector, record.sectorCount, record.sectorsPerTrack,
@@ -160,14 +159,14 @@ bool Peripherique_Dos::writeSectors(uint64_t first, uint32_t count, const void* 
 
 void Peripherique_Dos::applyOptions()
 {
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options != nullptr && names.getSize() > 0)
         options->setDevice(names[0]);
 }
 
 void Peripherique_Dos::recordMount(uint32_t mountNumber, bool add)
 {
-    OptionsIowrap* options = iowrapOptions();
+    OptionsIowrap* options = optionsAs<OptionsIowrap>();
     if (options == nullptr || names.getSize() == 0)
         return;
     OptionsIowrap::T_DescriptionMount mount;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/DeviceHandle.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/Support_Bloc.h"
 
@@ -26,7 +27,7 @@ public:
 
     // fd is the locked descriptor (the device owns its lock from now on),
     // or -1. firstSector is the device's start on the disk that holds it.
-    Peripherique_Dos(const char* path, int fd, int transferMode, uint16_t sectorSize,
+    Peripherique_Dos(const char* path, DeviceHandle fd, int transferMode, uint16_t sectorSize,
                      uint64_t firstSector, const T_DeviceGeometry& record);
     ~Peripherique_Dos() override;
 
@@ -74,7 +75,7 @@ private:
     void readBootParameters(const T_DeviceGeometry& record);
     void recordMount(uint32_t mountNumber, bool add);
 
-    int fd;
+    DeviceHandle fd;
     int transferMode;
     Disque::T_Geometry geometry;
     char* path;      // owned; the identity's value

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filesystems/driver/AlignedBuffer.h"
+#include "foundation/AlignedBuffer.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
 #include "foundation/NumberText.h"
 #include "foundation/StringArray.h"
+#include "host/TransferLimits.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
@@ -18,7 +19,6 @@
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SupportMessages.h"
 #include "imaging/supports/Support_Bloc.h"
-#include "linux/TransferLimits.h"
 
 RawFile::RawFile(const char* name, IO_File* file, uint64_t totalSize, bool growing)
     : totalSize(totalSize),

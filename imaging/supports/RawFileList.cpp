@@ -5,14 +5,13 @@
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
+#include "foundation/Options.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SupportKinds.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "program/Options.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ bool optionsRawFile(char** name, bool* isNew)
     *name = nullptr;
     if (isNew != nullptr)
         *isNew = false;
-    OptionsSupportBloc* options = supportOptions();
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
     if (options == nullptr || !options->getRawFile(name, isNew))
         return false;
     return *name != nullptr;

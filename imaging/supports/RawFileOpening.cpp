@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
+#include "foundation/Options.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/ErrorMessage.h"
 #include "imaging/io/IO_Driver.h"
@@ -12,16 +13,15 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/IoMessages.h"
+#include "imaging/io/OptionsIowrap.h"
 #include "imaging/streams/Flux.h"
+#include "imaging/streams/RunningStreams.h"
 #include "imaging/supports/DiskRawFile.h"
 #include "imaging/supports/DriveRawFile.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/RawFileRules.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportMessages.h"
-#include "imaging/supports/SupportOptions.h"
-#include "program/OptionsIowrap.h"
-#include "program/RunState.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ char* readError(const char* name, const char* reason)
 
 bool freeSpaceChecked()
 {
-    OptionsIowrap* options = iowrapOptions();
+    OptionsIowrap* options = optionsAs<OptionsIowrap>();
     return options == nullptr || options->getVerifyFreeSize();
 }
 

@@ -4,12 +4,11 @@
 
 #include <cstring>
 
+#include "host/FloppyMedia.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disquette.h"
-#include "imaging/supports/SupportOptions.h"
-#include "linux/FloppyMedia.h"
-#include "program/OptionsSupportBloc.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 
 namespace {
 
@@ -147,7 +146,7 @@ void examineRawImage(const uint8_t* bytes, size_t byteCount, uint64_t fileSize, 
         }
     }
 
-    OptionsSupportBloc* settings = supportOptions();
+    OptionsSupportBloc* settings = optionsAs<OptionsSupportBloc>();
     if (settings != nullptr) {
         int mode = 0;
         uint32_t heads = 0, sectorsPerTrack = 0;

@@ -4,13 +4,13 @@
 
 #include <cstddef>
 
+#include "foundation/Options.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
+#include "imaging/streams/OptionsFluxBloc.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportMessages.h"
-#include "program/Options.h"
-#include "program/OptionsFluxBloc.h"
-#include "program/OptionsSupportBloc.h"
 
 namespace {
 
@@ -23,12 +23,6 @@ const int kNtfs = EnTete::kTypeNtfs;
 // The order in which filesystems are tried when nothing points to one, and
 // after the partition's own type with -force.
 const int kTryOrder[5] = { kFat32, kNtfs, kExt2, kFat16, kFat12 };
-
-bool forceOption()
-{
-    OptionsSupportBloc* options = dynamic_cast<OptionsSupportBloc*>(currentOptions);
-    return options != nullptr && options->getForce();
-}
 
 // The filesystem an MBR partition type announces: a header filesystem
 // type, 0 for an extended partition, -1 for a type that announces none.
@@ -96,7 +90,7 @@ Flux_Bloc* Support_Bloc::detectFilesystemStream(bool* selectedByOptions, uint8_t
 {
     bool force = forceOption();
     int chosen = 0;
-    OptionsFluxBloc* options = dynamic_cast<OptionsFluxBloc*>(currentOptions);
+    OptionsFluxBloc* options = optionsAs<OptionsFluxBloc>();
     bool optionsChose = options != nullptr && options->getFilesystem(&chosen);
     ensureOpen();
 

@@ -10,11 +10,11 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
 #include "foundation/NumberText.h"
+#include "host/TransferLimits.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/TransferLimits.h"
 
 namespace {
 

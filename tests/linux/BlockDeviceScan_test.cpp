@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/StringArray.h"
+#include "host/DiskLists.h"
 #include "linux/BlockDeviceHost.h"
-#include "linux/DiskLists.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "linux/FloppyMedia.h"
+#include "host/FloppyMedia.h"
 
 TEST(DeviceFamilies, StripPartitionNumber)
 {

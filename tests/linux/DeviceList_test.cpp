@@ -1,6 +1,6 @@
 // The mountable-device list, built from fstab, the blkid cache and the
 // automounter's maps of a scratch host.
-#include "linux/DeviceList.h"
+#include "host/DeviceList.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
 // Which locale variable decides, and how French and UTF-8 are recognised.
-#include "linux/LocaleEnvironment.h"
+#include "host/LocaleEnvironment.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 // Sync and reboot with the system calls replaced: no test ever signals
 // process 1.
-#include "linux/PowerControl.h"
+#include "host/PowerControl.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Version texts, the kernel and C library rules, and the start-up check
 // with versions put in place of the running system's.
-#include "linux/SystemVersions.h"
+#include "host/SystemVersions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "foundation/ExitFunctions.h"
-#include "linux/TerminalLocale.h"
+#include "host/TerminalLocale.h"
 #include "support/ChildProcess.h"
 
 TEST(SystemVersions, ParsesVersionTexts)

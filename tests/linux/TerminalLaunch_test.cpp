@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "linux/TerminalLocale.h"
+#include "host/TerminalLocale.h"
 #include "support/ChildProcess.h"
 
 namespace {

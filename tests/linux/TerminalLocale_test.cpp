@@ -1,6 +1,6 @@
 // Locale names built from the environment and the run's language, and the
 // locale that is set and exported.
-#include "linux/TerminalLocale.h"
+#include "host/TerminalLocale.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

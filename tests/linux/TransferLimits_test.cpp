@@ -1,10 +1,9 @@
 // Transfer limits before and after start-up, sectors per transfer and the
 // copy-buffer size rule.
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/sysinfo.h>
 
 #include "foundation/MemoryBudget.h"
 
@@ -76,14 +75,12 @@ class FreeMemory : public MemoryQuery
 {
 public:
     explicit FreeMemory(uint64_t bytes) : bytes_(bytes) {}
-    int querySystemInfo(struct sysinfo* info) override
+    bool freeMemoryBytes(uint64_t* bytes) override
     {
-        *info = {};
-        info->freeram = (unsigned long)bytes_;
-        info->mem_unit = 1;
-        return 0;
+        *bytes = bytes_;
+        return true;
     }
-    int queryDataLimit(struct rlimit*) override { return -1; }
+    bool dataLimitBytes(uint64_t*) override { return false; }
 
 private:
     uint64_t bytes_;

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "OptionsTestSetup.h"
+#include "foundation/Options.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Bloc_Complet.h"
 #include "imaging/supports/SupportKinds.h"
-#include "program/Options.h"
 #include "program/RunState.h"
-#include "OptionsTestSetup.h"
 #include "support/ChildProcess.h"
 #include "support/MemoryDriver.h"
 #include "support/MemorySupport.h"

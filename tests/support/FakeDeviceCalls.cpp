@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "foundation/StringArray.h"
+#include "host/DiskLists.h"
 #include "linux/BlockDeviceHost.h"
-#include "linux/DiskLists.h"
 
 FakeDeviceCalls::FakeDeviceCalls()
 {

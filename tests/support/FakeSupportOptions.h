@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "program/Options.h"
-#include "program/OptionsFluxBloc.h"
-#include "program/OptionsIowrap.h"
-#include "program/OptionsSupportBloc.h"
+#include "foundation/Options.h"
+#include "imaging/io/OptionsIowrap.h"
+#include "imaging/streams/OptionsFluxBloc.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 
 // Publishes itself as the options of the run while it lives. A negative
 // number names nothing.

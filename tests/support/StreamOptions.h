@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "program/Options.h"
-#include "program/OptionsFluxBloc.h"
-#include "program/OptionsFluxOctet.h"
-#include "program/OptionsSupportBloc.h"
+#include "foundation/Options.h"
+#include "imaging/streams/OptionsFluxBloc.h"
+#include "imaging/streams/OptionsFluxOctet.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 
 class StreamOptions : public Options,
                       public OptionsFluxBloc,

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filesystems/driver/AlignedBuffer.h"
+#include "foundation/AlignedBuffer.h"
 #include "foundation/FormatAllocated.h"
+#include "host/TransferLimits.h"
 #include "imaging/streams/Flux.h"
-#include "linux/TransferLimits.h"
 
 namespace {
 

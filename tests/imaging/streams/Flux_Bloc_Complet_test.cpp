@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include "foundation/NumberText.h"
+#include "host/TransferLimits.h"
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_ZLib.h"
 #include "imaging/streams/Sector2StreamOffset.h"
-#include "linux/TransferLimits.h"
 #include "support/BackupSetFiles.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"

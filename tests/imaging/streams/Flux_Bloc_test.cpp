@@ -15,9 +15,9 @@
 
 #include "filesystems/driver/Driver.h"
 #include "foundation/NumberText.h"
+#include "host/TransferLimits.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/supports/SupportBlocManager.h"
-#include "linux/TransferLimits.h"
 #include "support/ChildProcess.h"
 #include "support/MemorySupport.h"
 #include "support/StreamOptions.h"

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "host/TransferLimits.h"
 #include "imaging/streams/Sector2StreamOffset.h"
-#include "linux/TransferLimits.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"

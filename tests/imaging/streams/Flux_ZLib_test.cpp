@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/MemoryBudget.h"
+#include "host/TransferLimits.h"
 #include "imaging/streams/FluxOctetState.h"
 #include "imaging/streams/FluxOctetStateList.h"
-#include "linux/TransferLimits.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/MemoryByteSupport.h"

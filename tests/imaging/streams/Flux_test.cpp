@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 #include "support/ChildProcess.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "host/LockManager.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/SupportMessages.h"
 #include "linux/LinuxMessages.h"
-#include "linux/LockManager.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/FakeSupportOptions.h"
 #include "support/TestPaths.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/TransferLimits.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -17,7 +18,6 @@
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/RawFiles.h"
-#include "linux/TransferLimits.h"
 #include "support/FatBootParameters.h"
 #include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"

@@ -12,17 +12,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/LockManager.h"
 #include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
-#include "imaging/io/IoCodes.h"
 #include "imaging/supports/Disque_Etendu.h"
 #include "imaging/supports/GptTypeNames.h"
 #include "imaging/supports/Partition_GPT.h"
 #include "imaging/supports/Partition_MBR.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/LockManager.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/FakeSupportOptions.h"
 #include "support/ImageDisk.h"

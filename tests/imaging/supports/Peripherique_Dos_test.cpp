@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/DeviceList.h"
+#include "host/LockManager.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"
@@ -18,8 +20,6 @@
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/Liste_Peripherique_Dos.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/DeviceList.h"
-#include "linux/LockManager.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/FakeSupportOptions.h"
 #include "support/HostTablesGuard.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "host/TransferLimits.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/RawFiles.h"
-#include "linux/TransferLimits.h"
 #include "support/DiskImages.h"
 #include "support/FakeSupportOptions.h"
 #include "support/HostDirectoryDriver.h"

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "host/TransferLimits.h"
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Octet.h"
+#include "imaging/streams/RunningStreams.h"
 #include "imaging/supports/DiskRawFile.h"
 #include "imaging/supports/DriveRawFile.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/SupportBlocManager.h"
-#include "linux/TransferLimits.h"
-#include "program/RunState.h"
 #include "support/BackupSetFiles.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"

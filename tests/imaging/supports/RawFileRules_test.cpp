@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "program/Options.h"
-#include "program/OptionsSupportBloc.h"
+#include "foundation/Options.h"
+#include "imaging/supports/OptionsSupportBloc.h"
 #include "support/CommandOutput.h"
 #include "support/FatBootParameters.h"
 #include "support/TestPaths.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "foundation/StringArray.h"
+#include "host/TransferLimits.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/RawFiles.h"
-#include "linux/TransferLimits.h"
 #include "support/CommandOutput.h"
 #include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"

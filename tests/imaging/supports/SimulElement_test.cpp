@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/TransferLimits.h"
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/FluxCreators.h"
@@ -26,7 +27,6 @@
 #include "imaging/supports/PeripheriqueDosSimulated.h"
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SimulFileList.h"
-#include "linux/TransferLimits.h"
 #include "support/BackupRoundTrip.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"

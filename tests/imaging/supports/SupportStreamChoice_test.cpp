@@ -9,10 +9,10 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include "host/TransferLimits.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Flux_Bloc.h"
-#include "linux/TransferLimits.h"
 #include "support/MemorySupport.h"
 #include "support/StreamOptions.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "support/MemorySupport.h"
+#include "host/TransferLimits.h"
 #include "imaging/supports/SupportBlocManager.h"
-#include "linux/TransferLimits.h"
+#include "support/MemorySupport.h"
 
 namespace {
 

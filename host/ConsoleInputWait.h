@@ -1,0 +1,8 @@
+// ConsoleInputWait.h -- waiting for the console's input.
+#ifndef TARVELKIT_HOST_CONSOLE_INPUT_WAIT_H
+#define TARVELKIT_HOST_CONSOLE_INPUT_WAIT_H
+
+// Sleeps until standard input can be read (or has hung up).
+void waitForConsoleInput();
+
+#endif

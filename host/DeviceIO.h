@@ -1,0 +1,23 @@
+// DeviceIO.h -- sector transfers on an open disk or device; the supports
+// reach disks and devices only through these.
+#ifndef TARVELKIT_HOST_DEVICE_IO_H
+#define TARVELKIT_HOST_DEVICE_IO_H
+
+#include <cstdint>
+
+#include "host/DeviceHandle.h"
+
+// Seeks to first x sectorSize and moves count whole sectors; true only when
+// every byte moved. An invalid handle or a range past 2^63 - 1 bytes gives
+// false with errno EINVAL.
+bool readSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer);
+bool writeSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data);
+
+// The transfers of hard disks and of devices given by path. A failed read
+// of one sector leaves that sector zero-filled, for callers that go on.
+bool diskReadSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer);
+bool diskWriteSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data);
+bool deviceReadSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer);
+bool deviceWriteSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data);
+
+#endif

@@ -1,0 +1,14 @@
+// ConsoleInputWait.cpp -- the console wait with poll(2) on descriptor 0.
+#include "host/ConsoleInputWait.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+void waitForConsoleInput()
+{
+    struct pollfd input;
+    input.fd = STDIN_FILENO;
+    input.events = POLLIN;
+    input.revents = 0;
+    poll(&input, 1, -1);
+}
