@@ -517,7 +517,7 @@ IO_FileRights* MemoryDriver::getRights(const char* path)
 }
 
 IO_File* MemoryDriver::openFile(const char* path, unsigned mode, const char* stream,
-                                const IO_FileRights* rights)
+                                const IO_FileRights* rights, const char* /*shortName*/)
 {
     clearError();
     if (mode > kOpenModeLast) {
@@ -693,7 +693,8 @@ bool MemoryDriver::getFileType(const char* path, IO_DirEntry::T_FileType* type)
     return true;
 }
 
-bool MemoryDriver::makeDirectory(const char* path, const IO_FileRights* rights)
+bool MemoryDriver::makeDirectory(const char* path, const IO_FileRights* rights,
+                              const char* /*shortName*/)
 {
     clearError();
     if (!(capabilities_ & kCapMakeDirectory)) {
