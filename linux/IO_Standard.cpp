@@ -569,7 +569,7 @@ bool IO_Standard::getFileType(const char* path, IO_DirEntry::T_FileType* type)
 }
 
 bool IO_Standard::makeDirectory(const char* path, const IO_FileRights* /*rights*/,
-                              const char* /*shortName*/)
+                                const char* /*shortName*/)
 {
     clearError();
     char* host = decodedCopy(this, path);

@@ -26,11 +26,11 @@ public:
     };
     typedef BasicArray<T_BlockList, T_BlockList const> T_Runs;
 
-    static const uint32_t kMaxRun = 0x7fffffff;
-    static const uint32_t kMaxHole = 0xffffffff;
-    static const uint32_t kUninitialised = 0x80000000;
+    static constexpr uint32_t kMaxRun = 0x7fffffff;
+    static constexpr uint32_t kMaxHole = 0xffffffff;
+    static constexpr uint32_t kUninitialised = 0x80000000;
     // lastBlock of a list without a limit.
-    static const uint64_t kNoLimit = 0xffffffff;
+    static constexpr uint64_t kNoLimit = 0xffffffff;
 
     // driver serves growth and shrinking; null: the list cannot change
     // size. lastBlock: the highest cluster growth may keep.

@@ -50,9 +50,10 @@ public:
     virtual uint64_t countEntries();
     // Nothing but "." and "..".
     virtual bool isEmpty() = 0;
-    // Creates the entry and answers the new file, open, with key its
-    // getIdentifier(). rights may be null; shortName, may be null, is a
-    // wanted 8.3 name that FAT honours and others ignore. Here: ENOSYS.
+    // Creates the entry and answers the new file, open in mode 4, with key
+    // its getIdentifier(); the driver enters it in its open-file table.
+    // rights may be null; shortName, may be null, is a wanted 8.3 name
+    // that FAT honours and others ignore. Here: ENOSYS.
     virtual Fichier_Driver* createEntry(const char* name, IO_DirEntry::T_FileType type,
                                         uint64_t& key, const IO_FileRights* rights,
                                         const char* shortName);

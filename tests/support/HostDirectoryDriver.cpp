@@ -639,7 +639,7 @@ bool HostDirectoryDriver::getFileType(const char* path, IO_DirEntry::T_FileType*
 }
 
 bool HostDirectoryDriver::makeDirectory(const char* path, const IO_FileRights* /*rights*/,
-                              const char* /*shortName*/)
+                                        const char* /*shortName*/)
 {
     clearError();
     if (fault(DriverOp::MakeDirectory))
