@@ -209,7 +209,7 @@ private:
     // The use flags of the support for this driver.
     unsigned supportFlags() const;
     // Closes parent after a main step; answers ok, or false when the close
-    // failed (its error then replaces the main step's).
+    // failed (its error then stands unless the main step failed first).
     bool closeParent(Repertoire_Driver** parent, bool ok);
 };
 

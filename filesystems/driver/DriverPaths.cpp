@@ -67,8 +67,11 @@ IO_DirEntry* lookUp(Driver* driver, Repertoire_Driver* directory, const char* na
 bool Driver::closeParent(Repertoire_Driver** parent, bool ok)
 {
     int code = errorCode;
-    if (!closeDriverDirectory(parent))
+    if (!closeDriverDirectory(parent)) {
+        // The first cause is kept: the main step's failure, else the close's.
+        errorCode = pickErrorCode(code);
         return false;
+    }
     errorCode = code;
     return ok;
 }

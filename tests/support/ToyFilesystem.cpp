@@ -369,6 +369,10 @@ IO_DirEntry* ToyDirectory::findEntry(const char* name)
 
 bool ToyDirectory::writeBack()
 {
+    if (pendingWrite && toy->failDirectoryWrite) {
+        toy->errorCode = kDriverBadSectorWrite;
+        return false;
+    }
     if (pendingWrite) {
         ++toy->directoryWrites;
         pendingWrite = false;

@@ -71,6 +71,7 @@ public:
     unsigned capabilities = kDefaultCapabilities;
     bool failDirtyMark = false;
     bool failFree = false;
+    bool failDirectoryWrite = false;  // writeBack of changes fails
     std::vector<bool> dirtyCalls;     // each setVolumeDirty, in order
     unsigned directoryWrites = 0;     // writeBack of a directory with changes
     std::string lastShortName;        // the hint of the last creation

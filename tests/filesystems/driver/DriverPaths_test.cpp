@@ -250,6 +250,35 @@ TEST(DriverPaths, OperationsRefuseWhatTheyMust)
     }
 }
 
+// A directory that cannot write its changes when it is closed after the
+// main step: the step fails with the close's error and a file made is
+// closed again.
+TEST(DriverPaths, AFailedCloseOfTheParentFailsTheOperation)
+{
+    static const struct {
+        const char* name;
+        std::function<bool(ToyDriver*)> run;
+        int error;
+    } cases[] = {
+        { "create a file",
+          [](ToyDriver* d) { return d->openFile("b/n", kOpenCreate, nullptr, nullptr) != nullptr; },
+          kDriverBadSectorWrite },
+        { "make a directory", [](ToyDriver* d) { return d->makeDirectory("b/n", nullptr); },
+          kDriverBadSectorWrite },
+        { "remove a file", [](ToyDriver* d) { return d->removeFile("b/c/g"); },
+          kDriverBadSectorWrite },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToyVolume volume;
+        populate(volume.driver);
+        volume.driver->failDirectoryWrite = true;
+        EXPECT_FALSE(c.run(volume.driver));
+        EXPECT_EQ(volume.driver->errorCode, c.error);
+        EXPECT_FALSE(volume.driver->hasOpenObjects());
+    }
+}
+
 TEST(DriverPaths, MissingCapabilitiesRefuse)
 {
     static const struct {
