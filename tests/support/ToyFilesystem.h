@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystems/driver/BitMap.h"
+#include "foundation/BitMap.h"
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/driver/Driver.h"
 #include "filesystems/driver/Fichier_Generique.h"
