@@ -400,7 +400,7 @@ IO_FileRights* IO_Standard::getRights(const char* path)
 }
 
 IO_File* IO_Standard::openFile(const char* path, unsigned mode, const char* stream,
-                               const IO_FileRights* /*rights*/)
+                               const IO_FileRights* /*rights*/, const char* /*shortName*/)
 {
     clearError();
     if (path != nullptr
@@ -568,7 +568,8 @@ bool IO_Standard::getFileType(const char* path, IO_DirEntry::T_FileType* type)
     return done;
 }
 
-bool IO_Standard::makeDirectory(const char* path, const IO_FileRights* /*rights*/)
+bool IO_Standard::makeDirectory(const char* path, const IO_FileRights* /*rights*/,
+                                const char* /*shortName*/)
 {
     clearError();
     char* host = decodedCopy(this, path);

@@ -31,7 +31,7 @@ public:
     IO_FileRights* getRights(const char* path) override;
     // Returns an IO_FileStd. rights are ignored: files are made 0600.
     IO_File* openFile(const char* path, unsigned mode, const char* stream,
-                      const IO_FileRights* rights) override;
+                      const IO_FileRights* rights, const char* shortName = nullptr) override;
     IO_File* openSymLink(const char* path, unsigned mode, const char* stream,
                          const IO_FileRights* rights) override;
     IO_File* openDevice(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
@@ -45,7 +45,8 @@ public:
     bool checkAccess(const char* path, unsigned access) override;
     bool getFileType(const char* path, IO_DirEntry::T_FileType* type) override;
     // Made 0700 whatever rights say.
-    bool makeDirectory(const char* path, const IO_FileRights* rights) override;
+    bool makeDirectory(const char* path, const IO_FileRights* rights,
+                       const char* shortName = nullptr) override;
     IO_Dir* openDirectory(const char* path) override;
     bool changeDirectory(const char* path) override;
     char* getCurrentDirectory() override;

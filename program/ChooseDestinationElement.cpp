@@ -119,8 +119,11 @@ void prepareDestination(Flux_Bloc* chosen, Flux* source, const EnTete::T_Header*
     chosen->applyOptions();
 
     size_t index = DriverManager::findDriverOfSupport(support);
-    if (index < DriverManager::getDriverCount())
-        unmountElementDriver(DriverManager::getEntry(index).driver);
+    if (index < DriverManager::getDriverCount()) {
+        IO_Driver* driver = DriverManager::getEntry(index).driver;
+        refuseElementWithOpenFiles(driver, messageText(msgChoiceDestinationFilesOpen));
+        unmountElementDriver(driver);
+    }
     checkElementAccess(chosen);
 
     OptionsFull* options = optionsAs<OptionsFull>();

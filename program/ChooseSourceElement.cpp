@@ -105,7 +105,9 @@ IO_Driver* prepareElementDriver(Flux_Bloc* stream)
             stopWithMessage(messageText(msgChoiceCannotTreat), 0);
         return nullptr;
     }
+    refuseElementWithOpenFiles(driver, messageText(msgChoiceSourceFilesOpen));
     if (stream->getFlags() & Flux_Bloc::kFlagOnItself) {
+        deferElementWrites(driver);
         if (IO_Wrapper::mount(driver, true) == IO_Wrapper::kNotMounted)
             stopWithMessage(IO_Wrapper::formatErrorMessage(messageText(msgChoiceCannotMount),
                                                            nullptr, true, messageWidth()),

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "filesystems/driver/Driver.h"
 #include "foundation/RunStops.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -12,6 +13,20 @@
 #include "program/FileAccess.h"
 #include "program/OptionsFull.h"
 #include "program/ProgramMessages.h"
+
+void refuseElementWithOpenFiles(IO_Driver* driver, const char* refusal)
+{
+    Driver* filesystem = dynamic_cast<Driver*>(driver);
+    if (filesystem != nullptr && filesystem->hasOpenObjects())
+        stopWithMessage(refusal, 0);
+}
+
+void deferElementWrites(IO_Driver* driver)
+{
+    Driver* filesystem = dynamic_cast<Driver*>(driver);
+    if (filesystem != nullptr)
+        filesystem->deferWrites = true;
+}
 
 void unmountElementDriver(IO_Driver* driver)
 {

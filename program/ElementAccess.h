@@ -7,6 +7,16 @@
 class Flux_Bloc;
 class IO_Driver;
 
+// Stops the run with refusal when a filesystem driver of the program has
+// files or directories open on the element: a stream would work under
+// them.
+void refuseElementWithOpenFiles(IO_Driver* driver, const char* refusal);
+
+// Puts the element's filesystem driver in its save-onto-itself mode: the
+// backup is written into the filesystem being saved, so changed files and
+// directories stay open until the final flush.
+void deferElementWrites(IO_Driver* driver);
+
 // Unmounts driver when the mount table holds it and forgets its mount in
 // the options; a failure stops the run.
 void unmountElementDriver(IO_Driver* driver);

@@ -57,7 +57,7 @@ IO_FileRights* IO_Driver::getRights(const char* /*path*/)
 }
 
 IO_File* IO_Driver::openFile(const char* /*path*/, unsigned /*mode*/, const char* /*stream*/,
-                             const IO_FileRights* /*rights*/)
+                             const IO_FileRights* /*rights*/, const char* /*shortName*/)
 {
     errorCode = kIoTypeNotSupported;
     return nullptr;
@@ -87,12 +87,12 @@ IO_File* IO_Driver::openIpc(const char* /*path*/, unsigned /*mode*/,
 }
 
 IO_File* IO_Driver::open(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
-                         const char* stream, const IO_FileRights* rights)
+                         const char* stream, const IO_FileRights* rights, const char* shortName)
 {
     clearError();
     switch (type) {
     case IO_DirEntry::kFileRegular:
-        return openFile(path, mode, stream, rights);
+        return openFile(path, mode, stream, rights, shortName);
     case IO_DirEntry::kFileDirectory:
         errorCode = EINVAL;
         return nullptr;

@@ -42,9 +42,11 @@ public:
     // Returns an owned record, or null.
     virtual IO_FileRights* getRights(const char* path);
     // A stream name other than null needs capability 0x400 (else 0x10007).
-    // rights, when not null, are those of a created file.
+    // rights, when not null, are those of a created file; shortName, when
+    // not null, the 8.3 name wanted for it where the filesystem keeps one
+    // (FAT), ignored elsewhere.
     virtual IO_File* openFile(const char* path, unsigned mode, const char* stream,
-                              const IO_FileRights* rights);
+                              const IO_FileRights* rights, const char* shortName = nullptr);
     virtual IO_File* openSymLink(const char* path, unsigned mode, const char* stream,
                                  const IO_FileRights* rights);
     // type 3 or 4.
@@ -56,7 +58,8 @@ public:
     // Opens by file type through the four above; directories are refused
     // (EINVAL): they open with openDirectory.
     virtual IO_File* open(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
-                          const char* stream, const IO_FileRights* rights);
+                          const char* stream, const IO_FileRights* rights,
+                          const char* shortName = nullptr);
     // Empties the holder, closes and deletes the file whatever its close
     // answers, and answers that. A driver that lists its open files takes
     // the file out of its list first, then calls this.
@@ -67,7 +70,9 @@ public:
     virtual bool checkAccess(const char* path, unsigned access) = 0;
     // A path ending with '/' that names no directory gives ENOTDIR.
     virtual bool getFileType(const char* path, IO_DirEntry::T_FileType* type) = 0;
-    virtual bool makeDirectory(const char* path, const IO_FileRights* rights) = 0;
+    // shortName as for openFile.
+    virtual bool makeDirectory(const char* path, const IO_FileRights* rights,
+                               const char* shortName = nullptr) = 0;
     virtual IO_Dir* openDirectory(const char* path) = 0;
     // As closeFile, for directories.
     virtual bool closeDirectory(IO_Dir** holder);

@@ -162,7 +162,9 @@ public:
     // A mount path alone (//N) only makes its driver current.
     static bool changeDirectory(const char* path);                       // false
     static IO_Dir* openDirectory(const char* path);                      // null
-    static bool makeDirectory(const char* path, const IO_FileRights* rights);
+    // shortName: the 8.3 name wanted where the filesystem keeps one.
+    static bool makeDirectory(const char* path, const IO_FileRights* rights,
+                              const char* shortName = nullptr);
     // *type is 7 (other) unless the driver says better.
     static bool getFileType(const char* path, IO_DirEntry::T_FileType* type);
     static bool checkAccess(const char* path, unsigned access);
@@ -175,9 +177,10 @@ public:
     static IO_File* openSymLink(const char* path, unsigned mode, const char* stream,
                                 const IO_FileRights* rights);
     static IO_File* openFile(const char* path, unsigned mode, const char* stream,
-                             const IO_FileRights* rights);
+                             const IO_FileRights* rights, const char* shortName = nullptr);
     static IO_File* open(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
-                         const char* stream, const IO_FileRights* rights);
+                         const char* stream, const IO_FileRights* rights,
+                         const char* shortName = nullptr);
     // Returns an owned record, or null.
     static IO_FileRights* getRights(const char* path);
     static bool setRights(const char* path, const IO_FileRights* rights);

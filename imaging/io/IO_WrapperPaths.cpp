@@ -141,11 +141,12 @@ IO_Dir* IO_Wrapper::openDirectory(const char* path)
     return driver != nullptr ? driver->openDirectory(rest) : nullptr;
 }
 
-bool IO_Wrapper::makeDirectory(const char* path, const IO_FileRights* rights)
+bool IO_Wrapper::makeDirectory(const char* path, const IO_FileRights* rights,
+                               const char* shortName)
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr && driver->makeDirectory(rest, rights);
+    return driver != nullptr && driver->makeDirectory(rest, rights, shortName);
 }
 
 bool IO_Wrapper::getFileType(const char* path, IO_DirEntry::T_FileType* type)
@@ -202,19 +203,19 @@ IO_File* IO_Wrapper::openSymLink(const char* path, unsigned mode, const char* st
 }
 
 IO_File* IO_Wrapper::openFile(const char* path, unsigned mode, const char* stream,
-                              const IO_FileRights* rights)
+                              const IO_FileRights* rights, const char* shortName)
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr ? driver->openFile(rest, mode, stream, rights) : nullptr;
+    return driver != nullptr ? driver->openFile(rest, mode, stream, rights, shortName) : nullptr;
 }
 
 IO_File* IO_Wrapper::open(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
-                          const char* stream, const IO_FileRights* rights)
+                          const char* stream, const IO_FileRights* rights, const char* shortName)
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr ? driver->open(rest, mode, type, stream, rights) : nullptr;
+    return driver != nullptr ? driver->open(rest, mode, type, stream, rights, shortName) : nullptr;
 }
 
 IO_FileRights* IO_Wrapper::getRights(const char* path)

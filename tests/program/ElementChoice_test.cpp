@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OptionsTestSetup.h"
+#include "filesystems/driver/Repertoire_Driver.h"
 #include "foundation/Options.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
@@ -558,6 +559,71 @@ TEST_F(ElementChoiceTest, MountsOfTheProgramOnTheElement)
                    std::string::npos;
         }
         EXPECT_EQ(told, mountedBefore) << result.out;
+        for (Support_Bloc* support : rootSupports)
+            support->release(0);
+        rootSupports.clear();
+    }
+}
+
+namespace {
+
+// A directory object that the element's driver holds open.
+class HeldDirectory : public Repertoire_Driver
+{
+public:
+    explicit HeldDirectory(Driver* driver) : Repertoire_Driver(driver, 7) {}
+    IO_DirEntry* findEntry(const char*) override { return nullptr; }
+    uint64_t getEntryCount() override { return 0; }
+    IO_DirEntry* getEntry(uint64_t&) override { return nullptr; }
+    bool isEmpty() override { return true; }
+};
+
+}  // namespace
+
+// A save of an element whose filesystem driver has something open stops;
+// a save onto itself puts the driver in its save-onto-itself mode before
+// mounting it.
+TEST_F(ElementChoiceTest, TheElementDriverBeforeASave)
+{
+    static const struct {
+        const char* name;
+        bool holdsDirectory;
+        long choice;
+        int status;
+    } cases[] = {
+        { "open objects", true, 0, 1 },
+        { "saved onto itself", false, 1, 0 },
+        { "saved elsewhere", false, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeSupport* device = make("device");
+        device->setTestIdentity(
+            Support_Bloc::T_Identity::ofText(Support_Bloc::kIdentityDevice, "/dev/tree-held"));
+        device->streamCount = 1;
+        device->onItself = true;
+        rootSupports = { device->acquire(0) };
+        ChildResult result = runInChild([&] {
+            ui.echoTo(1);
+            MemoryDriver* driver =
+                new MemoryDriver(kDriverFat32, MemoryDriver::kDefaultCapabilities, device);
+            if (c.holdsDirectory)
+                driver->addOpenDirectory(7, new HeldDirectory(driver));
+            ui.queueChoice(c.choice);
+            Flux_Bloc* stream = chooseSourceElement(device);
+            bool mounted = IO_Wrapper::getMountValue(driver) != IO_Wrapper::kNotMounted;
+            printf("defer %d mounted %d\n", driver->deferWrites ? 1 : 0, mounted ? 1 : 0);
+            delete stream;
+        });
+        EXPECT_TRUE(result.exitedWith(c.status)) << describe(result) << result.out;
+        bool refused = (result.out + result.err)
+                           .find("Element you want to save has some opened file.") !=
+                       std::string::npos;
+        EXPECT_EQ(refused, c.holdsDirectory) << result.out << result.err;
+        if (!c.holdsDirectory) {
+            const char* line = c.choice == 1 ? "defer 1 mounted 1" : "defer 0 mounted 0";
+            EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
+        }
         for (Support_Bloc* support : rootSupports)
             support->release(0);
         rootSupports.clear();

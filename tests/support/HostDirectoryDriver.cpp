@@ -496,7 +496,7 @@ IO_FileRights* HostDirectoryDriver::getRights(const char* path)
 }
 
 IO_File* HostDirectoryDriver::openFile(const char* path, unsigned mode, const char* stream,
-                                       const IO_FileRights* /*rights*/)
+                                       const IO_FileRights* /*rights*/, const char* /*shortName*/)
 {
     clearError();
     if (mode > kOpenModeLast) {
@@ -638,7 +638,8 @@ bool HostDirectoryDriver::getFileType(const char* path, IO_DirEntry::T_FileType*
     return true;
 }
 
-bool HostDirectoryDriver::makeDirectory(const char* path, const IO_FileRights* /*rights*/)
+bool HostDirectoryDriver::makeDirectory(const char* path, const IO_FileRights* /*rights*/,
+                                        const char* /*shortName*/)
 {
     clearError();
     if (fault(DriverOp::MakeDirectory))

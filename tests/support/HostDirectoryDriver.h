@@ -39,13 +39,14 @@ public:
     bool setRights(const char* path, const IO_FileRights* rights) override;
     IO_FileRights* getRights(const char* path) override;
     IO_File* openFile(const char* path, unsigned mode, const char* stream,
-                      const IO_FileRights* rights) override;
+                      const IO_FileRights* rights, const char* shortName = nullptr) override;
     bool closeFile(IO_File** holder) override;
     bool removeFile(const char* path) override;
     bool removeDirectory(const char* path) override;
     bool checkAccess(const char* path, unsigned access) override;
     bool getFileType(const char* path, IO_DirEntry::T_FileType* type) override;
-    bool makeDirectory(const char* path, const IO_FileRights* rights) override;
+    bool makeDirectory(const char* path, const IO_FileRights* rights,
+                       const char* shortName = nullptr) override;
     IO_Dir* openDirectory(const char* path) override;
     bool changeDirectory(const char* path) override;
     char* getCurrentDirectory() override;

@@ -248,8 +248,9 @@ private:
 
 }  // namespace
 
-MemoryDriver::MemoryDriver(int kind_, unsigned capabilities, Support_Bloc* support_)
-    : Driver(kind_, support_), capabilities_(capabilities), root_(new Node),
+MemoryDriver::MemoryDriver(int kind_, unsigned capabilities, Support_Bloc* support_,
+                           bool readOnly_)
+    : Driver(kind_, support_, readOnly_), capabilities_(capabilities), root_(new Node),
       current_("/"), currentIsNull_(false), capacity_(1ull << 30), blockSize_(512),
       hasVolumeName_(false), nextIdentifier_(2), flushes_(0), destroyed_(nullptr)
 {
@@ -270,6 +271,99 @@ MemoryDriver::~MemoryDriver()
 {
     if (destroyed_ != nullptr)
         *destroyed_ = true;
+}
+
+Fichier_Driver* MemoryDriver::openFileById(uint64_t, uint64_t, unsigned, uint64_t,
+                                           IO_DirEntry::T_FileType)
+{
+    errorCode = ENOSYS;
+    return nullptr;
+}
+
+Repertoire_Driver* MemoryDriver::openDirectoryById(uint64_t)
+{
+    errorCode = ENOSYS;
+    return nullptr;
+}
+
+uint64_t MemoryDriver::getRootDirectoryId()
+{
+    return root_->identifier;
+}
+
+bool MemoryDriver::readClusters(uint64_t, uint64_t, void*)
+{
+    errorCode = ENOSYS;
+    return false;
+}
+
+bool MemoryDriver::writeClusters(uint64_t, uint64_t, const void*)
+{
+    errorCode = ENOSYS;
+    return false;
+}
+
+uint32_t MemoryDriver::getClusterSize()
+{
+    return blockSize_;
+}
+
+uint64_t MemoryDriver::getClusterCount()
+{
+    return blockSize_ != 0 ? capacity_ / blockSize_ : 0;
+}
+
+uint32_t MemoryDriver::allocateClusters(uint64_t&, uint32_t, int)
+{
+    errorCode = ENOSYS;
+    return 0;
+}
+
+bool MemoryDriver::freeClusters(uint64_t, uint64_t)
+{
+    errorCode = ENOSYS;
+    return false;
+}
+
+bool MemoryDriver::resetBadClusters()
+{
+    errorCode = ENOSYS;
+    return false;
+}
+
+bool MemoryDriver::setVolumeDirty(bool)
+{
+    errorCode = ENOSYS;
+    return false;
+}
+
+IO_File* MemoryDriver::openSymLink(const char* path, unsigned mode, const char* stream,
+                                   const IO_FileRights* rights)
+{
+    return IO_Driver::openSymLink(path, mode, stream, rights);
+}
+
+IO_File* MemoryDriver::openDevice(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                                  const char* stream, const IO_FileRights* rights)
+{
+    return IO_Driver::openDevice(path, mode, type, stream, rights);
+}
+
+IO_File* MemoryDriver::openIpc(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                               const char* stream, const IO_FileRights* rights)
+{
+    return IO_Driver::openIpc(path, mode, type, stream, rights);
+}
+
+IO_File* MemoryDriver::open(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                            const char* stream, const IO_FileRights* rights, const char* shortName)
+{
+    return IO_Driver::open(path, mode, type, stream, rights, shortName);
+}
+
+bool MemoryDriver::closeDirectory(IO_Dir** holder)
+{
+    return IO_Driver::closeDirectory(holder);
 }
 
 bool MemoryDriver::fault(DriverOp op)
@@ -517,7 +611,7 @@ IO_FileRights* MemoryDriver::getRights(const char* path)
 }
 
 IO_File* MemoryDriver::openFile(const char* path, unsigned mode, const char* stream,
-                                const IO_FileRights* rights)
+                                const IO_FileRights* rights, const char* /*shortName*/)
 {
     clearError();
     if (mode > kOpenModeLast) {
@@ -693,7 +787,8 @@ bool MemoryDriver::getFileType(const char* path, IO_DirEntry::T_FileType* type)
     return true;
 }
 
-bool MemoryDriver::makeDirectory(const char* path, const IO_FileRights* rights)
+bool MemoryDriver::makeDirectory(const char* path, const IO_FileRights* rights,
+                                 const char* /*shortName*/)
 {
     clearError();
     if (!(capabilities_ & kCapMakeDirectory)) {

@@ -32,9 +32,12 @@ class MemoryDriver : public Driver
 {
 public:
     // The capabilities default to 0x3F for the host kind and to
-    // 0x8FF | 0x100 (FAT, NTFS) or 0x8FF (ext2) for the others.
+    // 0x8FF | 0x100 (FAT, NTFS) or 0x8FF (ext2) for the others. The data
+    // lives in memory, never on the support: the driver is read-only for
+    // the support (plain uses) unless readOnly is false, when it takes
+    // locking uses like a writing filesystem and the support must be open.
     explicit MemoryDriver(int kind = 3, unsigned capabilities = kDefaultCapabilities,
-                          Support_Bloc* support = nullptr);
+                          Support_Bloc* support = nullptr, bool readOnly = true);
     ~MemoryDriver() override;
 
     static const unsigned kDefaultCapabilities = 0xFFFFFFFF;
@@ -66,19 +69,47 @@ public:
     unsigned flushCount() const { return flushes_; }
     DriverFaults faults;
 
+    // The hooks of a driver over a support: this driver keeps its own path
+    // operations and never reaches them; each fails with ENOSYS.
+    Fichier_Driver* openFileById(uint64_t identifier, uint64_t size, unsigned mode, uint64_t key,
+                                 IO_DirEntry::T_FileType type) override;
+    Repertoire_Driver* openDirectoryById(uint64_t identifier) override;
+    uint64_t getRootDirectoryId() override;
+    bool readClusters(uint64_t first, uint64_t count, void* buffer) override;
+    bool writeClusters(uint64_t first, uint64_t count, const void* buffer) override;
+    uint32_t getClusterSize() override;
+    uint64_t getClusterCount() override;
+    uint32_t allocateClusters(uint64_t& goal, uint32_t count, int mode) override;
+    bool freeClusters(uint64_t first, uint64_t count) override;
+    bool resetBadClusters() override;
+    bool setVolumeDirty(bool dirty) override;
+
+    // The plain operations of IO_Driver, in place of Driver's.
+    IO_File* openSymLink(const char* path, unsigned mode, const char* stream,
+                         const IO_FileRights* rights) override;
+    IO_File* openDevice(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                        const char* stream, const IO_FileRights* rights) override;
+    IO_File* openIpc(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                     const char* stream, const IO_FileRights* rights) override;
+    IO_File* open(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                  const char* stream, const IO_FileRights* rights,
+                  const char* shortName = nullptr) override;
+    bool closeDirectory(IO_Dir** holder) override;
+
     unsigned getCapabilities() override;
     const char* getLineSeparator() override;
     bool usesDosAttributes() override;
     bool setRights(const char* path, const IO_FileRights* rights) override;
     IO_FileRights* getRights(const char* path) override;
     IO_File* openFile(const char* path, unsigned mode, const char* stream,
-                      const IO_FileRights* rights) override;
+                      const IO_FileRights* rights, const char* shortName = nullptr) override;
     bool closeFile(IO_File** holder) override;
     bool removeFile(const char* path) override;
     bool removeDirectory(const char* path) override;
     bool checkAccess(const char* path, unsigned access) override;
     bool getFileType(const char* path, IO_DirEntry::T_FileType* type) override;
-    bool makeDirectory(const char* path, const IO_FileRights* rights) override;
+    bool makeDirectory(const char* path, const IO_FileRights* rights,
+                       const char* shortName = nullptr) override;
     IO_Dir* openDirectory(const char* path) override;
     bool changeDirectory(const char* path) override;
     char* getCurrentDirectory() override;

@@ -49,7 +49,8 @@ TEST(ErrorText, ChainEndsInTablesThenCLibraryThenUnknown)
         { 0x1000C, "file is already opened" },
         { 0x1000D, "unknown error code" },
         { 0x20001, "own text" },  // answered by the derived class
-        { 0x20002, "unknown error code" },
+        { 0x20002, "file read does not complete" },   // the generic driver's range
+        { 0x2000A, "unknown error code" },
         { -7, "unknown error code" },
         { 100000, "unknown error code" },
     };

@@ -219,7 +219,7 @@ TEST_F(DriverTest, BaseOperationsOfDriversThatLackThem)
         const char* getLineSeparator() override { return "\n"; }
         bool checkAccess(const char*, unsigned) override { return false; }
         bool getFileType(const char*, IO_DirEntry::T_FileType*) override { return false; }
-        bool makeDirectory(const char*, const IO_FileRights*) override { return false; }
+        bool makeDirectory(const char*, const IO_FileRights*, const char*) override { return false; }
         IO_Dir* openDirectory(const char*) override { return nullptr; }
         bool changeDirectory(const char*) override { return false; }
         char* getCurrentDirectory() override { return nullptr; }

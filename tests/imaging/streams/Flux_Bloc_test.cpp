@@ -19,6 +19,7 @@
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "support/ChildProcess.h"
+#include "support/MemoryDriver.h"
 #include "support/MemorySupport.h"
 #include "support/StreamOptions.h"
 
@@ -366,21 +367,10 @@ TEST_F(FluxBlocTest, WrongDirectionStops)
 namespace {
 
 // The least driver over a support: it only has to be in the driver list.
-class SupportDriver : public Driver
+class SupportDriver : public MemoryDriver
 {
 public:
-    explicit SupportDriver(Support_Bloc* s) : Driver(3, s) {}
-    unsigned getCapabilities() override { return 0; }
-    const char* getLineSeparator() override { return "\n"; }
-    bool checkAccess(const char*, unsigned) override { return false; }
-    bool getFileType(const char*, IO_DirEntry::T_FileType*) override { return false; }
-    bool makeDirectory(const char*, const IO_FileRights*) override { return false; }
-    IO_Dir* openDirectory(const char*) override { return nullptr; }
-    bool changeDirectory(const char*) override { return false; }
-    char* getCurrentDirectory() override { return nullptr; }
-    bool isAbsolutePath(const char*) override { return false; }
-    uint64_t getTotalSize(const char*) override { return 0; }
-    uint32_t getBlockSize(const char*) override { return 0; }
+    explicit SupportDriver(Support_Bloc* s) : MemoryDriver(3, 0, s) {}
 };
 
 }  // namespace
