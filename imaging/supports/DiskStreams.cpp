@@ -98,7 +98,11 @@ Support_Bloc::T_FluxList Disque::buildSaveStreams(bool* selectedByOptions)
             else if ((type == EnTete::kTypeMbrTable || type == EnTete::kTypeGptTable) && hasTable)
                 chosen = newFluxTablePartitions(this, isGpt, true, true, tableSectors,
                                                 sectorCount);
-            if (chosen != nullptr) {
+            bool diskOnly = type == EnTete::kTypeMbr || type == EnTete::kTypeFirstSectors ||
+                            type == EnTete::kTypeMbrTable || type == EnTete::kTypeGptTable;
+            // A disk-only stream named with no partition key is this disk's
+            // or none: no partition offers it, so none is listed in its place.
+            if (chosen != nullptr || (diskOnly && !namesPartition)) {
                 *selectedByOptions = true;
             } else if (noPartition && !isGpt && !namesPartition &&
                        ((type >= EnTete::kTypeFat12 && type <= EnTete::kTypeNtfs) ||

@@ -63,6 +63,24 @@ std::string fillRandom(const std::string& image, int seekMiB, int countMiB)
            " count=" + std::to_string(countMiB) + " conv=notrunc status=none";
 }
 
+// A raw disk of sizeBytes whose MBR holds at most one partition: type,
+// first sector and sector count (type 0: an empty table).
+std::string mbrDisk(size_t sizeBytes, unsigned char type, uint32_t first, uint32_t count)
+{
+    std::string disk(sizeBytes, '\0');
+    if (type != 0) {
+        unsigned char* entry = reinterpret_cast<unsigned char*>(&disk[446]);
+        entry[4] = type;
+        for (int i = 0; i < 4; ++i) {
+            entry[8 + i] = (unsigned char)(first >> (8 * i));
+            entry[12 + i] = (unsigned char)(count >> (8 * i));
+        }
+    }
+    disk[510] = '\x55';
+    disk[511] = '\xaa';
+    return disk;
+}
+
 class DataActionsRun : public ::testing::Test
 {
 protected:
@@ -192,6 +210,14 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
         writeFile(holed + ".00" + std::to_string(n), readFile(base + ".00" + std::to_string(n)));
     std::string blank = scratch.file("blank.img");
     ASSERT_EQ(runCommand("truncate -s 20M " + blank), 0);
+    // A 1 MiB disk whose one partition (sectors 2048-6143) lies past its
+    // end; one with an empty table; one with a protective MBR alone.
+    std::string pastEnd = scratch.file("past-end.img");
+    writeFile(pastEnd, mbrDisk(1048576, 0x83, 2048, 4096));
+    std::string noPartition = scratch.file("no-partition.img");
+    writeFile(noPartition, mbrDisk(1048576, 0, 0, 0));
+    std::string protective = scratch.file("protective.img");
+    writeFile(protective, mbrDisk(1048576, 0xee, 1, 2047));
 
     struct Case {
         const char* what;
@@ -236,6 +262,19 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
           "file=" + holed + ".000\nautomatic_naming=yes\ncheck_files_exist=yes\nraw_file=" +
               blank + "\n",
           1, "Checking for file existence fails on file", blank, std::string(20 * 1048576, '\0') },
+        { "save of the table of a disk whose table is invalid", "-s",
+          "raw_file=" + pastEnd + "\nfilesystem=parttable\nfile=" + scratch.file("t.000") + "\n",
+          1, "No element agrees with given options.", pastEnd,
+          mbrDisk(1048576, 0x83, 2048, 4096) },
+        { "save of the first sectors of a disk with no partition", "-s",
+          "raw_file=" + noPartition + "\nfilesystem=firstsect\nfile=" + scratch.file("f.000") +
+              "\n",
+          1, "No element agrees with given options.", noPartition, mbrDisk(1048576, 0, 0, 0) },
+        { "save of the first sectors of a disk with a protective MBR", "-s",
+          "raw_file=" + protective + "\nfilesystem=firstsect\nfile=" + scratch.file("p.000") +
+              "\n",
+          1, "No element agrees with given options.", protective,
+          mbrDisk(1048576, 0xee, 1, 2047) },
         { "copy of an element onto itself", "-c",
           "source_raw_file=" + image + "\ndest_raw_file=" + image + "\nfilesystem=no\n", 1,
           "No element agrees with given options or it does not agree with source.", image,
@@ -252,6 +291,7 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
     // A refused first name leaves no file behind.
     EXPECT_EQ(fileSize(scratch.file("x.123")), -1);
     EXPECT_EQ(fileSize(scratch.file("disk.7z")), -1);
+    EXPECT_EQ(fileSize(scratch.file("t.000")), -1);
 }
 
 TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)
