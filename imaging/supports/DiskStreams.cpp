@@ -222,10 +222,15 @@ Support_Bloc::T_FluxList Disque::buildRestoreStreams(const EnTete::T_Header* hea
                 refusal = messageText(larger ? msgSupportOtherGeometry : msgSupportTooSmall);
             } else if (savedType == EnTete::kTypeWhole) {
                 addStream(streams, newFluxBlocComplet(this, false, same, savedCount));
-            } else if (savedSectors <= sectorCount) {
+            } else if (savedSectors > sectorCount) {
                 // Only the number of saved sectors counts, not their values.
                 // A header that claims more sectors than the disk has cannot
                 // be restored here, and would make a list of its own size.
+            } else if (savedSectors > savedCount) {
+                // Distinct sectors of the saved disk cannot outnumber it:
+                // the header is damaged, the table would land elsewhere.
+                refusal = messageText(msgSupportTableLargerThanDisk);
+            } else {
                 T_SectorList sectors;
                 sectors.fill(0, (size_t)savedSectors, 0);
                 addStream(streams, newFluxTablePartitions(this, savedType == EnTete::kTypeGptTable,

@@ -228,7 +228,7 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
         std::string untouched;   // a file that must keep its content
         std::string content;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "restore onto a later file of the set", "-r",
           "file=" + base + ".000\nautomatic_naming=yes\nnew_raw_file=" + base + ".002\n", 1,
           "because it is the same as the source", base + ".002", third },
@@ -280,6 +280,29 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
           "No element agrees with given options or it does not agree with source.", image,
           original },
     };
+    if (haveTool("sgdisk")) {
+        // The table of an empty GPT on 8192 sectors, saved, its header made
+        // to say the disk had none (CRC taken again).
+        std::string gpt = scratch.file("gpt.img");
+        std::string table = set("table");
+        ASSERT_EQ(runCommand("truncate -s 4M " + gpt + " && " + tool("sgdisk") + " -o " + gpt +
+                             " >/dev/null"),
+                  0);
+        ProgramRun tableSaved = runBatch(
+            { "-s", "-f", options("table.save", "raw_file=" + gpt + "\nfilesystem=parttable\nfile=" +
+                                                    table + ".000\n") });
+        ASSERT_EQ(tableSaved.status, 0) << tableSaved.output;
+        ASSERT_EQ(runCommand("python3 -c \"import sys, zlib, struct; p = sys.argv[1]; "
+                             "b = bytearray(open(p, 'rb').read()); b[58:66] = bytes(8); "
+                             "b[9:13] = bytes(4); b[9:13] = struct.pack('<I', zlib.crc32(b[:104])); "
+                             "open(p, 'wb').write(b)\" " +
+                             table + ".000"),
+                  0);
+        cases.push_back({ "restore of a table whose saved disk is smaller than the table", "-r",
+                          "file=" + table + ".000\nraw_file=" + gpt + "\n", 1,
+                          "No element agrees with given options or it does not agree with source.",
+                          gpt, readFile(gpt) });
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramRun run = runBatch({ c.action, "-f", options("case.opt", c.lines) });
