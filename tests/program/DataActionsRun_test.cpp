@@ -63,6 +63,17 @@ std::string fillRandom(const std::string& image, int seekMiB, int countMiB)
            " count=" + std::to_string(countMiB) + " conv=notrunc status=none";
 }
 
+// The command that sets bytes of the first header of a backup file (hex
+// text at offset) and takes its CRC again.
+std::string rewriteHeader(const std::string& file, int offset, const char* hex)
+{
+    return "python3 -c \"import sys, zlib, struct; p = sys.argv[1]; "
+           "b = bytearray(open(p, 'rb').read()); o = int(sys.argv[2]); "
+           "h = bytes.fromhex(sys.argv[3]); b[o:o + len(h)] = h; b[9:13] = bytes(4); "
+           "b[9:13] = struct.pack('<I', zlib.crc32(b[:104])); open(p, 'wb').write(b)\" " +
+           file + " " + std::to_string(offset) + " " + hex;
+}
+
 // A raw disk of sizeBytes whose MBR holds at most one partition: type,
 // first sector and sector count (type 0: an empty table).
 std::string mbrDisk(size_t sizeBytes, unsigned char type, uint32_t first, uint32_t count)
@@ -218,6 +229,10 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
     writeFile(noPartition, mbrDisk(1048576, 0, 0, 0));
     std::string protective = scratch.file("protective.img");
     writeFile(protective, mbrDisk(1048576, 0xee, 1, 2047));
+    // The first file of the set, its header saying sectors have no bytes.
+    std::string noBytes = set("no-bytes");
+    writeFile(noBytes + ".000", readFile(base + ".000"));
+    ASSERT_EQ(runCommand(rewriteHeader(noBytes + ".000", 66, "0000")), 0);
 
     struct Case {
         const char* what;
@@ -275,6 +290,10 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
               "\n",
           1, "No element agrees with given options.", protective,
           mbrDisk(1048576, 0xee, 1, 2047) },
+        { "restore into a new raw file of a set whose sectors have no bytes", "-r",
+          "file=" + noBytes + ".000\nnew_raw_file=" + scratch.file("never-written.img") + "\n", 1,
+          "No element agrees with given options or it does not agree with source.",
+          base + ".002", third },
         { "copy of an element onto itself", "-c",
           "source_raw_file=" + image + "\ndest_raw_file=" + image + "\nfilesystem=no\n", 1,
           "No element agrees with given options or it does not agree with source.", image,
@@ -292,12 +311,7 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
             { "-s", "-f", options("table.save", "raw_file=" + gpt + "\nfilesystem=parttable\nfile=" +
                                                     table + ".000\n") });
         ASSERT_EQ(tableSaved.status, 0) << tableSaved.output;
-        ASSERT_EQ(runCommand("python3 -c \"import sys, zlib, struct; p = sys.argv[1]; "
-                             "b = bytearray(open(p, 'rb').read()); b[58:66] = bytes(8); "
-                             "b[9:13] = bytes(4); b[9:13] = struct.pack('<I', zlib.crc32(b[:104])); "
-                             "open(p, 'wb').write(b)\" " +
-                             table + ".000"),
-                  0);
+        ASSERT_EQ(runCommand(rewriteHeader(table + ".000", 58, "0000000000000000")), 0);
         cases.push_back({ "restore of a table whose saved disk is smaller than the table", "-r",
                           "file=" + table + ".000\nraw_file=" + gpt + "\n", 1,
                           "No element agrees with given options or it does not agree with source.",
@@ -315,6 +329,8 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
     EXPECT_EQ(fileSize(scratch.file("x.123")), -1);
     EXPECT_EQ(fileSize(scratch.file("disk.7z")), -1);
     EXPECT_EQ(fileSize(scratch.file("t.000")), -1);
+    // A raw file the run made for a restore it refused is not left behind.
+    EXPECT_EQ(fileSize(scratch.file("never-written.img")), -1);
 }
 
 TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)
