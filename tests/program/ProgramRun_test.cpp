@@ -153,6 +153,19 @@ TEST_F(ProgramRuns, UnreadableOptionsFilesEndTheRun)
     run = runProgram({ "-t", "-f", large });
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.output, kHint)) << run.output;
+
+    // A small file that variables would make larger than the limit.
+    setenv("TK_TEST_BIG", std::string(65536, 'x').c_str(), 1);
+    std::string references;
+    for (int i = 0; i < 1000; ++i)
+        references += "%TK_TEST_BIG%";
+    std::string expanding = writeFile("expanding.txt", "file=" + references + "\n");
+    run = runProgram({ "-t", "-f", expanding }, 20);
+    unsetenv("TK_TEST_BIG");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.output, "expanding.txt:\nfile too large.\n" + std::string(kHint)))
+        << run.output.substr(0, 2000);
 }
 
 TEST_F(ProgramRuns, ACheckDropsTheSupportKeysSilently)
