@@ -81,6 +81,8 @@ TEST_F(ProgramRuns, HelpWinsOverABadSwitch)
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.output, "tarvelkt.exe [-l en|fr|fr_2] [-h|-?|-help] \\\n")) << run.output;
     EXPECT_TRUE(contains(run.output, "-h|-?|-help: get this help.")) << run.output;
+    // A line of exactly 80 characters keeps its line end.
+    EXPECT_TRUE(contains(run.output, "from your configuration.\n-h|-?|-help")) << run.output;
     EXPECT_FALSE(contains(run.output, "\"Q\"")) << run.output;
     EXPECT_FALSE(contains(run.output, kHint));
 }
