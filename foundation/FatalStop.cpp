@@ -39,16 +39,16 @@ void fatalError(const char* text, unsigned flags, int status)
     recordCallTreeOnce();
     runExitFunctions();
 
-    // The column count reaching screenColumns means the terminal has wrapped
-    // by itself: the next character starts a new line without a line feed,
-    // and a line feed right there is absorbed.
+    // The column count reaching screenColumns means the line is full: the
+    // next character starts a new line on the screen without a line feed.
+    // A line feed right there is still printed: a terminal keeps its wrap
+    // pending at the margin, and output that is no terminal has no margin.
     int column = 0;
     int lines = 0;
     if (text != nullptr) {
         for (const char* p = text; *p != '\0'; ++p) {
             if (*p == '\n') {
-                if (column != screenColumns)
-                    printConsole("\n");
+                printConsole("\n");
                 ++lines;
                 pauseWhenScreenFull(flags, lines);
                 column = 0;

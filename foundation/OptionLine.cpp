@@ -23,7 +23,7 @@ static char* cutLine(char* text)
 }
 
 int readOptionLine(char** cursor, unsigned* lineCounter, char** value, const char* const* keys,
-                   int keyCount, char** message, const bool* enabled)
+                   int keyCount, char** message, const bool* enabled, size_t* budget)
 {
     *value = nullptr;
     if (message != nullptr)
@@ -42,7 +42,10 @@ int readOptionLine(char** cursor, unsigned* lineCounter, char** value, const cha
             return -1;
         }
         bool undefined;
-        char* expanded = expandVariables(line + strlen(keys[index]), nullptr, nullptr, &undefined);
+        char* expanded = expandVariables(line + strlen(keys[index]), nullptr, nullptr, &undefined,
+                                         budget != nullptr ? *budget : (size_t)-1);
+        if (expanded == nullptr)
+            return kOptionLineTooLarge;
         if (undefined) {
             if (message != nullptr)
                 *message = expanded;
@@ -51,6 +54,8 @@ int readOptionLine(char** cursor, unsigned* lineCounter, char** value, const cha
             return -1;
         }
         trimTrailingBlanks(expanded);
+        if (budget != nullptr)
+            *budget -= strlen(expanded);
         *value = expanded;
         return index;
     }

@@ -211,6 +211,10 @@ public:
 
     virtual void ringBell() = 0;
 
+    // True once a read met the end of input: no one is there to answer a
+    // dialog any more.
+    virtual bool hasInputEnded() const { return false; }
+
 protected:
     // Help-context stack: one flag per level (true when it has a text) and
     // copies of the texts of the levels that have one.

@@ -3,6 +3,8 @@
 #ifndef TARVELKIT_FOUNDATION_VARIABLE_EXPANSION_H
 #define TARVELKIT_FOUNDATION_VARIABLE_EXPANSION_H
 
+#include <cstddef>
+
 class StringArray;
 
 // Returns an owned copy of text with every %NAME% replaced by its value:
@@ -10,8 +12,9 @@ class StringArray;
 // else the process environment. "%%" gives "%", a "%" without a closing one
 // stays, and inserted values are not expanded again. An unknown name sets
 // *undefined and returns instead the owned message naming it. A null text
-// gives null.
+// gives null, and so does a text whose expansion would reach sizeLimit
+// bytes (*undefined false): the work stops there.
 char* expandVariables(const char* text, const StringArray* names, const StringArray* values,
-                      bool* undefined);
+                      bool* undefined, size_t sizeLimit = (size_t)-1);
 
 #endif

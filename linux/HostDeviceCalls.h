@@ -6,6 +6,8 @@
 #define TARVELKIT_LINUX_HOST_DEVICE_CALLS_H
 
 #include <sys/stat.h>
+#include <cstddef>
+#include <cstdint>
 
 class StringArray;
 
@@ -19,6 +21,8 @@ public:
     virtual int openDevice(const char* path, int flags);
     // ioctl; its result (-1 on failure).
     virtual int control(int descriptor, unsigned long request, void* argument);
+    // pread64 of length bytes at offset; true when all of them came.
+    virtual bool readAt(int descriptor, uint64_t offset, void* buffer, size_t length);
     // lstat64: links are not followed. False when the call fails.
     virtual bool linkStatus(const char* path, struct stat64* status);
     // access(path, F_OK) answers 0.

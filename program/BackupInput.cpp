@@ -112,6 +112,12 @@ void askNextSourceFile(uint32_t number, const EnTete::T_Header* previous, Fichie
             accepted = checkSourceFileHeader(*set, previous, true, header, record);
         }
         if (!accepted) {
+            // The reason was shown; with input ended the dialog could only
+            // read a cancel, which a script could not tell from a user's.
+            if (ui->hasInputEnded()) {
+                free(name);
+                stopWithStatus(1);
+            }
             rang = true;
             suggestion = name;
             name = nullptr;

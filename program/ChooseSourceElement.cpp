@@ -155,6 +155,11 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
                                               : Root_Support_Bloc::getRootSupport();
     BasicArray<Support_Bloc*, Support_Bloc* const> stack;
     Flux_Bloc* chosen = nullptr;
+    // Whether current (and each level on the stack) was entered because
+    // the options chose it: going back to the parent would only re-enter
+    // it, so such a level that offers nothing ends the walk.
+    bool enteredByOptions = false;
+    BasicArray<bool, const bool> stackByOptions;
 
     while (chosen == nullptr) {
         bool childrenByOptions = false;
@@ -181,6 +186,12 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
         } else {
             addVariants(streams);
             if (streams.getSize() == 0 && children.getSize() == 0) {
+                if (enteredByOptions) {
+                    current->release(0);
+                    for (size_t i = 0; i < stack.getSize(); ++i)
+                        stack[i]->release(0);
+                    stopWithMessage(messageText(msgChoiceNoneFromOptions), 0);
+                }
                 const char* reason = current->getOpenRefusal();
                 showError(reason != nullptr ? reason : messageText(msgChoiceNoneFromChoices));
                 if (stack.getSize() == 0)
@@ -188,6 +199,8 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
                 current->release(0);
                 current = stack[stack.getSize() - 1];
                 stack.remove(stack.getSize() - 1);
+                enteredByOptions = stackByOptions[stackByOptions.getSize() - 1];
+                stackByOptions.remove(stackByOptions.getSize() - 1);
                 continue;
             }
             long row = 0;
@@ -220,6 +233,8 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
                 current->release(0);
                 current = stack[stack.getSize() - 1];
                 stack.remove(stack.getSize() - 1);
+                enteredByOptions = stackByOptions[stackByOptions.getSize() - 1];
+                stackByOptions.remove(stackByOptions.getSize() - 1);
                 continue;
             }
             if (row >= 0 && (size_t)row < streams.getSize()) {
@@ -235,7 +250,9 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
         releaseSupports(children);
         if (entered != nullptr) {
             stack.add(current);
+            stackByOptions.add(enteredByOptions);
             current = entered;
+            enteredByOptions = childrenByOptions;
         }
     }
     current->release(0);

@@ -388,11 +388,14 @@ char* OptionsFull::settleSettings()
     if (supportAction) {
         for (int target = 0; target < kTargetCount; ++target) {
             const T_SupportTarget& t = s.targets[target];
-            if (t.mainPartGiven && !t.diskGiven)
+            // An existing raw file stands for a disk: its partitions can be
+            // named, as the options file written after such a save does.
+            bool hasDisk = t.diskGiven || (t.rawFileGiven && !t.rawFileNew);
+            if (t.mainPartGiven && !hasDisk)
                 return duplicateString(messageText(msgOptionDiskForPartition));
             if (t.extPartGiven && !t.mainPartGiven)
                 return duplicateString(messageText(msgOptionMainForExtended));
-            if (t.diskGiven && t.mainPartGiven && t.extPartGiven && t.mainPart > 4) {
+            if (hasDisk && t.mainPartGiven && t.extPartGiven && t.mainPart > 4) {
                 char number[16];
                 formatString(number, sizeof(number), "%u", (unsigned)t.mainPart);
                 return formatAllocated(messageText(msgValueOutOfRange), number, " ",

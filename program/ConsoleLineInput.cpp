@@ -63,6 +63,11 @@ void ConsoleUserInterface::endOfInputRead()
     endOfInputAnswered = true;
 }
 
+bool ConsoleUserInterface::hasInputEnded() const
+{
+    return consoleInputEnded();
+}
+
 char* ConsoleUserInterface::readLine(const char* defaultText, const char* initialText,
                                      const StringArray* history, bool stopOnEscape)
 {

@@ -127,6 +127,7 @@ public:
     int explore(ScriptContext* context) override;
 
     void ringBell() override;
+    bool hasInputEnded() const override;
 
     // Terminal and keys. The terminal state and the pending key belong to
     // the process, not to one interface.

@@ -3,6 +3,7 @@
 #include "program/OptionsFull.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Console.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FoundationMessages.h"
 #include "foundation/Language.h"
 #include "foundation/MemoryBudget.h"
 #include "foundation/NameCompare.h"
@@ -18,7 +20,9 @@
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "host/TerminalLocale.h"
+#include "imaging/io/ErrorMessage.h"
 #include "imaging/io/TextFile.h"
+#include "program/FileAccess.h"
 #include "program/FilesystemNames.h"
 #include "program/ProgramMessages.h"
 
@@ -108,22 +112,27 @@ bool OptionsFull::readOptionsFile(const char* name, IO_File* file, bool stopOnRe
         free(text);
         return false;
     }
-    char* error = applyOptionsText(text);
+    char* error = applyOptionsText(text, name);
     free(text);
     if (error != nullptr)
         optionError(error);
     return true;
 }
 
-char* OptionsFull::applyOptionsText(char* text)
+char* OptionsFull::applyOptionsText(char* text, const char* name)
 {
     unsigned line = 0;
     char* cursor = text;
+    // The values, once expanded, stay below the size of the largest file.
+    size_t budget = (size_t)kOptionsFileLimit;
     for (;;) {
         char* value;
         char* message;
         int key = readOptionLine(&cursor, &line, &value, kOptionKeys, kKeyCount, &message,
-                                 setup.keyEnabled);
+                                 setup.keyEnabled, &budget);
+        if (key == kOptionLineTooLarge)
+            return formatErrorMessage(messageText(msgTextFileReadError), ioErrorText(EFBIG), name,
+                                      true, messageWidth());
         if (key < 0)
             return message;
         char* error = applyOptionLine(key, value, line);

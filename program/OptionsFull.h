@@ -241,8 +241,9 @@ public:
     bool readOptionsFile(const char* name, IO_File* file, bool stopOnReadError);
     // Applies a loaded options text (cut into lines in place); returns
     // null, or the owned text of the first error, after which nothing more
-    // was applied.
-    char* applyOptionsText(char* text);
+    // was applied. name is the file's, for a text made too large by its
+    // variables.
+    char* applyOptionsText(char* text, const char* name = nullptr);
     // Writes an options file that repeats the run; false once a write
     // failed (later writes are skipped).
     bool writeOptionsFile(IO_File* file, const char* elementDescription, const char* minimumSize,

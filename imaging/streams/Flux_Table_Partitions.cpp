@@ -46,16 +46,23 @@ Flux_Table_Partitions::Flux_Table_Partitions(Support_Bloc* support, bool gpt, bo
                                              uint64_t savedDiskSectorCount)
     : Flux_Bloc(support, gpt ? EnTete::kTypeGptTable : EnTete::kTypeMbrTable, reading,
                 sameDescription),
-      sizeDifference(0), oldLastUsable(kAllOnes), oldAlternate(kAllOnes), sectors(sectors)
+      sizeDifference(0), savedDiskSectorCount(savedDiskSectorCount), oldLastUsable(kAllOnes),
+      oldAlternate(kAllOnes), sectors(sectors), held(nullptr)
 {
     if (this->support != nullptr)
         sizeDifference = this->support->getSectorCount() - savedDiskSectorCount;
 }
 
 Flux_Table_Partitions::Flux_Table_Partitions(const Flux_Table_Partitions& other)
-    : Flux_Bloc(other), sizeDifference(other.sizeDifference), oldLastUsable(other.oldLastUsable),
-      oldAlternate(other.oldAlternate), sectors(other.sectors)
+    : Flux_Bloc(other), sizeDifference(other.sizeDifference),
+      savedDiskSectorCount(other.savedDiskSectorCount), oldLastUsable(other.oldLastUsable),
+      oldAlternate(other.oldAlternate), sectors(other.sectors), held(nullptr)
 {
+}
+
+Flux_Table_Partitions::~Flux_Table_Partitions()
+{
+    free(held);
 }
 
 char* Flux_Table_Partitions::getDescription(int kind)
@@ -136,24 +143,57 @@ uint64_t Flux_Table_Partitions::write(const void* data, size_t length)
     uint64_t left = getSectorCount() - sectorsDone;
     if (k > left)
         k = left;
-    unsigned char* sector = nullptr;
-    for (uint64_t i = 0; i < k; ++i) {
-        uint64_t number = readLe64(bytes + n);
-        if (sectorMap != nullptr) {
+    if (k == 0)
+        return n;
+    if (sectorMap != nullptr) {
+        for (uint64_t i = 0; i < k; ++i) {
+            uint64_t number = readLe64(bytes + n);
             sectorMap->addMapping(recordBytes() * sectorsDone + kSectorNumberBytes, number, 1);
-        } else {
-            // Fixed up in a copy: the caller's data stays as given.
-            if (sector == nullptr)
-                sector = static_cast<unsigned char*>(allocMemory((size_t)sectorSize));
-            memcpy(sector, bytes + n + kSectorNumberBytes, (size_t)sectorSize);
-            fixUp(&number, sector);
-            support->writeSectorsAndNotify(number, 1, sector, errorCallback);
+            ++sectorsDone;
+            n += recordBytes();
         }
-        ++sectorsDone;
-        n += recordBytes();
+        return n;
     }
-    free(sector);
+    // Held in a copy: the caller's data stays as given. The whole table
+    // was counted in getMemoryNeeded.
+    if (held == nullptr)
+        held = static_cast<unsigned char*>(allocMemory((size_t)(recordBytes() * getSectorCount())));
+    memcpy(held + recordBytes() * sectorsDone, bytes + n, (size_t)(recordBytes() * k));
+    sectorsDone += k;
+    n += recordBytes() * k;
+    if (sectorsDone == getSectorCount())
+        writeHeldRecords();
     return n;
+}
+
+// The fix-ups run in list order, as fixUp requires, over all records
+// before the first is written.
+void Flux_Table_Partitions::writeHeldRecords()
+{
+    uint64_t count = getSectorCount();
+    uint64_t destinationCount = support->getSectorCount();
+    for (uint64_t i = 0; i < count; ++i) {
+        unsigned char* record = held + recordBytes() * i;
+        uint64_t number = readLe64(record);
+        bool fits = number < savedDiskSectorCount;
+        if (fits) {
+            fixUp(&number, record + kSectorNumberBytes);
+            fits = number < destinationCount;
+        }
+        if (!fits) {
+            free(held);
+            held = nullptr;
+            callFonctionErreurFatale(messageText(msgFluxTableDoesNotFit), 0);
+        }
+        writeLe64(record, number);
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        unsigned char* record = held + recordBytes() * i;
+        support->writeSectorsAndNotify(readLe64(record), 1, record + kSectorNumberBytes,
+                                       errorCallback);
+    }
+    free(held);
+    held = nullptr;
 }
 
 // Records come in list order: sector 0, then the primary header, then the

@@ -17,6 +17,10 @@
 // restored onto another disk moves its backup half by the difference of
 // the disk sizes, with the headers' LBAs, CRCs and the protective MBR
 // entry updated.
+//
+// A restore holds every record until the last has come: a table with a
+// sector beyond the end of the saved disk, or moved beyond the end of the
+// destination, stops the run before anything is written.
 class Flux_Table_Partitions : public Flux_Bloc
 {
 public:
@@ -26,7 +30,9 @@ public:
     Flux_Table_Partitions(Support_Bloc* support, bool gpt, bool reading, bool sameDescription,
                           const FluxCreators::T_SectorList& sectors,
                           uint64_t savedDiskSectorCount);
+    // A copy holds none of the records this stream holds.
     Flux_Table_Partitions(const Flux_Table_Partitions& other);
+    ~Flux_Table_Partitions() override;
 
     char* getDescription(int kind) override;
     const char* checkFileCreation(const char* path, int purpose) override;
@@ -50,11 +56,16 @@ private:
     // Recomputes the CRC of the GPT header in data, read from sector, when
     // its size allows it; reports and answers false when it does not.
     bool fixGptHeaderCrc(uint64_t sector, unsigned char* data);
+    // Fixes up the held records, checks where each goes, then writes them
+    // all; stops the run before the first write when one does not fit.
+    void writeHeldRecords();
 
     uint64_t sizeDifference;       // support sectors - saved disk sectors, mod 2^64
+    uint64_t savedDiskSectorCount;
     uint64_t oldLastUsable;        // of the saved primary GPT header; all ones until read
     uint64_t oldAlternate;
     FluxCreators::T_SectorList sectors;
+    unsigned char* held;           // restore: the records come so far, owned
 };
 
 // The registry's creator; never null.

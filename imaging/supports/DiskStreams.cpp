@@ -98,7 +98,11 @@ Support_Bloc::T_FluxList Disque::buildSaveStreams(bool* selectedByOptions)
             else if ((type == EnTete::kTypeMbrTable || type == EnTete::kTypeGptTable) && hasTable)
                 chosen = newFluxTablePartitions(this, isGpt, true, true, tableSectors,
                                                 sectorCount);
-            if (chosen != nullptr) {
+            bool diskOnly = type == EnTete::kTypeMbr || type == EnTete::kTypeFirstSectors ||
+                            type == EnTete::kTypeMbrTable || type == EnTete::kTypeGptTable;
+            // A disk-only stream named with no partition key is this disk's
+            // or none: no partition offers it, so none is listed in its place.
+            if (chosen != nullptr || (diskOnly && !namesPartition)) {
                 *selectedByOptions = true;
             } else if (noPartition && !isGpt && !namesPartition &&
                        ((type >= EnTete::kTypeFat12 && type <= EnTete::kTypeNtfs) ||
@@ -218,10 +222,15 @@ Support_Bloc::T_FluxList Disque::buildRestoreStreams(const EnTete::T_Header* hea
                 refusal = messageText(larger ? msgSupportOtherGeometry : msgSupportTooSmall);
             } else if (savedType == EnTete::kTypeWhole) {
                 addStream(streams, newFluxBlocComplet(this, false, same, savedCount));
-            } else if (savedSectors <= sectorCount) {
+            } else if (savedSectors > sectorCount) {
                 // Only the number of saved sectors counts, not their values.
                 // A header that claims more sectors than the disk has cannot
                 // be restored here, and would make a list of its own size.
+            } else if (savedSectors > savedCount) {
+                // Distinct sectors of the saved disk cannot outnumber it:
+                // the header is damaged, the table would land elsewhere.
+                refusal = messageText(msgSupportTableLargerThanDisk);
+            } else {
                 T_SectorList sectors;
                 sectors.fill(0, (size_t)savedSectors, 0);
                 addStream(streams, newFluxTablePartitions(this, savedType == EnTete::kTypeGptTable,

@@ -47,8 +47,20 @@ bool readDeviceGeometry(int fd, uint16_t* sectorSize, uint64_t* firstSector,
         return false;
     struct hd_geometry reported;
     memset(&reported, 0, sizeof(reported));
-    if (calls->control(fd, HDIO_GETGEO, &reported) != 0)
-        return false;
+    if (calls->control(fd, HDIO_GETGEO, &reported) != 0) {
+        // A device that reads but gives no geometry: as a raw file of its
+        // size would be.
+        T_RawImage image;
+        geometryFromContent(fd, bytes, &image);
+        *sectorSize = (uint16_t)size;
+        *firstSector = image.hiddenSectors;
+        record->sectorCount = bytes / (uint64_t)size;
+        record->heads = image.heads;
+        record->sectorsPerTrack = image.sectorsPerTrack;
+        record->mediaDescriptor = image.mediaDescriptor;
+        record->biosDriveNumber = image.biosDriveNumber;
+        return true;
+    }
 
     *sectorSize = (uint16_t)size;
     *firstSector = reported.start;
@@ -114,6 +126,16 @@ Support_Bloc* probeBlockDevice(const char* path)
     if (readOnly)
         device->setReadOnly();
     return device;
+}
+
+void geometryFromContent(int fd, uint64_t bytes, T_RawImage* image)
+{
+    size_t examined = rawImageExaminedSectors(bytes) * 512;
+    uint8_t* first = (uint8_t*)allocMemory(examined);
+    if (!currentHostDeviceCalls()->readAt(fd, 0, first, examined))
+        memset(first, 0, examined);
+    examineRawImage(first, examined, bytes, image);
+    free(first);
 }
 
 char* optionsDevicePath()

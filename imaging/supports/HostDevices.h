@@ -3,7 +3,10 @@
 #ifndef TARVELKIT_IMAGING_SUPPORTS_HOST_DEVICES_H
 #define TARVELKIT_IMAGING_SUPPORTS_HOST_DEVICES_H
 
+#include <cstdint>
+
 #include "imaging/backup/EnTete.h"
+#include "imaging/supports/RawFileRules.h"
 #include "imaging/supports/Support_Bloc.h"
 
 // Registers support kind 8. Called once at start-up.
@@ -18,6 +21,13 @@ Support_Bloc* probeBlockDevice(const char* path);
 
 // An owned absolute copy of the device path the options name, or null.
 char* optionsDevicePath();
+
+// The geometry of a block device that reads but does not answer the
+// geometry request (loop devices, some device-mapper volumes): image is
+// filled from the first sectors of the device open on fd, of bytes bytes
+// (a non-zero multiple of 512), as for a raw file of that size. Sectors
+// that cannot be read count as blank, which gives the default.
+void geometryFromContent(int fd, uint64_t bytes, T_RawImage* image);
 
 // The enumerate and findForRestore functions of kind 8.
 void enumerateDevices(Support_Bloc::T_SupportList& result, bool* selectedByOptions);

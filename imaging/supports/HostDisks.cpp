@@ -11,6 +11,7 @@
 #include "host/DiskLists.h"
 #include "host/LockManager.h"
 #include "imaging/supports/Disque_Etendu.h"
+#include "imaging/supports/HostDevices.h"
 #include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportKinds.h"
@@ -43,11 +44,19 @@ bool readDiskGeometry(DeviceHandle descriptor, Disque::T_Geometry* geometry)
         return false;
     uint64_t count = bytes / (uint64_t)sectorSize;
 
-    // A device that does not start at sector 0 is a partition.
+    // A device that does not start at sector 0 is a partition. One that
+    // gives no geometry is read as a raw disk image of its size would be.
     struct hd_geometry reported;
     memset(&reported, 0, sizeof(reported));
-    if (calls->control(descriptor, HDIO_GETGEO, &reported) != 0 || reported.start != 0)
+    if (calls->control(descriptor, HDIO_GETGEO, &reported) != 0) {
+        T_RawImage image;
+        geometryFromContent(descriptor, bytes, &image);
+        memset(&reported, 0, sizeof(reported));
+        reported.heads = (unsigned char)image.heads;
+        reported.sectors = (unsigned char)image.sectorsPerTrack;
+    } else if (reported.start != 0) {
         return false;
+    }
 
     memset(geometry, 0, sizeof(*geometry));
     geometry->lastHead = reported.heads != 0 ? (uint64_t)reported.heads - 1 : 255;

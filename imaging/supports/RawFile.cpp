@@ -7,6 +7,7 @@
 
 #include "foundation/AlignedBuffer.h"
 #include "foundation/Allocation.h"
+#include "foundation/ExitFunctions.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
 #include "foundation/NumberText.h"
@@ -20,6 +21,25 @@
 #include "imaging/supports/SupportMessages.h"
 #include "imaging/supports/Support_Bloc.h"
 
+namespace {
+
+// The raw files this run made and has not written yet, linked through
+// nextUnwritten: the exit function removes the ones a stopped run leaves
+// open. A plain list head, so that it outlives every static destructor.
+RawFile* firstUnwritten = nullptr;
+
+void removeUnwrittenFiles()
+{
+    // After a crash nothing more is asked of the drivers.
+    if (inSegmentationFault())
+        return;
+    for (RawFile* raw = firstUnwritten; raw != nullptr; raw = raw->nextUnwrittenFile())
+        IO_Wrapper::removeFile(raw->getFileName());
+    firstUnwritten = nullptr;
+}
+
+}  // namespace
+
 RawFile::RawFile(const char* name, IO_File* file, uint64_t totalSize, bool growing)
     : totalSize(totalSize),
       currentLength(file->getSize()),
@@ -27,13 +47,44 @@ RawFile::RawFile(const char* name, IO_File* file, uint64_t totalSize, bool growi
       file(file),
       driver(file->driver->acquire()),
       growing(growing),
-      busy(false)
+      busy(false),
+      createdUnwritten(false),
+      nextUnwritten(nullptr)
 {
     IO_Wrapper::markPathDriveLetter(driver, fileName);
 }
 
+void RawFile::markCreatedByRun()
+{
+    static bool exitFunctionRegistered = false;
+    if (!exitFunctionRegistered) {
+        registerExitFunction(removeUnwrittenFiles);
+        exitFunctionRegistered = true;
+    }
+    createdUnwritten = true;
+    nextUnwritten = firstUnwritten;
+    firstUnwritten = this;
+}
+
+void RawFile::forgetUnwritten()
+{
+    createdUnwritten = false;
+    for (RawFile** link = &firstUnwritten; *link != nullptr; link = &(*link)->nextUnwritten) {
+        if (*link == this) {
+            *link = nextUnwritten;
+            break;
+        }
+    }
+    nextUnwritten = nullptr;
+}
+
 RawFile::~RawFile()
 {
+    if (createdUnwritten && file != nullptr) {
+        forgetUnwritten();
+        IO_Wrapper::closeFile(&file);
+        IO_Wrapper::removeFile(fileName);
+    }
     if (file != nullptr) {
         char* message = nullptr;
         if (finish()) {
@@ -103,6 +154,8 @@ bool RawFile::write(uint64_t offset, size_t length, const void* buffer)
 {
     if (busy)
         return false;
+    if (createdUnwritten)
+        forgetUnwritten();
     // The range is checked before the gap is filled: a refused write leaves
     // the file as it was.
     if (length > totalSize || offset > totalSize - length)

@@ -64,6 +64,12 @@ public:
     // The open mode of the file (0: read only).
     unsigned getOpenMode() const;
 
+    // This run made the file: until a write comes it is removed when the
+    // support closes it, or at exit when the run stops with it still open,
+    // so a refused restore leaves no empty file behind.
+    void markCreatedByRun();
+    RawFile* nextUnwrittenFile() const { return nextUnwritten; }
+
 private:
     // Places the file at offset, seeking only when it is elsewhere.
     bool moveTo(uint64_t offset);
@@ -71,6 +77,8 @@ private:
     bool fillWithZeros(uint64_t end);
     // An owned text of the root of the file's path, or null.
     char* rootOfPath() const;
+    // Takes the file off the list of unwritten files made by this run.
+    void forgetUnwritten();
 
     uint64_t totalSize;
     uint64_t currentLength;
@@ -79,6 +87,8 @@ private:
     IO_Driver* driver;       // one use held
     bool growing;
     bool busy;
+    bool createdUnwritten;   // made by this run, no write asked yet
+    RawFile* nextUnwritten;  // the list of such files
 };
 
 // The texts that disk and drive raw files share (kinds 0, 1, 4, 5, 6 and

@@ -138,6 +138,8 @@ Support_Bloc* createRawFile(const char* name, IO_File* file, const EnTete::T_Hea
     }
 
     RawFile* raw = new RawFile(absoluteName, file, shape.fileSectors * sectorSize, true);
+    if (created)
+        raw->markCreatedByRun();
     free(absoluteName);
     if (shape.diskImage)
         return new DiskRawFile(raw, header->diskDescription);

@@ -18,8 +18,10 @@ template <class Base>
 class SimulatedSupport : public Base
 {
 public:
+    // The arguments are taken by value: callers pass fields of the packed
+    // backup header, which no reference may bind to where they lie.
     template <class... Args>
-    explicit SimulatedSupport(Simul::T_ElementSimule* element, const Args&... args)
+    explicit SimulatedSupport(Simul::T_ElementSimule* element, Args... args)
         : Base(args...), element(element)
     {
     }

@@ -45,7 +45,7 @@ TEST(FatalError, PrintsWrapsAndWaits)
         { "plain", "Disk full", false, 0, 1, "Disk full\n" + kPromptAlone },
         { "null text, no flags: exits only", "", true, 0, 3, "" },
         { "empty text", "", false, 0, 3, "" },
-        { "80 characters and LF are one line", a80 + "\n", false, 0, 1, a80 + kPromptAlone },
+        { "80 characters and LF are one line", a80 + "\n", false, 0, 1, a80 + "\n" + kPromptAlone },
         { "80 characters end the line", a80, false, 0, 1, a80 + "\n" + kPromptAlone },
         { "81 characters wrap by themselves", b81, false, 0, 1, b81 + "\n" + kPromptAlone },
         { "empty lines kept", "one\n\ntwo", false, 0, 2, "one\n\ntwo\n" + kPromptAlone },

@@ -150,3 +150,34 @@ TEST_F(OptionLineTest, ExpandsFromScriptVariables)
     EXPECT_EQ(expandVariables(nullptr, nullptr, nullptr, &undefined), nullptr);
     EXPECT_FALSE(undefined);
 }
+
+TEST_F(OptionLineTest, ExpansionStopsAtItsSizeLimit)
+{
+    static const char* const nameList[] = { "dir" };
+    static const char* const valueList[] = { "/mnt/a-long-directory" };
+    StringArray names(1, nameList);
+    StringArray values(1, valueList);
+    static const struct {
+        const char* text;
+        size_t limit;
+        const char* result;   // null: refused
+    } cases[] = {
+        { "%dir%", 22, "/mnt/a-long-directory" },   // 21 bytes
+        { "%dir%", 21, nullptr },
+        { "a%dir%", 22, nullptr },
+        { "abc", 4, "abc" },
+        { "abc", 3, nullptr },
+        { "%%%%", 3, "%%" },
+        { "%%%%", 2, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.limit));
+        bool undefined = true;
+        char* result = expandVariables(c.text, &names, &values, &undefined, c.limit);
+        EXPECT_FALSE(undefined);
+        if (c.result == nullptr)
+            EXPECT_EQ(result, nullptr);
+        else
+            EXPECT_EQ(taken(result), c.result);
+    }
+}

@@ -4,6 +4,7 @@
 // written by an independent python writer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -83,15 +84,17 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
         { "bk.003 missing, existence checked",
           [](const std::string& b) { unlink((b + ".003").c_str()); }, "check_files_exist=yes\n", 1,
           "Checking for file existence fails on file", false },
-        { "bk.003 missing", [](const std::string& b) { unlink((b + ".003").c_str()); }, "", 2,
-          "Source file number 4", true },
+        // A refused file ends the run once input has ended: no dialog
+        // asks for another one, and no cancel is read.
+        { "bk.003 missing", [](const std::string& b) { unlink((b + ".003").c_str()); }, "", 1,
+          ".003:\nno such file or directory.", true },
         { "bk.001 and bk.002 swapped",
           [](const std::string& b) {
               std::string one = readFile(b + ".001");
               writeFile(b + ".001", readFile(b + ".002"));
               writeFile(b + ".002", one);
           },
-          "", 2, "bad file number", true },
+          "", 1, "bad file number", true },
         { "bk.001 and bk.002 swapped, existence checked",
           [](const std::string& b) {
               std::string one = readFile(b + ".001");
@@ -99,10 +102,16 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
               writeFile(b + ".002", one);
           },
           "check_files_exist=yes\n", 1, "bad file number", false },
-        { "first file cut", [](const std::string& b) { truncate((b + ".000").c_str(), 60); }, "", 2,
+        { "first file cut", [](const std::string& b) { truncate((b + ".000").c_str(), 60); }, "", 1,
           "is incorrect", false },
         { "header CRC of bk.000 damaged", [](const std::string& b) { flipHeaderCrc(b + ".000"); },
-          "", 2, ".000\nis incorrect:\nbad header CRC", false },
+          "", 1, ".000\nis incorrect:\nbad header CRC", false },
+        { "bk.000 a directory",
+          [](const std::string& b) {
+              unlink((b + ".000").c_str());
+              mkdir((b + ".000").c_str(), 0700);
+          },
+          "", 1, ".000:\nnot same type of file.", false },
         { "header CRC of bk.002 damaged, existence checked, -nocrc refused",
           [](const std::string& b) { flipHeaderCrc(b + ".002"); },
           // The question, answered "no" by the end of input.
@@ -125,6 +134,8 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_TRUE(contains(run.output, c.expected)) << run.output;
         EXPECT_EQ(contains(run.output, "Testing file"), c.dataRead) << run.output;
+        // No file dialog waits for input that will not come.
+        EXPECT_FALSE(contains(run.output, "Filename (")) << run.output;
     }
 }
 

@@ -228,6 +228,15 @@ TEST(CommandLine, SupportActionsCheckThePartitionNumbers)
         { 3, "source_disk=0\nsource_main_part=9\nsource_ext_part=1", "Value \"9\" is not allowed for option source_main_part=\n(1..4)." },
         { 4, "main_part=2", "" },                // a check drops the support keys silently
         { 1, "disk=0\nmain_part=5", "" },        // a main partition alone may be above 4
+        // An existing raw file stands for the disk, in every target; a new
+        // one does not.
+        { 1, "raw_file=/i/disk.img\nmain_part=1", "" },
+        { 2, "raw_file=/i/disk.img\nmain_part=1\next_part=2", "" },
+        { 6, "windows_raw_file=/i/disk.img\nwindows_main_part=2", "" },
+        { 3, "source_raw_file=/i/disk.img\nsource_main_part=1\ndest_raw_file=/i/b.img\ndest_main_part=1", "" },
+        { 2, "raw_file=/i/disk.img\nmain_part=5\next_part=1", "Value \"5\" is not allowed for option main_part=\n(1..4)." },
+        { 2, "new_raw_file=/i/disk.img\nmain_part=1", "Disk number must be given if you want to give partition number." },
+        { 3, "source_raw_file=/i/disk.img\ndest_main_part=1", "Disk number must be given if you want to give partition number." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -63,6 +63,35 @@ std::string fillRandom(const std::string& image, int seekMiB, int countMiB)
            " count=" + std::to_string(countMiB) + " conv=notrunc status=none";
 }
 
+// The command that sets bytes of the first header of a backup file (hex
+// text at offset) and takes its CRC again.
+std::string rewriteHeader(const std::string& file, int offset, const char* hex)
+{
+    return "python3 -c \"import sys, zlib, struct; p = sys.argv[1]; "
+           "b = bytearray(open(p, 'rb').read()); o = int(sys.argv[2]); "
+           "h = bytes.fromhex(sys.argv[3]); b[o:o + len(h)] = h; b[9:13] = bytes(4); "
+           "b[9:13] = struct.pack('<I', zlib.crc32(b[:104])); open(p, 'wb').write(b)\" " +
+           file + " " + std::to_string(offset) + " " + hex;
+}
+
+// A raw disk of sizeBytes whose MBR holds at most one partition: type,
+// first sector and sector count (type 0: an empty table).
+std::string mbrDisk(size_t sizeBytes, unsigned char type, uint32_t first, uint32_t count)
+{
+    std::string disk(sizeBytes, '\0');
+    if (type != 0) {
+        unsigned char* entry = reinterpret_cast<unsigned char*>(&disk[446]);
+        entry[4] = type;
+        for (int i = 0; i < 4; ++i) {
+            entry[8 + i] = (unsigned char)(first >> (8 * i));
+            entry[12 + i] = (unsigned char)(count >> (8 * i));
+        }
+    }
+    disk[510] = '\x55';
+    disk[511] = '\xaa';
+    return disk;
+}
+
 class DataActionsRun : public ::testing::Test
 {
 protected:
@@ -192,6 +221,18 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
         writeFile(holed + ".00" + std::to_string(n), readFile(base + ".00" + std::to_string(n)));
     std::string blank = scratch.file("blank.img");
     ASSERT_EQ(runCommand("truncate -s 20M " + blank), 0);
+    // A 1 MiB disk whose one partition (sectors 2048-6143) lies past its
+    // end; one with an empty table; one with a protective MBR alone.
+    std::string pastEnd = scratch.file("past-end.img");
+    writeFile(pastEnd, mbrDisk(1048576, 0x83, 2048, 4096));
+    std::string noPartition = scratch.file("no-partition.img");
+    writeFile(noPartition, mbrDisk(1048576, 0, 0, 0));
+    std::string protective = scratch.file("protective.img");
+    writeFile(protective, mbrDisk(1048576, 0xee, 1, 2047));
+    // The first file of the set, its header saying sectors have no bytes.
+    std::string noBytes = set("no-bytes");
+    writeFile(noBytes + ".000", readFile(base + ".000"));
+    ASSERT_EQ(runCommand(rewriteHeader(noBytes + ".000", 66, "0000")), 0);
 
     struct Case {
         const char* what;
@@ -202,7 +243,7 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
         std::string untouched;   // a file that must keep its content
         std::string content;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "restore onto a later file of the set", "-r",
           "file=" + base + ".000\nautomatic_naming=yes\nnew_raw_file=" + base + ".002\n", 1,
           "because it is the same as the source", base + ".002", third },
@@ -236,11 +277,46 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
           "file=" + holed + ".000\nautomatic_naming=yes\ncheck_files_exist=yes\nraw_file=" +
               blank + "\n",
           1, "Checking for file existence fails on file", blank, std::string(20 * 1048576, '\0') },
+        { "save of the table of a disk whose table is invalid", "-s",
+          "raw_file=" + pastEnd + "\nfilesystem=parttable\nfile=" + scratch.file("t.000") + "\n",
+          1, "No element agrees with given options.", pastEnd,
+          mbrDisk(1048576, 0x83, 2048, 4096) },
+        { "save of the first sectors of a disk with no partition", "-s",
+          "raw_file=" + noPartition + "\nfilesystem=firstsect\nfile=" + scratch.file("f.000") +
+              "\n",
+          1, "No element agrees with given options.", noPartition, mbrDisk(1048576, 0, 0, 0) },
+        { "save of the first sectors of a disk with a protective MBR", "-s",
+          "raw_file=" + protective + "\nfilesystem=firstsect\nfile=" + scratch.file("p.000") +
+              "\n",
+          1, "No element agrees with given options.", protective,
+          mbrDisk(1048576, 0xee, 1, 2047) },
+        { "restore into a new raw file of a set whose sectors have no bytes", "-r",
+          "file=" + noBytes + ".000\nnew_raw_file=" + scratch.file("never-written.img") + "\n", 1,
+          "No element agrees with given options or it does not agree with source.",
+          base + ".002", third },
         { "copy of an element onto itself", "-c",
           "source_raw_file=" + image + "\ndest_raw_file=" + image + "\nfilesystem=no\n", 1,
           "No element agrees with given options or it does not agree with source.", image,
           original },
     };
+    if (haveTool("sgdisk")) {
+        // The table of an empty GPT on 8192 sectors, saved, its header made
+        // to say the disk had none (CRC taken again).
+        std::string gpt = scratch.file("gpt.img");
+        std::string table = set("table");
+        ASSERT_EQ(runCommand("truncate -s 4M " + gpt + " && " + tool("sgdisk") + " -o " + gpt +
+                             " >/dev/null"),
+                  0);
+        ProgramRun tableSaved = runBatch(
+            { "-s", "-f", options("table.save", "raw_file=" + gpt + "\nfilesystem=parttable\nfile=" +
+                                                    table + ".000\n") });
+        ASSERT_EQ(tableSaved.status, 0) << tableSaved.output;
+        ASSERT_EQ(runCommand(rewriteHeader(table + ".000", 58, "0000000000000000")), 0);
+        cases.push_back({ "restore of a table whose saved disk is smaller than the table", "-r",
+                          "file=" + table + ".000\nraw_file=" + gpt + "\n", 1,
+                          "No element agrees with given options or it does not agree with source.",
+                          gpt, readFile(gpt) });
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramRun run = runBatch({ c.action, "-f", options("case.opt", c.lines) });
@@ -252,6 +328,9 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
     // A refused first name leaves no file behind.
     EXPECT_EQ(fileSize(scratch.file("x.123")), -1);
     EXPECT_EQ(fileSize(scratch.file("disk.7z")), -1);
+    EXPECT_EQ(fileSize(scratch.file("t.000")), -1);
+    // A raw file the run made for a restore it refused is not left behind.
+    EXPECT_EQ(fileSize(scratch.file("never-written.img")), -1);
 }
 
 TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)

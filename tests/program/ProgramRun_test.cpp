@@ -81,6 +81,8 @@ TEST_F(ProgramRuns, HelpWinsOverABadSwitch)
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.output, "tarvelkt.exe [-l en|fr|fr_2] [-h|-?|-help] \\\n")) << run.output;
     EXPECT_TRUE(contains(run.output, "-h|-?|-help: get this help.")) << run.output;
+    // A line of exactly 80 characters keeps its line end.
+    EXPECT_TRUE(contains(run.output, "from your configuration.\n-h|-?|-help")) << run.output;
     EXPECT_FALSE(contains(run.output, "\"Q\"")) << run.output;
     EXPECT_FALSE(contains(run.output, kHint));
 }
@@ -153,6 +155,19 @@ TEST_F(ProgramRuns, UnreadableOptionsFilesEndTheRun)
     run = runProgram({ "-t", "-f", large });
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.output, kHint)) << run.output;
+
+    // A small file that variables would make larger than the limit.
+    setenv("TK_TEST_BIG", std::string(65536, 'x').c_str(), 1);
+    std::string references;
+    for (int i = 0; i < 1000; ++i)
+        references += "%TK_TEST_BIG%";
+    std::string expanding = writeFile("expanding.txt", "file=" + references + "\n");
+    run = runProgram({ "-t", "-f", expanding }, 20);
+    unsetenv("TK_TEST_BIG");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.output, "expanding.txt:\nfile too large.\n" + std::string(kHint)))
+        << run.output.substr(0, 2000);
 }
 
 TEST_F(ProgramRuns, ACheckDropsTheSupportKeysSilently)

@@ -186,6 +186,7 @@ TEST_F(HeaderOracle, LaterFileChecksAgainstTheSetsHeader)
         { "byte 71 differs", "@71=1", 0, 11 },
         { "extra cylinders differ", "auxiliaryByte=3", 0, 11 },
         { "disk before partition", "diskNumber=0x80 @80=9", 0, 11 },
+        { "byte 73 differs", "@73=9", 0, 12 },   // the first byte compared
         { "byte 80 differs", "@80=9", 0, 12 },
         { "byte 101 differs", "@101=1", 0, 12 },
         { "compression before disk", "compression=0 diskNumber=0", 0, 6 },

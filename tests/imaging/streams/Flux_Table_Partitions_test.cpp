@@ -142,14 +142,16 @@ protected:
     }
 
     // Restores bytes onto a new blank image of the given size.
+    // savedCount: the saved disk's sector count as the backup gives it.
     PumpResult restore(const std::vector<uint8_t>& bytes, const std::string& image,
-                       uint64_t sectors, bool same, Sector2StreamOffset* map = nullptr)
+                       uint64_t sectors, bool same, Sector2StreamOffset* map = nullptr,
+                       uint64_t savedCount = kSourceSectors)
     {
         EXPECT_TRUE(makeSparseImage(image, sectors));
         ImageFileSupport* disk = new ImageFileSupport(image);
         disk->ensureOpen();
         Flux_Table_Partitions* stream =
-            tableStream(disk, true, false, same, entriesFor(list.getSize()), kSourceSectors);
+            tableStream(disk, true, false, same, entriesFor(list.getSize()), savedCount);
         stream->setSectorMap(map);
         // A small buffer cuts records across passes.
         PumpResult result = restoreFromBytes(bytes, stream, 3 * kRecord + 100);
@@ -249,6 +251,33 @@ TEST_F(GptTable, HeaderOfImpossibleSizeIsWrittenAsSaved)
             EXPECT_EQ(layout["primary_alternate"], "1199999");
             EXPECT_EQ(layout["primary_crc_ok"], "1");
         }
+        unlink(target.c_str());
+    }
+}
+
+// A table whose sectors lie beyond the saved disk's end, or would be
+// moved beyond the destination's, is refused before its first sector is
+// written.
+TEST_F(GptTable, TableThatDoesNotFitIsRefusedBeforeAnyWrite)
+{
+    static const struct { uint64_t savedCount; uint64_t sectors; } cases[] = {
+        { 0, kSourceSectors },        // the backup half moves past the end
+        { 1, kSourceSectors },
+        { 500000, kSourceSectors },   // the backup half lies past the saved end
+        { kSourceSectors, 20 },       // the primary entries do not fit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.savedCount) + " onto " + std::to_string(c.sectors));
+        std::string target = scratch.file("target.img");
+        ChildResult result = runInChild([&] {
+            restore(saved, target, c.sectors, false, nullptr, c.savedCount);
+            printf("went on\n");
+        });
+        EXPECT_TRUE(result.exitedWith(7)) << describe(result);
+        EXPECT_EQ(result.out, "fatal(0): The saved partition table does not fit the disk it was "
+                              "saved from\nor the destination disk: nothing is written.\n");
+        // Sector 0 comes first: it is still blank.
+        EXPECT_EQ(readBytes(target, 0, 1024), std::string(1024, '\0'));
         unlink(target.c_str());
     }
 }

@@ -129,6 +129,9 @@ TEST_F(DiskStreamsTest, RestoreChecksOfAWholeDisk)
         { "table onto other heads, forced", 8, 15, 0, true, "8/d/3 ", -1 },
         { "GPT table onto other heads", 11, 15, -5, false, "11/d/3 ", -1 },
         { "GPT table onto a smaller disk", 11, 254, 1, true, "", msgSupportTooSmall },
+        // Its 3 sectors cannot come from a disk of 2.
+        { "GPT table larger than its saved disk", 11, 254, -99998, false, "",
+          msgSupportTableLargerThanDisk },
         { "MBR", 6, 15, 0, false, "6/d/1 ", -1 },
         { "first sectors", 7, 254, 0, false, "7/d/2048 ", -1 },
         { "FAT32 onto a partitioned disk", 3, 254, 0, false, "", msgSupportBackupNotManaged },

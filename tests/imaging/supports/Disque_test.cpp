@@ -106,8 +106,9 @@ TEST_F(DiskTest, DeviceAnswersThatOpenOrRefuseADisk)
           false, 0, 0, 0, 0, 0 },
         { "a partition", true, 512, true, kMillion * 512, true, 0, true, partition,
           false, 0, 0, 0, 0, 0 },
+        // Read as a raw disk image of its size: blank, the default.
         { "no geometry", true, 512, true, kMillion * 512, true, 0, false, zero,
-          false, 0, 0, 0, 0, 0 },
+          true, 512, kMillion, 255, 63, 62 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

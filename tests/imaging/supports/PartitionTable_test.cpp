@@ -172,6 +172,10 @@ TEST_F(PartitionTableTest, InconsistentTablesGiveNoPartitions)
         { "past-end", true, true, true, "1 1.0 2048+17953 83;", "0" },   // size test
         { "fits", false, true, true, "1 1.0 2048+17952 83;", "0" },
         { "no-mark", false, false, false, "", "" },
+        // A logical partition that ends with its extended one, then one
+        // sector past it.
+        { "logical-fits", false, true, true, "1 1.0 2048+10000 5;5 1.1 2111+9937 83;", "0 2048" },
+        { "logical-past", false, true, false, "", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.image) + (c.allowGrowth ? " growing" : ""));

@@ -105,7 +105,8 @@ TEST_F(DeviceTest, WhatTheKernelSaysOfADevice)
         { "65536-byte sectors", true, 65536, 100 * 65536, true, zero, false, 0, 0, 0, 0, 0, 0 },
         { "unaligned size", true, 4096, 100 * 4096 + 512, true, zero, false, 0, 0, 0, 0, 0, 0 },
         { "empty", true, 512, 0, true, zero, false, 0, 0, 0, 0, 0, 0 },
-        { "no HDIO_GETGEO", true, 512, 2880 * 512, false, small, false, 0, 0, 0, 0, 0, 0 },
+        // Read as a raw file of its size: blank, the default.
+        { "no HDIO_GETGEO", true, 512, 2880 * 512, false, small, true, 256, 63, 0, 1, 0, 0 },
     };
     std::string path = device("sdq1", 2880);
     for (const auto& c : cases) {

@@ -408,9 +408,10 @@ TEST_F(RawFileOpening, FreeSpaceIsChecked)
             EXPECT_EQ((uint64_t)-1, fileSize(file));
         } else {
             ASSERT_NE(nullptr, support) << error;
-            // Nothing written: the file stays empty.
-            EXPECT_TRUE(support->release(0));
+            // Nothing written: the file this call made goes with it.
             EXPECT_EQ(0u, fileSize(file));
+            EXPECT_TRUE(support->release(0));
+            EXPECT_EQ((uint64_t)-1, fileSize(file));
         }
         EXPECT_EQ(0u, host->openFileCount());
         delete options;

@@ -12,6 +12,8 @@ Commands that craft (each writes IMAGE):
   fits           the same primary one sector shorter
   chs16          two primaries whose CHS ends agree on 16 heads, 63 sectors
   chs-disagree   the same, the second with CHS values of 255 heads
+  logical-fits   a logical partition that ends with its extended one
+  logical-past   the same logical partition one sector longer
   loop           an extended chain of records that make no partition and
                  link back to the first record
   no-mark        an MBR whose sector lacks the 0xAA55 mark
@@ -109,6 +111,13 @@ def overlap(path):
 
 def past_end(path, count):
     write_image(path, 20000, {0: boot_record([entry(0x83, 2048, count)])})
+
+
+def logical_end(path, count):
+    """One logical partition at 63 sectors into an extended partition of
+    10000 sectors, count sectors long: 9937 end together."""
+    write_image(path, 20000, {0: boot_record([entry(0x05, 2048, 10000)]),
+                              2048: boot_record([entry(0x83, 63, count, 2111)])})
 
 
 def loop(path):
@@ -237,6 +246,8 @@ def main():
     crafts = {
         'two-extended': two_extended, 'overlap': overlap,
         'past-end': lambda p: past_end(p, 17953), 'fits': lambda p: past_end(p, 17952),
+        'logical-fits': lambda p: logical_end(p, 9937),
+        'logical-past': lambda p: logical_end(p, 9938),
         'loop': loop, 'many-logicals': many_logicals, 'chs16': lambda p: chs_ends(p, 16),
         'chs-disagree': lambda p: chs_ends(p, 255), 'no-mark': no_mark, 'gpt-filter': gpt_filter,
         'gpt-backup-byte': gpt_backup_byte, 'gpt-far-array': gpt_far_array,
