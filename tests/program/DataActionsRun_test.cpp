@@ -66,6 +66,8 @@ std::string fillRandom(const std::string& image, int seekMiB, int countMiB)
 class DataActionsRun : public ::testing::Test
 {
 protected:
+    void SetUp() override { SKIP_UNLESS_PROGRAM_FENCED(); }
+
     // An options file of these lines and "quit=yes".
     std::string options(const std::string& name, const std::string& lines)
     {

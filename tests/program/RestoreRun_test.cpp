@@ -29,6 +29,7 @@ int rowNumber(const std::string& screen, const std::string& row)
 
 TEST(RestoreRun, AnotherBackupWhenNoDestinationFits)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string first = scratch.file("first.img");
     std::string second = scratch.file("second.img");
