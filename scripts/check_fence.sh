@@ -19,7 +19,7 @@ log="$work/opens.log"
 # The seccomp filter stops the tracee only at the traced calls, so the
 # suite keeps its pace and its timeouts mean what they say.
 suite=0
-(cd build && TMPDIR="$work/tmp" strace -f -Z --seccomp-bpf --decode-fds=path,dev \
+(cd build && TMPDIR="$work/tmp" strace -f --successful-only --seccomp-bpf --decode-fds=path,dev \
    -e trace=open,openat,openat2,ioctl -o "$log" \
    ctest -j "$(nproc)" --timeout 900 --output-on-failure "$@" < /dev/null) || suite=$?
 judged=0

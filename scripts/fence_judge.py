@@ -4,7 +4,7 @@ process opened must be a loop device bound to a file under the suite's
 temporary root at the time (or bound by that same process right after, as
 losetup does). Prints each fault and exits 1 when there is one.
 
-The log comes from strace -f -Z --decode-fds=path,dev with open, openat,
+The log comes from strace -f --successful-only --decode-fds=path,dev with open, openat,
 openat2 and ioctl traced: opened descriptors read "N</path<block M:m>>"
 and loop ioctls name the file they bind.
 """
