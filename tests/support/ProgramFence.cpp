@@ -131,9 +131,9 @@ bool enterProgramFence(std::string* reason)
     }
     std::string partitions = partitionsShowing(devices);
 
-    if (geteuid() == 0)
-        walls.check(unshare(CLONE_NEWNS) == 0, "mount namespace");
-    else
+    // Root makes a mount namespace directly; where even root may not (a
+    // container), or without root, a user namespace grants one.
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0)
         enterUserNamespace(walls);
     // Nothing done below may reach the host's mounts.
     if (walls.ok())
