@@ -10,13 +10,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "linux/LinuxMessages.h"
+#include "support/CommandOutput.h"
 #include "support/HostTablesGuard.h"
+#include "support/LoopDevice.h"
+#include "support/TestMount.h"
 
 static size_t openDescriptorCount()
 {
@@ -209,38 +213,33 @@ TEST_F(LockManagerTest, DeviceOpenedOnlyForReadingGetsASharedLock)
     mkdir(path("ro").c_str(), 0700);
     host.write("data/disk", std::string(4096, '\0'));
     std::string device = path("data/disk");
-    bool bound = false;
+    TestMount readOnly(path("ro"));
     if (geteuid() != 0) {
         chmod(device.c_str(), 0444);
     } else {
-        bound = runCommand("mount --bind '" + path("data") + "' '" + path("ro") + "' 2>/dev/null") == 0;
-        if (!bound)
+        if (!readOnly.mount("--bind " + shellQuote(path("data"))))
             GTEST_SKIP() << "cannot make a read-only mount";
-        runCommand("mount -o remount,ro,bind '" + path("ro") + "' 2>/dev/null");
+        readOnly.mount("-o remount,ro,bind");
         device = path("ro/disk");
     }
     int probe = open(device.c_str(), O_RDWR);
     if (probe >= 0) {
         close(probe);
-        if (bound)
-            runCommand("umount '" + path("ro") + "'");
         GTEST_SKIP() << "the file still opens for writing";
     }
     int descriptor = -1;
-    bool flag, readOnly = false;
-    EXPECT_EQ(LockManager::lockDevice(device.c_str(), &descriptor, &flag, &readOnly), nullptr);
+    bool flag, isReadOnly = false;
+    EXPECT_EQ(LockManager::lockDevice(device.c_str(), &descriptor, &flag, &isReadOnly), nullptr);
     EXPECT_GE(descriptor, 0);
-    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(isReadOnly);
     EXPECT_EQ(heldLock(device), "READ");
     int second = -1;
-    readOnly = false;
-    EXPECT_EQ(LockManager::lockDevice(device.c_str(), &second, &flag, &readOnly), nullptr);
-    EXPECT_TRUE(readOnly);                        // shared with the flags
+    isReadOnly = false;
+    EXPECT_EQ(LockManager::lockDevice(device.c_str(), &second, &flag, &isReadOnly), nullptr);
+    EXPECT_TRUE(isReadOnly);                      // shared with the flags
     LockManager::unlockDeviceByFd(descriptor);
     LockManager::unlockDeviceByFd(descriptor);
     EXPECT_FALSE(isOpen(descriptor));
-    if (bound)
-        runCommand("umount '" + path("ro") + "'");
 }
 
 TEST_F(LockManagerTest, PhysicalLocksAreCountedPerDescriptor)
@@ -292,27 +291,6 @@ TEST_F(LockManagerTest, PhysicalLockRefusedWhileAnotherHoldsTheDevice)
 // Loop devices over an image file with two partitions. Skipped without the
 // rights or the tools; never touches a host disk.
 
-static std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        output += buffer;
-    pclose(pipe);
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
-        output.pop_back();
-    return output;
-}
-
-static bool isBlockDevice(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISBLK(status.st_mode);
-}
-
 class LoopDiskTest : public ::testing::Test
 {
 protected:
@@ -328,47 +306,32 @@ protected:
             GTEST_SKIP() << "cannot build the image";
     }
 
-    void TearDown() override
-    {
-        if (mounted)
-            runCommand("umount '" + mountPoint + "' 2>/dev/null");
-        for (const std::string& device : attached)
-            runCommand("losetup -d '" + device + "' 2>/dev/null");
-    }
-
-    // Attaches the image (read-only when asked); empty on failure.
+    // The image with its partitions, attached while the test lasts; empty
+    // on failure.
     std::string attach(bool readOnly)
     {
-        std::string device = commandOutput(std::string("losetup ") + (readOnly ? "-r " : "") +
-                                           "-f --show -P '" + image + "' 2>/dev/null");
-        if (device.compare(0, 9, "/dev/loop") != 0 || !isBlockDevice(device))
-            return std::string();
-        attached.push_back(device);
-        // The partition nodes may come late, or only once asked for.
-        for (int i = 0; i < 20 && !isBlockDevice(device + "p1"); ++i) {
-            runCommand("partx -a '" + device + "' >/dev/null 2>&1");
-            usleep(100000);
-        }
-        return device;
+        loops.emplace_back(new LoopDevice(image, true, readOnly));
+        return loops.back()->path();
     }
 
     bool mountFirstPartition(const std::string& device)
     {
-        mounted = runCommand("mkfs.ext4 -q '" + device + "p1' >/dev/null 2>&1 && mount '" + device + "p1' '" +
-                             mountPoint + "' >/dev/null 2>&1") == 0;
-        return mounted;
+        mounted.reset(new TestMount(mountPoint));
+        return runCommand("mkfs.ext4 -q '" + device + "p1' >/dev/null 2>&1") == 0 &&
+               mounted->mount(shellQuote(device + "p1"));
     }
 
     ScratchDirectory scratch;
     std::string image, mountPoint;
-    std::vector<std::string> attached;
-    bool mounted = false;
+    // Declared after the scratch directory: they go before it.
+    std::vector<std::unique_ptr<LoopDevice>> loops;
+    std::unique_ptr<TestMount> mounted;
 };
 
 TEST_F(LoopDiskTest, WholeDiskAndMountedPartitionRefusedOtherPartitionLocked)
 {
     std::string disk = attach(false);
-    if (disk.empty() || !isBlockDevice(disk + "p2"))
+    if (disk.empty() || loops.back()->partition(1).empty() || loops.back()->partition(2).empty())
         GTEST_SKIP() << "no partitioned loop device";
     if (!mountFirstPartition(disk))
         GTEST_SKIP() << "cannot mount ext4 on a loop partition";

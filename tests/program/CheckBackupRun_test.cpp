@@ -45,6 +45,7 @@ void flipHeaderCrc(const std::string& path)
 
 TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     // 4.5 MiB of data in files of 1 MiB: bk.000 to bk.004.
     std::string data = scratch.file("data.bin");
@@ -143,6 +144,7 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
 // checks the rest of the set.
 TEST(CheckBackupRun, NoCrcLetsAUserAcceptABadHeaderCrc)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string data = scratch.file("data.bin");
     ASSERT_EQ(runCommand("head -c 2500000 /dev/urandom > " + data), 0);

@@ -63,6 +63,7 @@ std::vector<Step> destinationSteps(const std::string& first, int sizeMiB, int le
 
 TEST(CopyBackupRun, NewSplitAndCompressionAndAnExtractedPartition)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string image = scratch.file("disk.img");
     ASSERT_EQ(runCommand("truncate -s 24M " + image +
@@ -124,6 +125,7 @@ TEST(CopyBackupRun, NewSplitAndCompressionAndAnExtractedPartition)
 // boot sector gets none: the copy goes straight to its destination dialog.
 TEST(CopyBackupRun, ExtractionQuestionByContent)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string disk = scratch.file("disk.img");
     std::string part = scratch.file("part.img");

@@ -95,6 +95,8 @@ std::string mbrDisk(size_t sizeBytes, unsigned char type, uint32_t first, uint32
 class DataActionsRun : public ::testing::Test
 {
 protected:
+    void SetUp() override { SKIP_UNLESS_PROGRAM_FENCED(); }
+
     // An options file of these lines and "quit=yes".
     std::string options(const std::string& name, const std::string& lines)
     {

@@ -30,6 +30,7 @@ void writeText(const std::string& path, const std::string& text)
 
 TEST(NtfsFilesRun, AutomaticNamesUpToTheCountAndTheLog)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string options = scratch.file("n.opt");
     writeText(options, "file=" + scratch.file("bk.000") + "\nautomatic_naming=yes\nnb_files=5\n"
@@ -48,6 +49,7 @@ TEST(NtfsFilesRun, AutomaticNamesUpToTheCountAndTheLog)
 // ends the run with status 2 after the first file only.
 TEST(NtfsFilesRun, CountAskedWhenNotGiven)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string options = scratch.file("n.opt");
     writeText(options, "file=" + scratch.file("bk.000") + "\nautomatic_naming=yes\n");

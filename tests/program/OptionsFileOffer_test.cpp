@@ -28,6 +28,7 @@ std::string readFile(const std::string& path)
 
 TEST(OptionsFileOffer, WrittenWithTheCommentItRepeatsTheSave)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string image = scratch.file("disk.img");
     ASSERT_EQ(runCommand("dd if=/dev/urandom of=" + image + " bs=1M count=2 status=none"), 0);

@@ -31,6 +31,8 @@ bool contains(const std::string& text, const std::string& piece)
 class ProgramRuns : public ::testing::Test
 {
 protected:
+    void SetUp() override { SKIP_UNLESS_PROGRAM_FENCED(); }
+
     std::string writeFile(const char* name, const std::string& content)
     {
         std::string path = scratch.file(name);

@@ -29,6 +29,7 @@ int rowNumber(const std::string& screen, const std::string& row)
 
 TEST(RestoreRun, AnotherBackupWhenNoDestinationFits)
 {
+    SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string first = scratch.file("first.img");
     std::string second = scratch.file("second.img");
@@ -51,9 +52,9 @@ TEST(RestoreRun, AnotherBackupWhenNoDestinationFits)
 
     PtySession session([&] { execBatch({ "-r", "-f", restoreOptions }); });
     ASSERT_TRUE(session.expect("Enter chosen element number", 60000)) << session.lines();
+    // Fenced, the run sees none of the machine's elements: none fits.
     int another = rowNumber(session.lines(), "Try with another source.");
-    if (another < 0)
-        GTEST_SKIP() << "this machine has elements that fit the backup";
+    ASSERT_GE(another, 0) << session.lines();
     session.send(std::to_string(another) + "\r");
     // The dialog asks again: the options' first.000 is not reopened.
     ASSERT_TRUE(session.expect("Do you want to mount a partition ?", 60000)) << session.lines();
@@ -79,4 +80,58 @@ TEST(RestoreRun, AnotherBackupWhenNoDestinationFits)
     EXPECT_EQ(runCommand("cmp -s " + second + " " + restored), 0);
     // Nothing was taken from the forgotten list.
     EXPECT_EQ(session.lines().find("is incorrect"), std::string::npos) << session.lines();
+}
+
+// With no element named, the list of destinations is the fence's: no disk
+// or device of the machine, only the raw files the test names. The one
+// modified is the test's own image.
+TEST(RestoreRun, FencedListShowsOnlyTheTestsOwnImages)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    ScratchDirectory scratch;
+    std::string source = scratch.file("source.img");
+    std::string target = scratch.file("target.img");
+    ASSERT_EQ(runCommand("dd if=/dev/urandom of=" + source + " bs=1M count=2 status=none && truncate -s 2M " +
+                         target),
+              0);
+    std::string saveOptions = scratch.file("save.opt");
+    std::ofstream(saveOptions) << "raw_file=" << source << "\nfilesystem=no\nfile=" << scratch.file("set.000")
+                               << "\nautomatic_naming=yes\ndef_level=6\nquit=yes\n";
+    ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+
+    std::string restoreOptions = scratch.file("restore.opt");
+    std::ofstream(restoreOptions) << "file=" << scratch.file("set.000") << "\nautomatic_naming=yes\nquit=yes\n";
+    PtySession session([&] { execBatch({ "-r", "-f", restoreOptions }); });
+    ASSERT_TRUE(session.expect("Enter chosen element number", 60000)) << session.lines();
+    // The rows are the dialog's own and the raw files; no element of the
+    // machine fits, none is even named.
+    std::string list = session.lines();
+    static const char* const kRows[] = { "Select a support to see why it is not displayed.",
+                                         "Try with another source.", "Create raw file", "Modify raw file" };
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(rowNumber(list, kRows[row]), row) << list;
+    EXPECT_EQ(list.find("\n  4: "), std::string::npos) << list;
+    EXPECT_EQ(list.find("/dev/"), std::string::npos) << list;
+    session.send("3\r");
+    ASSERT_TRUE(session.expect("Do you want to mount a partition ?", 60000)) << session.lines();
+    session.send("n\r");
+    ASSERT_TRUE(session.expect("Filename", 60000)) << session.lines();
+    session.send(target + "\r");
+    // Once named, the test's image is the one element that agrees.
+    ASSERT_TRUE(session.expect("Element that can agree are following:", 60000)) << session.lines();
+    ASSERT_TRUE(session.expect("Enter chosen element number", 60000)) << session.lines();
+    std::string agreeing = session.lines().substr(session.lines().rfind("Element that can agree"));
+    EXPECT_EQ(rowNumber(agreeing, "drive raw file"), -1) << agreeing;   // the size column follows
+    EXPECT_NE(agreeing.find("  0:     | drive raw file "), std::string::npos) << agreeing;
+    EXPECT_EQ(rowNumber(agreeing, "Select a support to see why it is not displayed."), 1) << agreeing;
+    EXPECT_EQ(agreeing.find("\n  4: "), std::string::npos) << agreeing;
+    EXPECT_EQ(agreeing.find("/dev/"), std::string::npos) << agreeing;
+    session.send("0\r");
+    ASSERT_TRUE(session.expect("Do you confirm the choice of this element?", 60000)) << session.lines();
+    session.send("y\r");
+    ASSERT_TRUE(session.expect("End of execution.", 60000)) << session.lines();
+    ASSERT_TRUE(session.finish(60000));
+    EXPECT_TRUE(session.exited() && session.status() == 0) << session.lines();
+    EXPECT_EQ(runCommand("cmp -s " + source + " " + target), 0);
 }

@@ -3,11 +3,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ProgramFence.h"
 #include "support/TestPaths.h"
 
 std::vector<std::string> batchCommand(const std::vector<std::string>& arguments)
@@ -91,6 +93,11 @@ void execProgram(const std::vector<std::string>& arguments)
 
 void execCommandLine(std::vector<std::string> command)
 {
+    std::string reason;
+    if (!enterProgramFence(&reason)) {
+        fprintf(stderr, "run not fenced, so not started: %s\n", reason.c_str());
+        _exit(kUnfencedStatus);
+    }
     setenv("LANG", "C", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");

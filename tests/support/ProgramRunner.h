@@ -1,11 +1,20 @@
 // ProgramRunner.h -- runs the real program as a batch user would: the
 // line-mode console, no terminal program, standard input closed, the C
-// locale; its output and exit status.
+// locale; its output and exit status. Every run goes through
+// execCommandLine, which starts the program fenced from the machine's
+// disks (ProgramFence.h): a test that runs it opens with
+// SKIP_UNLESS_PROGRAM_FENCED().
 #ifndef TARVELKIT_TESTS_SUPPORT_PROGRAM_RUNNER_H
 #define TARVELKIT_TESTS_SUPPORT_PROGRAM_RUNNER_H
 
 #include <string>
 #include <vector>
+
+#include "support/ProgramFence.h"
+
+// The exit status of a run whose fence could not be put up: the program
+// was not started.
+const int kUnfencedStatus = 126;
 
 struct ProgramRun
 {
@@ -30,7 +39,8 @@ std::vector<std::string> batchCommand(const std::vector<std::string>& arguments)
 std::vector<std::string> programCommand(const std::vector<std::string>& arguments);
 
 // Replace the current process (a pty child) with the program started
-// these ways; never return.
+// these ways, inside its fence; never return. When the fence cannot be put
+// up, the process says why and ends with kUnfencedStatus.
 [[noreturn]] void execBatch(const std::vector<std::string>& arguments);
 [[noreturn]] void execProgram(const std::vector<std::string>& arguments);
 [[noreturn]] void execCommandLine(std::vector<std::string> command);

@@ -15,7 +15,9 @@ public:
     // Runs body in a child whose standard input, output and error are the
     // terminal side of a new pty of the given size; a body that returns
     // ends the child through exit(0), so exit hooks run. COLUMNS and LINES
-    // are removed from the child's environment.
+    // are removed from the child's environment. A body that starts the
+    // real program does it through execBatch, execProgram or
+    // execCommandLine (ProgramRunner.h), which fence it.
     explicit PtySession(const std::function<void()>& body, int columns = 80, int lines = 24);
     // Kills a child still running.
     ~PtySession();

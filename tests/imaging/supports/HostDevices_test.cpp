@@ -18,32 +18,10 @@
 #include "support/DiskImages.h"
 #include "linux/HostDeviceCalls.h"
 #include "support/FakeDeviceCalls.h"
+#include "support/LoopDevice.h"
 #include "support/TestPaths.h"
 
 namespace {
-
-// A loop device over an image, detached at the end.
-class LoopDevice
-{
-public:
-    explicit LoopDevice(const std::string& image)
-    {
-        if (getuid() != 0)
-            return;
-        path_ = commandOutput("losetup -f --show " + shellQuote(image) + " 2>/dev/null");
-        while (!path_.empty() && (path_.back() == '\n' || path_.back() == ' '))
-            path_.pop_back();
-    }
-    ~LoopDevice()
-    {
-        if (!path_.empty())
-            runCommand("losetup -d " + shellQuote(path_));
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The running system's calls, except a geometry for a device that has none.
 class LoopGeometry : public HostDeviceCalls
@@ -76,7 +54,7 @@ TEST(LoopDevice, KernelAnswersOpenADiskAndProbeADevice)
     ASSERT_EQ(runCommand("truncate -s 20M " + shellQuote(image)), 0);
     LoopDevice loop(image);
     if (loop.path().empty())
-        GTEST_SKIP() << "no loop device here";
+        GTEST_SKIP() << loop.reason();
 
     LoopGeometry calls;
     int fd = open(loop.path().c_str(), O_RDONLY | O_CLOEXEC);
