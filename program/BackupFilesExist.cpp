@@ -1,9 +1,11 @@
 // BackupFilesExist.cpp -- passes over the files a run does not use itself.
 #include "program/BackupFilesExist.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
+#include "foundation/FormatAllocated.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
@@ -13,6 +15,7 @@
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "program/AutomaticFileName.h"
 #include "program/BackupSetState.h"
@@ -67,6 +70,57 @@ char* checkOneFile(const char* name, const EnTete::T_Header& expected, EnTete::T
     return reason;
 }
 
+// checkOneFile for the file after previous: its header must continue
+// previous advanced past its own data.
+char* checkFollowingFile(const char* name, const EnTete::T_Header& previous,
+                         EnTete::T_Header* header, int* code)
+{
+    EnTete::T_Header expected = previous;
+    expected.dataOffset = previous.dataOffset + previous.dataSize;
+    expected.previousDataCrc = previous.dataCrc;
+    return checkOneFile(name, expected, header, code);
+}
+
+// The data bytes the element of header needs, when its size alone decides
+// them: the sector streams of all sectors, and the disk's first sectors and
+// tables (a table stores each sector with its 8-byte number). The
+// filesystem streams save only the sectors in use: false for them, and for
+// any type whose length the header does not give.
+bool neededDataLength(const EnTete::T_Header& header, uint64_t* bytes)
+{
+    if (header.supportType > EnTete::kLastSupport)
+        return false;
+    const bool disk = header.supportType == EnTete::kSupportDisk ||
+                      header.supportType == EnTete::kSupportDiskRawFile;
+    uint64_t unit = header.diskDescription.bytesPerSector;
+    switch (header.filesystemType) {
+    case EnTete::kTypeWhole:
+        break;
+    case EnTete::kTypeMbr:
+    case EnTete::kTypeFirstSectors:
+        if (!disk)
+            return false;
+        break;
+    case EnTete::kTypeMbrTable:
+    case EnTete::kTypeGptTable:
+        if (!disk)
+            return false;
+        unit += 8;
+        break;
+    default:
+        return false;
+    }
+    const uint64_t count = savedSectorCount(header);
+    const uint64_t blockHeader =
+        (header.filesystemOption & Flux_Bloc::kFlagBlockHeader) != 0 ? Flux_Bloc::kBlockHeaderBytes : 0;
+    // A crafted count whose product wraps must not meet the data by chance.
+    if (unit != 0 && count > (UINT64_MAX - blockHeader) / unit)
+        *bytes = UINT64_MAX;
+    else
+        *bytes = count * unit + blockHeader;
+    return true;
+}
+
 }  // namespace
 
 // The header each later file must continue: the previous one advanced
@@ -88,12 +142,9 @@ void checkBackupFilesExist(Flux_Octet* stream)
             stopWithMessage(messageText(msgExistNamesMissing), 0);
         }
         IO_Wrapper::makeAbsolutePath(&name);
-        EnTete::T_Header expected = previous;
-        expected.dataOffset = previous.dataOffset + previous.dataSize;
-        expected.previousDataCrc = previous.dataCrc;
         EnTete::T_Header header;
         int code = EnTete::kHeaderOk;
-        char* reason = checkOneFile(name, expected, &header, &code);
+        char* reason = checkFollowingFile(name, previous, &header, &code);
         if (reason != nullptr) {
             char* text = formatErrorMessage(messageText(msgExistCheckFails), reason, name, true,
                                             messageWidth());
@@ -152,5 +203,38 @@ void emptyRemainingBackupFiles()
         free(name);
         if (!emptied)
             return;
+    }
+}
+
+// The set read ends at the file marked last; a next-numbered file whose
+// header continues it (a file of an older, longer set does not) shows the
+// mark is wrong.
+void checkBackupSetEnd(Flux_Octet* stream)
+{
+    OptionsFull* options = fullOptions();
+    const EnTete::T_Header last = stream->getSupport()->getHeader();
+    uint32_t number = backupSetState.lastSourceNumber + 1;
+    char* name = nextSetName(options, number, backupSetState.lastSourceName);
+    if (name != nullptr) {
+        IO_Wrapper::makeAbsolutePath(&name);
+        if (IO_Wrapper::checkAccess(name, kAccessExists)) {
+            EnTete::T_Header header;
+            int code = EnTete::kHeaderOk;
+            char* reason = checkFollowingFile(name, last, &header, &code);
+            if (reason == nullptr) {
+                char* text = formatAllocated(messageText(msgCheckFileAfterLast), name);
+                free(name);
+                stopWithMessage(text, 0);
+            }
+            free(reason);
+        }
+        free(name);
+    }
+    uint64_t needed = 0;
+    const uint64_t held = stream->getStreamPosition();
+    if (neededDataLength(last, &needed) && needed != held) {
+        char* text = formatAllocated(messageText(msgCheckDataLength), (unsigned long long)held,
+                                     (unsigned long long)needed);
+        stopWithMessage(text, 0);
     }
 }

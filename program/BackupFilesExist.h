@@ -1,7 +1,7 @@
 // BackupFilesExist.h -- the passes over the files of a set that a run
 // does not read or write itself: the check, before a restore, that every
-// file can be found, and the emptying, after a save, of prepared files
-// that were not needed.
+// file can be found, the emptying, after a save, of prepared files that
+// were not needed, and the end of a checked set.
 #ifndef TARVELKIT_PROGRAM_BACKUP_FILES_EXIST_H
 #define TARVELKIT_PROGRAM_BACKUP_FILES_EXIST_H
 
@@ -18,5 +18,11 @@ void checkBackupFilesExist(Flux_Octet* stream);
 // that count. Stops silently at the first file that is missing or cannot
 // be opened.
 void emptyRemainingBackupFiles();
+
+// After a check pass that read the whole set through stream: a further file
+// that continues the set after the one marked last, or data whose length
+// differs from what the header's element needs, would make a restore fail
+// midway. Either ends the run (status 1) with its reason.
+void checkBackupSetEnd(Flux_Octet* stream);
 
 #endif

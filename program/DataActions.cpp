@@ -181,6 +181,9 @@ bool checkBackup(int)
     destinationStream = nullptr;
     checkFilesWhenAsked(backup);
     bool success = runCopy(msgFlowTestingTitle, true);
+    // Every file read well can still hold a set a restore cannot finish.
+    if (success)
+        checkBackupSetEnd(backup);
     releaseStreams();
     return success;
 }

@@ -41,19 +41,41 @@ void flipHeaderCrc(const std::string& path)
     writeFile(path, content);
 }
 
+// Sets a field of the header of each file of a set from first to end - 1
+// (a little-endian integer of the struct format, at offset) and takes each
+// header CRC again: the headers stay consistent with one another.
+void rewriteHeaders(const std::string& base, int first, int end, int offset, const char* format,
+                    unsigned long long value)
+{
+    for (int n = first; n < end; ++n) {
+        std::string path = base + ".00" + std::to_string(n);
+        std::string command =
+            "python3 -c \"import sys, zlib, struct; p = sys.argv[1]; "
+            "h = bytearray(open(p, 'rb').read()); "
+            "struct.pack_into('<' + sys.argv[3], h, int(sys.argv[2]), int(sys.argv[4])); "
+            "struct.pack_into('<I', h, 9, 0); "
+            "struct.pack_into('<I', h, 9, zlib.crc32(bytes(h[:104]))); "
+            "open(p, 'wb').write(h)\" " +
+            path + " " + std::to_string(offset) + " " + format + " " + std::to_string(value);
+        ASSERT_EQ(runCommand(command), 0);
+    }
+}
+
 }  // namespace
 
 TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
 {
     SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
-    // 4.5 MiB of data in files of 1 MiB: bk.000 to bk.004.
+    // 4.5 MiB of data in files of 1 MiB: bk.000 to bk.004, a disk of as
+    // many sectors.
     std::string data = scratch.file("data.bin");
     ASSERT_EQ(runCommand("head -c 4718592 /dev/urandom > " + data), 0);
+    std::string writer = "python3 " + std::string(sourceDirectory()) +
+                         "/tests/imaging/backup/backup_set.py write ";
     std::string master = scratch.file("master");
-    ASSERT_EQ(runCommand("python3 " + std::string(sourceDirectory()) +
-                         "/tests/imaging/backup/backup_set.py write " + master + " " + data +
-                         " --max 1048576 --type 0 >/dev/null"),
+    ASSERT_EQ(runCommand(writer + master + " " + data +
+                         " --max 1048576 --type 0 --sectors 9216 >/dev/null"),
               0);
 
     struct Case {
@@ -117,6 +139,32 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
           [](const std::string& b) { flipHeaderCrc(b + ".002"); },
           // The question, answered "no" by the end of input.
           "check_files_exist=yes\nno_crc=yes\n", 1, "bad header CRC. (Y/N): [N]", false },
+        // Headers rewritten consistently: every file reads well, but a
+        // restore would run out of data, or have some left.
+        { "element one sector longer than the data",
+          [](const std::string& b) { rewriteHeaders(b, 0, 5, 58, "Q", 9217); }, "", 1,
+          "The backup holds 4718592 bytes of data where its element needs 4719104.", true },
+        { "element one sector shorter than the data",
+          [](const std::string& b) { rewriteHeaders(b, 0, 5, 58, "Q", 9215); }, "", 1,
+          "The backup holds 4718592 bytes of data where its element needs 4718080.", true },
+        // The decompressed data are what the element needs.
+        { "compressed, element one sector longer than the data",
+          [&](const std::string& b) {
+              ASSERT_EQ(runCommand(writer + b + " " + data +
+                                   " --max 1048576 --type 0 --zlib 1 --sectors 9217 >/dev/null"),
+                        0);
+          },
+          "", 1, "The backup holds 4718592 bytes of data where its element needs 4719104.", true },
+        { "compressed, element as long as the data",
+          [&](const std::string& b) {
+              ASSERT_EQ(runCommand(writer + b + " " + data +
+                                   " --max 1048576 --type 0 --zlib 1 --sectors 9216 >/dev/null"),
+                        0);
+          },
+          "", 0, "End of execution.", true },
+        { "bk.000 marked last while bk.001 continues the set",
+          [](const std::string& b) { rewriteHeaders(b, 0, 1, 4, "B", 1); }, "", 1,
+          ".001\ncontinues the backup after the file marked last.", true },
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -147,11 +195,12 @@ TEST(CheckBackupRun, NoCrcLetsAUserAcceptABadHeaderCrc)
     SKIP_UNLESS_PROGRAM_FENCED();
     ScratchDirectory scratch;
     std::string data = scratch.file("data.bin");
-    ASSERT_EQ(runCommand("head -c 2500000 /dev/urandom > " + data), 0);
+    // The data of a disk of 4883 sectors.
+    ASSERT_EQ(runCommand("head -c 2500096 /dev/urandom > " + data), 0);
     std::string base = scratch.file("bk");
     ASSERT_EQ(runCommand("python3 " + std::string(sourceDirectory()) +
                          "/tests/imaging/backup/backup_set.py write " + base + " " + data +
-                         " --max 1048576 --type 0 >/dev/null"),
+                         " --max 1048576 --type 0 --sectors 4883 >/dev/null"),
               0);
     flipHeaderCrc(base + ".000");
     std::string options = scratch.file("check.opt");

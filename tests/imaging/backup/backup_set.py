@@ -14,11 +14,12 @@ usage:
       stream as stored. Prints one line per file, then "ok" or the first
       fault found.
   backup_set.py write BASE INPUT --max BYTES [--type T] [--zlib LEVEL]
-                [--cut N] [--append HEX] [--seed S]
+                [--cut N] [--append HEX] [--seed S] [--sectors N]
       Writes INPUT as a set. --cut drops the last N bytes of the data
       stream and --append adds bytes to it before the data are split, the
       headers staying consistent. --seed varies the element description so
-      that two sets differ in their headers too.
+      that two sets differ in their headers too. --sectors gives the disk's
+      sector count (offset 58), so that the element can match the data.
 """
 import struct
 import sys
@@ -144,7 +145,7 @@ def check(base, original, max_size, compressed, data_out):
     return "ok"
 
 
-def write(base, source, max_size, file_type, level, cut, append, seed):
+def write(base, source, max_size, file_type, level, cut, append, seed, sectors=None):
     with open(source, "rb") as f:
         data = f.read()
     if level is not None:
@@ -161,7 +162,8 @@ def write(base, source, max_size, file_type, level, cut, append, seed):
         "startMark": 0xAA55, "version": 2, "lastFile": 0, "dataCrc": 0, "headerCrc": 0,
         "compression": 0 if level is None else 1, "option": 0, "type": file_type,
         "support": 1, "previousDataCrc": 0, "dataOffset": 0, "dataSize": 0,
-        "diskNumber": 0x80 + seed, "disk": struct.pack("<QQQQHBBH", 15, 1023, 63, 16450560 + seed,
+        "diskNumber": 0x80 + seed, "disk": struct.pack("<QQQQHBBH", 15, 1023, 63,
+                                                       16450560 + seed if sectors is None else sectors,
                                                        512, 0, 0, 0),
         "auxiliary": 0, "partition": bytes(29), "endMark": 0xAA55,
     }
@@ -202,7 +204,8 @@ def main(argv):
         return 0
     if len(argv) >= 4 and argv[1] == "write":
         print(write(argv[2], argv[3], option("--max"), option("--type", 0), option("--zlib"),
-                    option("--cut", 0), option("--append", b"", bytes.fromhex), option("--seed", 0)))
+                    option("--cut", 0), option("--append", b"", bytes.fromhex), option("--seed", 0),
+                    option("--sectors")))
         return 0
     print(__doc__)
     return 2
