@@ -9,16 +9,7 @@ common="foundation host imaging filesystems program tui explore"
 violations=0
 
 # report FILE:LINE:TEXT REASON
-# Includes still waiting to move down are listed in check_layers.known
-# (file:include, without the line number); they are shown, not counted.
-known=scripts/check_layers.known
 report() {
-  local key
-  key=$(echo "$1" | sed -E 's/^([^:]*):[0-9]+:/\1:/')
-  if [ -f "$known" ] && grep -qxF "$key" "$known"; then
-    echo "known: $1  <- $2"
-    return
-  fi
   echo "$1  <- $2"
   violations=$((violations + 1))
 }

@@ -14,8 +14,6 @@
 #include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/SupportBlocManager.h"
-#include "linux/DeviceFamilies.h"
-#include "linux/HostDeviceCalls.h"
 
 namespace {
 
@@ -80,16 +78,6 @@ bool isConsistent(const Disque::T_PartitionList& partitions, uint64_t diskSector
 bool endsWithMark(const unsigned char* sector)
 {
     return sector[510] == 0x55 && sector[511] == 0xAA;
-}
-
-bool allDigits(const char* text)
-{
-    if (*text == '\0')
-        return false;
-    for (; *text != '\0'; ++text)
-        if (*text < '0' || *text > '9')
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -162,46 +150,6 @@ Disque::T_PartitionList Disque::readPartitionTable(bool* validMbr, bool* validTa
             tableSectors->removeAll();
     }
     return partitions;
-}
-
-void Disque::mapPartitionDevices(T_PartitionList* partitions)
-{
-    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
-    if (options != nullptr && !options->getUsePartitionDevices())
-        return;
-    if (partitions != nullptr && partitions->getSize() == 0)
-        return;
-    const char* path = diskDeviceName(diskNumber);
-    if (path == nullptr)
-        return;
-    // A disk of no known family gets no partition names.
-    char* prefix = partitionDevicePrefix(path);
-    if (prefix == nullptr)
-        return;
-    HostDeviceCalls* calls = currentHostDeviceCalls();
-    size_t prefixLength = strlen(prefix);
-
-    if (partitions != nullptr) {
-        for (size_t i = 0; i < partitions->getSize(); ++i) {
-            Partition* partition = (*partitions)[i];
-            char* name = formatAllocated("%s%u", prefix, (unsigned)partition->getNumber());
-            if (calls->pathExists(name))
-                partition->addName(name, true);
-            free(name);
-        }
-    } else {
-        char* pattern = formatAllocated("%s*", prefix);
-        StringArray matches;
-        calls->expandPattern(pattern, matches);
-        for (size_t i = 0; i < matches.getSize(); ++i) {
-            const char* match = matches[i];
-            if (match != nullptr && strlen(match) > prefixLength &&
-                strncmp(match, prefix, prefixLength) == 0 && allDigits(match + prefixLength))
-                addName(match, false);
-        }
-        free(pattern);
-    }
-    free(prefix);
 }
 
 bool Disque::readMbrSignature(uint32_t* signature)

@@ -1,12 +1,10 @@
 // Disque_Etendu.cpp -- the disk reached by sector number: transfers on its
-// descriptor, the locks of its partitions' nodes, and the close.
+// descriptor, the locks of its partitions' nodes, and the close (the
+// release of the device is in the platform layer).
 #include "imaging/supports/Disque_Etendu.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <linux/fs.h>
-#include <linux/hdreg.h>
-#include <unistd.h>
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
@@ -14,7 +12,6 @@
 #include "host/DeviceIO.h"
 #include "host/LockManager.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/HostDeviceCalls.h"
 
 static uint8_t transferModeOf(uint8_t accessMode)
 {
@@ -34,26 +31,6 @@ Disque_Etendu::Disque_Etendu(uint8_t diskNumber, uint8_t accessMode, DeviceHandl
     }
 }
 
-Disque_Etendu::~Disque_Etendu()
-{
-    releaseOrClose();
-    if (fd >= 0) {
-        HostDeviceCalls* calls = currentHostDeviceCalls();
-        fsync(fd);
-        calls->control(fd, BLKFLSBUF, nullptr);
-        if (written) {
-            // Give the device time to settle before the kernel reads the
-            // new table.
-            sleep(1);
-            calls->control(fd, BLKRRPART, nullptr);
-            written = false;
-        }
-        LockManager::releasePhysicalLock(fd);
-        ::close(fd);
-        fd = -1;
-    }
-}
-
 Disque_Etendu* Disque_Etendu::acquire(unsigned flags)
 {
     acquireConst(flags);
@@ -64,21 +41,6 @@ const Disque_Etendu* Disque_Etendu::acquireConst(unsigned flags) const
 {
     Disque::acquireConst(flags);
     return this;
-}
-
-Support_Bloc::T_GeometryList Disque_Etendu::listGeometries()
-{
-    T_GeometryList list = Disque::listGeometries();
-    struct hd_geometry reported;
-    memset(&reported, 0, sizeof(reported));
-    if (fd >= 0 && currentHostDeviceCalls()->control(fd, HDIO_GETGEO, &reported) == 0) {
-        // 254 heads, not 255 or 256, when the system gives none.
-        int sectors = reported.sectors >= 1 && reported.sectors <= 63 ? reported.sectors : 63;
-        int heads = reported.heads != 0 ? reported.heads : 254;
-        T_HeadsSectorsNumber system = { 1, sectors, heads };
-        list.add(system);
-    }
-    return list;
 }
 
 char* Disque_Etendu::getText(int kind)

@@ -1,11 +1,10 @@
 // Disquette.cpp -- the floppy drive: geometry kept in step with its
-// description, transfers, the open that reads the format again, texts.
+// description, transfers, texts (the open that reads the format again is
+// in the platform layer).
 #include "imaging/supports/Disquette.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <linux/fd.h>
-#include <unistd.h>
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
@@ -18,7 +17,6 @@
 #include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/HostDeviceCalls.h"
 
 const T_FloppyFormat floppyFormats[kFloppyFormatCount] = {
     { 512, 9, 40, 2 },    // 360 KiB, 5.25 in
@@ -115,57 +113,6 @@ bool Disquette::writeSectors(uint64_t first, uint32_t count, const void* buffer,
     if (fd < 0)
         return false;
     return diskWriteSectors(fd, first, count, sectorSize, buffer);
-}
-
-const char* Disquette::open()
-{
-    const char* refusal = Support_Bloc::open();
-    if (refusal != nullptr)
-        return refusal;
-    int descriptor = -1;
-    bool flag = false;
-    bool readOnly = false;
-    refusal = LockManager::lockDevice(floppyDeviceName(floppyNumber), &descriptor, &flag,
-                                      &readOnly);
-    if (refusal != nullptr)
-        return refusal;
-    return adoptFormat(descriptor, readOnly);
-}
-
-const char* Disquette::adoptFormat(DeviceHandle descriptor, bool readOnly)
-{
-    HostDeviceCalls* calls = currentHostDeviceCalls();
-    fsync(descriptor);
-    calls->control(descriptor, FDFLUSH, nullptr);
-    struct floppy_struct parameters;
-    memset(&parameters, 0, sizeof(parameters));
-    int format = kOtherFloppyFormat;
-    if (!readFloppyFormat(descriptor, &parameters, &format)) {
-        LockManager::unlockDeviceByFd(descriptor);
-        return messageText(msgFloppyNoFormat);
-    }
-    formatIndex = format;
-    setSectorsPerTrack(parameters.sect);
-    setHeads(parameters.head);
-    setCylinders(parameters.track);
-    setSectorSize((uint16_t)floppySectorSize(parameters));
-    fd = descriptor;
-    if (readOnly)
-        writable = false;
-    setSectorCount(cylinders * heads * sectorsPerTrack);
-    mediaDescriptor = floppyMediaDescriptors[formatIndex];
-    return nullptr;
-}
-
-void Disquette::close()
-{
-    if (fd >= 0) {
-        fsync(fd);
-        currentHostDeviceCalls()->control(fd, FDFLUSH, nullptr);
-        LockManager::unlockDeviceByFd(fd);
-        fd = -1;
-    }
-    Support_Bloc::close();
 }
 
 void Disquette::applyOptions()

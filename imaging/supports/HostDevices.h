@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/DeviceHandle.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/supports/RawFileRules.h"
 #include "imaging/supports/Support_Bloc.h"
@@ -27,7 +28,7 @@ char* optionsDevicePath();
 // filled from the first sectors of the device open on fd, of bytes bytes
 // (a non-zero multiple of 512), as for a raw file of that size. Sectors
 // that cannot be read count as blank, which gives the default.
-void geometryFromContent(int fd, uint64_t bytes, T_RawImage* image);
+void geometryFromContent(DeviceHandle fd, uint64_t bytes, T_RawImage* image);
 
 // The enumerate and findForRestore functions of kind 8.
 void enumerateDevices(Support_Bloc::T_SupportList& result, bool* selectedByOptions);

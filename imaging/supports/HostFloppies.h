@@ -4,8 +4,8 @@
 #define TARVELKIT_IMAGING_SUPPORTS_HOST_FLOPPIES_H
 
 #include <cstdint>
-#include <linux/fd.h>
 
+#include "host/DeviceHandle.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/supports/Support_Bloc.h"
 
@@ -14,14 +14,21 @@ class Disquette;
 // Registers support kind 2. Called once at start-up.
 void registerFloppyKind();
 
-// The sector size a floppy_struct describes, in bytes.
-uint32_t floppySectorSize(const struct floppy_struct& parameters);
+// The format of the disk in a floppy drive, as its driver reports it.
+struct T_FloppyParameters
+{
+    uint32_t sectorsPerTrack;
+    uint32_t heads;
+    uint32_t tracks;
+    uint32_t sectorSize;  // bytes
+    uint32_t size;        // sectors in all; 0 once the format is refused
+};
 
 // Reads the drive's format on descriptor: the format index from the drive
 // type (8 when unknown), the parameters of the inserted disk, which must
 // match that format (or lie within generic bounds for format 8) and give
 // a total of sectors x heads x tracks. False when they do not.
-bool readFloppyFormat(int descriptor, struct floppy_struct* parameters, int* formatIndex);
+bool readFloppyFormat(DeviceHandle descriptor, T_FloppyParameters* parameters, int* formatIndex);
 
 // The floppy of number n, acquired for the caller (the live one when it
 // exists), closed; null when it has no device, is being written, does not

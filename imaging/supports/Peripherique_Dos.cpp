@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <linux/fs.h>
-#include <unistd.h>
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatString.h"
@@ -19,7 +17,6 @@
 #include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
-#include "linux/HostDeviceCalls.h"
 
 namespace {
 
@@ -53,16 +50,6 @@ Peripherique_Dos::Peripherique_Dos(const char* path, DeviceHandle fd, int transf
     if (cylinder != 0)
         setCylinders((firstSector + sectorCount + cylinder - 1) / cylinder);
     identity = T_Identity::ofText(kIdentityDevice, this->path);
-}
-
-Peripherique_Dos::~Peripherique_Dos()
-{
-    if (isDeviceHandleValid(fd)) {
-        fsync(fd);
-        currentHostDeviceCalls()->control(fd, BLKFLSBUF, nullptr);
-        LockManager::unlockDeviceByFd(fd);
-    }
-    free(path);
 }
 
 void Peripherique_Dos::readBootParameters(const T_DeviceGeometry& record)

@@ -137,6 +137,21 @@ public:
 
 }  // namespace
 
+void FakeDeviceCalls::reportFloppy(const char* driveType, unsigned sectors, unsigned heads,
+                                   unsigned tracks, unsigned total, unsigned char rate)
+{
+    answers.driveTypeOk = driveType != nullptr;
+    memset(answers.driveType, 0, 16);
+    if (driveType != nullptr)
+        memcpy(answers.driveType, driveType, strlen(driveType));
+    answers.floppyParameters = {};
+    answers.floppyParameters.size = total;
+    answers.floppyParameters.sect = sectors;
+    answers.floppyParameters.head = heads;
+    answers.floppyParameters.track = tracks;
+    answers.floppyParameters.rate = rate;
+}
+
 void installFakeDiskLists()
 {
     static FakeDeviceTree tree;

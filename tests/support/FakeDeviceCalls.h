@@ -43,6 +43,10 @@ public:
     // lstat answers for path: a block device, or a symbolic link.
     void setBlockDevice(const std::string& path) { blockDevices[path] = true; }
     void setLink(const std::string& path) { blockDevices[path] = false; }
+    // What the floppy driver reports: the drive type (null: the request
+    // fails) and the inserted disk.
+    void reportFloppy(const char* driveType, unsigned sectors, unsigned heads, unsigned tracks,
+                      unsigned total, unsigned char rate = 0);
 
     int openDevice(const char* path, int flags) override;
     int control(int descriptor, unsigned long request, void* argument) override;

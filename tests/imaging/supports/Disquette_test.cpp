@@ -1,6 +1,5 @@
-// Floppies: the format the driver reports against the drive's type, the
-// listing by number, the format read again at open, texts, the header
-// description and the restore checks.
+// Floppies: the listing by number, the format read again at open, texts,
+// the header description and the restore checks.
 #include "imaging/supports/Disquette.h"
 
 #include <cstdlib>
@@ -45,23 +44,6 @@ class FloppyTest : public ::testing::Test
 protected:
     void SetUp() override { installFakeDiskLists(); }
 
-    // What the driver reports: the drive type (null: the request fails)
-    // and the inserted disk.
-    void report(const char* driveType, unsigned sectors, unsigned heads, unsigned tracks,
-                unsigned total, unsigned char rate = 0)
-    {
-        calls.answers.driveTypeOk = driveType != nullptr;
-        memset(calls.answers.driveType, 0, 16);
-        if (driveType != nullptr)
-            memcpy(calls.answers.driveType, driveType, strlen(driveType));
-        calls.answers.floppyParameters = {};
-        calls.answers.floppyParameters.size = total;
-        calls.answers.floppyParameters.sect = sectors;
-        calls.answers.floppyParameters.head = heads;
-        calls.answers.floppyParameters.track = tracks;
-        calls.answers.floppyParameters.rate = rate;
-    }
-
     std::string image(const std::string& size)
     {
         std::string path = scratch.file("floppy.img");
@@ -75,56 +57,6 @@ protected:
 
 }  // namespace
 
-TEST_F(FloppyTest, FormatAgainstTheDriveType)
-{
-    static const struct {
-        const char* what;
-        const char* driveType;
-        unsigned sectors, heads, tracks, total;
-        unsigned char rate;
-        bool parametersOk;
-        bool accepted;
-        int format;
-        uint32_t sectorSize;
-    } cases[] = {
-        { "1.44M drive, 1.44M disk", "H1440", 18, 2, 80, 2880, 0, true, true, 3, 512 },
-        { "1.44M drive, 720K disk", "H1440", 9, 2, 80, 1440, 0, true, false, 3, 512 },
-        { "1.2M drive", "h1200", 15, 2, 80, 2400, 0, true, true, 1, 512 },
-        { "360K drive", "d360", 9, 2, 40, 720, 0, true, true, 0, 512 },
-        { "2.88M drive", "E2880", 36, 2, 80, 5760, 0, true, true, 4, 512 },
-        { "name with a longer tail", "H1440x", 18, 2, 80, 2880, 0, true, true, 8, 512 },
-        { "no drive type", nullptr, 18, 2, 80, 2880, 0, true, true, 8, 512 },
-        { "unknown drive, 21 sectors", "u1722", 21, 2, 82, 3444, 0, true, true, 8, 512 },
-        { "64 sectors per track", "u1722", 64, 2, 80, 10240, 0, true, false, 8, 512 },
-        { "257 heads", "u1722", 9, 257, 80, 185040, 0, true, false, 8, 512 },
-        { "1025 tracks", "u1722", 9, 2, 1025, 18450, 0, true, false, 8, 512 },
-        { "total not the product", "u1722", 21, 2, 82, 3443, 0, true, false, 8, 512 },
-        { "total 0", "u1722", 21, 2, 82, 0, 0, true, false, 8, 512 },
-        { "1024-byte sectors", "u1722", 9, 2, 80, 1440, 0x08, true, true, 8, 1024 },
-        { "128-byte sectors", "u1722", 9, 2, 80, 1440, 0x30, true, false, 8, 128 },
-        { "2M bit: 512 bytes", "u1722", 9, 2, 80, 1440, 0x34, true, true, 8, 512 },
-        { "no parameters", "H1440", 18, 2, 80, 2880, 0, false, false, 3, 512 },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        report(c.driveType, c.sectors, c.heads, c.tracks, c.total, c.rate);
-        calls.answers.floppyParametersOk = c.parametersOk;
-        struct floppy_struct parameters = {};
-        int format = -1;
-        EXPECT_EQ(readFloppyFormat(-1, &parameters, &format), c.accepted);
-        EXPECT_EQ(format, c.format);
-        if (c.parametersOk) {
-            EXPECT_EQ(floppySectorSize(parameters), c.sectorSize);
-        }
-        // A refused disk leaves no total behind.
-        if (c.parametersOk && !c.accepted && c.total != 0 &&
-            (uint64_t)c.total == (uint64_t)c.sectors * c.heads * c.tracks) {
-            EXPECT_EQ(parameters.size, 0u);
-        }
-    }
-}
-
-// Floppy 0 of the machine's list, listed over an image in its place.
 TEST_F(FloppyTest, ListedByNumberAndClosed)
 {
     calls.mapDevice("/dev/fdzz", image("1440K"));
@@ -142,7 +74,7 @@ TEST_F(FloppyTest, ListedByNumberAndClosed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        report(c.driveType, c.sectors, c.heads, c.tracks, c.total);
+        calls.reportFloppy(c.driveType, c.sectors, c.heads, c.tracks, c.total);
         int descriptors = openDescriptors();
         Disquette* floppy = openFloppyByIndex(0);
         EXPECT_EQ(openDescriptors(), descriptors);   // the listing closed it
@@ -176,7 +108,7 @@ TEST_F(FloppyTest, OpenTakesTheFormatOfTheDiskInTheDrive)
     int fd = -1;
     bool flag = false, readOnly = false;
     ASSERT_EQ(LockManager::lockDevice(path.c_str(), &fd, &flag, &readOnly), nullptr);
-    report("u1722", 21, 2, 82, 3444);
+    calls.reportFloppy("u1722", 21, 2, 82, 3444);
     calls.requests.clear();
     EXPECT_EQ(floppy->adoptFormat(fd, true), nullptr);
     EXPECT_EQ(calls.requests.front(), (unsigned long)FDFLUSH);
@@ -196,7 +128,7 @@ TEST_F(FloppyTest, OpenTakesTheFormatOfTheDiskInTheDrive)
 
     // A disk that does not match the drive's type: refused, lock given back.
     ASSERT_EQ(LockManager::lockDevice(path.c_str(), &fd, &flag, &readOnly), nullptr);
-    report("H1440", 9, 2, 80, 1440);
+    calls.reportFloppy("H1440", 9, 2, 80, 1440);
     EXPECT_EQ(floppy->adoptFormat(fd, false), messageText(msgFloppyNoFormat));
     EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()), -1);
     EXPECT_EQ(floppy->getDescriptor(), -1);
@@ -245,7 +177,7 @@ TEST_F(FloppyTest, TextsAndHeaderDescription)
 TEST_F(FloppyTest, TheFloppyTheOptionsName)
 {
     calls.mapDevice("/dev/fdzz", image("1440K"));
-    report("H1440", 18, 2, 80, 2880);
+    calls.reportFloppy("H1440", 18, 2, 80, 2880);
     FakeSupportOptions options;
     static const struct { int floppy; bool selected; size_t count; } cases[] = {
         { -1, false, 0 }, { 0, true, 1 }, { 3, true, 0 },

@@ -1,0 +1,64 @@
+// DisquetteLinux.cpp -- the Linux side of the floppy drive: the open that
+// locks the device and reads the format again, the flushes on close.
+#include "imaging/supports/Disquette.h"
+
+#include <cstring>
+#include <linux/fd.h>
+#include <unistd.h>
+
+#include "host/DiskLists.h"
+#include "host/LockManager.h"
+#include "imaging/supports/HostFloppies.h"
+#include "imaging/supports/SupportMessages.h"
+#include "linux/HostDeviceCalls.h"
+
+const char* Disquette::open()
+{
+    const char* refusal = Support_Bloc::open();
+    if (refusal != nullptr)
+        return refusal;
+    int descriptor = -1;
+    bool flag = false;
+    bool readOnly = false;
+    refusal = LockManager::lockDevice(floppyDeviceName(floppyNumber), &descriptor, &flag,
+                                      &readOnly);
+    if (refusal != nullptr)
+        return refusal;
+    return adoptFormat(descriptor, readOnly);
+}
+
+const char* Disquette::adoptFormat(DeviceHandle descriptor, bool readOnly)
+{
+    HostDeviceCalls* calls = currentHostDeviceCalls();
+    fsync(descriptor);
+    calls->control(descriptor, FDFLUSH, nullptr);
+    T_FloppyParameters parameters;
+    memset(&parameters, 0, sizeof(parameters));
+    int format = kOtherFloppyFormat;
+    if (!readFloppyFormat(descriptor, &parameters, &format)) {
+        LockManager::unlockDeviceByFd(descriptor);
+        return messageText(msgFloppyNoFormat);
+    }
+    formatIndex = format;
+    setSectorsPerTrack(parameters.sectorsPerTrack);
+    setHeads(parameters.heads);
+    setCylinders(parameters.tracks);
+    setSectorSize((uint16_t)parameters.sectorSize);
+    fd = descriptor;
+    if (readOnly)
+        writable = false;
+    setSectorCount(cylinders * heads * sectorsPerTrack);
+    mediaDescriptor = floppyMediaDescriptors[formatIndex];
+    return nullptr;
+}
+
+void Disquette::close()
+{
+    if (fd >= 0) {
+        fsync(fd);
+        currentHostDeviceCalls()->control(fd, FDFLUSH, nullptr);
+        LockManager::unlockDeviceByFd(fd);
+        fd = -1;
+    }
+    Support_Bloc::close();
+}
