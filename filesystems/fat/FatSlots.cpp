@@ -112,9 +112,14 @@ bool isValidLongName(const char* name)
 {
     if (name == nullptr || isReservedDeviceName(name))
         return false;
-    if (isValidShortName(name, true))
-        return strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
     size_t length = strlen(name);
+    // A trailing '.' would vanish from the stored 8.3 name ("DOT." is kept
+    // as "DOT"), so the name could never be found again; "." and ".."
+    // belong to the directory itself.
+    if (length > 0 && name[length - 1] == '.')
+        return false;
+    if (isValidShortName(name, true))
+        return true;
     if (length == 0 || length > kFatMaxNameUnits || name[0] == ' ' || name[length - 1] == ' ' ||
         name[length - 1] == '.')
         return false;

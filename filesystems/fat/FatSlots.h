@@ -78,7 +78,7 @@ void buildFatLongSlot(unsigned char* slot, const uint16_t* units, size_t unitCou
 // A long name as the driver accepts it: a valid 8.3 name (lower case
 // allowed) that is no device name, or 1-255 characters that do not start
 // with a blank nor end with a blank or '.', all long-name characters, no
-// device name.
+// device name. No name may end with '.', 8.3 ones included.
 bool isValidLongName(const char* name);
 // 1-255 units, same ends, surrogates paired, units below 256 long-name
 // characters.
