@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "filesystems/fat/FatBootSector.h"
+
 // True when mkfs.fat, fsck.fat and mtools are all installed.
 bool haveFatTools();
 
@@ -30,5 +32,9 @@ std::string fatFileBytes(const std::string& image, const std::string& name);
 
 // fsck.fat -n over the image: its exit status and output.
 int fsckFat(const std::string& image, std::string* output = nullptr);
+
+// A FAT16 layout for a memory support of 100 sectors: one reserved
+// sector, two FATs of 20 sectors, 5000 clusters of one sector.
+T_FatLayout memoryFat16Layout();
 
 #endif

@@ -10,6 +10,7 @@
 
 #include "filesystems/fat/FatCodes.h"
 #include "filesystems/fat/FatTable.h"
+#include "support/FatImages.h"
 #include "support/MemorySupport.h"
 
 namespace {
@@ -22,16 +23,7 @@ protected:
     {
         support = new MemorySupport(100, 512);
         ASSERT_EQ(support->ensureOpen(), nullptr);
-        T_FatLayout l = {};
-        l.bytesPerSector = 512;
-        l.sectorsPerCluster = 1;
-        l.reservedSectors = 1;
-        l.numberOfFats = 2;
-        l.sectorsPerFat = 20;
-        l.clusterCount = 5000;
-        l.clusterSize = 512;
-        l.activeFatCount = 2;
-        table.init(support, l, kFat16, false);
+        table.init(support, memoryFat16Layout(), kFat16, false);
     }
     void TearDown() override
     {

@@ -120,17 +120,9 @@ TEST(FatClusterMap, BadClustersBecomeFree)
 {
     MemorySupport* support = new MemorySupport(100, 512);
     ASSERT_EQ(support->ensureOpen(), nullptr);
-    T_FatLayout l = {};
-    l.bytesPerSector = 512;
-    l.sectorsPerCluster = 1;
-    l.reservedSectors = 1;
-    l.numberOfFats = 2;
-    l.sectorsPerFat = 20;
-    l.clusterCount = 5000;
-    l.activeFatCount = 2;
     {
         FatTable table;
-        table.init(support, l, kFat16, false);
+        table.init(support, memoryFat16Layout(), kFat16, false);
         ASSERT_EQ(table.set(7, 0xFFF7), 0);
         ASSERT_EQ(table.set(4500, 0xFFF7), 0);
         ASSERT_EQ(table.set(8, 0xFFFF), 0);

@@ -223,26 +223,6 @@ TEST(FatTable, Fat32WithOneActiveFatReadsOnlyThatOne)
     EXPECT_EQ(readBytes(volume.path, volume.fatOffset(0) + 4 * 21, 4), std::string(4, '\0'));
 }
 
-// A memory volume: FAT16 layout by hand, two FATs of 20 sectors.
-namespace {
-
-T_FatLayout smallLayout()
-{
-    T_FatLayout l = {};
-    l.bytesPerSector = 512;
-    l.sectorsPerCluster = 1;
-    l.reservedSectors = 1;
-    l.numberOfFats = 2;
-    l.sectorsPerFat = 20;
-    l.clusterCount = 5000;
-    l.clusterSize = 512;
-    l.activeFatCount = 2;
-    l.activeFatIndex = 0;
-    return l;
-}
-
-}  // namespace
-
 TEST(FatTable, ASectorLostInOneCopyComesFromTheOther)
 {
     MemorySupport* support = new MemorySupport(100, 512);
@@ -252,7 +232,7 @@ TEST(FatTable, ASectorLostInOneCopyComesFromTheOther)
     support->failRead(1 + 16);        // ... and FAT 0 too
     {
         FatTable table;
-        table.init(support, smallLayout(), kFat16, false);
+        table.init(support, memoryFat16Layout(), kFat16, false);
         int code = 0;
         EXPECT_EQ(table.get(2, &code), 0u);
         EXPECT_EQ(code, 0);
@@ -271,7 +251,7 @@ TEST(FatTable, AWriteThatReachesNoCopyIsReported)
     support->failWrite(1 + 2);
     {
         FatTable table;
-        table.init(support, smallLayout(), kFat16, false);
+        table.init(support, memoryFat16Layout(), kFat16, false);
         EXPECT_EQ(table.set(2, 0xFFFF), 0);
         EXPECT_EQ(table.writeBack(), 0);   // sector 0 of the window reached both
         EXPECT_EQ(table.set(2, 3), 0);
@@ -283,7 +263,7 @@ TEST(FatTable, AWriteThatReachesNoCopyIsReported)
     }
     {
         FatTable readOnly;
-        readOnly.init(support, smallLayout(), kFat16, true);
+        readOnly.init(support, memoryFat16Layout(), kFat16, true);
         EXPECT_EQ(readOnly.set(5, 6), 0);
         EXPECT_EQ(readOnly.writeBack(), kFatReadOnlyDriver);
     }
