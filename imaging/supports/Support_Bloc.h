@@ -258,6 +258,8 @@ public:
     uint32_t getChsAccess() const { return chsAccess; }
     uint8_t getMediaDescriptor() const { return mediaDescriptor; }
     uint8_t getBiosDriveNumber() const { return biosDriveNumber; }
+    // The media byte a filesystem's boot sector gives, learnt at mount.
+    void setMediaDescriptor(uint8_t value) { mediaDescriptor = value; }
 
 protected:
     // Frees the cached label and forgets that it was looked up.

@@ -49,7 +49,7 @@ bool fat12(const uint8_t* b, uint64_t n, uint64_t, uint16_t* bps, uint32_t* spt,
 bool fat16(const uint8_t* b, uint64_t n, uint64_t, uint16_t* bps, uint32_t* spt, uint32_t* h,
            uint8_t* m, uint8_t* d, uint32_t* hid, uint8_t* t)
 {
-    return readBpb(b, n, "FAT16   ", 54, 36, 0x06, bps, spt, h, m, d, hid, t);
+    return readBpb(b, n, "FAT16   ", 54, 36, 0x0E, bps, spt, h, m, d, hid, t);
 }
 
 bool fat32(const uint8_t* b, uint64_t n, uint64_t, uint16_t* bps, uint32_t* spt, uint32_t* h,

@@ -167,8 +167,8 @@ TEST(RawImage, DiskOrDriveAndGeometryFromTheFirstBytes)
         { "100 MiB with the mark", 104857600, 1, true, 63, 256, 0xF8, 0x80, 0, 0, 13 },
         { "no mark, no boot sector", 1048576, 0, false, 63, 256, 0, 0, 0, 0, 1 },
         { "a floppy size without the mark", 1474560, 0, false, 63, 256, 0, 0, 0, 0, 1 },
-        { "FAT16 boot sector", 67108864, 2, false, 32, 64, 0xF8, 0x80, 0x06, 2048, 65 },
-        { "FAT16 boot sector of a floppy size", 1474560, 2, false, 32, 64, 0xF8, 0x80, 0x06, 2048, 3 },
+        { "FAT16 boot sector", 67108864, 2, false, 32, 64, 0xF8, 0x80, 0x0E, 2048, 65 },
+        { "FAT16 boot sector of a floppy size", 1474560, 2, false, 32, 64, 0xF8, 0x80, 0x0E, 2048, 3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
