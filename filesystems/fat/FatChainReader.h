@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "filesystems/driver/BitMap.h"
+#include "foundation/BitMap.h"
 #include "foundation/BasicArray.h"
 
 class FatTable;

@@ -6,7 +6,7 @@
 #include "filesystems/fat/FatCodes.h"
 #include "imaging/streams/LittleEndian.h"
 #include "imaging/supports/Support_Bloc.h"
-#include "linux/TransferLimits.h"
+#include "host/TransferLimits.h"
 
 FatTable::FatTable()
     : windowFirstEntry(1), windowLastEntry(0), windowFirstSector(0), windowSectorCount(0),

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "filesystems/driver/AlignedBuffer.h"
+#include "foundation/AlignedBuffer.h"
 #include "filesystems/fat/FatBootSector.h"
 
 class Support_Bloc;
