@@ -4,6 +4,7 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "filesystems/fat/FatRegistration.h"
 #include "host/StandardDriver.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/supports/HostDevices.h"
@@ -25,8 +26,10 @@ void registerSupportKinds()
 void registerFilesystemDrivers()
 {
     registerStandardDriver();
-    // The FAT12, FAT16, FAT32 (1-3), NTFS (4) and ext2 (5) drivers belong
-    // to the filesystems subsystem, which this build does not have.
+    registerFat12Driver();
+    registerFat16Driver();
+    registerFat32Driver();
+    // The NTFS (4) and ext2 (5) drivers are not part of this build.
 }
 
 void registerStreamCreators()
