@@ -30,9 +30,11 @@ TEST(NtfsFixups, ProtectAndRestoreEveryBlock)
             EXPECT_EQ(original[(i + 1) * 512 - 1], array[2 * i + 1]);
         }
         ASSERT_TRUE(applyFixups(record.data(), 0x1234, array, blocks));
-        for (size_t i = 0; i < record.size(); ++i)
-            if (i < 50 || i >= 50 + 2 * blocks)
+        for (size_t i = 0; i < record.size(); ++i) {
+            if (i < 50 || i >= 50 + 2 * blocks) {
                 ASSERT_EQ(original[i], record[i]) << i;
+            }
+        }
     }
 }
 

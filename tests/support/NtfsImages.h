@@ -1,0 +1,29 @@
+// NtfsImages.h -- NTFS image files made by mkntfs and filled and judged by
+// the ntfs-3g tools (ntfscp, ntfscat, ntfsls, ntfsinfo, ntfsfix).
+#ifndef TARVELKIT_TESTS_SUPPORT_NTFS_IMAGES_H
+#define TARVELKIT_TESTS_SUPPORT_NTFS_IMAGES_H
+
+#include <cstdint>
+#include <string>
+
+// True when mkntfs and the ntfs-3g tools are installed.
+bool haveNtfsTools();
+
+// Formats a new sparse image of bytes with mkntfs -F -f -Q; the volume
+// leaves the image's last sector for the boot-sector copy, as mkntfs does.
+bool makeNtfsImage(const std::string& path, uint64_t bytes, unsigned sectorSize,
+                   unsigned clusterSize, const char* label = "TestVol");
+
+// Copies a host file into the image's root directory as name (ntfscp).
+bool copyIntoNtfs(const std::string& image, const std::string& source, const std::string& name);
+
+// The MFT record of a name in the root directory (ntfsls -i), or
+// UINT64_MAX.
+uint64_t ntfsRecordOf(const std::string& image, const std::string& name);
+
+// What ntfscat prints for the arguments (for example "-i 4"); succeeded
+// tells whether it exited with 0.
+std::string ntfsCat(const std::string& image, const std::string& arguments,
+                    bool* succeeded = nullptr);
+
+#endif
