@@ -6,6 +6,8 @@ packages=(
   g++ cmake make ccache libgtest-dev zlib1g-dev libncurses-dev libgpm-dev python3
   # test tools: real partition tables and filesystems judged by their own tools
   fdisk gdisk dosfstools mtools e2fsprogs ntfs-3g python3-pexpect tmux
+  # packed test images
+  xz-utils
   # the fence around the tests' runs of the program and its check:
   # unshare, partx and losetup, strace
   util-linux mount strace
