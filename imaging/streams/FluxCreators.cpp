@@ -11,6 +11,7 @@ FluxCreators::T_Filesystem FluxCreators::fat16 = nullptr;
 FluxCreators::T_Filesystem FluxCreators::fat32 = nullptr;
 FluxCreators::T_Filesystem FluxCreators::ext2 = nullptr;
 FluxCreators::T_Ntfs FluxCreators::ntfs = nullptr;
+FluxCreators::T_SuperBlockRestored FluxCreators::superBlockRestored = nullptr;
 
 Flux_Bloc* newFluxBlocComplet(Support_Bloc* support, bool reading, bool sameDescription,
                               uint64_t savedSectorCount)

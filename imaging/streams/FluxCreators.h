@@ -39,6 +39,11 @@ public:
     typedef Flux_Bloc* (*T_Ntfs)(Support_Bloc* support, bool reading, bool sameDescription,
                                  uint64_t maximumSize);
 
+    // After a restore of the ext2 superblock area (type 10): marks the
+    // restored volume as modified through its filesystem driver, which
+    // this layer cannot name. Null until the ext2 driver registers.
+    typedef void (*T_SuperBlockRestored)(Support_Bloc* support);
+
     FluxCreators() = delete;
 
     static T_WholeSupport wholeSupport;
@@ -49,6 +54,7 @@ public:
     static T_Filesystem fat32;
     static T_Filesystem ext2;
     static T_Ntfs ntfs;
+    static T_SuperBlockRestored superBlockRestored;
 };
 
 // The requests: null when the kind's slot is empty, else what its creator

@@ -192,7 +192,16 @@ char* Flux_Premiers_Secteurs::endWrite()
         return duplicateString(messageText(msgFluxSectorsNotAsExpected));
     if (!sameDescription)
         sectorsDone = count;
-    return Flux_Bloc::endWrite();
+    char* error = Flux_Bloc::endWrite();
+    if (error != nullptr)
+        return error;
+    // A restored ext2 superblock no longer matches the rest of the volume
+    // until a check has run: its driver marks it modified. Exploring a
+    // backup (a sector map) writes nothing.
+    if (filesystemType == EnTete::kTypeSuperBlock && sectorMap == nullptr &&
+        FluxCreators::superBlockRestored != nullptr)
+        FluxCreators::superBlockRestored(support);
+    return nullptr;
 }
 
 uint64_t Flux_Premiers_Secteurs::getMemoryNeeded()
