@@ -88,6 +88,8 @@ std::vector<Ext2DumpGroup> dumpe2fsGroups(const std::string& path)
         readRange(line, "Block bitmap at ", &g.blockBitmap, &unused);
         readRange(line, "Inode bitmap at ", &g.inodeBitmap, &unused);
         readRange(line, "Inode table at ", &g.inodeTable, &unused);
+        if (line.find("  Free blocks: ") == 0 && line.size() > 15)
+            readRange(line, "  Free blocks: ", &g.firstFreeBlock, &unused);
         if (line.find(" free blocks, ") != std::string::npos) {
             std::istringstream counts(line);
             std::string word;

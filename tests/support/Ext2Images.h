@@ -34,6 +34,7 @@ struct Ext2DumpGroup
     uint64_t blockBitmap = 0, inodeBitmap = 0, inodeTable = 0;
     uint64_t freeBlocks = 0, freeInodes = 0, directories = 0, unusedInodes = 0;
     bool inodeUninit = false, blockUninit = false;
+    uint64_t firstFreeBlock = 0;   // 0: none
 };
 std::vector<Ext2DumpGroup> dumpe2fsGroups(const std::string& path);
 
