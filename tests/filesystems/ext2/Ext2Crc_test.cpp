@@ -15,7 +15,7 @@ TEST(Ext2Crc, Crc16FollowsArcAndModbus)
     EXPECT_EQ(0x4B37, crc16Update(0xFFFF, "123456789", 9));   // CRC-16/MODBUS
 }
 
-TEST(Ext2Crc, UpdatesChainAcrossPieces)
+TEST(Ext2Crc, UpdatesChainOverSplitInput)
 {
     uint32_t whole = crc32cUpdate(7, "abcdef", 6);
     EXPECT_EQ(whole, crc32cUpdate(crc32cUpdate(7, "abc", 3), "def", 3));
