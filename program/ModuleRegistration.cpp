@@ -13,6 +13,7 @@
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SimulFileList.h"
 #include "program/DataActions.h"
+#include "program/RegistryActions.h"
 
 void registerSupportKinds()
 {
@@ -44,6 +45,7 @@ void registerStreamCreators()
 void registerActions()
 {
     registerDataActions();
+    registerRegistryActions();
     // The exploration actions (12, 13) need the exploration subsystem,
     // which this build does not have: without a function they stop as not
     // available.

@@ -57,7 +57,7 @@ std::vector<std::string> ScriptedUserInterface::textsOf(const std::string& opera
 
 void ScriptedUserInterface::record(const char* operation, const char* title, const char* text)
 {
-    recorded.push_back(Call{operation, textOf(title), textOf(text)});
+    recorded.push_back(Call{operation, textOf(title), textOf(text), {}});
     if (echoDescriptor < 0)
         return;
     std::string line = std::string("[ui] ") + operation;
@@ -133,6 +133,8 @@ void ScriptedUserInterface::openListChoice(const char* title, const char* text, 
                                            bool cancelAllowed, bool backAllowed, const char* helpText)
 {
     record("openListChoice", title, text);
+    for (size_t i = 0; i < lines.getSize(); ++i)
+        recorded.back().lines.push_back(lines[i]);
     listCancelAllowed = cancelAllowed;
     pushHelpContext(helpText);
 }
@@ -153,10 +155,16 @@ void ScriptedUserInterface::closeListChoice()
 void ScriptedUserInterface::openDescribedChoice(const char* title, const char* text,
                                                 const BasicArray<unsigned int, unsigned int const>&,
                                                 const StringArray&,
-                                                const BasicArray<StringArray*, StringArray* const>&,
+                                                const BasicArray<StringArray*, StringArray* const>& rows,
                                                 bool backAllowed, const char* helpText)
 {
     record("openDescribedChoice", title, text);
+    for (size_t i = 0; i < rows.getSize(); ++i) {
+        std::string row;
+        for (size_t j = 0; j < rows[i]->getSize(); ++j)
+            row += (j > 0 ? " | " : "") + std::string((*rows[i])[j]);
+        recorded.back().lines.push_back(row);
+    }
     describedOpen = true;
     pushHelpContext(helpText);
 }

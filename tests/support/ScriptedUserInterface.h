@@ -19,6 +19,9 @@ public:
         std::string operation;
         std::string title;
         std::string text;
+        // The rows of a list or described choice; a described row's cells
+        // are joined by " | ".
+        std::vector<std::string> lines;
     };
 
     // Answers of the choices: an index, or one of these.
