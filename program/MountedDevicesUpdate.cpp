@@ -159,8 +159,8 @@ bool confirmChange(const char* name, const uint8_t* old, const PartitionIdentifi
     return yes;
 }
 
-// Opens the SYSTEM hive below a Windows directory that the options give
-// or the user chooses, asking again while it cannot be opened.
+}  // namespace
+
 HiveFile* openSystemHive(IO_Driver* driver, char* directory, IO_File** file)
 {
     UserInterface* ui = currentUserInterface;
@@ -193,8 +193,6 @@ HiveFile* openSystemHive(IO_Driver* driver, char* directory, IO_File** file)
         free(message);
     }
 }
-
-}  // namespace
 
 bool updateDriveLetter(HiveFile* hive, const PartitionIdentification& id, bool letterGiven,
                        char letter, bool confirm)

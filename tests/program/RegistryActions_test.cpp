@@ -260,6 +260,32 @@ TEST_F(RegistryTest, FailedWriteStopsWithTheDriverError)
     EXPECT_EQ(result.out.find("went on"), std::string::npos);
 }
 
+// A directory without the hive: the error, then the directory asked again
+// in the dialog, which closes once the hive is open.
+TEST_F(RegistryTest, WrongWindowsDirectoryIsAskedAgain)
+{
+    ASSERT_TRUE(buildHive(systemHive(), path()));
+    MemoryDriver* volume = new MemoryDriver(1);
+    volume->addFile("/Windows/System32/config/SYSTEM", readFileBytes(path()));
+    volume->addDirectory("/Other");
+    ui.queueText("/Windows");
+    IO_File* opened = nullptr;
+    HiveFile* found = openSystemHive(volume, strdup("/Other"), &opened);
+    ASSERT_NE(found, nullptr);
+    std::vector<std::string> errors = ui.textsOf("openErrorMessage");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Registry file\n/Other/System32/config/SYSTEM\nhas not been found "
+                              "or is not correct:\n",
+                              0),
+              0u)
+        << errors[0];
+    EXPECT_EQ(ui.count("openDirectoryChoice"), 1u);
+    EXPECT_EQ(ui.count("closeDirectoryChoice"), 1u);
+    delete found;
+    volume->closeFile(&opened);
+    volume->release();
+}
+
 TEST_F(RegistryTest, FilesThatAreNotHivesGiveTheRegistryFileMessage)
 {
     FILE* text = fopen(scratch.file("text").c_str(), "w");
