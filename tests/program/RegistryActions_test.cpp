@@ -1,6 +1,7 @@
 // The registry actions over a hive on a host directory: drive-letter values
 // listed, chosen and rewritten; boot entries found in their device
 // elements, named, listed and rewritten; the stops of both, in a child.
+// Then the whole program, the hive on a FAT image read by mtools.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/UserInterface.h"
@@ -20,9 +22,13 @@
 #include "program/PartitionIdentification.h"
 #include "program/RegistryFiles.h"
 #include "support/ChildProcess.h"
+#include "support/DiskImages.h"
+#include "support/FatImages.h"
 #include "support/HiveImages.h"
+#include "support/HostTablesGuard.h"
 #include "support/HostDirectoryDriver.h"
 #include "support/MemoryDriver.h"
+#include "support/ProgramRunner.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 
@@ -614,4 +620,141 @@ TEST_F(RegistryTest, StoreStops)
     EXPECT_NE(result.out.find("file does not look like a registry file"), std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("went on"), std::string::npos);
+}
+
+// ---- Through the program, the hive on a FAT image.
+
+namespace {
+
+// A disk image of 8 MiB whose MBR has the given signature and one
+// partition at sector 2048.
+std::string makeMbrDisk(const ScratchDirectory& scratch, const char* labelId)
+{
+    std::string disk = scratch.file("disk.img");
+    if (!makeSparseImage(disk, 16384))
+        return "";
+    bool made = false;
+    runTool("printf 'label: dos\\nlabel-id: " + std::string(labelId)
+                + "\\nstart=2048, type=7\\n' | " + findTool("sfdisk") + " -q " + disk,
+            &made);
+    return made ? disk : "";
+}
+
+// A FAT16 image holding the hive at path (an mtools path).
+std::string makeFatWithHive(const ScratchDirectory& scratch, const std::string& description,
+                            const std::string& directories, const std::string& path)
+{
+    std::string image = scratch.file("windows.img");
+    std::string hive = scratch.file("hive.in");
+    if (!makeFatImage(image, 16, 16384) || !buildHive(description, hive))
+        return "";
+    bool made = true;
+    if (!directories.empty())
+        mtoolsRun("mmd", image, directories, &made);
+    if (made)
+        mtoolsRun("mcopy", image, hive + " " + path, &made);
+    return made ? image : "";
+}
+
+// The hive back out of the image, for the oracle.
+std::string hiveOutOf(const ScratchDirectory& scratch, const std::string& image,
+                      const std::string& path)
+{
+    std::string out = scratch.file("hive.out");
+    unlink(out.c_str());
+    bool copied = false;
+    mtoolsRun("mcopy", image, path + " " + out, &copied);
+    return copied ? out : "";
+}
+
+}  // namespace
+
+// An MBR disk and the SYSTEM hive of systemHive() on a FAT image; runs
+// action 6 for a letter of its first partition.
+class RegistryRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_PROGRAM_FENCED();
+        if (!haveFatTools() || findTool("sfdisk").empty())
+            GTEST_SKIP() << "mkfs.fat, mtools or sfdisk missing";
+        disk = makeMbrDisk(scratch, "0xcafef00d");
+        ASSERT_FALSE(disk.empty());
+        image = makeFatWithHive(scratch, systemHive(),
+                                "::/Windows ::/Windows/System32 ::/Windows/System32/config",
+                                kHivePath);
+        ASSERT_FALSE(image.empty());
+    }
+
+    ProgramRun runForLetter(char letter)
+    {
+        std::string options = scratch.file("reg.opt");
+        writeTextFile(options, "windows_raw_file=" + image + "\nwindows_dir=/Windows\nraw_file="
+                                  + disk + "\nmain_part=1\npart_letter=" + letter + "\nquit=yes\n");
+        return runBatch({ "-u", "-f", options });
+    }
+
+    static constexpr const char* kHivePath = "::/Windows/System32/config/SYSTEM";
+    ScratchDirectory scratch;
+    std::string disk;
+    std::string image;
+};
+
+TEST_F(RegistryRun, DriveLetterRewrittenInTheHiveOfAFatImage)
+{
+    ProgramRun run = runForLetter('C');
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    std::string hive = hiveOutOf(scratch, image, kHivePath);
+    ASSERT_FALSE(hive.empty());
+    // Signature, then the partition's byte offset: 2048 sectors.
+    EXPECT_EQ(oracleValue(hive, kMountedDevices, "\\DosDevices\\C:"), "0df0feca" "0000100000000000");
+    EXPECT_EQ(oracleValue(hive, kMountedDevices, "\\DosDevices\\E:"), "efbeadde" "00a0f00000000000");
+    std::string fsck;
+    EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
+}
+
+// A letter the hive has only for the other partition style stops the run
+// and leaves the image as it was.
+TEST_F(RegistryRun, LetterOfAnotherStyleStopsWithTheImageUnchanged)
+{
+    std::string before = readFileBytes(image);
+    ProgramRun run = runForLetter('D');
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Registry value for given drive letter has not been found"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(readFileBytes(image) == before);
+}
+
+TEST(BootEntryRun, EntryRewrittenInTheStoreOfAFatImage)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveFatTools() || findTool("sfdisk").empty())
+        GTEST_SKIP() << "mkfs.fat, mtools or sfdisk missing";
+    ScratchDirectory scratch;
+    std::string disk = makeMbrDisk(scratch, "0x55667788");
+    ASSERT_FALSE(disk.empty());
+    PartitionIdentification old = mbrIdentification(0x11223344, 0x100000);
+    std::string store = bcdHive(
+        bootObject("{a}", element("21000001", elementData(6, old)) + ","
+                              + hiveKey("12000004", "", hiveTextValue("Element", "Windows 7")),
+                   0x10200003)
+        + "," + bootObject("{b}", element("21000001", elementData(6, old)), 0x10200003));
+    std::string image = makeFatWithHive(scratch, store, "::/Boot", "::/Boot/BCD");
+    ASSERT_FALSE(image.empty());
+    std::string options = scratch.file("bcd.opt");
+    writeTextFile(options, "boot_raw_file=" + image + "\nboot_BCD_file=/Boot/BCD\n"
+                          "boot_entry=Windows 7\nraw_file=" + disk + "\nmain_part=1\nquit=yes\n");
+    ProgramRun run = runBatch({ "-w", "-f", options });
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    std::string hive = hiveOutOf(scratch, image, "::/Boot/BCD");
+    ASSERT_FALSE(hive.empty());
+    EXPECT_EQ(oracleValue(hive, "Objects\\{a}\\Elements\\21000001", "Element"),
+              elementData(6, mbrIdentification(0x55667788, 0x100000)));
+    EXPECT_EQ(oracleValue(hive, "Objects\\{b}\\Elements\\21000001", "Element"), elementData(6, old));
+    std::string fsck;
+    EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
 }
