@@ -640,6 +640,19 @@ std::string makeMbrDisk(const ScratchDirectory& scratch, const char* labelId)
     return made ? disk : "";
 }
 
+// The same with a GPT whose first partition has a known GUID.
+std::string makeGptDisk(const ScratchDirectory& scratch)
+{
+    std::string disk = scratch.file("gpt.img");
+    if (!makeSparseImage(disk, 16384))
+        return "";
+    bool made = false;
+    runTool(findTool("sgdisk") + " -o -U 11223344-5566-7788-99AA-BBCCDDEEFF00 -n 1:2048:+4M "
+                "-t 1:0700 -u 1:A1B2C3D4-E5F6-0718-293A-4B5C6D7E8F90 " + disk,
+            &made);
+    return made ? disk : "";
+}
+
 // A FAT16 image holding the hive at path (an mtools path).
 std::string makeFatWithHive(const ScratchDirectory& scratch, const std::string& description,
                             const std::string& directories, const std::string& path)
@@ -713,6 +726,23 @@ TEST_F(RegistryRun, DriveLetterRewrittenInTheHiveOfAFatImage)
     EXPECT_EQ(oracleValue(hive, kMountedDevices, "\\DosDevices\\E:"), "efbeadde" "00a0f00000000000");
     std::string fsck;
     EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
+}
+
+// On a GPT disk the value takes the partition's GUID after its prefix.
+TEST_F(RegistryRun, GptLetterTakesThePartitionGuid)
+{
+    if (findTool("sgdisk").empty())
+        GTEST_SKIP() << "sgdisk missing";
+    disk = makeGptDisk(scratch);
+    ASSERT_FALSE(disk.empty());
+    ProgramRun run = runForLetter('D');
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    std::string hive = hiveOutOf(scratch, image, kHivePath);
+    ASSERT_FALSE(hive.empty());
+    EXPECT_EQ(oracleValue(hive, kMountedDevices, "\\DosDevices\\D:"),
+              "444d494f3a49443a" "d4c3b2a1f6e51807293a4b5c6d7e8f90");
+    EXPECT_EQ(oracleValue(hive, kMountedDevices, "\\DosDevices\\C:"), "78563412" "0000100000000000");
 }
 
 // A letter the hive has only for the other partition style stops the run
