@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "explore/script/ScriptContext.h"
+#include "filesystems/driver/Driver.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "host/PowerControl.h"
@@ -278,6 +280,48 @@ bool simulateElement(int)
     return success;
 }
 
+// Explores the driver of an element chosen under parent (null: the root)
+// and gives it back; no choice ends the run with status 1.
+static bool exploreChosenElement(Support_Bloc* parent)
+{
+    IO_Driver* chosen = chooseAndMountElement(parent, kAllKinds, false,
+                                              messageText(msgExploreChooseElement), nullptr,
+                                              nullptr, nullptr);
+    Driver* driver = dynamic_cast<Driver*>(chosen);
+    if (driver == nullptr) {
+        if (chosen != nullptr)
+            chosen->release();
+        stopWithStatus(1);
+    }
+    ScriptContext* context = new ScriptContext(driver);
+    bool success = context->runExplore();
+    delete context;
+    driver->release();
+    return success;
+}
+
+bool explorePartition(int)
+{
+    return exploreChosenElement(nullptr);
+}
+
+bool exploreBackup(int)
+{
+    zeroElementHeader();
+    Flux_Octet* backup = openBackupInput(&elementHeader, &elementRecord);
+    sourceStream = backup;
+    checkFilesWhenAsked(backup);
+    Simul::T_ElementSimule* element = nullptr;
+    Flux_Bloc* map = prepareSimulatedElement(backup, &elementHeader, &elementRecord, false, &element);
+    mapSimulatedElement(backup, map, element, false, msgFlowExplorationTitle);
+    bool success = exploreChosenElement(element->getSupport());
+    operationState = 2;
+    delete element;
+    backup->closeAll();
+    releaseStreams();
+    return success;
+}
+
 bool driverInformationAction(int)
 {
     showDriverInformation();
@@ -297,6 +341,8 @@ void registerDataActions()
     registerActionFunction(3, copyElement);
     registerActionFunction(4, checkBackup);
     registerActionFunction(5, copyBackup);
+    registerActionFunction(12, explorePartition);
+    registerActionFunction(13, exploreBackup);
     registerActionFunction(15, simulateElement);
     registerActionFunction(16, driverInformationAction);
     registerActionFunction(17, ntfsFilesAction);

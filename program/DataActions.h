@@ -1,7 +1,8 @@
 // DataActions.h -- the actions that move data between an element and a
 // backup: save (1), restore (2), copy an element (3), check a backup (4),
-// copy a backup (5), simulate an element (15); and the two small actions
-// of the resident driver and NTFS drives (16, 17).
+// copy a backup (5), explore a partition (12) or a backup (13), simulate
+// an element (15); and the two small actions of the resident driver and
+// NTFS drives (16, 17).
 #ifndef TARVELKIT_PROGRAM_DATA_ACTIONS_H
 #define TARVELKIT_PROGRAM_DATA_ACTIONS_H
 
@@ -20,6 +21,8 @@ bool copyElement(int action);
 bool checkBackup(int action);
 bool copyBackup(int action);
 bool simulateElement(int action);
+bool explorePartition(int action);
+bool exploreBackup(int action);
 bool driverInformationAction(int action);
 bool ntfsFilesAction(int action);
 

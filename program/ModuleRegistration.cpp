@@ -46,7 +46,4 @@ void registerActions()
 {
     registerDataActions();
     registerRegistryActions();
-    // The exploration actions (12, 13) need the exploration subsystem,
-    // which this build does not have: without a function they stop as not
-    // available.
 }

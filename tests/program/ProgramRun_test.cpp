@@ -215,16 +215,16 @@ TEST_F(ProgramRuns, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
     ASSERT_TRUE(session.expect("cannot be loaded from this menu")) << session.lines();
     session.send("\r");
     ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
-    session.send("12\r");
+    session.send("13\r");
     // The error waits for Return.
-    ASSERT_TRUE(session.expect("Explore a backup.")) << session.lines();
+    ASSERT_TRUE(session.expect("Change boot partition.")) << session.lines();
     session.send("\r");
     ASSERT_TRUE(session.finish()) << session.lines();
     EXPECT_TRUE(session.exited());
     EXPECT_EQ(session.status(), 1);
     EXPECT_TRUE(contains(session.lines(),
                          "This action is not available in this version of the program:\n"
-                         "Explore a backup.\n"))
+                         "Change boot partition.\n"))
         << session.lines();
 }
 

@@ -1,0 +1,286 @@
+// ExploreCommands.cpp -- the command table, the splitting of arguments,
+// the running of one command line and the commands of the language itself.
+#include "explore/script/ExploreCommands.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "explore/script/ExploreMessages.h"
+#include "explore/script/ScriptContext.h"
+#include "filesystems/driver/Driver.h"
+#include "foundation/Allocation.h"
+#include "foundation/FormatAllocated.h"
+#include "foundation/NumberText.h"
+#include "foundation/StringArray.h"
+#include "foundation/TextScan.h"
+#include "foundation/ValueCheck.h"
+#include "imaging/io/IO_Wrapper.h"
+
+const char* const kCommandWords[kCommandCount] = {
+    "help", "exit", "quit", "end", "return", "goto", "printcmd", "if", "expr", "echo",
+    "asfilename", "asstring", "dir", "edir", "sdir", "cd", "ecd", "scd", "mount", "emount",
+    "smount", "mkdir", "emkdir", "smkdir", "cat", "ecat", "scat", "more", "emore", "smore",
+    "cp", "ecp", "scp", "rm", "erm", "srm", "onerror", "call", "ecall", "scall", "set", "unset",
+    "local", "shift", "shiftvar", "dispsize", "etofile", "stofile", "func", "fcall" };
+
+int findCommand(const char* word)
+{
+    for (int i = 0; i < kCommandCount; ++i)
+        if (strcmp(word, kCommandWords[i]) == 0)
+            return i;
+    return kCommandCount;
+}
+
+void parseCommandWords(StringArray& words, const char* text, size_t optionCount,
+                       const ExploreOption* options)
+{
+    bool inOptions = true;
+    const char* p = text;
+    for (;;) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p == '\0')
+            break;
+        const char* end = p;
+        while (*end != '\0' && *end != ' ' && *end != '\t')
+            ++end;
+        size_t length = (size_t)(end - p);
+        char* piece = (char*)allocMemory(length + 1);
+        memcpy(piece, p, length);
+        piece[length] = '\0';
+        p = end;
+        if (inOptions) {
+            size_t i = 0;
+            while (i < optionCount && strcmp(piece, options[i].text) != 0)
+                ++i;
+            if (i < optionCount) {
+                if (options[i].orFlag)
+                    *options[i].target |= options[i].value;
+                else
+                    *options[i].target = options[i].value;
+                free(piece);
+                continue;
+            }
+            inOptions = false;
+            if (strcmp(piece, "--") == 0) {
+                free(piece);
+                continue;
+            }
+        }
+        words.add(piece);
+        free(piece);
+    }
+}
+
+namespace {
+
+bool showFormatted(ScriptContext* context, ExploreMessage id, const char* argument)
+{
+    char* text = formatAllocated(messageText(id), argument);
+    context->showScriptError(text);
+    free(text);
+    return false;
+}
+
+// exit, quit, end and return: the end state is set whatever the status;
+// a status other than 0 (or not a number) fails the command.
+bool endCommand(ScriptContext* context, uint32_t state, const char* arguments)
+{
+    context->endState = state;
+    if (*arguments == '\0')
+        return true;
+    bool error = false;
+    int64_t status = parseSigned(arguments, &error);
+    return !error && status == 0;
+}
+
+bool gotoCommand(ScriptContext* context, const char* label)
+{
+    if (*label == '\0') {
+        context->showScriptError(messageText(msgExploreLabelEmpty));
+        return false;
+    }
+    size_t index = context->findLabel(label);
+    if (index < context->labelLines.getSize()) {
+        context->currentLine = context->labelLines[index];
+        return true;
+    }
+    free(context->pendingLabel);
+    context->pendingLabel = duplicateString(label);
+    context->currentLine = context->lines.getSize();
+    return true;
+}
+
+bool printcmdCommand(ScriptContext* context, const char* value)
+{
+    char* message = nullptr;
+    int mode = checkValueInList("none|read|exec|both", "printcmd", value, -1, &message, '\0', nullptr);
+    if (mode < 0) {
+        context->showScriptError(message);
+        free(message);
+        return false;
+    }
+    context->printMode = (uint32_t)mode;
+    return true;
+}
+
+bool onerrorCommand(ScriptContext* context, const char* value)
+{
+    // The line's trailing blanks are gone: "goto" alone names no label.
+    if (strcmp(value, "goto") == 0) {
+        context->showScriptError(messageText(msgExploreLabelEmpty));
+        return false;
+    }
+    char* message = nullptr;
+    int mode = checkValueInList("continue|end|return|exit|goto ", "onerror", value, -1, &message,
+                                ' ', nullptr);
+    if (mode < 0) {
+        context->showScriptError(message);
+        free(message);
+        return false;
+    }
+    char* label = nullptr;
+    if (mode == ScriptContext::kErrorGoto) {
+        const char* text = skipBlanks(skipBlanks(value) + 4);
+        if (*text == '\0') {
+            context->showScriptError(messageText(msgExploreLabelEmpty));
+            return false;
+        }
+        label = duplicateString(text);
+    }
+    context->onErrorMode = (uint32_t)mode;
+    free(context->onErrorLabel);
+    context->onErrorLabel = label;
+    context->onErrorSet = 1;
+    return true;
+}
+
+bool echoCommand(ScriptContext* context, const char* title, const char* text)
+{
+    size_t length = strlen(text);
+    char* shown = duplicateString(text);
+    if (length >= 2 && text[0] == '"' && text[length - 1] == '"') {
+        memmove(shown, text + 1, length - 2);
+        shown[length - 2] = '\0';
+    }
+    bool ok = context->output(title, shown, false, true);
+    free(shown);
+    return ok;
+}
+
+bool exprCommand(ScriptContext* context, const char* title, const char* arguments)
+{
+    StringArray words;
+    parseCommandWords(words, arguments, 0, nullptr);
+    int64_t value = 0;
+    if (!evaluateExpression(context, "expr", words, &value))
+        return false;
+    char* text = formatAllocated("%ld", (long)value);
+    bool ok = context->output(title, text, false, true);
+    free(text);
+    return ok;
+}
+
+// ecall and scall leave both current directories as they found them.
+bool callCommand(ScriptContext* context, uint32_t kind, const char* arguments)
+{
+    IO_Driver* driver = context->driver;
+    char* driverDirectory = driver->getCurrentDirectory();
+    char* wrapperDirectory = IO_Wrapper::getCurrentDirectory();
+    if (driverDirectory == nullptr || wrapperDirectory == nullptr) {
+        free(driverDirectory);
+        free(wrapperDirectory);
+        context->showScriptError(messageText(msgExploreNoCurrentDirectory));
+        return false;
+    }
+    bool ok = context->callScript(kind, arguments, false);
+    char* message = nullptr;
+    const char* format = messageText(msgExploreEnterDirectory);
+    if (!IO_Wrapper::changeDirectory(wrapperDirectory))
+        message = IO_Wrapper::formatErrorMessage(format, wrapperDirectory, false, 0);
+    else if (!driver->changeDirectory(driverDirectory))
+        message = driver->formatErrorMessage(format, driverDirectory, false, 0);
+    if (message != nullptr) {
+        context->showScriptError(message);
+        free(message);
+        ok = false;
+    }
+    free(driverDirectory);
+    free(wrapperDirectory);
+    return ok;
+}
+
+// dir, cd, mkdir, cat, more, rm and call exist only with their prefix.
+bool thinkAbout(ScriptContext* context, const char* word)
+{
+    char* text = formatAllocated(messageText(msgExploreThinkAbout), word, word, word, word, word);
+    context->showScriptError(text);
+    free(text);
+    return false;
+}
+
+}  // namespace
+
+bool executeCommand(ScriptContext* context, const char* line)
+{
+    if (context->printMode & ScriptContext::kPrintExec)
+        context->printCommand(context->firstLineNumber + context->currentLine, line, true);
+    const char* start = skipBlanks(line);
+    if (*start == '\0' || *start == ';')
+        return context->lastSucceeded != 0;
+
+    char* title = duplicateString(start);
+    trimTrailingBlanks(title);
+    size_t wordLength = strcspn(title, " \t");
+    char* word = (char*)allocMemory(wordLength + 1);
+    memcpy(word, title, wordLength);
+    word[wordLength] = '\0';
+    const char* arguments = skipBlanks(title + wordLength);
+
+    bool ok = false;
+    int command = findCommand(word);
+    switch (command) {
+    case kCommandCount:
+        if (word[0] == ':')
+            context->showScriptError(messageText(msgExploreNotInIf));
+        else
+            showFormatted(context, msgExploreUnknownCommand, word);
+        break;
+    case kCmdHelp: ok = showExploreHelp(context, title, arguments); break;
+    case kCmdExit:
+    case kCmdQuit: ok = endCommand(context, ScriptContext::kExit, arguments); break;
+    case kCmdEnd: ok = endCommand(context, ScriptContext::kEnd, arguments); break;
+    case kCmdReturn: ok = endCommand(context, ScriptContext::kReturn, arguments); break;
+    case kCmdGoto: ok = gotoCommand(context, arguments); break;
+    case kCmdPrintcmd: ok = printcmdCommand(context, arguments); break;
+    case kCmdIf: ok = context->evaluateCondition(arguments); break;
+    case kCmdExpr: ok = exprCommand(context, title, arguments); break;
+    case kCmdEcho: ok = echoCommand(context, title, arguments); break;
+    case kCmdDir:
+    case kCmdCd:
+    case kCmdMkdir:
+    case kCmdCat:
+    case kCmdMore:
+    case kCmdRm:
+    case kCmdCall: thinkAbout(context, word); break;
+    case kCmdCp: context->showScriptError(messageText(msgExploreThinkAboutCp)); break;
+    case kCmdOnerror: ok = onerrorCommand(context, arguments); break;
+    case kCmdEcall: ok = callCommand(context, ScriptContext::kKindEcall, arguments); break;
+    case kCmdScall: ok = callCommand(context, ScriptContext::kKindScall, arguments); break;
+    case kCmdSet: ok = context->setOrUnsetVariable(title, true, arguments); break;
+    case kCmdUnset: ok = context->setOrUnsetVariable(title, false, arguments); break;
+    case kCmdLocal: ok = context->declareLocal(arguments); break;
+    case kCmdShift: ok = context->shiftArguments(arguments); break;
+    case kCmdShiftvar: ok = context->shiftVariableWords(title, arguments); break;
+    case kCmdFunc: context->showScriptError(messageText(msgExploreNotInIf)); break;
+    case kCmdFcall: ok = context->callFunction(arguments); break;
+    default:
+        // Listing, printing, directories, mounts, copies, removals, file
+        // writing and name conversions are not part of this build.
+        showFormatted(context, msgExploreNotAvailable, word);
+        break;
+    }
+    free(word);
+    free(title);
+    return ok;
+}

@@ -1,0 +1,149 @@
+// ScriptContext.h -- the state in which explore commands run: one context
+// for the exploration, one more for each function or script being called.
+#ifndef TARVELKIT_EXPLORE_SCRIPT_SCRIPT_CONTEXT_H
+#define TARVELKIT_EXPLORE_SCRIPT_SCRIPT_CONTEXT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/BasicArray.h"
+#include "foundation/DeleteArray.h"
+#include "foundation/StringArray.h"
+
+class Driver;
+class IO_File;
+
+typedef BasicArray<uint64_t, uint64_t const> T_LineNumbers;
+
+// Line numbers: a line of a context has the number firstLineNumber plus
+// its index in lines. The line map (scriptNames, scriptFirstLines) turns
+// such a number into a script and a line of it: the last entry whose first
+// line is not greater than the number. A function context uses its
+// caller's map, so its lines carry the place where it was written.
+class ScriptContext
+{
+public:
+    // The context's kinds: the command table's index of the command that
+    // made it, or one past the table for the exploration itself.
+    enum {
+        kKindEcall = 38,
+        kKindScall = 39,
+        kKindFunction = 49,
+        kKindTopLevel = 50
+    };
+    // End states and error policies.
+    enum { kRunning = 0, kEnd = 1, kReturn = 2, kExit = 3, kErrorGoto = 4 };
+    // printcmd modes, as bits: read 1, exec 2.
+    enum { kPrintNone = 0, kPrintRead = 1, kPrintExec = 2, kPrintBoth = 3 };
+
+    // The exploration's context over a mounted driver, its variables
+    // copied from the process environment.
+    explicit ScriptContext(Driver* driver);
+    ~ScriptContext();
+    ScriptContext(const ScriptContext&) = delete;
+    ScriptContext& operator=(const ScriptContext&) = delete;
+
+    // Makes this blank context the one of a call: a function (kind 49,
+    // which shares the parent's tables) or a script (38, 39, with copies).
+    // words[0] is the function or script name.
+    void initChild(ScriptContext* parent, uint32_t childKind, uint64_t firstLine,
+                   const StringArray& words);
+
+    // Appends one line and runs from it; the result of the last command.
+    bool executeLine(const char* text);
+    bool runLines(size_t first);
+    // Reports a definition or label left open when the lines ran out and
+    // applies the error policy; false when it reported something.
+    bool finishRun();
+    // On the caller: takes the finished child's end state; true when the
+    // call must count as failed.
+    bool propagateEndState(ScriptContext* child);
+    bool callFunction(const char* arguments);
+    // kind 38 reads the script on the explored driver, 39 through the
+    // mount table; sameContext runs it in this context (start-up script).
+    bool callScript(uint32_t scriptKind, const char* arguments, bool sameContext);
+
+    // The output of every command: into a capture, a file or the screen.
+    // False when it could not be delivered or the user stopped it.
+    bool output(const char* title, const char* text, bool paged, bool addNewline);
+    // Shows an error with the position of the current line.
+    void showScriptError(const char* text);
+    // The script of a line number (null for typed input) and the line in it.
+    const char* locateLine(uint64_t number, uint64_t* lineInScript) const;
+    // Index in labelLines, or its count when the label is not defined.
+    size_t findLabel(const char* name) const;
+    bool askAbort();
+    bool pollEscape();
+    void printCommand(uint64_t number, const char* text, bool executed);
+    // The whole exploration: mount, start-up script, prompt, unmount.
+    bool runExplore();
+
+    // Variables (the table is kept sorted; lookups are exact).
+    // Index of name, or the table's size.
+    size_t findVariable(const char* name) const;
+    // The value of name, or null.
+    const char* variableValue(const char* name) const;
+    void setVariable(const char* name, const char* value);
+    void removeVariable(const char* name);
+    void installArguments(const StringArray& words, const StringArray& callerLocals,
+                          bool isFunction);
+    void restoreHiddenVariables();
+    bool setOrUnsetVariable(const char* commandLine, bool isSet, const char* arguments);
+    bool declareLocal(const char* arguments);
+    bool shiftArguments(const char* arguments);
+    bool shiftVariableWords(const char* commandLine, const char* arguments);
+    bool evaluateCondition(const char* arguments);
+
+    // The function being defined, or null.
+    const char* definedFunction() const;
+
+    // The fields, in the order the interpreter's record gives them.
+    Driver* driver;   // not owned; stays first
+    uint32_t kind;
+    uint8_t lastSucceeded;
+    uint32_t endState;
+    uint32_t onErrorMode;
+    char* onErrorLabel;
+    uint8_t onErrorSet;
+    StringArray* variableNames;
+    StringArray* variableValues;
+    StringArray lines;
+    uint64_t currentLine;
+    StringArray* functionNames;
+    DeleteArray<StringArray>* functionBodies;
+    T_LineNumbers* functionFirstLines;
+    StringArray hiddenNames;
+    StringArray hiddenValues;
+    StringArray localNames;
+    uint8_t inFunctionDefinition;
+    T_LineNumbers labelLines;
+    char* pendingLabel;
+    // Not owned: the capture of a "set <" and the file of a "tofile <".
+    char** captureText;
+    uint64_t* captureSize;
+    IO_File* outputFile;
+    char** outputError;
+    StringArray* scriptNames;
+    T_LineNumbers* scriptFirstLines;
+    uint64_t firstLineNumber;
+    uint32_t printMode;
+
+private:
+    // A blank context for initChild.
+    ScriptContext();
+
+    // Drops an open function definition, or frees the pending label;
+    // returns the message that reports it (owned), or null.
+    char* dropUnfinished();
+    // Feeds lines one by one to executeLine until an end state or an
+    // abort; the result of the last line, false after an abort.
+    bool feedLines(const StringArray& pieces);
+
+    // False for a function context: the tables are its caller's.
+    bool ownsTables;
+};
+
+// The capture's overflow mark: a value may not reach it.
+const uint64_t kCaptureOverflow = 0x7FFFFFBF;
+
+#endif

@@ -1,0 +1,117 @@
+// Exploration as a user runs it: a start-up script over a FAT image made
+// by mkfs.fat and filled by mcopy, in batch; the prompt on a terminal.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/FatImages.h"
+#include "support/ProgramRunner.h"
+#include "support/PtySession.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class ExploreRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_PROGRAM_FENCED();
+        if (!haveFatTools())
+            GTEST_SKIP() << "mkfs.fat or mtools missing";
+        image = scratch.file("fat.img");
+        ASSERT_TRUE(makeFatImage(image, 16, 16384, "-r 32"));
+        std::string inner = scratch.file("inner.txt");
+        writeFile(inner, "echo inner %1% %#%\r\n");
+        bool copied = false;
+        mtoolsRun("mmd", image, "::/SCRIPTS", &copied);
+        ASSERT_TRUE(copied);
+        mtoolsRun("mcopy", image, inner + " ::/SCRIPTS/INNER.TXT", &copied);
+        ASSERT_TRUE(copied);
+    }
+
+    // An options file that explores the image with a start-up script.
+    std::string options(const std::string& name, const std::string& script, bool quit)
+    {
+        std::string scriptPath = scratch.file(name + ".script");
+        writeFile(scriptPath, script);
+        std::string path = scratch.file(name + ".opt");
+        writeFile(path, "raw_file=" + image + "\nexplore_script=" + scriptPath + "\n" +
+                            (quit ? "quit=yes\n" : ""));
+        return path;
+    }
+
+    ScratchDirectory scratch;
+    std::string image;
+};
+
+TEST_F(ExploreRun, StartupScriptCallsAScriptOfTheImage)
+{
+    ProgramRun run = runBatch({ "-e", "-f",
+                                options("ok", "echo outer start\necall /SCRIPTS/INNER.TXT one\n"
+                                              "if efile /scripts/inner.txt echo found\n"
+                                              "echo outer end\n", true) });
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "outer start\ninner one 1\nfound\nouter end\n")) << run.output;
+    // Nothing written: the image is still clean.
+    std::string fsck;
+    EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
+}
+
+TEST_F(ExploreRun, ExitWithAStatusEndsWithAWarning)
+{
+    ProgramRun run = runBatch({ "-e", "-f", options("exit", "echo bye\nexit 1\necho never\n", true) });
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_TRUE(contains(run.output, "bye\n")) << run.output;
+    EXPECT_FALSE(contains(run.output, "never")) << run.output;
+    ProgramRun missing = runBatch({ "-e", "-f", options("missing", "ecall /NONE.TXT\n", true) });
+    EXPECT_EQ(missing.status, 3) << missing.output;
+    EXPECT_TRUE(contains(missing.output, "Error opening/creating file /NONE.TXT:")) << missing.output;
+}
+
+TEST_F(ExploreRun, PromptWaitsForALabelRecallsLinesAndAsksOnEscape)
+{
+    std::string opt = options("prompt", "set GREETING=hello\n", false);
+    PtySession session([&] { execBatch({ "-e", "-f", opt }); });
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.expect("Start exploration, enter \"help\" to get available commands."))
+        << session.lines();
+    ASSERT_TRUE(session.expect("> ")) << session.lines();
+    session.send("goto later\r");
+    ASSERT_TRUE(session.expect("label later> ")) << session.lines();
+    session.send("echo skipped\r");
+    ASSERT_TRUE(session.expect("label later> ")) << session.lines();
+    session.send(":later\r");
+    session.send("echo %GREETING% there\r");
+    ASSERT_TRUE(session.expect("hello there")) << session.lines();
+    // Ctrl-P brings the last line back.
+    session.send("\x10");
+    ASSERT_TRUE(session.expect("echo %GREETING% there")) << session.lines();
+    session.send("\r");
+    ASSERT_TRUE(session.expect("hello there")) << session.lines();
+    session.send("\x1b");
+    ASSERT_TRUE(session.expect("Do you want to abort it?")) << session.lines();
+    session.send("n\r");
+    ASSERT_TRUE(session.expect("> ")) << session.lines();
+    session.send("\x1b");
+    ASSERT_TRUE(session.expect("Do you want to abort it?")) << session.lines();
+    session.send("y\r");
+    ASSERT_TRUE(session.finish()) << session.lines();
+    EXPECT_TRUE(session.exited());
+    EXPECT_EQ(session.status(), 0) << session.lines();
+    EXPECT_FALSE(contains(session.lines(), "\nskipped\n")) << session.lines();
+    EXPECT_TRUE(contains(session.lines(), "Script\nuser input\nis currently at line")) << session.lines();
+}
+
+}  // namespace
