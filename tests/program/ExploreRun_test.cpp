@@ -80,6 +80,24 @@ TEST_F(ExploreRun, ExitWithAStatusEndsWithAWarning)
     EXPECT_TRUE(contains(missing.output, "Error opening/creating file /NONE.TXT:")) << missing.output;
 }
 
+// -v: the backup's element is simulated and explored like a partition.
+TEST_F(ExploreRun, BackupIsExploredThroughItsSimulatedElement)
+{
+    std::string set = scratch.file("fat.000");
+    std::string saveOptions = scratch.file("save.opt");
+    writeFile(saveOptions, "raw_file=" + image + "\nfilesystem=no\nfile=" + set +
+                               "\ndef_level=6\nquit=yes\n");
+    ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    std::string script = scratch.file("backup.script");
+    writeFile(script, "ecall /SCRIPTS/INNER.TXT from backup\n");
+    std::string exploreOptions = scratch.file("explore.opt");
+    writeFile(exploreOptions, "file=" + set + "\nexplore_script=" + script + "\nquit=yes\n");
+    ProgramRun run = runBatch({ "-v", "-f", exploreOptions });
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "inner from 2\n")) << run.output;
+}
+
 TEST_F(ExploreRun, PromptWaitsForALabelRecallsLinesAndAsksOnEscape)
 {
     std::string opt = options("prompt", "set GREETING=hello\n", false);

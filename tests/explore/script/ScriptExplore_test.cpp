@@ -1,6 +1,7 @@
 // One whole exploration: the driver mounted for it and unmounted after,
 // the start-up script in the exploration's own context, and when the
 // interactive part is left out.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "explore/OptionsExplore.h"
 #include "foundation/Options.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -83,6 +85,31 @@ TEST_F(Exploration, InteractivePartLeftOutAfterExitOrWithoutWaiting)
         EXPECT_EQ(ui.count("explore"), c.prompts);
         EXPECT_EQ(IO_Wrapper::findMount(explored), IO_Wrapper::getMountCount());
     }
+}
+
+// A support the host has mounted is not explored: the run stops with the
+// reason, before anything is mounted or run.
+TEST_F(Exploration, ABusySupportStopsTheRunWithItsReason)
+{
+    MemorySupport* support = makeSupport("/dev/sdz1");
+    hostSystem.addMount("/mnt/z", "/dev/sdz1");
+    MemoryDriver* driver = makeDriver(3, MemoryDriver::kDefaultCapabilities, support);
+    host->addFile("/start.txt", "echo started\n");
+    options.script = "/start.txt";
+    ChildResult result = runInChild([&] {
+        ui.echoTo(1);
+        driver->acquire();   // the use that the stop gives back
+        ScriptContext busy(driver);
+        busy.runExplore();
+        printf("returned\n");
+    });
+    EXPECT_TRUE(result.exitedWith(1)) << describe(result);
+    EXPECT_NE(result.out.find("Chosen support cannot be mounted:\n"
+                              "support modified with using Linux drive, use it instead."),
+              std::string::npos)
+        << describe(result);
+    EXPECT_EQ(result.out.find("started"), std::string::npos) << describe(result);
+    EXPECT_EQ(result.out.find("returned"), std::string::npos) << describe(result);
 }
 
 }  // namespace
