@@ -87,6 +87,20 @@ TEST_F(Exploration, InteractivePartLeftOutAfterExitOrWithoutWaiting)
     }
 }
 
+// The driver is written back when it is unmounted; a failure there is
+// shown and makes the exploration's result false.
+TEST_F(Exploration, AFailedWriteBackAtTheEndFailsTheExploration)
+{
+    host->addFile("/start.txt", "echo fine\n");
+    options.script = "/start.txt";
+    ui.setRunSettings(false, false, 0);
+    explored->faults.failAlways(DriverOp::Flush, 5);
+    EXPECT_FALSE(context->runExplore());
+    EXPECT_EQ(ui.textsOf("showText"), std::vector<std::string>{ "fine" });
+    EXPECT_EQ(ui.textsOf("openErrorMessage").size(), 1u);
+    EXPECT_EQ(IO_Wrapper::findMount(explored), IO_Wrapper::getMountCount());
+}
+
 // A support the host has mounted is not explored: the run stops with the
 // reason, before anything is mounted or run.
 TEST_F(Exploration, ABusySupportStopsTheRunWithItsReason)
