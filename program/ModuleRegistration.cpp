@@ -5,6 +5,7 @@
 #include "program/ModuleRegistration.h"
 
 #include "filesystems/fat/FatRegistration.h"
+#include "filesystems/ntfs/NTFS_Driver.h"
 #include "host/StandardDriver.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/supports/HostDevices.h"
@@ -30,7 +31,8 @@ void registerFilesystemDrivers()
     registerFat12Driver();
     registerFat16Driver();
     registerFat32Driver();
-    // The NTFS (4) and ext2 (5) drivers are not part of this build.
+    registerNtfsDriver();
+    // The ext2 driver (5) is not part of this build.
 }
 
 void registerStreamCreators()

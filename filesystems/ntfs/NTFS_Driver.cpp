@@ -8,7 +8,9 @@
 
 #include "filesystems/ntfs/NTFS_Attribut.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
+#include "filesystems/ntfs/NTFS_Fichier.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
+#include "filesystems/ntfs/NTFS_Repertoire.h"
 #include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsMessages.h"
@@ -373,7 +375,7 @@ bool NTFS_Driver::writeClusters(uint64_t first, uint64_t count, const void* buff
     return true;
 }
 
-Fichier_Driver* NTFS_Driver::openFileById(uint64_t record, uint64_t, unsigned, uint64_t key,
+Fichier_Driver* NTFS_Driver::openFileById(uint64_t record, uint64_t, unsigned mode, uint64_t key,
                                           IO_DirEntry::T_FileType type)
 {
     if (record < kFirstUserRecord) {
@@ -396,10 +398,9 @@ Fichier_Driver* NTFS_Driver::openFileById(uint64_t record, uint64_t, unsigned, u
     NTFS_MFT* file = NTFS_MFT::open(record, this, &failed);
     if (file == nullptr)
         return nullptr;
-    file->release();
-    // The file objects over records are not part of this driver yet.
-    setError(ENOSYS);
-    return nullptr;
+    NTFS_Fichier* opened = new NTFS_Fichier(file, mode);
+    addOpenFile(key, opened);
+    return opened;
 }
 
 Repertoire_Driver* NTFS_Driver::openDirectoryById(uint64_t record)
@@ -407,9 +408,10 @@ Repertoire_Driver* NTFS_Driver::openDirectoryById(uint64_t record)
     Repertoire_Driver* open = findOpenDirectory(record, true);
     if (open != nullptr)
         return open;
-    // The directory objects over indexes are not part of this driver yet.
-    setError(ENOSYS);
-    return nullptr;
+    Repertoire_Driver* directory = openNtfsDirectory(record, this);
+    if (directory != nullptr)
+        addOpenDirectory(record, directory);
+    return directory;
 }
 
 struct T_NtfsErrorText

@@ -11,6 +11,7 @@
 #include "filesystems/ntfs/NTFS_AttributNonResident.h"
 #include "filesystems/ntfs/NTFS_AttributResident.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
+#include "filesystems/ntfs/NTFS_Repertoire.h"
 #include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsTime.h"
@@ -24,6 +25,7 @@ static const uint32_t kDosBits = 0x27;
 static const uint32_t kCompressedAndSparse = 0xA00;
 static const uint32_t kArchive = 0x20;
 static const uint64_t kFirstUserRecord = 16;
+static const uint64_t kRecordMask = 0xFFFFFFFFFFFFull;
 
 static bool isUnnamedData(uint32_t type, const unsigned char* name, size_t nameBytes)
 {
@@ -188,8 +190,49 @@ bool NTFS_MFT::makeNonResident(NTFS_Attribut*& attribute)
     return true;
 }
 
-// One time for every field, taken once. Directory entries of the parents
-// are the directory layer's to update.
+// The entries of record in every directory that names it, each directory
+// once; the record's own number counts as done, the root being its own
+// parent. Answers the first failure's code, 0 when all went well.
+static int updateParentEntries(NTFS_MFT* record, uint64_t dataSize, uint64_t storedSize,
+                               uint64_t now)
+{
+    NTFS_Driver* driver = record->driver;
+    BasicArray<uint64_t, uint64_t const> done;
+    done.add(record->recordNumber);
+    int firstError = 0;
+    for (size_t i = 0; i < record->lookupList.getSize(); ++i) {
+        NTFS_Attribut* attribute = record->lookupList[i];
+        if (attribute->getType() != kAttrFileName || attribute->isNonResident())
+            continue;
+        NTFS_AttributResident* name = static_cast<NTFS_AttributResident*>(attribute);
+        if (name->getValueLength() < kFileNameHeader)
+            continue;
+        uint64_t parent = getU64(name->getBytes() + name->getValueOffset()) & kRecordMask;
+        bool seen = false;
+        for (size_t n = 0; n < done.getSize() && !seen; ++n)
+            seen = done[n] == parent;
+        if (seen)
+            continue;
+        done.add(parent);
+        Repertoire_Driver* directory = driver->openDirectoryById(parent);
+        if (directory == nullptr) {
+            if (firstError == 0)
+                firstError = driver->errorCode;
+            continue;
+        }
+        NTFS_Repertoire* entries = static_cast<NTFS_Repertoire*>(directory);
+        if (!entries->updateEntry(record->recordNumber, record->dataSizeChanged, dataSize,
+                                  storedSize, record->dosAttributesChanged, record->dosAttributes,
+                                  record->compressionCleared, now) &&
+            firstError == 0)
+            firstError = driver->errorCode;
+        if (!driver->closeDriverDirectory(&directory) && firstError == 0)
+            firstError = driver->errorCode;
+    }
+    return firstError;
+}
+
+// One time for every field, taken once.
 bool NTFS_MFT::updateTimesAndEntries()
 {
     if (baseRecord != nullptr || !(dataSizeChanged || dosAttributesChanged || compressionCleared))
@@ -268,6 +311,11 @@ bool NTFS_MFT::updateTimesAndEntries()
     }
     if (names == 0 && firstError == 0)
         firstError = kNtfsNoFileName;
+    if (names != 0) {
+        int code = updateParentEntries(this, dataSize, storedSize, now);
+        if (firstError == 0)
+            firstError = code;
+    }
     if (firstError != 0) {
         driver->setError(firstError);
         return false;

@@ -61,3 +61,68 @@ std::string ntfsCat(const std::string& image, const std::string& arguments, bool
         *succeeded = status == 0;
     return output;
 }
+
+static std::string afterColon(const std::string& line)
+{
+    size_t colon = line.find(':');
+    size_t start = line.find_first_not_of(" \t", colon + 1);
+    return start == std::string::npos ? "" : line.substr(start);
+}
+
+std::vector<NtfsInfoSection> ntfsInfo(const std::string& image, const std::string& path,
+                                      bool verbose)
+{
+    std::string output = commandOutput(findTool("ntfsinfo") + (verbose ? " -v" : "") + " -F " +
+                                       shellQuote(path) + " " + shellQuote(image) + " 2>&1");
+    std::vector<NtfsInfoSection> sections;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t dump = line.find("Dumping attribute ");
+        if (dump != std::string::npos) {
+            sections.emplace_back();
+            std::istringstream words(line.substr(dump + 18));
+            words >> sections.back().kind;
+            continue;
+        }
+        if (line.find("Entry length:") != std::string::npos) {
+            sections.emplace_back();
+            sections.back().kind = "entry";
+            continue;
+        }
+        if (sections.empty())
+            continue;
+        NtfsInfoSection& section = sections.back();
+        std::string value = afterColon(line);
+        if (line.find("\tData Size:") != std::string::npos) {
+            section.dataSize = strtoull(value.c_str(), nullptr, 10);
+        } else if (line.find("\tAllocated Size:") != std::string::npos) {
+            section.allocatedSize = strtoull(value.c_str(), nullptr, 10);
+        } else if (line.find("File attributes:") != std::string::npos) {
+            size_t open = value.find("(0x");
+            if (open != std::string::npos)
+                section.attributes = uint32_t(strtoul(value.c_str() + open + 1, nullptr, 16));
+        } else if (line.find("File Altered Time:") != std::string::npos) {
+            section.alteredTime = value;
+        } else if (line.find("Filename:") != std::string::npos) {
+            size_t first = value.find('\'');
+            size_t last = value.rfind('\'');
+            if (first != std::string::npos && last > first)
+                section.name = value.substr(first + 1, last - first - 1);
+        }
+    }
+    return sections;
+}
+
+std::vector<std::string> ntfsList(const std::string& image, const std::string& directory)
+{
+    std::string output = commandOutput(findTool("ntfsls") + " -a -p " + shellQuote(directory) +
+                                       " " + shellQuote(image) + " 2>/dev/null");
+    std::vector<std::string> names;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line != "." && line != "..")
+            names.push_back(line);
+    return names;
+}

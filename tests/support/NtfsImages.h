@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // True when mkntfs and the ntfs-3g tools are installed.
 bool haveNtfsTools();
@@ -25,5 +26,25 @@ uint64_t ntfsRecordOf(const std::string& image, const std::string& name);
 // tells whether it exited with 0.
 std::string ntfsCat(const std::string& image, const std::string& arguments,
                     bool* succeeded = nullptr);
+
+// One part of what ntfsinfo prints: an attribute ("$FILE_NAME", ...) or,
+// with kind "entry", an index entry; fields it does not show stay unset.
+struct NtfsInfoSection
+{
+    std::string kind;
+    std::string name;
+    uint64_t dataSize = UINT64_MAX;        // "Data Size:" of names and entries
+    uint64_t allocatedSize = UINT64_MAX;
+    uint32_t attributes = 0;               // "File attributes:"
+    std::string alteredTime;               // "File Altered Time:"
+};
+
+// ntfsinfo's view of path (-F), with the index entries too when verbose
+// (-v -F of a directory).
+std::vector<NtfsInfoSection> ntfsInfo(const std::string& image, const std::string& path,
+                                      bool verbose);
+
+// The names ntfsls -a lists in a directory, "." and ".." left out.
+std::vector<std::string> ntfsList(const std::string& image, const std::string& directory);
 
 #endif

@@ -82,7 +82,7 @@ void undoFixups(unsigned char* data, size_t size, size_t recordSize)
 {
     for (size_t at = 0; at + recordSize <= size; at += recordSize) {
         unsigned char* record = data + at;
-        if (memcmp(record, "FILE", 4) != 0)
+        if (memcmp(record, "FILE", 4) != 0 && memcmp(record, "INDX", 4) != 0)
             continue;
         uint16_t offset = getU16(record + 4);
         applyFixups(record, getU16(record + offset), record + offset + 2, recordSize / 512);
@@ -99,13 +99,19 @@ void expectConsistent(const std::string& image)
     EXPECT_TRUE(clean) << fix;
 }
 
-std::string unpackCompressedImage(const ScratchDirectory& scratch)
+std::string unpackNtfsImage(const ScratchDirectory& scratch, const std::string& name)
 {
-    std::string image = scratch.file("compressed.img");
+    std::string image = scratch.file(name);
     int status = runCommand("xz -dc " + shellQuote(std::string(sourceDirectory()) +
-                                                   "/tests/filesystems/ntfs/data/compressed.img.xz") +
+                                                   "/tests/filesystems/ntfs/data/" + name +
+                                                   ".xz") +
                             " > " + shellQuote(image));
     return status == 0 ? image : "";
+}
+
+std::string unpackCompressedImage(const ScratchDirectory& scratch)
+{
+    return unpackNtfsImage(scratch, "compressed.img");
 }
 
 void NtfsVolume::SetUp()
@@ -121,5 +127,13 @@ void NtfsCompressedVolume::SetUp()
     if (!haveNtfsTools() || findTool("xz").empty())
         GTEST_SKIP() << "ntfs-3g tools or xz are not installed";
     image = unpackCompressedImage(scratch);
+    ASSERT_FALSE(image.empty());
+}
+
+void NtfsDirectoriesVolume::SetUp()
+{
+    if (!haveNtfsTools() || findTool("xz").empty())
+        GTEST_SKIP() << "ntfs-3g tools or xz are not installed";
+    image = unpackNtfsImage(scratch, "directories.img");
     ASSERT_FALSE(image.empty());
 }

@@ -35,12 +35,17 @@ std::string randomBytes(size_t n, unsigned seed);
 uint64_t recordOffset(const std::string& image, uint64_t record);
 uint64_t attributeOffset(const std::string& image, uint64_t record, uint32_t type);
 
-// Undoes the update sequence of every record of a copy of $MFT's data.
+// Undoes the update sequence of every FILE or INDX record of a copy of
+// $MFT's data or of an index allocation.
 void undoFixups(unsigned char* data, size_t size, size_t recordSize);
 
 // The volume after a change: ntfsresize finds the clusters accounted for,
 // ntfsfix finds nothing to fix.
 void expectConsistent(const std::string& image);
+
+// Unpacks tests/filesystems/ntfs/data/<name>.xz into the directory as
+// name; its path, or "" when xz failed.
+std::string unpackNtfsImage(const ScratchDirectory& scratch, const std::string& name);
 
 // Unpacks the image of compressed files into the directory; its path, or
 // "" when xz failed.
@@ -59,6 +64,17 @@ protected:
 // The image of compressed files, unpacked per test; skipped without the
 // tools or xz.
 class NtfsCompressedVolume : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    ScratchDirectory scratch;
+    std::string image;
+};
+
+// The image of directories and links that ntfs-3g filled (see
+// make_directories_image.sh beside it), unpacked per test; skipped without
+// the tools or xz.
+class NtfsDirectoriesVolume : public ::testing::Test
 {
 protected:
     void SetUp() override;
