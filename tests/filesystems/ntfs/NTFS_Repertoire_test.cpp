@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
 #include "filesystems/ntfs/NTFS_Driver.h"
+#include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_EntreeIndex.h"
+#include "filesystems/ntfs/NTFS_MFT.h"
 #include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "imaging/io/IO_Dir.h"
@@ -312,4 +315,139 @@ TEST(NtfsIndexEntries, CheckEveryEntryBound)
     NTFS_EntreeIndex shortLast(reinterpret_cast<const unsigned char*>(last.data()), 16, nullptr);
     EXPECT_FALSE(shortLast.isUsable());
     EXPECT_EQ(nullptr, shortLast.getName());
+}
+
+namespace {
+
+std::string u16(uint16_t v)
+{
+    return std::string{ char(v), char(v >> 8) };
+}
+
+std::string u32(uint32_t v)
+{
+    return u16(uint16_t(v)) + u16(uint16_t(v >> 16));
+}
+
+// Where the first index record of a directory lies in the image: the
+// first run of its $INDEX_ALLOCATION, read by the driver.
+uint64_t firstIndexRecordOffset(const std::string& image, uint64_t record)
+{
+    NtfsMount mount(image, 512, true);
+    if (mount.failed)
+        return 0;
+    bool failed = false;
+    NTFS_MFT* directory = NTFS_MFT::open(record, mount.driver, &failed);
+    if (directory == nullptr)
+        return 0;
+    NTFS_DataRunList* runs = directory->getAttributeRuns(0xA0, kIndexNameI30, 8);
+    uint64_t offset = 0;
+    if (runs != nullptr && runs->getSize() != 0)
+        offset = uint64_t((*runs)[0].lcn) * mount.driver->getClusterSize();
+    delete runs;
+    directory->release();
+    return offset;
+}
+
+// The content of a resident attribute of a record in the first run of
+// $MFT.
+uint64_t residentValueOffset(const std::string& image, uint64_t record, uint32_t type)
+{
+    uint64_t attribute = attributeOffset(image, record, type);
+    if (attribute == 0)
+        return 0;
+    std::string header = readBytes(image, attribute, 24);
+    return attribute + getU16(reinterpret_cast<const unsigned char*>(header.data()) + 20);
+}
+
+}  // namespace
+
+TEST_F(NtfsDirectoriesVolume, RefusesDamagedIndexes)
+{
+    uint64_t big = recordIn(image, "/", "big");
+    uint64_t links = recordIn(image, "/", "links");
+    uint64_t indexRecord = firstIndexRecordOffset(image, big);
+    uint64_t root = residentValueOffset(image, links, 0x90);
+    ASSERT_NE(0u, indexRecord);
+    ASSERT_NE(0u, root);
+    ASSERT_EQ("INDX", readBytes(image, indexRecord, 4));
+    std::string header = readBytes(image, indexRecord, 64);
+    uint32_t firstEntry =
+        24 + getU32(reinterpret_cast<const unsigned char*>(header.data()) + 24);
+    std::string rootHeader = readBytes(image, root, 32);
+    uint32_t firstRootEntry =
+        16 + getU32(reinterpret_cast<const unsigned char*>(rootHeader.data()) + 16);
+
+    static const struct {
+        const char* what;
+        bool inRoot;
+        uint32_t offset;   // from the record or the root; entry: from its first entry
+        bool inEntry;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        { "record magic", false, 0, false, "INDY", kNtfsBadIndexHeader },
+        { "allocated size", false, 32, false, u32(4080), kNtfsBadIndexHeader },
+        { "update sequence count", false, 6, false, u16(4), kNtfsBadIndexHeader },
+        { "entries past the index length", false, 24, false, u32(0x7000), kNtfsBadIndexHeader },
+        { "update sequence number", false, 510, false, u16(0xBEEF), kNtfsBadFixup },
+        { "entry longer than its record", false, 8, true, u16(0xFFF0), kNtfsBadIndexEntry },
+        { "entry name past its entry", false, 80, true, std::string(1, char(255)),
+          kNtfsBadIndexEntry },
+        { "root index length", true, 20, false, u32(0xFFFF), kNtfsBadIndexRoot },
+        { "root entries past its length", true, 16, false, u32(0x400), kNtfsBadIndexRoot },
+        { "root entry name past its entry", true, 80, true, std::string(1, char(200)),
+          kNtfsBadIndexEntry },
+        { "root of another index", true, 0, false, u32(0x10), ENOTDIR },
+    };
+    std::string pristine = fileBytes(image);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        { std::ofstream(image, std::ios::binary) << pristine; }
+        uint64_t at = (c.inRoot ? root : indexRecord) + c.offset +
+                      (c.inEntry ? (c.inRoot ? firstRootEntry : firstEntry) : 0);
+        writeBytes(image, at, c.bytes);
+        NtfsMount mount(image, 512, true);
+        ASSERT_FALSE(mount.failed);
+        const char* path = c.inRoot ? "/links" : "/big";
+        EXPECT_EQ(nullptr, mount.driver->openDirectory(path));
+        EXPECT_EQ(c.code, mount.driver->errorCode) << std::hex << mount.driver->errorCode;
+        // The rest of the volume still lists.
+        EXPECT_EQ(ntfsList(image, "/deep").size(), listNames(mount.driver, "/deep").size());
+    }
+}
+
+// A record that $BITMAP marks free is neither parsed nor changed.
+TEST_F(NtfsDirectoriesVolume, KeepsIndexRecordsNotInUseAsTheyWere)
+{
+    uint64_t big = recordIn(image, "/", "big");
+    uint64_t bitmap = residentValueOffset(image, big, 0xB0);
+    ASSERT_NE(0u, bitmap);
+    std::string bits = readBytes(image, bitmap, 1);
+    ASSERT_EQ(2, bits[0] & 2);
+    writeBytes(image, bitmap, std::string(1, char(bits[0] & ~2)));
+    std::string allocationBefore = commandOutput(findTool("ntfscat") + " -a 160 -n '$I30' " +
+                                                 shellQuote(image) + " /big");
+    ASSERT_GT(allocationBefore.size(), 2u * 4096);
+    {
+        NtfsMount mount(image, 512);
+        ASSERT_FALSE(mount.failed);
+        std::vector<std::string> names = listNames(mount.driver, "/big");
+        EXPECT_LT(names.size(), 301u);
+        EXPECT_GT(names.size(), 0u);
+        Repertoire_Driver* directory = mount.driver->openDirectoryById(big);
+        ASSERT_NE(nullptr, directory);
+        NTFS_Repertoire* index = static_cast<NTFS_Repertoire*>(directory);
+        uint64_t first = index->entryList[0]->getRecordNumber();
+        ASSERT_TRUE(index->updateEntry(first, true, 1234, 4096, false, 0, false, 0));
+        EXPECT_FALSE(index->updateEntry(3, true, 1, 1, false, 0, false, 0));
+        EXPECT_EQ(kNtfsPresenceMismatch, mount.driver->errorCode);
+        ASSERT_TRUE(mount.driver->closeDriverDirectory(&directory));
+        ASSERT_TRUE(mount.driver->flush());
+    }
+    std::string allocationAfter = commandOutput(findTool("ntfscat") + " -a 160 -n '$I30' " +
+                                                shellQuote(image) + " /big");
+    ASSERT_EQ(allocationBefore.size(), allocationAfter.size());
+    EXPECT_TRUE(allocationBefore.substr(4096, 4096) == allocationAfter.substr(4096, 4096));
+    EXPECT_FALSE(allocationBefore == allocationAfter);
 }
