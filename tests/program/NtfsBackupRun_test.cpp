@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/CommandOutput.h"
+#include "support/ConsoleRows.h"
 #include "support/DiskImages.h"
 #include "support/NtfsImages.h"
 #include "support/ProgramRunner.h"
@@ -17,17 +18,6 @@
 #include "support/TestPaths.h"
 
 namespace {
-
-// The number of the row whose text is row in a line-mode list.
-int rowNumber(const std::string& screen, const std::string& row)
-{
-    size_t at = screen.rfind(": " + row);
-    if (at == std::string::npos)
-        return -1;
-    size_t start = screen.rfind('\n', at);
-    start = start == std::string::npos ? 0 : start + 1;
-    return atoi(screen.substr(start, at - start).c_str());
-}
 
 // The drive path the mount message names, as "//0".
 std::string mountPath(const std::string& screen)

@@ -8,24 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "support/ConsoleRows.h"
 #include "support/ProgramRunner.h"
 #include "support/PtySession.h"
 #include "support/TestPaths.h"
-
-namespace {
-
-// The number the list gives to a row, or -1 when the screen has no such row.
-int rowNumber(const std::string& screen, const std::string& row)
-{
-    size_t at = screen.rfind(": " + row);
-    if (at == std::string::npos)
-        return -1;
-    size_t start = screen.rfind('\n', at);
-    start = start == std::string::npos ? 0 : start + 1;
-    return atoi(screen.substr(start, at - start).c_str());
-}
-
-}  // namespace
 
 TEST(RestoreRun, AnotherBackupWhenNoDestinationFits)
 {
