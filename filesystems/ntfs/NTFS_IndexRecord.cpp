@@ -1,14 +1,12 @@
 // NTFS_IndexRecord.cpp -- "INDX" records of $I30 indexes.
 #include "filesystems/ntfs/NTFS_IndexRecord.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsFixups.h"
-#include "foundation/Allocation.h"
 
 namespace {
 
@@ -18,17 +16,14 @@ const size_t kFixupBlock = 512;
 
 }  // namespace
 
-NTFS_IndexRecord::NTFS_IndexRecord(const unsigned char* source, size_t recordSize_, bool inUse_,
+NTFS_IndexRecord::NTFS_IndexRecord(unsigned char* bytes_, size_t recordSize_, bool inUse_,
                                    NTFS_Driver* driver_)
-    : bytes(static_cast<unsigned char*>(allocMemory(recordSize_))), recordSize(recordSize_),
-      inUse(inUse_), driver(driver_)
+    : bytes(bytes_), recordSize(recordSize_), inUse(inUse_), driver(driver_)
 {
-    memcpy(bytes, source, recordSize);
 }
 
 NTFS_IndexRecord::~NTFS_IndexRecord()
 {
-    free(bytes);
 }
 
 // Every rule keeps the header, the update sequence array and the entries

@@ -12,13 +12,14 @@
 class NTFS_Driver;
 
 // A record not in use is kept as read and never parsed: its bytes go back
-// unchanged.
+// unchanged. The bytes belong to the directory, which reads the whole
+// allocation once: a copy per record would double what a large directory
+// takes.
 class NTFS_IndexRecord
 {
 public:
-    // Copies recordSize bytes of source.
-    NTFS_IndexRecord(const unsigned char* source, size_t recordSize, bool inUse,
-                     NTFS_Driver* driver);
+    // bytes (recordSize of them) must live as long as the record.
+    NTFS_IndexRecord(unsigned char* bytes, size_t recordSize, bool inUse, NTFS_Driver* driver);
     ~NTFS_IndexRecord();
 
     // For a record in use: header rules (0x40015), update sequence
@@ -29,7 +30,7 @@ public:
     // fit.
     bool build(unsigned char* out);
 
-    unsigned char* bytes;   // owned
+    unsigned char* bytes;   // not owned
     size_t recordSize;
     bool inUse;
     NTFS_EntreeIndex::T_Entries entries;   // in record order, last included

@@ -21,8 +21,14 @@ const uint64_t kLargestBitmap = 0xFFFFFFFF;
 
 NTFS_RepertoireNonResident::NTFS_RepertoireNonResident(NTFS_Driver* driver_, uint64_t number,
                                                        NTFS_MFT* record_, uint32_t recordSize_)
-    : NTFS_Repertoire(driver_, number, record_), recordSize(recordSize_)
+    : NTFS_Repertoire(driver_, number, record_), recordSize(recordSize_), allocation(nullptr)
 {
+}
+
+NTFS_RepertoireNonResident::~NTFS_RepertoireNonResident()
+{
+    indexRecords.removeAll();
+    free(allocation);
 }
 
 bool NTFS_RepertoireNonResident::load()
@@ -62,7 +68,6 @@ bool NTFS_RepertoireNonResident::loadRecords(const unsigned char* bitmap, size_t
 {
     NTFS_Driver* d = ntfsDriver();
     size_t size = 0;
-    unsigned char* allocation = nullptr;
     // An empty allocation holds no record at all.
     if (record->getAttributeSize(kAttrIndexAllocation, kIndexNameI30, sizeof kIndexNameI30) != 0) {
         allocation = record->readWholeAttribute(kAttrIndexAllocation, kIndexNameI30,
@@ -71,10 +76,11 @@ bool NTFS_RepertoireNonResident::loadRecords(const unsigned char* bitmap, size_t
             return false;
     }
     if (size % recordSize != 0) {
-        free(allocation);
         d->setError(kNtfsBadIndexList);
         return false;
     }
+    // About one entry per 64 bytes: the list grows once or twice at most.
+    entryList.reserve(entryList.getSize() + size / 64);
     bool ok = true;
     for (size_t i = 0; ok && i < size / recordSize; ++i) {
         bool inUse = i / 8 < bitmapBytes && (bitmap[i / 8] >> (i % 8) & 1) != 0;
@@ -85,7 +91,6 @@ bool NTFS_RepertoireNonResident::loadRecords(const unsigned char* bitmap, size_t
         if (ok)
             collect(indexRecord->entries);
     }
-    free(allocation);
     return ok;
 }
 

@@ -16,11 +16,13 @@ class NTFS_RepertoireNonResident : public NTFS_Repertoire
 public:
     NTFS_RepertoireNonResident(NTFS_Driver* driver, uint64_t number, NTFS_MFT* record,
                                uint32_t recordSize);
+    ~NTFS_RepertoireNonResident() override;
 
     bool load() override;
 
     uint32_t recordSize;   // bytes of one index record
     DeleteArray<NTFS_IndexRecord> indexRecords;   // in allocation order
+    unsigned char* allocation;   // owned; the records' bytes, fixups undone
 
 protected:
     bool writeIndexRecords() override;
