@@ -5,6 +5,7 @@
 #include "program/ModuleRegistration.h"
 
 #include "filesystems/fat/FatRegistration.h"
+#include "filesystems/fat/FatStreamRegistration.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "host/StandardDriver.h"
 #include "imaging/streams/FluxCreators.h"
@@ -40,8 +41,10 @@ void registerStreamCreators()
     registerFluxBlocComplet();
     registerFluxPremiersSecteurs();
     registerFluxTablePartitions();
-    // The FAT, ext2 and NTFS save streams belong to the filesystems
-    // subsystem, which this build does not have.
+    registerFat12Stream();
+    registerFat16Stream();
+    registerFat32Stream();
+    // The ext2 and NTFS save streams are not part of this build.
 }
 
 void registerActions()

@@ -261,6 +261,17 @@ uint32_t FAT_Driver::getFatEntry(uint32_t n)
     return value;
 }
 
+bool FAT_Driver::invalidateFatWindow()
+{
+    int code = table.writeBack();
+    if (code != 0) {
+        errorCode = code;
+        return false;
+    }
+    table.invalidate();
+    return true;
+}
+
 bool FAT_Driver::setFatEntry(uint32_t n, uint32_t value)
 {
     FatOperationScope scope(this);

@@ -67,6 +67,10 @@ public:
     bool isBadClusterValue(uint32_t value) const { return value == table.getBadCluster(); }
     bool isEndOfChainValue(uint32_t value) const { return table.isEndOfChain(value); }
 
+    // Writes the cached FAT window back and empties it, so that the next
+    // entries come from the disk; false with the error set.
+    bool invalidateFatWindow();
+
     // The chain from first as a new block list (null with the error set).
     BlockList* readChain(uint32_t first);
     // Links chain's clusters in the FAT and gives the entry of slot in

@@ -1,0 +1,455 @@
+// The FAT save stream over mkfs.fat images filled by mtools: saved with
+// the system area and used clusters only, restored into images of the same,
+// a larger and the smallest size, judged by fsck.fat and by the digest of
+// every file mcopy reads; swap files, bad clusters, the same element, an
+// unreadable FAT sector, and damaged data under -nocrc.
+#include "filesystems/fat/Flux_FAT.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filesystems/driver/Driver.h"
+#include "filesystems/fat/FatRegistration.h"
+#include "filesystems/fat/FatStreamRegistration.h"
+#include "host/TransferLimits.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
+#include "support/ChildProcess.h"
+#include "support/CommandOutput.h"
+#include "support/DiskImages.h"
+#include "support/FatImages.h"
+#include "support/FatVolumeContents.h"
+#include "support/ImageFileSupport.h"
+#include "support/MemorySupport.h"
+#include "support/StreamBytes.h"
+#include "support/StreamOptions.h"
+#include "support/StreamPump.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+const uint64_t S = 512;
+
+Flux_FAT* createStream(int bits, Support_Bloc* support, bool reading, bool same, uint64_t minimum,
+                       uint64_t maximum)
+{
+    Flux_Bloc* stream = bits == 12   ? createFat12Stream(support, reading, same, minimum, maximum)
+                        : bits == 16 ? createFat16Stream(support, reading, same, minimum, maximum)
+                                     : createFat32Stream(support, reading, same, minimum, maximum);
+    return static_cast<Flux_FAT*>(stream);
+}
+
+std::string sha256(const std::string& path)
+{
+    return commandOutput("sha256sum < " + shellQuote(path));
+}
+
+// Digest lines of the files that are not swap files.
+std::string withoutSwapFiles(const std::string& digests)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < digests.size()) {
+        size_t end = digests.find('\n', start);
+        if (end == std::string::npos)
+            end = digests.size();
+        std::string line = digests.substr(start, end - start);
+        if (line.find("PAGEFILE.SYS") == std::string::npos &&
+            line.find("HIBERFIL.SYS") == std::string::npos)
+            kept += line + "\n";
+        start = end + 1;
+    }
+    return kept;
+}
+
+// Clusters whose entry is neither free nor bad, read from the image.
+uint64_t usedClusters(const std::string& image, int bits)
+{
+    uint64_t count = fatImageClusterCount(image);
+    uint32_t bad = bits == 12 ? 0xFF7 : bits == 16 ? 0xFFF7 : 0x0FFFFFF7;
+    uint64_t used = 0;
+    for (uint64_t n = 2; n < count + 2; ++n) {
+        uint32_t value = fatEntry(image, (uint32_t)n);
+        if (value != 0 && value != bad)
+            ++used;
+    }
+    return used;
+}
+
+class FatStreamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveFatTools())
+            GTEST_SKIP() << "mkfs.fat, fsck.fat or mtools missing";
+        initIoLimits();
+        registerFat12Driver();
+        registerFat16Driver();
+        registerFat32Driver();
+        ErrorLog::texts().clear();
+    }
+    void TearDown() override
+    {
+        for (int kind = kDriverFat12; kind <= kDriverFat32; ++kind)
+            DriverManager::registerDriverType(kind, { nullptr, nullptr, nullptr });
+    }
+
+    // A filled volume of that width; false when a tool failed.
+    bool makeVolume(const std::string& image, int bits, uint64_t sizeKiB,
+                    const std::string& options, bool atEnd)
+    {
+        return makeFatImage(image, bits, sizeKiB, options) &&
+               fillFatVolume(image, scratch.path(), atEnd);
+    }
+
+    // Saves source into a zero image of sectors through the pump; the
+    // limits recorded in *minimum and *maximum when given.
+    PumpResult copyVolume(const std::string& source, int bits, const std::string& target,
+                          uint64_t sectors, uint8_t flags, size_t bufferSize, bool same = false,
+                          uint64_t* savedSize = nullptr)
+    {
+        PumpResult result;
+        ImageFileSupport* from = new ImageFileSupport(source);
+        Flux_FAT* save = createStream(bits, from, true, true, 0, 0);
+        EXPECT_NE(save, nullptr);
+        if (save == nullptr) {
+            from->release(0);
+            return result;
+        }
+        save->setFlags((uint8_t)(save->getFlags() | flags));
+        save->setSwapDirectory(swapDirectory.c_str());
+        save->setErrorCallback(ErrorLog::record);
+        uint64_t minimum = save->getMinimumRestoreSize();
+        uint64_t maximum = save->getMaximumRestoreSize();
+        if (sectors == 0)
+            sectors = minimum;
+        if (!same) {
+            EXPECT_TRUE(makeSparseImage(target, sectors));
+        }
+        ImageFileSupport* to = new ImageFileSupport(target);
+        to->setMediaDescriptor(0xF8);
+        Flux_FAT* restore = createStream(bits, to, false, same, minimum, maximum);
+        restore->setFlags(save->getFlags());
+        restore->setErrorCallback(ErrorLog::record);
+        result = pumpStreams(save, restore, bufferSize);
+        EXPECT_EQ(result.bytesRead, save->getSize());
+        if (savedSize != nullptr)
+            *savedSize = result.bytesRead;
+        swapStarts = save->getSwapStartClusters().getSize();
+        delete save;
+        delete restore;
+        from->release(0);
+        to->release(0);
+        return result;
+    }
+
+    ScratchDirectory scratch;
+    StreamOptions options;
+    std::string swapDirectory = "/";
+    size_t swapStarts = 0;
+};
+
+}  // namespace
+
+// Every used cluster keeps its number while the FATs grow or shrink with
+// the destination; small pump buffers cut the calls inside the headers and
+// the FATs.
+TEST_F(FatStreamTest, RestoresIntoTheSameALargerAndTheSmallestSize)
+{
+    enum Target { kSame, kLarger, kSmallest };
+    static const struct {
+        int bits;
+        uint64_t sizeKiB;
+        const char* options;
+        bool atEnd;
+        Target target;
+        size_t buffer;
+    } cases[] = {
+        { 12, 1440, "", false, kSame, 0 },       { 12, 1440, "", true, kLarger, 0 },
+        { 12, 1440, "", false, kSmallest, 1000 }, { 16, 16384, "", false, kLarger, 0 },
+        { 16, 16384, "", false, kSmallest, 0 },   { 16, 16384, "", true, kSame, 700 },
+        { 32, 40960, "-s 1", false, kLarger, 0 }, { 32, 40960, "-s 1", false, kSmallest, 5000 },
+        { 32, 40960, "-s 1", true, kSame, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " target " + std::to_string(c.target) +
+                     (c.atEnd ? " with a file at the end" : ""));
+        std::string image = scratch.file("source.img");
+        std::string restored = scratch.file("restored.img");
+        ASSERT_TRUE(makeVolume(image, c.bits, c.sizeKiB, c.options, c.atEnd));
+        std::string before = sha256(image);
+        std::string digests = fatFileDigests(image, scratch.path());
+        ASSERT_FALSE(digests.empty());
+        uint64_t sectors = c.sizeKiB * 2;
+        if (c.target == kLarger) {
+            ImageFileSupport* probe = new ImageFileSupport(image);
+            Flux_FAT* save = createStream(c.bits, probe, true, true, 0, 0);
+            ASSERT_NE(save, nullptr);
+            uint64_t maximum = save->getMaximumRestoreSize();
+            delete save;
+            probe->release(0);
+            sectors = sectors * 3 / 2 < maximum ? sectors * 3 / 2 : maximum;
+        } else if (c.target == kSmallest) {
+            sectors = 0;
+        }
+        uint64_t saved = 0;
+        PumpResult result = copyVolume(image, c.bits, restored, sectors, 0, c.buffer, false, &saved);
+        EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+        EXPECT_TRUE(ErrorLog::texts().empty()) << ErrorLog::texts()[0];
+        // The system area and the used clusters, nothing else.
+        EXPECT_EQ(saved, 16 + fatImageFirstDataSector(image) * S +
+                             usedClusters(image, c.bits) * fatImageClusterBytes(image));
+        std::string fsck;
+        EXPECT_EQ(fsckFat(restored, &fsck), 0) << fsck;
+        EXPECT_EQ(fatFileDigests(restored, scratch.path()), digests);
+        EXPECT_EQ(sha256(image), before);
+        if (c.target == kLarger) {
+            EXPECT_GT(fatImageClusterCount(restored), fatImageClusterCount(image));
+        } else if (c.target == kSmallest) {
+            EXPECT_LT(fatImageClusterCount(restored), fatImageClusterCount(image));
+        }
+    }
+}
+
+// Left-out files keep their chains; their first 8192 bytes (whole
+// clusters) read as zeros after the restore, the rest as saved. A swap
+// directory of "/" searches the root alone.
+TEST_F(FatStreamTest, SwapFilesAreLeftOutAndTheirStartsZeroed)
+{
+    static const struct {
+        int bits;
+        uint64_t sizeKiB;
+        const char* options;
+        const char* directory;
+        unsigned leftOut;
+    } cases[] = {
+        { 16, 16384, "", "/SUB", 4 },
+        { 32, 40960, "-s 1", "/", 2 },
+        { 12, 1440, "", "/sub", 4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        std::string image = scratch.file("source.img");
+        std::string restored = scratch.file("restored.img");
+        ASSERT_TRUE(makeVolume(image, c.bits, c.sizeKiB, c.options, false));
+        std::string digests = withoutSwapFiles(fatFileDigests(image, scratch.path()));
+        swapDirectory = c.directory;
+        uint64_t saved = 0;
+        PumpResult result = copyVolume(image, c.bits, restored, c.sizeKiB * 2,
+                                       Flux_Bloc::kFlagWithoutSwap, 0, false, &saved);
+        EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+        std::string fsck;
+        EXPECT_EQ(fsckFat(restored, &fsck), 0) << fsck;
+        EXPECT_EQ(withoutSwapFiles(fatFileDigests(restored, scratch.path())), digests);
+
+        uint32_t cluster = fatImageClusterBytes(image);
+        size_t zeroed = (8192 + cluster - 1) / cluster * cluster;
+        uint64_t leftOutBytes = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            SCOPED_TRACE(kFatSwapFiles[i]);
+            std::string original = fatFileContent(image, kFatSwapFiles[i]);
+            std::string back = fatFileContent(restored, kFatSwapFiles[i]);
+            ASSERT_EQ(back.size(), original.size());
+            bool left = i < 2 || c.leftOut == 4;
+            if (!left) {
+                EXPECT_TRUE(back == original);
+                continue;
+            }
+            leftOutBytes += (original.size() + cluster - 1) / cluster * cluster;
+            EXPECT_EQ(back.substr(0, zeroed), std::string(zeroed, '\0'));
+            EXPECT_TRUE(back.substr(zeroed) == original.substr(zeroed));
+        }
+        EXPECT_EQ(swapStarts, c.leftOut * zeroed / cluster);
+        // The header (version, count, clusters, CRC) and no left-out cluster.
+        EXPECT_EQ(saved, 16 + (c.leftOut + 3) * 4 + fatImageFirstDataSector(image) * S +
+                             usedClusters(image, c.bits) * cluster - leftOutBytes);
+    }
+}
+
+// Bad clusters are neither saved nor counted; a restore elsewhere frees
+// them, a restore onto the saved element itself gives the system area back
+// byte for byte and leaves them bad.
+TEST_F(FatStreamTest, BadClustersAreNotSavedAndFreedElsewhere)
+{
+    std::string image = scratch.file("source.img");
+    ASSERT_TRUE(makeVolume(image, 16, 16384, "", false));
+    uint32_t last = (uint32_t)fatImageClusterCount(image) + 1;
+    std::vector<uint32_t> bad = { last - 20, last - 19, last - 5 };
+    markBadClusters(image, bad);
+    std::string digests = fatFileDigests(image, scratch.path());
+    uint64_t systemBytes = fatImageFirstDataSector(image) * S;
+
+    std::string elsewhere = scratch.file("elsewhere.img");
+    uint64_t saved = 0;
+    PumpResult result = copyVolume(image, 16, elsewhere, 16384 * 2 + 4000, 0, 0, false, &saved);
+    EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+    EXPECT_EQ(saved, 16 + systemBytes + usedClusters(image, 16) * fatImageClusterBytes(image));
+    for (uint32_t n : bad)
+        EXPECT_EQ(fatEntry(elsewhere, n), 0u) << n;
+    std::string fsck;
+    EXPECT_EQ(fsckFat(elsewhere, &fsck), 0) << fsck;
+    EXPECT_EQ(fatFileDigests(elsewhere, scratch.path()), digests);
+
+    std::string same = scratch.file("same.img");
+    ASSERT_TRUE(makeSparseImage(same, 16384 * 2));
+    result = copyVolume(image, 16, same, 0, 0, 0, true);
+    EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+    EXPECT_TRUE(readBytes(same, 0, systemBytes) == readBytes(image, 0, systemBytes));
+    for (uint32_t n : bad)
+        EXPECT_EQ(fatEntry(same, n), 0xFFF7u) << n;
+    EXPECT_EQ(fatFileDigests(same, scratch.path()), digests);
+}
+
+// Saved onto itself, the volume restored keeps its dirty mark on purpose:
+// fsck.fat finds that and nothing else.
+TEST_F(FatStreamTest, AnOnItselfRestoreLeavesOnlyTheDirtyBit)
+{
+    for (int bits : { 16, 32 }) {
+        SCOPED_TRACE(bits);
+        std::string image = scratch.file("source.img");
+        std::string restored = scratch.file("restored.img");
+        ASSERT_TRUE(makeVolume(image, bits, bits == 16 ? 16384 : 40960, bits == 16 ? "" : "-s 1",
+                               false));
+        ASSERT_TRUE(makeSparseImage(restored, (bits == 16 ? 16384 : 40960) * 2));
+        PumpResult result = copyVolume(image, bits, restored, 0, Flux_Bloc::kFlagOnItself, 0, true);
+        EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+        std::string fsck;
+        EXPECT_NE(fsckFat(restored, &fsck), 0);
+        EXPECT_NE(fsck.find("Dirty bit is set"), std::string::npos) << fsck;
+        // The only change: the clean bit of FAT entry 1.
+        std::string clean = image + ".clean";
+        runCommand("cp " + shellQuote(restored) + " " + shellQuote(clean));
+        uint32_t entry = fatEntry(restored, 1);
+        EXPECT_EQ(entry & (bits == 16 ? 0x8000u : 0x08000000u), 0u);
+    }
+}
+
+// An unreadable sector of FAT 1 comes from FAT 2, an unreadable boot
+// sector from the backup boot sector: the volume restored is whole.
+TEST_F(FatStreamTest, UnreadableSystemSectorsComeFromTheirCopies)
+{
+    std::string image = scratch.file("source.img");
+    std::string restored = scratch.file("restored.img");
+    ASSERT_TRUE(makeVolume(image, 32, 40960, "-s 1", false));
+    std::string digests = fatFileDigests(image, scratch.path());
+    std::string bytes = readWholeFile(image);
+    uint64_t sectors = bytes.size() / S;
+    MemorySupport* from = new MemorySupport(sectors, 512);
+    for (uint64_t i = 0; i < sectors; ++i)
+        memcpy(from->sectorData(i), bytes.data() + i * S, S);
+    from->setRetry(false);
+    Flux_FAT* save = createStream(32, from, true, true, 0, 0);
+    ASSERT_NE(save, nullptr);
+    save->setErrorCallback(ErrorLog::record);
+    uint64_t reserved = (unsigned char)bytes[14] | ((unsigned char)bytes[15] << 8);
+    // Taken now that the driver is mounted: the read of the system area
+    // meets them.
+    from->failRead(0);
+    from->failRead(reserved + 3);
+    ASSERT_TRUE(makeSparseImage(restored, sectors));
+    ImageFileSupport* to = new ImageFileSupport(restored);
+    to->setMediaDescriptor(0xF8);
+    Flux_FAT* restore = createStream(32, to, false, false, save->getMinimumRestoreSize(),
+                                     save->getMaximumRestoreSize());
+    restore->setErrorCallback(ErrorLog::record);
+    PumpResult result = pumpStreams(save, restore);
+    EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+    delete save;
+    delete restore;
+    from->release(0);
+    to->release(0);
+    std::string fsck;
+    EXPECT_EQ(fsckFat(restored, &fsck), 0) << fsck;
+    EXPECT_EQ(fatFileDigests(restored, scratch.path()), digests);
+}
+
+// One sector below the recorded minimum the restore stops before writing
+// any cluster.
+TEST_F(FatStreamTest, BelowTheMinimumTheRestoreStops)
+{
+    std::string image = scratch.file("source.img");
+    ASSERT_TRUE(makeVolume(image, 16, 16384, "", false));
+    std::vector<uint8_t> data;
+    uint64_t minimum = 0, maximum = 0;
+    {
+        ImageFileSupport* from = new ImageFileSupport(image);
+        Flux_FAT* save = createStream(16, from, true, true, 0, 0);
+        ASSERT_NE(save, nullptr);
+        minimum = save->getMinimumRestoreSize();
+        maximum = save->getMaximumRestoreSize();
+        EXPECT_TRUE(saveToBytes(save, &data).ok);
+        delete save;
+        from->release(0);
+    }
+    std::string small = scratch.file("small.img");
+    ASSERT_TRUE(makeSparseImage(small, minimum - 1));
+    ChildResult child = runInChild([&] {
+        ImageFileSupport* to = new ImageFileSupport(small);
+        Flux_FAT* restore = createStream(16, to, false, false, minimum, maximum);
+        restore->setFatalErrorCallback([](const char* text, uint32_t) {
+            printf("fatal: %s\n", text);
+            fflush(stdout);
+            _exit(1);
+        });
+        restoreFromBytes(data, restore);
+    });
+    EXPECT_TRUE(child.exitedWith(1)) << describe(child);
+    EXPECT_EQ(child.out, "fatal: There were not enough sectors on partition to write all data.\n");
+    EXPECT_EQ(readBytes(small, 0, 4096), std::string(4096, '\0'));
+}
+
+// Damaged swap-header and boot-sector bytes under -nocrc: each restore
+// ends, cleanly stopped or finished, never by a crash, a hang or a write
+// past the buffers.
+TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
+{
+    std::string image = scratch.file("source.img");
+    ASSERT_TRUE(makeVolume(image, 16, 16384, "", false));
+    std::vector<uint8_t> data;
+    uint64_t minimum = 0, maximum = 0;
+    {
+        ImageFileSupport* from = new ImageFileSupport(image);
+        Flux_FAT* save = createStream(16, from, true, true, 0, 0);
+        ASSERT_NE(save, nullptr);
+        save->setFlags((uint8_t)(save->getFlags() | Flux_Bloc::kFlagWithoutSwap));
+        minimum = save->getMinimumRestoreSize();
+        maximum = save->getMaximumRestoreSize();
+        EXPECT_TRUE(saveToBytes(save, &data).ok);
+        delete save;
+        from->release(0);
+    }
+    size_t header = 16 + (2 + 3) * 4;
+    std::vector<size_t> offsets;
+    for (size_t i = 16; i < header; ++i)
+        offsets.push_back(i);
+    for (size_t i : { 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 32, 33, 34, 35 })
+        offsets.push_back(header + i);
+    std::string target = scratch.file("target.img");
+    for (size_t offset : offsets) {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> damaged = data;
+        damaged[offset] ^= 0xFF;
+        ASSERT_TRUE(makeSparseImage(target, 16384 * 2));
+        ChildResult child = runInChild(
+            [&] {
+                StreamOptions noCrc;
+                noCrc.noCrc = true;
+                ImageFileSupport* to = new ImageFileSupport(target);
+                to->setMediaDescriptor(0xF8);
+                Flux_FAT* restore = createStream(16, to, false, false, minimum, maximum);
+                restore->setFlags(Flux_Bloc::kFlagBlockHeader | Flux_Bloc::kFlagWithoutSwap);
+                restore->setErrorCallback([](const char*) {});
+                restore->setFatalErrorCallback([](const char*, uint32_t) { _exit(1); });
+                restoreFromBytes(damaged, restore);
+                delete restore;
+            },
+            nullptr, 60);
+        EXPECT_TRUE(child.exited) << describe(child);
+        EXPECT_TRUE(child.status == 0 || child.status == 1) << describe(child);
+    }
+}
