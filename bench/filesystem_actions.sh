@@ -1,0 +1,155 @@
+#!/bin/bash
+# filesystem_actions.sh -- speed of the filesystem saves against public
+# tools on the same used bytes: the program's uncompressed save and restore
+# of a filesystem image (only its used clusters move) against cat of a file
+# holding those bytes, and its level-6 save against gzip -6 over them.
+# Also the peak memory of each run. Times are net of the fixed cost of a
+# run, measured on a small image of the same filesystem.
+#
+# usage: bench/filesystem_actions.sh [PROGRAM] [FILESYSTEM] [SIZE_MIB]
+#   PROGRAM     the built program (default: build/tarvelkt)
+#   FILESYSTEM  fat32 (default); the one filesystem measured
+#   SIZE_MIB    size of the image in MiB (default: 1024), about 40% full,
+#               half random data, half text
+# Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools, and
+# three times the image size free in the scratch directory ($TMPDIR or
+# /tmp).
+set -euo pipefail
+
+program=$(readlink -f "${1:-build/tarvelkt}")
+filesystem=${2:-fat32}
+size_mib=${3:-1024}
+case "$filesystem" in
+fat32) ;;
+*) echo "unknown filesystem: $filesystem" >&2; exit 2 ;;
+esac
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelkit-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export MTOOLS_SKIP_CHECK=1
+
+# The used bytes, as two host files: half random, half text.
+used_mib=$((size_mib * 2 / 5))
+half=$((used_mib / 2))
+head -c $((half * 1048576)) /dev/urandom > "$work/random.bin"
+python3 - "$work/text.txt" $(((used_mib - half) * 1048576)) <<'PY'
+import sys
+path, size = sys.argv[1], int(sys.argv[2])
+line = b"The quick brown fox jumps over the lazy dog 0123456789 and so on.\n"
+with open(path, "wb") as f:
+    block = line * (1048576 // len(line) + 1)
+    written = 0
+    while written < size:
+        piece = block[: min(len(block), size - written)]
+        f.write(piece)
+        written += len(piece)
+PY
+cat "$work/random.bin" "$work/text.txt" > "$work/used.bin"
+
+make_volume() {   # image size_mib [files...]
+    local image=$1 mib=$2
+    shift 2
+    rm -f "$image"
+    mkfs.fat -F 32 --invariant -C "$image" $((mib * 1024)) > /dev/null
+    local file
+    for file in "$@"; do
+        mcopy -i "$image" "$file" "::/$(basename "$file")"
+    done
+}
+make_volume "$work/image.raw" "$size_mib" "$work/random.bin" "$work/text.txt"
+rm -f "$work/random.bin" "$work/text.txt"
+make_volume "$work/tiny.raw" 64
+sync
+
+# Runs a command under GNU time; prints seconds and peak KiB.
+measure() {
+    local log=$work/time.log
+    /usr/bin/time -v -o "$log" "$@" > "$work/run.out" 2>&1 < /dev/null || {
+        echo "failed: $*" >&2
+        tail -n 20 "$work/run.out" >&2
+        exit 1
+    }
+    local elapsed peak
+    elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
+    peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+    echo "$(python3 -c "
+t='$elapsed'.split(':'); s=0.0
+for p in t: s=s*60+float(p)
+print('%.2f' % s)") $peak"
+}
+
+options() {   # action-specific options file
+    local file=$work/$1.opt
+    shift
+    printf '%s\n' "$@" "quit=yes" > "$file"
+    echo "$file"
+}
+
+mkdir -p "$work/plain" "$work/packed" "$work/tiny"
+save_tiny=$(options save_tiny "raw_file=$work/tiny.raw" "filesystem=$filesystem" \
+    "file=$work/tiny/bk.000" "automatic_naming=yes" "max_size=2047" "def_level=0")
+restore_tiny=$(options restore_tiny "file=$work/tiny/bk.000" "automatic_naming=yes" \
+    "new_raw_file=$work/tiny-restored.raw")
+save_plain=$(options save_plain "raw_file=$work/image.raw" "filesystem=$filesystem" \
+    "file=$work/plain/bk.000" "automatic_naming=yes" "max_size=2047" "def_level=0")
+restore_plain=$(options restore_plain "file=$work/plain/bk.000" "automatic_naming=yes" \
+    "new_raw_file=$work/restored.raw")
+save_packed=$(options save_packed "raw_file=$work/image.raw" "filesystem=$filesystem" \
+    "file=$work/packed/bk.000" "automatic_naming=yes" "max_size=2047" "def_level=6")
+
+read fixed_save_s fixed_kb < <(measure "$program" -cui -term no -s -f "$save_tiny")
+read fixed_restore_s fixed_kb < <(measure "$program" -cui -term no -r -f "$restore_tiny")
+read save_s save_kb < <(measure "$program" -cui -term no -s -f "$save_plain")
+# The same bytes to the same place, as a plain copy.
+read cat_s cat_kb < <(measure bash -c "cat '$work/used.bin' > '$work/plain/copy.bin'")
+rm -f "$work/plain/copy.bin"
+read restore_s restore_kb < <(measure "$program" -cui -term no -r -f "$restore_plain")
+read copy_s copy_kb < <(measure bash -c "cat '$work/used.bin' > '$work/copy.bin' && sync")
+rm -f "$work/copy.bin"
+fsck.fat -n "$work/restored.raw" > /dev/null || { echo "restored volume not clean" >&2; exit 1; }
+rm -f "$work/restored.raw"
+read gzip_s gzip_kb < <(measure bash -c "gzip -6 < '$work/used.bin' > '$work/used.gz'")
+read packed_s packed_kb < <(measure "$program" -cui -term no -s -f "$save_packed")
+
+bytes=$(stat -c %s "$work/used.bin")
+clusters=$(python3 - "$work/image.raw" <<'PY'
+import struct, sys
+boot = open(sys.argv[1], "rb").read(512)
+bps, spc, reserved, fats = struct.unpack_from("<HBHB", boot, 11)
+total = struct.unpack_from("<I", boot, 32)[0]
+spf = struct.unpack_from("<I", boot, 36)[0]
+print((total - reserved - fats * spf) // spc)
+PY
+)
+gzip_size=$(stat -c %s "$work/used.gz")
+packed_size=$(cat "$work"/packed/bk.* | wc -c)
+
+python3 - <<PY
+size = $bytes
+rows = [
+    ("fixed cost: save of a small volume", $fixed_save_s, $fixed_kb),
+    ("fixed cost: restore of it", $fixed_restore_s, $fixed_kb),
+    ("save, level 0", $save_s, $save_kb),
+    ("cat of the used bytes", $cat_s, $cat_kb),
+    ("restore to a new raw file", $restore_s, $restore_kb),
+    ("cat to a new file, then sync", $copy_s, $copy_kb),
+    ("gzip -6 of the used bytes", $gzip_s, $gzip_kb),
+    ("save, level 6", $packed_s, $packed_kb),
+]
+print("$filesystem image: $size_mib MiB, %d MiB used, half random, half text" % (size >> 20))
+print("%-36s %9s %10s %11s" % ("run", "seconds", "MiB/s", "peak KiB"))
+for name, seconds, kib in rows:
+    rate = "%10.1f" % (size / 1048576 / seconds) if seconds > 0 and "fixed" not in name else "%10s" % "-"
+    print("%-36s %9.2f %s %11d" % (name, seconds, rate, kib))
+save_net = max($save_s - $fixed_save_s, 0.01)
+restore_net = max($restore_s - $fixed_restore_s, 0.01)
+packed_net = max($packed_s - $fixed_save_s, 0.01)
+print("save     at %5.1f%% of cat without the fixed cost (target 80%%)" % (100.0 * $cat_s / save_net))
+print("restore  at %5.1f%% of cat with sync without the fixed cost (target 80%%)"
+      % (100.0 * $copy_s / restore_net))
+print("level-6 save %.2fx the time of gzip -6 without the fixed cost (target at most 1.00)"
+      % (packed_net / $gzip_s))
+print("level-6 backup %d bytes, gzip output %d bytes" % ($packed_size, $gzip_size))
+limit = 16 * 1024 + $clusters / 8 / 1024
+peak = max($save_kb, $restore_kb, $packed_kb)
+print("peak memory %d KiB, target at most %d KiB (16 MiB + one bit per cluster)" % (peak, limit))
+PY
