@@ -269,7 +269,9 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
     uint64_t spfOld = savedSectorsPerFat;
     uint64_t copied = smaller(spfOld, spfNew);
     uint64_t chunk = kWorkChunkBytes / bps > 0 ? kWorkChunkBytes / bps : 1;
-    while (sectorsDone < firstDataSector) {
+    // A smaller FAT32 has no root directory after its FATs: the end of the
+    // last saved FAT is still to drop when the data area is reached.
+    while (sectorsDone < firstDataSector || sectorsToSkip > 0) {
         uint64_t left = sectors - used;
         const unsigned char* in = data + used * bps;
         bool fatArea = !sameDescription && sectorsDone >= reserved &&
@@ -403,9 +405,10 @@ uint64_t Flux_FAT::write(const void* data, size_t length)
     uint64_t bps = sectorSizeBytes();
     uint64_t sectors = (length - used) / bps;
     uint64_t done = 0;
-    if (sectorsDone == 0 || sectorsDone < firstDataSector)
+    if (sectorsDone == 0 || sectorsDone < firstDataSector || sectorsToSkip > 0)
         done += writeSystemArea(in + used, sectors);
-    if (sectorsDone != 0 && sectorsDone >= firstDataSector && fatDriver == nullptr)
+    if (sectorsDone != 0 && sectorsDone >= firstDataSector && sectorsToSkip == 0 &&
+        fatDriver == nullptr)
         openDriverOnDestination();
     if (fatDriver != nullptr)
         done += writeDataArea(in + used + done * bps, sectors - done);

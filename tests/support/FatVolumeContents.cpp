@@ -78,14 +78,17 @@ std::string fatFileDigests(const std::string& image, const std::string& scratch)
 {
     std::string out = scratch + "/digests";
     int status = -1;
-    commandOutput("rm -rf " + shellQuote(out) + " && mkdir " + shellQuote(out) +
+    std::string copied = commandOutput("rm -rf " + shellQuote(out) + " && mkdir " + shellQuote(out) +
                       " && MTOOLS_SKIP_CHECK=1 mcopy -s -n -i " + shellQuote(image) + " '::/*' " +
                       shellQuote(out) + " 2>&1",
                   &status);
-    if (status != 0)
+    if (status != 0) {
+        // What mcopy said, for the test's failure.
+        fprintf(stderr, "%s\n", copied.c_str());
         return "";
-    std::string digests = commandOutput("cd " + shellQuote(out) +
-                                        " && find . -type f | LC_ALL=C sort | xargs -r sha256sum");
+    }
+    std::string digests = commandOutput("(cd " + shellQuote(out) +
+                                        " && find . -type f | LC_ALL=C sort | xargs -r sha256sum)");
     runCommand("rm -rf " + shellQuote(out));
     return digests;
 }

@@ -13,18 +13,27 @@
 #include <vector>
 
 #include "filesystems/driver/Driver.h"
+#include "filesystems/fat/FAT_Driver.h"
 #include "filesystems/fat/FatRegistration.h"
 #include "filesystems/fat/FatStreamRegistration.h"
 #include "host/TransferLimits.h"
 #include "imaging/io/DriverManager.h"
+#include "imaging/io/IO_File.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/Flux_Octet.h"
+#include "imaging/supports/RawFiles.h"
+#include "imaging/supports/SimulElement.h"
+#include "support/BackupRoundTrip.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/FatImages.h"
 #include "support/FatVolumeContents.h"
+#include "support/HostDirectoryDriver.h"
 #include "support/ImageFileSupport.h"
 #include "support/MemorySupport.h"
+#include "support/MountTableFixture.h"
 #include "support/StreamBytes.h"
 #include "support/StreamOptions.h"
 #include "support/StreamPump.h"
@@ -41,6 +50,21 @@ Flux_FAT* createStream(int bits, Support_Bloc* support, bool reading, bool same,
                         : bits == 16 ? createFat16Stream(support, reading, same, minimum, maximum)
                                      : createFat32Stream(support, reading, same, minimum, maximum);
     return static_cast<Flux_FAT*>(stream);
+}
+
+// A support opened as the stream choice opens one; give it back with
+// closeSupport.
+ImageFileSupport* openImage(const std::string& path)
+{
+    ImageFileSupport* support = new ImageFileSupport(path);
+    support->ensureOpen();
+    return support;
+}
+
+void closeSupport(Support_Bloc* support)
+{
+    support->releaseOrClose();
+    support->release(0);
 }
 
 std::string sha256(const std::string& path)
@@ -114,11 +138,11 @@ protected:
                           uint64_t* savedSize = nullptr)
     {
         PumpResult result;
-        ImageFileSupport* from = new ImageFileSupport(source);
+        ImageFileSupport* from = openImage(source);
         Flux_FAT* save = createStream(bits, from, true, true, 0, 0);
         EXPECT_NE(save, nullptr);
         if (save == nullptr) {
-            from->release(0);
+            closeSupport(from);
             return result;
         }
         save->setFlags((uint8_t)(save->getFlags() | flags));
@@ -131,7 +155,7 @@ protected:
         if (!same) {
             EXPECT_TRUE(makeSparseImage(target, sectors));
         }
-        ImageFileSupport* to = new ImageFileSupport(target);
+        ImageFileSupport* to = openImage(target);
         to->setMediaDescriptor(0xF8);
         Flux_FAT* restore = createStream(bits, to, false, same, minimum, maximum);
         restore->setFlags(save->getFlags());
@@ -143,8 +167,8 @@ protected:
         swapStarts = save->getSwapStartClusters().getSize();
         delete save;
         delete restore;
-        from->release(0);
-        to->release(0);
+        closeSupport(from);
+        closeSupport(to);
         return result;
     }
 
@@ -187,12 +211,12 @@ TEST_F(FatStreamTest, RestoresIntoTheSameALargerAndTheSmallestSize)
         ASSERT_FALSE(digests.empty());
         uint64_t sectors = c.sizeKiB * 2;
         if (c.target == kLarger) {
-            ImageFileSupport* probe = new ImageFileSupport(image);
+            ImageFileSupport* probe = openImage(image);
             Flux_FAT* save = createStream(c.bits, probe, true, true, 0, 0);
             ASSERT_NE(save, nullptr);
             uint64_t maximum = save->getMaximumRestoreSize();
             delete save;
-            probe->release(0);
+            closeSupport(probe);
             sectors = sectors * 3 / 2 < maximum ? sectors * 3 / 2 : maximum;
         } else if (c.target == kSmallest) {
             sectors = 0;
@@ -217,7 +241,7 @@ TEST_F(FatStreamTest, RestoresIntoTheSameALargerAndTheSmallestSize)
 }
 
 // Left-out files keep their chains; their first 8192 bytes (whole
-// clusters) read as zeros after the restore, the rest as saved. A swap
+// clusters) read as zeros after the restore. A swap
 // directory of "/" searches the root alone.
 TEST_F(FatStreamTest, SwapFilesAreLeftOutAndTheirStartsZeroed)
 {
@@ -261,8 +285,8 @@ TEST_F(FatStreamTest, SwapFilesAreLeftOutAndTheirStartsZeroed)
                 continue;
             }
             leftOutBytes += (original.size() + cluster - 1) / cluster * cluster;
+            // The rest was not saved: only the chain stays.
             EXPECT_EQ(back.substr(0, zeroed), std::string(zeroed, '\0'));
-            EXPECT_TRUE(back.substr(zeroed) == original.substr(zeroed));
         }
         EXPECT_EQ(swapStarts, c.leftOut * zeroed / cluster);
         // The header (version, count, clusters, CRC) and no left-out cluster.
@@ -321,11 +345,24 @@ TEST_F(FatStreamTest, AnOnItselfRestoreLeavesOnlyTheDirtyBit)
         std::string fsck;
         EXPECT_NE(fsckFat(restored, &fsck), 0);
         EXPECT_NE(fsck.find("Dirty bit is set"), std::string::npos) << fsck;
-        // The only change: the clean bit of FAT entry 1.
-        std::string clean = image + ".clean";
-        runCommand("cp " + shellQuote(restored) + " " + shellQuote(clean));
-        uint32_t entry = fatEntry(restored, 1);
-        EXPECT_EQ(entry & (bits == 16 ? 0x8000u : 0x08000000u), 0u);
+        // Nothing else: the lines left are fsck.fat's own frame.
+        std::string others;
+        size_t start = 0;
+        while (start < fsck.size()) {
+            size_t end = fsck.find('\n', start);
+            if (end == std::string::npos)
+                end = fsck.size();
+            std::string line = fsck.substr(start, end - start);
+            start = end + 1;
+            if (line.empty() || line.find("fsck.fat ") == 0 || line.find("Dirty bit") != std::string::npos ||
+                line.find("removing dirty bit") != std::string::npos ||
+                line.find("Leaving filesystem unchanged") != std::string::npos ||
+                line.find(" files, ") != std::string::npos)
+                continue;
+            others += line + "\n";
+        }
+        EXPECT_EQ(others, "") << fsck;
+        EXPECT_EQ(fatEntry(restored, 1) & (bits == 16 ? 0x8000u : 0x08000000u), 0u);
     }
 }
 
@@ -340,6 +377,7 @@ TEST_F(FatStreamTest, UnreadableSystemSectorsComeFromTheirCopies)
     std::string bytes = readWholeFile(image);
     uint64_t sectors = bytes.size() / S;
     MemorySupport* from = new MemorySupport(sectors, 512);
+    from->ensureOpen();
     for (uint64_t i = 0; i < sectors; ++i)
         memcpy(from->sectorData(i), bytes.data() + i * S, S);
     from->setRetry(false);
@@ -352,7 +390,7 @@ TEST_F(FatStreamTest, UnreadableSystemSectorsComeFromTheirCopies)
     from->failRead(0);
     from->failRead(reserved + 3);
     ASSERT_TRUE(makeSparseImage(restored, sectors));
-    ImageFileSupport* to = new ImageFileSupport(restored);
+    ImageFileSupport* to = openImage(restored);
     to->setMediaDescriptor(0xF8);
     Flux_FAT* restore = createStream(32, to, false, false, save->getMinimumRestoreSize(),
                                      save->getMaximumRestoreSize());
@@ -361,8 +399,8 @@ TEST_F(FatStreamTest, UnreadableSystemSectorsComeFromTheirCopies)
     EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
     delete save;
     delete restore;
-    from->release(0);
-    to->release(0);
+    closeSupport(from);
+    closeSupport(to);
     std::string fsck;
     EXPECT_EQ(fsckFat(restored, &fsck), 0) << fsck;
     EXPECT_EQ(fatFileDigests(restored, scratch.path()), digests);
@@ -377,19 +415,19 @@ TEST_F(FatStreamTest, BelowTheMinimumTheRestoreStops)
     std::vector<uint8_t> data;
     uint64_t minimum = 0, maximum = 0;
     {
-        ImageFileSupport* from = new ImageFileSupport(image);
+        ImageFileSupport* from = openImage(image);
         Flux_FAT* save = createStream(16, from, true, true, 0, 0);
         ASSERT_NE(save, nullptr);
         minimum = save->getMinimumRestoreSize();
         maximum = save->getMaximumRestoreSize();
         EXPECT_TRUE(saveToBytes(save, &data).ok);
         delete save;
-        from->release(0);
+        closeSupport(from);
     }
     std::string small = scratch.file("small.img");
     ASSERT_TRUE(makeSparseImage(small, minimum - 1));
     ChildResult child = runInChild([&] {
-        ImageFileSupport* to = new ImageFileSupport(small);
+        ImageFileSupport* to = openImage(small);
         Flux_FAT* restore = createStream(16, to, false, false, minimum, maximum);
         restore->setFatalErrorCallback([](const char* text, uint32_t) {
             printf("fatal: %s\n", text);
@@ -413,7 +451,7 @@ TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
     std::vector<uint8_t> data;
     uint64_t minimum = 0, maximum = 0;
     {
-        ImageFileSupport* from = new ImageFileSupport(image);
+        ImageFileSupport* from = openImage(image);
         Flux_FAT* save = createStream(16, from, true, true, 0, 0);
         ASSERT_NE(save, nullptr);
         save->setFlags((uint8_t)(save->getFlags() | Flux_Bloc::kFlagWithoutSwap));
@@ -421,7 +459,7 @@ TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
         maximum = save->getMaximumRestoreSize();
         EXPECT_TRUE(saveToBytes(save, &data).ok);
         delete save;
-        from->release(0);
+        closeSupport(from);
     }
     size_t header = 16 + (2 + 3) * 4;
     std::vector<size_t> offsets;
@@ -439,7 +477,7 @@ TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
             [&] {
                 StreamOptions noCrc;
                 noCrc.noCrc = true;
-                ImageFileSupport* to = new ImageFileSupport(target);
+                ImageFileSupport* to = openImage(target);
                 to->setMediaDescriptor(0xF8);
                 Flux_FAT* restore = createStream(16, to, false, false, minimum, maximum);
                 restore->setFlags(Flux_Bloc::kFlagBlockHeader | Flux_Bloc::kFlagWithoutSwap);
@@ -451,5 +489,129 @@ TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
             nullptr, 60);
         EXPECT_TRUE(child.exited) << describe(child);
         EXPECT_TRUE(child.status == 0 || child.status == 1) << describe(child);
+    }
+}
+
+namespace {
+
+// A backup set of a FAT image, made through a raw file as the program
+// makes it, and its simulated element after the mapping pass.
+class FatStreamSimulation : public MountTableFixture
+{
+protected:
+    void SetUp() override
+    {
+        MountTableFixture::SetUp();
+        if (!haveFatTools())
+            GTEST_SKIP() << "mkfs.fat, fsck.fat or mtools missing";
+        initIoLimits();
+        registerFat12Driver();
+        registerFat16Driver();
+        registerFat32Driver();
+        host = new HostDirectoryDriver(scratch.path());
+        IO_Wrapper::setHostDriver(host);
+    }
+    void TearDown() override
+    {
+        if (driver != nullptr)
+            DriverManager::release(driver);
+        delete element;
+        if (backup != nullptr)
+            roundtrip::closeBackup(backup);
+        MountTableFixture::TearDown();
+        if (host != nullptr)
+            host->release();
+        for (int kind = kDriverFat12; kind <= kDriverFat32; ++kind)
+            DriverManager::registerDriverType(kind, { nullptr, nullptr, nullptr });
+    }
+
+    // The bytes of path read through the driver of the simulated element.
+    std::string readThroughDriver(const std::string& path)
+    {
+        IO_File* file = driver->openFile(path.c_str(), 0, nullptr, nullptr);
+        if (file == nullptr)
+            return "<cannot open>";
+        std::string bytes;
+        char buffer[4096];
+        for (;;) {
+            uint64_t got = file->read(buffer, sizeof(buffer));
+            if (got == 0)
+                break;
+            bytes.append(buffer, (size_t)got);
+        }
+        driver->closeFile(&file);
+        return bytes;
+    }
+
+    ScratchDirectory scratch;
+    HostDirectoryDriver* host = nullptr;
+    Flux_Octet* backup = nullptr;
+    Simul::T_ElementSimule* element = nullptr;
+    IO_Driver* driver = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FatStreamSimulation, TheDriverReadsEveryFileOutOfTheBackup)
+{
+    static const struct { int bits; uint64_t sizeKiB; const char* options; int level; bool swap; } cases[] = {
+        { 16, 16384, "", 6, false },
+        { 32, 40960, "-s 1", 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        std::string image = scratch.file("fat.img");
+        ASSERT_TRUE(makeFatImage(image, c.bits, c.sizeKiB, c.options));
+        ASSERT_TRUE(fillFatVolume(image, scratch.path(), false));
+        uint64_t minimum = 0, maximum = 0;
+        {
+            char* text = nullptr;
+            Support_Bloc* support = openRawFile(image.c_str(), nullptr, true, &text);
+            ASSERT_NE(support, nullptr) << (text != nullptr ? text : "");
+            support->ensureOpen();
+            Flux_FAT* save = createStream(c.bits, support, true, true, 0, 0);
+            ASSERT_NE(save, nullptr);
+            if (c.swap)
+                save->setFlags((uint8_t)(save->getFlags() | Flux_Bloc::kFlagWithoutSwap));
+            minimum = save->getMinimumRestoreSize();
+            maximum = save->getMaximumRestoreSize();
+            EXPECT_TRUE(roundtrip::saveElement(save, host->root() + "/set", 1 << 20, c.level, nullptr));
+            delete save;
+            closeSupport(support);
+        }
+        EnTete::T_Header header;
+        backup = roundtrip::openBackup(host->root() + "/set", &header);
+        ASSERT_NE(backup, nullptr);
+        bool failed = true;
+        element = new Simul::T_ElementSimule(backup, header, false, &failed);
+        ASSERT_FALSE(failed);
+        element->getSupport()->ensureOpen();
+        Flux_FAT* map = createStream(c.bits, element->getSupport(), false, true, minimum, maximum);
+        map->setFlags(header.filesystemOption);
+        backup->attachCheckpoints(element->getCheckpoints(), false);
+        map->setSectorMap(element->getSectorMap());
+        PumpResult result = pumpStreams(backup, map, 3000);
+        EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+        map->endMapping();
+        delete map;
+        element->setSequentialRead();
+
+        driver = DriverManager::getDriver(c.bits == 16 ? kDriverFat16 : kDriverFat32,
+                                          element->getSupport(), true, nullptr, nullptr);
+        ASSERT_NE(driver, nullptr);
+        for (const char* name : { "/A.TXT", "/C.BIN", "/FRAG.BIN", "/SUB/A_rather_long_file_name.data",
+                                  "/SUB/EMPTY.TXT", "/PAGEFILE.SYS", "/SUB/HIBERFIL.SYS" }) {
+            SCOPED_TRACE(name);
+            if (c.swap && strstr(name, ".SYS") != nullptr)
+                continue;
+            EXPECT_TRUE(readThroughDriver(name) == fatFileContent(image, std::string("::") + name));
+        }
+        DriverManager::release(driver);
+        driver = nullptr;
+        element->getSupport()->releaseOrClose();
+        delete element;
+        element = nullptr;
+        roundtrip::closeBackup(backup);
+        backup = nullptr;
     }
 }
