@@ -177,9 +177,16 @@ void Flux_FAT::adaptBootSector(unsigned char* boot, bool fat32)
     } else {
         writeLe16(boot + kFatSectorsPerFat16, (uint16_t)spf);
     }
-    writeLe16(boot + kFatSectorsPerTrack, (uint16_t)support->getSectorsPerTrack());
-    writeLe16(boot + kFatHeads, (uint16_t)support->getHeads());
-    boot[kFatMediaByte] = support->getMediaDescriptor();
+    // A destination that knows no geometry or media byte of its own (a
+    // raw file of zeros) keeps the saved ones: a zero would make the
+    // volume unmountable.
+    if (support->getSectorsPerTrack() != 0 && support->getHeads() != 0) {
+        writeLe16(boot + kFatSectorsPerTrack, (uint16_t)support->getSectorsPerTrack());
+        writeLe16(boot + kFatHeads, (uint16_t)support->getHeads());
+    }
+    uint8_t media = support->getMediaDescriptor();
+    if (media == 0xF0 || media >= 0xF8)
+        boot[kFatMediaByte] = media;
     writeLe32(boot + kFatHiddenSectors, (uint32_t)support->getFirstSector());
     boot[fat32 ? kFat32DriveNumber : kFatDriveNumber] = support->getBiosDriveNumber();
 
@@ -218,7 +225,7 @@ void Flux_FAT::cleanFatSectors(unsigned char* sectors, uint64_t count)
         uint64_t sector = sectorsDone + i;
         unsigned char* bytes = sectors + i * bps;
         if ((sector - reserved) % spf == 0)
-            bytes[0] = support->getMediaDescriptor();
+            bytes[0] = bootSector[kFatMediaByte];
         if (sector == entrySector) {
             uint64_t from = entryOffset;
             // An odd count leaves the last saved FAT12 entry in the low

@@ -156,7 +156,9 @@ protected:
             EXPECT_TRUE(makeSparseImage(target, sectors));
         }
         ImageFileSupport* to = openImage(target);
-        to->setMediaDescriptor(0xF8);
+        // FAT16 volumes go where no media byte is known: the saved one stays.
+        if (bits != 16)
+            to->setMediaDescriptor(0xF8);
         Flux_FAT* restore = createStream(bits, to, false, same, minimum, maximum);
         restore->setFlags(save->getFlags());
         restore->setErrorCallback(ErrorLog::record);
