@@ -348,9 +348,17 @@ void Flux_FAT::startRead()
     if ((flags & kFlagWithoutSwap) != 0)
         buildSwapHeader();
 
+    sizeOverride = countSavedBytes();
+    windowStart = 0;
+    windowEnd = firstDataSector;
+}
+
+uint64_t Flux_FAT::countSavedBytes()
+{
     uint64_t size = getBlockHeaderSize() + swapHeaderLength + firstDataSector * sectorSizeBytes();
     uint64_t count = getClusterCount();
     uint64_t freeClusters = 0;
+    loadClusterMap(0, true);
     for (uint64_t start = 0; start < count;) {
         uint64_t length = count - start < clusterMap.bitCount ? count - start : clusterMap.bitCount;
         freeClusters += clusterMap.countClearBitsInRange(0, length);
@@ -358,9 +366,19 @@ void Flux_FAT::startRead()
         if (start < count)
             loadClusterMap(start, true);
     }
-    sizeOverride = size + (count - freeClusters) * fatDriver->getClusterSize();
-    windowStart = 0;
-    windowEnd = firstDataSector;
+    return size + (count - freeClusters) * fatDriver->getClusterSize();
+}
+
+uint64_t Flux_FAT::getSize()
+{
+    // Asked before the save starts (the room a backup needs): the used
+    // clusters, and with "swap" an empty swap header, as no file is left
+    // out yet.
+    if (reading && sizeOverride == 0 && fatDriver != nullptr) {
+        swapHeaderLength = (flags & kFlagWithoutSwap) != 0 ? 12 : 0;
+        sizeOverride = countSavedBytes();
+    }
+    return Flux_Bloc::getSize();
 }
 
 void Flux_FAT::readSystemSectors(uint64_t first, uint64_t count, unsigned char* buffer)

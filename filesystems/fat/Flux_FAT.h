@@ -44,6 +44,7 @@ public:
     Flux_FAT& operator=(const Flux_FAT&) = delete;
     ~Flux_FAT() override;
 
+    uint64_t getSize() override;
     uint64_t getPosition() override;
     void startRead() override;
     void startWrite() override;
@@ -96,6 +97,8 @@ protected:
     uint64_t getClusterCount() const { return layout.clusterCount; }
 
     // Save side.
+    // The bytes of the stream: headers, system area, used clusters.
+    uint64_t countSavedBytes();
     void buildSwapHeader();
     void searchSwapFiles(const char* directory, uint32_t* count);
     void excludeFileClusters(BlockList* blocks);

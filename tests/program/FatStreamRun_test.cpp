@@ -169,3 +169,51 @@ TEST(FatStreamRun, OneSectorBelowTheMinimumIsRefused)
         << back.output;
     EXPECT_EQ(sha256(small), before);
 }
+
+// Saved onto itself: the backup file is written on the volume being
+// saved, and the clusters it takes are free in the map taken before; the
+// volume restored from it keeps the dirty mark, and fsck.fat finds nothing
+// else.
+TEST(FatStreamRun, SavedOntoItselfAndRestored)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveFatTools())
+        GTEST_SKIP() << "mkfs.fat, fsck.fat or mtools missing";
+    for (const char* filesystem : { "fat16mem", "fat32memswap" }) {
+        SCOPED_TRACE(filesystem);
+        bool fat32 = std::string(filesystem).find("fat32") == 0;
+        ScratchDirectory scratch;
+        std::string image = scratch.file("fat.img");
+        ASSERT_TRUE(makeFatImage(image, fat32 ? 32 : 16, fat32 ? 40960 : 16384, fat32 ? "-s 1" : ""));
+        ASSERT_TRUE(fillFatVolume(image, scratch.path(), false));
+        std::string digests = withoutSwapFiles(fatFileDigests(image, scratch.path()));
+        std::string saveOptions = scratch.file("save.opt");
+        std::ofstream(saveOptions) << "raw_file=" << image << "\nfilesystem=" << filesystem
+                                   << "\nfile=//0/BK.000\nautomatic_naming=yes\nmax_size=1\ndef_level=6\nswap_dir=/\nquit=yes\n";
+        ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        bool copied = false;
+        mtoolsRun("mcopy", image, "::/BK.000 " + shellQuote(scratch.file("bk.000")), &copied);
+        ASSERT_TRUE(copied);
+
+        std::string restored = scratch.file("restored.img");
+        std::string restoreOptions = scratch.file("restore.opt");
+        std::ofstream(restoreOptions) << "file=" << scratch.file("bk.000")
+                                      << "\nautomatic_naming=yes\nnew_raw_file=" << restored << "\nquit=yes\n";
+        ProgramRun back = runBatch({ "-r", "-f", restoreOptions });
+        ASSERT_EQ(back.status, 0) << back.output;
+        std::string fsck;
+        EXPECT_NE(fsckFat(restored, &fsck), 0);
+        EXPECT_NE(fsck.find("Dirty bit is set"), std::string::npos) << fsck;
+        EXPECT_EQ(fsck.find("Reclaimed"), std::string::npos) << fsck;
+        EXPECT_EQ(fsck.find("Free cluster"), std::string::npos) << fsck;
+        // The backup file was empty when the system area was taken.
+        std::string restoredDigests = withoutSwapFiles(fatFileDigests(restored, scratch.path()));
+        const std::string emptyBackup =
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  ./BK.000\n";
+        size_t at = restoredDigests.find(emptyBackup);
+        ASSERT_NE(at, std::string::npos) << restoredDigests;
+        restoredDigests.erase(at, emptyBackup.size());
+        EXPECT_EQ(restoredDigests, digests);
+    }
+}
