@@ -617,3 +617,25 @@ TEST_F(FatStreamSimulation, TheDriverReadsEveryFileOutOfTheBackup)
         backup = nullptr;
     }
 }
+
+// A volume with no used cluster saves its system area alone, and the
+// smallest volume it restores into holds the fewest clusters of its width.
+TEST_F(FatStreamTest, AnEmptyVolumeSavesItsSystemAreaAlone)
+{
+    for (int bits : { 12, 16 }) {
+        SCOPED_TRACE(bits);
+        std::string image = scratch.file("empty.img");
+        ASSERT_TRUE(makeFatImage(image, bits, bits == 12 ? 1440 : 16384));
+        ImageFileSupport* from = openImage(image);
+        Flux_FAT* save = createStream(bits, from, true, true, 0, 0);
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->getSize(), 16 + fatImageFirstDataSector(image) * S);
+        EXPECT_EQ(save->getMinimumRestoreSize(),
+                  save->sectorsNeededFor(bits == 12 ? 1 : 4085));
+        std::vector<uint8_t> data;
+        EXPECT_TRUE(saveToBytes(save, &data).ok);
+        EXPECT_EQ(data.size(), save->getSize());
+        delete save;
+        closeSupport(from);
+    }
+}
