@@ -16,6 +16,7 @@
 #include "filesystems/fat/FAT_Driver.h"
 #include "filesystems/fat/FatRegistration.h"
 #include "filesystems/fat/FatStreamRegistration.h"
+#include "foundation/MemoryBudget.h"
 #include "host/TransferLimits.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_File.h"
@@ -638,4 +639,45 @@ TEST_F(FatStreamTest, AnEmptyVolumeSavesItsSystemAreaAlone)
         delete save;
         closeSupport(from);
     }
+}
+
+// With little memory the cluster map is a window that moves along the
+// volume: the limits, the size and the data are those of a whole map, and
+// the restore into the smallest size reads its windows from the FATs it
+// wrote.
+TEST_F(FatStreamTest, AWindowedMapGivesTheSameBackup)
+{
+    std::string image = scratch.file("source.img");
+    ASSERT_TRUE(makeVolume(image, 16, 16384, "", true));
+    std::string digests = fatFileDigests(image, scratch.path());
+    std::vector<uint8_t> whole, windowed;
+    uint64_t minimum[2] = {}, maximum = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        // 100 bytes for the map: windows of 800 clusters.
+        setMemoryLimit(pass == 0 ? ~0ull : 800);
+        ImageFileSupport* from = openImage(image);
+        Flux_FAT* save = createStream(16, from, true, true, 0, 0);
+        ASSERT_NE(save, nullptr);
+        minimum[pass] = save->getMinimumRestoreSize();
+        maximum = save->getMaximumRestoreSize();
+        EXPECT_TRUE(saveToBytes(save, pass == 0 ? &whole : &windowed, 3000).ok);
+        delete save;
+        closeSupport(from);
+    }
+    EXPECT_EQ(minimum[1], minimum[0]);
+    EXPECT_TRUE(windowed == whole);
+
+    std::string restored = scratch.file("restored.img");
+    ASSERT_TRUE(makeSparseImage(restored, minimum[0]));
+    ImageFileSupport* to = openImage(restored);
+    Flux_FAT* restore = createStream(16, to, false, false, minimum[0], maximum);
+    restore->setErrorCallback(ErrorLog::record);
+    PumpResult result = restoreFromBytes(windowed, restore, 3000);
+    setMemoryLimit(~0ull);
+    EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+    delete restore;
+    closeSupport(to);
+    std::string fsck;
+    EXPECT_EQ(fsckFat(restored, &fsck), 0) << fsck;
+    EXPECT_EQ(fatFileDigests(restored, scratch.path()), digests);
 }
