@@ -1,9 +1,14 @@
 // ActionMenu.cpp -- the action menu.
 #include "program/ActionMenu.h"
 
+#include <cstdlib>
+
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "program/OptionsFull.h"
+#include "program/OptionsOrMarkerLoad.h"
 #include "program/ProgramHelpTexts.h"
 #include "program/ProgramMessages.h"
 
@@ -85,8 +90,18 @@ int chooseAction(char** optionsFile, char** partitionMarker, char** deviceMarker
             return actions[chosen];
         if (chosen < 0)
             continue;
-        // Loading options or marker files from the menu comes with the
-        // marker-file search, which this build does not have yet.
-        showError(messageText(msgLoadNotAvailable));
+        IO_File* file = nullptr;
+        loadOptionsOrMarkerFile(optionsFile, partitionMarker, deviceMarker, driveMarker, &file);
+        if (file == nullptr)
+            continue;
+        // A file that cannot be read is reported and forgotten; the menu
+        // comes back either way.
+        OptionsFull* options = optionsAs<OptionsFull>();
+        if (options == nullptr)
+            IO_Wrapper::closeFile(&file);
+        if (options == nullptr || !options->readOptionsFile(*optionsFile, file, false)) {
+            free(*optionsFile);
+            *optionsFile = nullptr;
+        }
     }
 }

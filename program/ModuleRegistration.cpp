@@ -14,7 +14,9 @@
 #include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SimulFileList.h"
+#include "program/ActionDispatch.h"
 #include "program/DataActions.h"
+#include "program/MarkerFiles.h"
 #include "program/RegistryActions.h"
 
 void registerSupportKinds()
@@ -47,8 +49,16 @@ void registerStreamCreators()
     // The ext2 and NTFS save streams are not part of this build.
 }
 
+// Action 18; the run ends as a success once it returns.
+static bool markerFilesAction(int)
+{
+    createMarkerFiles("nb_files=", "empty_files=", "max_size=");
+    return true;
+}
+
 void registerActions()
 {
     registerDataActions();
     registerRegistryActions();
+    registerActionFunction(18, markerFilesAction);
 }

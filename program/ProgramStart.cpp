@@ -26,10 +26,11 @@
 #include "program/BackupSetState.h"
 #include "program/ConsoleUserInterface.h"
 #include "program/EndOfRun.h"
+#include "program/MarkerSearch.h"
 #include "program/ModuleRegistration.h"
-#include "program/ProgramMessages.h"
 #include "program/RawFileNames.h"
 #include "program/RunState.h"
+#include "program/StartupMounts.h"
 
 OptionsFull::T_Setup programSetup()
 {
@@ -104,17 +105,8 @@ void runProgram(int argc, char** argv)
     installRawFileQuestions(askNewRawFileName, askExistingRawFileName, showError);
     syncDisks();
 
-    // Marker files and the mounts of the options come with the marker-file
-    // module, which this build does not have yet: stop before anything is
-    // opened rather than run on another element.
-    const char* partitionMarker;
-    const char* deviceMarker;
-    const char* driveMarker;
-    bool confirm;
-    if (options->getMarkerFiles(&partitionMarker, &deviceMarker, &driveMarker, &confirm))
-        stopWithMessage(messageText(msgMarkerSearchNotAvailable), 0);
-    if (options->getMountList().getSize() != 0)
-        stopWithMessage(messageText(msgMountsNotAvailable), 0);
+    searchMarkerFiles();
+    mountFromOptions();
 
     emptyPreActionHook();
     dispatchAction(action);

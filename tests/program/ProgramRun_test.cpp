@@ -210,21 +210,34 @@ TEST_F(ProgramRuns, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
     std::string screen = session.lines();
     EXPECT_TRUE(contains(screen, std::string(kMenuRows) + " 16: Load an options or marker file.\n"))
         << screen;
-    // Loading is not there yet: the menu says so and comes back.
+    // Nothing is given: every kind of file is offered.
     session.send("16\r");
-    ASSERT_TRUE(session.expect("cannot be loaded from this menu")) << session.lines();
-    session.send("\r");
+    ASSERT_TRUE(session.expect("Backup drive marker file (as with -ff command line option)"))
+        << session.lines();
+    EXPECT_TRUE(contains(session.lines(),
+                         "Type of options file:\n"
+                         "     Please choose the type of options file for which you want to give name:\n"
+                         "  0: Options file (as with -f command line option)\n"
+                         "  1: Partition marker file (as with -fp command line option)\n"
+                         "  2: Device marker file (as with -fd command line option)\n"
+                         "  3: Backup drive marker file (as with -ff command line option)\n"))
+        << session.lines();
     ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
-    session.send("13\r");
+    session.send("1\r");
+    ASSERT_TRUE(session.expect("(as \"TARVELKT/MARKER.PAR\", not \"C:\\TARVELKT\\MARKER.PAR\")"))
+        << session.lines();
+    session.send("TARVELKT/MARKER.PAR\r");
+    // Back to the menu; the marker is searched once the action runs, and
+    // this fenced run has no partition at all.
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    session.send("0\r");
     // The error waits for Return.
-    ASSERT_TRUE(session.expect("Change boot partition.")) << session.lines();
+    ASSERT_TRUE(session.expect("No partition has the marking file")) << session.lines();
     session.send("\r");
     ASSERT_TRUE(session.finish()) << session.lines();
     EXPECT_TRUE(session.exited());
     EXPECT_EQ(session.status(), 1);
-    EXPECT_TRUE(contains(session.lines(),
-                         "This action is not available in this version of the program:\n"
-                         "Change boot partition.\n"))
+    EXPECT_TRUE(contains(session.lines(), "No partition has the marking file /TARVELKT/MARKER.PAR."))
         << session.lines();
 }
 
@@ -241,12 +254,13 @@ TEST_F(ProgramRuns, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
     session.send("\x1b");
     EXPECT_TRUE(session.waitInputTaken());
     session.send("0\r");
-    ASSERT_TRUE(session.expect("cannot be searched")) << session.lines();
+    ASSERT_TRUE(session.expect("No partition has the marking file")) << session.lines();
     session.send("\r");
     ASSERT_TRUE(session.finish()) << session.lines();
-    // A save from a partition marker: the marker search is not there yet.
+    // A save from a partition marker: the search finds no partition in
+    // this fenced run.
     EXPECT_EQ(session.status(), 1);
-    EXPECT_TRUE(contains(session.lines(), "Marker files (-fp, -fd, -ff) cannot be searched"))
+    EXPECT_TRUE(contains(session.lines(), "No partition has the marking file /p.mrk."))
         << session.lines();
 }
 
