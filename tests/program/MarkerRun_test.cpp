@@ -122,3 +122,4 @@ TEST_F(MarkerRun, ConfirmationRefusedCancelsTheRun)
     EXPECT_EQ(session.status(), 2) << session.lines();
     EXPECT_FALSE(exists(scratch.file("MARK.F00")));
 }
+

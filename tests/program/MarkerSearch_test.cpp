@@ -7,6 +7,10 @@
 #include <string>
 
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/supports/HostDisks.h"
+#include "imaging/supports/RawFiles.h"
+#include "program/ActionDispatch.h"
+#include "program/DataActions.h"
 #include "support/FakeHostPaths.h"
 #include "support/HostTablesGuard.h"
 #include "tests/program/MarkerDiskSetup.h"
@@ -222,4 +226,62 @@ TEST_F(MarkerSearchTest, ConfirmationNamesTheFindsAndNoCancels)
     EXPECT_TRUE(contains(run.out, "File /MARK.PAR has been found on support\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "File /MARK.FIL has been found on\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "Do you want to use these definitions?")) << run.out;
+}
+
+// The whole unattended save after the search: partition 1 is saved into
+// the set named after the drive marker, on partition 2 that the program
+// mounted itself. fsck.fat judges partition 2 afterwards and the set
+// restores to partition 1's bytes.
+TEST_F(MarkerSearchTest, UnattendedSaveWritesTheSetOnTheDriveMarkerPartition)
+{
+    ASSERT_TRUE(putFatFile(image + "@@" + std::to_string(kFirstSectors[0] * 512),
+                           scratch.file("data"), "::/DATA.BIN", 300000, 3));
+    put(1, "MARK.PAR", "quit=yes\n");
+    // The drive is smaller than the 690 MiB files a marker set has by
+    // default: its marker says so.
+    put(2, "MARK.FIL", "max_size=8 MB\n");
+    ChildResult run = start({ "-cui", "-s", "-fp", "MARK.PAR", "-ff", "MARK.FIL", "-fnc" },
+                            [](OptionsFull& options) {
+                                registerDiskKind();
+                                registerDataActions();
+                                searchMarkerFiles();
+                                // The end of the run deletes the interface.
+                                ScriptedUserInterface* fresh = new ScriptedUserInterface();
+                                fresh->echoTo(1);
+                                currentUserInterface = fresh;
+                                dispatchAction(options.getAction());
+                            });
+    EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+
+    std::string drive = image + "@@" + std::to_string(kFirstSectors[1] * 512);
+    std::string listing = mtoolsRun("mdir", drive, "-b ::/");
+    EXPECT_TRUE(contains(listing, "MARK.F00")) << listing;
+    EXPECT_FALSE(contains(listing, "MARK.F01")) << listing;
+    std::string driveImage = scratch.file("drive.img");
+    std::string partition = scratch.file("part1.img");
+    ASSERT_EQ(runCommand("dd if='" + image + "' of='" + driveImage + "' bs=512 skip=34816 "
+                         "count=32768 status=none && dd if='" + image + "' of='" + partition +
+                         "' bs=512 skip=2048 count=32768 status=none"),
+              0);
+    std::string check;
+    EXPECT_EQ(fsckFat(driveImage, &check), 0) << check;
+
+    bool copied = false;
+    std::string set = scratch.file("MARK.F00");
+    mtoolsRun("mcopy", drive, "::/MARK.F00 '" + set + "'", &copied);
+    ASSERT_TRUE(copied);
+    std::string restored = scratch.file("restored.img");
+    ChildResult back = start({ "-cui", "-r" }, [&](OptionsFull& options) {
+        applyText(options, "file=" + set + "\nautomatic_naming=yes\nnew_raw_file=" + restored +
+                               "\nquit=yes\n");
+        registerDiskKind();
+        registerRawFileKind();
+        registerDataActions();
+        ScriptedUserInterface* fresh = new ScriptedUserInterface();
+        fresh->echoTo(1);
+        currentUserInterface = fresh;
+        dispatchAction(options.getAction());
+    });
+    EXPECT_TRUE(back.exitedWith(0)) << describe(back);
+    EXPECT_EQ(runCommand("cmp -s '" + partition + "' '" + restored + "'"), 0);
 }
