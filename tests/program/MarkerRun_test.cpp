@@ -123,3 +123,38 @@ TEST_F(MarkerRun, ConfirmationRefusedCancelsTheRun)
     EXPECT_FALSE(exists(scratch.file("MARK.F00")));
 }
 
+
+// Only the options file is missing: the menu's load row goes straight to
+// the file choice, and the options read there drive the action chosen next
+// (here "quit=yes": the check ends without waiting). The drive marker is
+// the set to check.
+TEST_F(MarkerRun, OptionsFileLoadedFromTheMenuDrivesTheAction)
+{
+    std::string save = scratch.file("save.opt");
+    std::ofstream(save) << "raw_file=" << image << "\nfilesystem=no\nfile=" << scratch.file("bk.000")
+                        << "\nquit=yes\n";
+    ProgramRun saved = runBatch({ "-s", "-f", save });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    std::string check = scratch.file("check.opt");
+    std::ofstream(check) << "quit=yes\n";
+
+    std::string set = belowRoot(scratch.file("bk.000"));
+    PtySession session([&] { execProgram({ "-cui", "-fp", "p.mrk", "-ff", set, "-fnc" }); });
+    ASSERT_TRUE(session.expect("16: Load an options or marker file.", 60000)) << session.lines();
+    ASSERT_TRUE(session.expect("Enter chosen element number", 60000)) << session.lines();
+    session.send("16\r");
+    ASSERT_TRUE(session.expect("Do you want to mount a partition ?", 60000)) << session.lines();
+    session.send("n\r");
+    ASSERT_TRUE(session.expect("Filename", 60000)) << session.lines();
+    EXPECT_FALSE(contains(session.lines(), "Type of options file")) << session.lines();
+    session.send(check + "\r");
+    // Back to the menu, the load row gone: every file is given.
+    ASSERT_TRUE(session.expect("15: Create files marking drives to use.", 60000)) << session.lines();
+    ASSERT_TRUE(session.expect("Enter chosen element number", 60000)) << session.lines();
+    std::string screen = session.lines();
+    EXPECT_EQ(screen.find("16: Load"), screen.rfind("16: Load")) << screen;
+    session.send("3\r");
+    ASSERT_TRUE(session.expect("End of execution.", 60000)) << session.lines();
+    ASSERT_TRUE(session.finish(60000)) << session.lines();
+    EXPECT_TRUE(session.exited() && session.status() == 0) << session.lines();
+}
