@@ -212,8 +212,11 @@ TEST_F(ProgramRuns, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
         << screen;
     // Nothing is given: every kind of file is offered.
     session.send("16\r");
+    // The list is checked once its prompt is there: the rows may come in
+    // several reads.
     ASSERT_TRUE(session.expect("Backup drive marker file (as with -ff command line option)"))
         << session.lines();
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
     EXPECT_TRUE(contains(session.lines(),
                          "Type of options file:\n"
                          "     Please choose the type of options file for which you want to give name:\n"
@@ -222,7 +225,6 @@ TEST_F(ProgramRuns, MenuOffersTheActionsOfThisBuildAndTheLoadRow)
                          "  2: Device marker file (as with -fd command line option)\n"
                          "  3: Backup drive marker file (as with -ff command line option)\n"))
         << session.lines();
-    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
     session.send("1\r");
     ASSERT_TRUE(session.expect("(as \"TARVELKT/MARKER.PAR\", not \"C:\\TARVELKT\\MARKER.PAR\")"))
         << session.lines();
