@@ -343,15 +343,7 @@ uint64_t Ext2_Driver::getClusterCount()
     return superBlock.getBlockCount();
 }
 
-// Files and directories open through the block maps, which this driver
-// does not have yet.
-Fichier_Driver* Ext2_Driver::openFileById(uint64_t identifier, uint64_t size, unsigned mode,
-                                          uint64_t key, IO_DirEntry::T_FileType type)
-{
-    setError(ENOSYS);
-    return nullptr;
-}
-
+// Directories are not read yet: files open by inode number only.
 Repertoire_Driver* Ext2_Driver::openDirectoryById(uint64_t identifier)
 {
     setError(ENOSYS);

@@ -11,11 +11,34 @@
 #include "foundation/BitMap.h"
 #include "filesystems/driver/Driver.h"
 #include "filesystems/ext2/Ext2Desc.h"
+#include "filesystems/ext2/Ext2Extent.h"
 #include "filesystems/ext2/Ext2Inode.h"
 #include "filesystems/ext2/Ext2SuperBlock.h"
 #include "foundation/DeleteArray.h"
 
+class BlockList;
+class Ext2BlockSet;
 class IO_DriverCreateParam;
+
+// The blocks of a file's map itself, in pre-order (block map: single,
+// double and its children, triple, each child and its children; a missing
+// indirect block is 0. Extent tree: every node but the root, each node
+// followed by its subtree).
+typedef BasicArray<uint64_t, uint64_t const> Ext2BlockNumbers;
+// The bytes of each extent node, parallel to its Ext2BlockNumbers.
+typedef DeleteArray<Ext2ExtentBuffer> Ext2NodeBuffers;
+
+// Where a logical block falls in an extent tree: the node (0 the root, k
+// the k-th node of the list), the entry and the offset inside it; gap
+// when the block lies before that entry or past the last extent (entry is
+// then the count of that leaf's entries).
+struct Ext2ExtentPosition
+{
+    size_t node;
+    uint32_t entry;
+    uint32_t offset;
+    bool gap;
+};
 
 // The superblock and the descriptors live in memory for the whole mount;
 // the bitmaps from the first allocation or free on. Until a flush writes
@@ -64,6 +87,30 @@ public:
     bool decrementUsedDirs(uint64_t group);
     // Indirect blocks a block map of n data blocks needs.
     uint32_t countIndirectBlocks(uint64_t n) const;
+    // Data blocks a block map holds without a further indirect block.
+    uint32_t blockMapCapacity(uint64_t n) const;
+
+    // File maps. metadata and nodes may be null when the caller does not
+    // keep them (a read-only open); root is the 60-byte i_block the tree
+    // or map lives in (the file object's copy).
+    //
+    // A new list (the caller deletes it) or null with the error set.
+    BlockList* loadBlockList(const Ext2Inode& inode, Ext2BlockNumbers* metadata,
+                             Ext2NodeBuffers* nodes);
+    // Blocks added.
+    uint32_t growFile(uint64_t goal, uint32_t count, uint32_t flags, unsigned char* root,
+                      BlockList* blocks, Ext2BlockNumbers* metadata, Ext2NodeBuffers* nodes);
+    bool shrinkFile(uint64_t count, uint32_t flags, unsigned char* root, BlockList* blocks,
+                    Ext2BlockNumbers* metadata, Ext2NodeBuffers* nodes);
+    // Writes the map's blocks and sets i_blocks in inode, whose i_block
+    // and flags the caller has set; the inode itself is not written.
+    bool storeFileMap(Ext2Inode& inode, uint64_t size, BlockList* blocks,
+                      Ext2BlockNumbers* metadata, Ext2NodeBuffers* nodes);
+    // The block list of inode 1 with its map blocks, or null: nothing
+    // listed (error 0) or a failure (error set). *inode is the record
+    // (deleted by the caller) whenever it could be read.
+    BlockList* loadBadBlocks(Ext2Inode** inode, Ext2BlockNumbers* metadata,
+                             Ext2NodeBuffers* nodes);
 
     // Inodes. readInode answers a new record (the caller deletes it) or
     // null with the error set.
@@ -117,6 +164,45 @@ private:
     // Changes the per-group counters of a block run.
     void countBlockRun(uint64_t first, uint64_t count, bool allocated);
     bool releaseAclBlock(Ext2Inode* inode);
+    // Frees a file's blocks for unlinkInode.
+    bool freeFileBlocks(Ext2Inode* inode);
+
+    // Block maps (Ext2_DriverBlockMap.cpp).
+    BlockList* loadBlockMap(const Ext2Inode& inode, uint64_t size, uint64_t blockCount,
+                            Ext2BlockNumbers* metadata);
+    bool loadIndirect(uint64_t block, int level, unsigned char** levelBuffers,
+                      uint64_t& remaining, uint64_t& counted, BlockList* blocks,
+                      Ext2BlockNumbers* metadata, Ext2BlockSet& seen);
+    uint32_t growBlockMap(uint64_t goal, uint32_t count, BlockList* blocks,
+                          Ext2BlockNumbers* metadata);
+    bool shrinkBlockMap(uint64_t count, BlockList* blocks, Ext2BlockNumbers* metadata);
+    bool storeBlockMap(Ext2Inode& inode, uint64_t size, BlockList* blocks,
+                       Ext2BlockNumbers* metadata);
+    bool fillBlockPointers(unsigned char* words, uint32_t slots, BlockList* blocks,
+                           uint64_t& remaining, uint64_t& counted);
+    bool storeIndirect(int level, size_t& next, uint32_t& pointer, unsigned char** levelBuffers,
+                       BlockList* blocks, Ext2BlockNumbers* metadata, uint64_t& remaining,
+                       uint64_t& counted);
+
+    // Extent trees (Ext2_DriverExtents.cpp).
+    BlockList* loadExtentMap(const Ext2Inode& inode, uint64_t blockCount,
+                             Ext2BlockNumbers* metadata, Ext2NodeBuffers* nodes);
+    uint32_t growExtents(uint64_t goal, uint32_t count, unsigned char* root, BlockList* blocks,
+                         Ext2BlockNumbers* metadata, Ext2NodeBuffers* nodes);
+    bool shrinkExtents(uint64_t count, unsigned char* root, BlockList* blocks,
+                       Ext2BlockNumbers* metadata, Ext2NodeBuffers* nodes);
+    bool writeExtentNodes(Ext2Inode& inode, BlockList* blocks, Ext2BlockNumbers* metadata,
+                          Ext2NodeBuffers* nodes);
+    // The leaf slot where the next extent goes, growing the tree as needed;
+    // null when a block could not be had.
+    Ext2ExtentBuffer* leafForNewExtent(Ext2ExtentBuffer& root, uint64_t logical, uint64_t goal,
+                                       Ext2BlockNumbers* metadata, Ext2NodeBuffers* nodes);
+    bool freeMapBlock(uint64_t block);
 };
+
+// Locates logical in the tree of root and nodes; false only when the tree
+// has no leaf.
+bool ext2FindExtent(Ext2ExtentBuffer& root, Ext2NodeBuffers& nodes, uint64_t logical,
+                    Ext2ExtentPosition* position);
 
 #endif

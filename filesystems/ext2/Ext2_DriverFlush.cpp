@@ -174,21 +174,3 @@ bool Ext2_Driver::flush()
     operationDepth--;
     return ok;
 }
-
-// Inode 1 lists the bad blocks. A list with blocks needs the block maps to
-// be freed, which this driver does not have yet.
-bool Ext2_Driver::resetBadClusters()
-{
-    Ext2Inode* inode = readInode(1);
-    if (inode == nullptr)
-        return false;
-    uint64_t sectors = inode->getSectorCount(superBlock);
-    uint64_t size = inode->getSize(superBlock);
-    delete inode;
-    if (sectors == 0)
-        return true;
-    uint64_t blockSize = superBlock.getBlockSize();
-    if ((size + blockSize - 1) / blockSize > 0xFFFFFFFFu)
-        return setError(kExt2InvalidSize);
-    return setError(ENOSYS);
-}

@@ -202,12 +202,8 @@ bool Ext2_Driver::unlinkInode(uint64_t n, bool* isDirectory)
         bool hasBlocks = type == kExt2ModeRegular || type == kExt2ModeDirectory || type == kExt2ModeSymLink;
         bool deletes = (links == 1 || (links == 2 && directory)) && n >= getFirstInode();
         if (deletes) {
-            if (hasBlocks && inode->getSectorCount(superBlock) != 0) {
-                // Freeing a block map needs the map code, not built yet;
-                // refused before anything changed.
-                setError(ENOSYS);
-            } else if (!hasBlocks && type != kExt2ModeBlockDevice && type != kExt2ModeCharDevice &&
-                       type != kExt2ModeFifo && type != kExt2ModeSocket) {
+            if (!hasBlocks && type != kExt2ModeBlockDevice && type != kExt2ModeCharDevice &&
+                type != kExt2ModeFifo && type != kExt2ModeSocket) {
                 setError(EINVAL);
             } else {
                 bool aclReleased = false;
@@ -216,6 +212,8 @@ bool Ext2_Driver::unlinkInode(uint64_t n, bool* isDirectory)
                     ok = releaseAclBlock(inode);
                     aclReleased = ok;
                 }
+                if (ok && hasBlocks)
+                    ok = freeFileBlocks(inode);
                 if (ok) {
                     inode->clearDeleted();
                     if (directory)

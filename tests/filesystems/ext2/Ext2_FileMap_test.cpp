@@ -1,0 +1,194 @@
+// Ext2_FileMap_test.cpp -- damaged block maps and extent trees refused
+// with their codes and nothing written; the freeing of a file's blocks
+// when its last link goes; the bad-block list reset.
+#include "filesystems/ext2/Ext2_Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "filesystems/driver/BlockList.h"
+#include "filesystems/ext2/Ext2BlockSet.h"
+#include "filesystems/ext2/Ext2Errors.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
+#include "support/CommandOutput.h"
+#include "support/DiskImages.h"
+#include "support/Ext2FileImage.h"
+#include "support/Ext2Images.h"
+#include "support/MemorySupport.h"
+
+namespace {
+
+const uint64_t kImageKiB = 8192;
+
+void patchBytes(const std::string& path, uint64_t offset, const void* bytes, size_t count)
+{
+    FILE* file = fopen(path.c_str(), "r+b");
+    ASSERT_NE(nullptr, file);
+    fseek(file, (long)offset, SEEK_SET);
+    fwrite(bytes, 1, count, file);
+    fclose(file);
+}
+
+uint64_t statNumber(const std::string& text, const char* key)
+{
+    size_t at = text.find(key);
+    return at == std::string::npos ? 0 : strtoull(text.c_str() + at + strlen(key), nullptr, 0);
+}
+
+// The image in a memory support, so that every transfer is seen.
+MemorySupport* memoryCopy(const std::string& path)
+{
+    MemorySupport* memory = new MemorySupport(kImageKiB * 2, 512);
+    std::string bytes = readBytes(path, 0, kImageKiB * 1024);
+    memcpy(memory->sectorData(0), bytes.data(), bytes.size());
+    return memory;
+}
+
+}  // namespace
+
+TEST(Ext2_FileMap, BlockSetFindsEveryRepeat)
+{
+    Ext2BlockSet set;
+    for (uint64_t b = 1; b <= 70000; b++)
+        ASSERT_TRUE(set.insert(b * 3));
+    EXPECT_EQ(70000u, set.getSize());
+    EXPECT_FALSE(set.insert(3));
+    EXPECT_FALSE(set.insert(210000));
+    EXPECT_TRUE(set.insert(0));   // zero never counts
+    EXPECT_TRUE(set.insert(0));
+    EXPECT_TRUE(set.insert(4));
+}
+
+TEST(Ext2_FileMap, DamagedMapsAreRefusedWithoutWriting)
+{
+    static const struct { const char* what; int code; } cases[] = {
+        { "indirect block listed twice", kExt2IndirectBlockReused },
+        { "i_blocks too small", kExt2WrongSectorCount },
+        { "i_blocks too large", kExt2WrongSectorCount },
+        { "bad node magic", kExt2ExtentHeader },
+        { "overlapping extents", kExt2ExtentLeaf },
+        { "two index entries, one child", kExt2ExtentBlockReused },
+        { "node checksum", kExt2ExtentBlockChecksum },
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        FileImage image;
+        bool blockMap = i < 3;
+        const char* options = blockMap ? kExt2Blocks1K : i == 6 ? kExt4Blocks1K : kExt4NoChecksum;
+        ASSERT_TRUE(image.make(options, blockMap ? kBlockMapFiles : kExtentFiles));
+        std::string name = blockMap ? (i == 0 ? "f269" : "f13") : (i == 4 ? "four" : "six");
+        uint64_t n = image.inode(name);
+        Ext2ImageMetadata meta;
+        ASSERT_TRUE(meta.load(image.path));
+        uint64_t slot = meta.inodeOffset(n);
+        std::string text = image.stat(name);
+        if (i == 0) {
+            uint64_t single = statNumber(text, "(IND):");
+            ASSERT_TRUE(image.change("sif /f269 block[DIND] " + std::to_string(single) + "\n"));
+        } else if (i == 1 || i == 2) {
+            ASSERT_TRUE(image.change(std::string("sif /f13 blocks ") + (i == 1 ? "26" : "30") + "\n"));
+        } else if (i == 4) {
+            unsigned char zero[4] = {};
+            patchBytes(image.path, slot + 40 + 24, zero, 4);   // extent 1 starts at block 0
+        } else if (i == 5) {
+            std::string root = readBytes(image.path, slot + 40, 24);
+            unsigned char entries[2] = { 2, 0 };
+            patchBytes(image.path, slot + 40 + 2, entries, 2);
+            patchBytes(image.path, slot + 40 + 24, root.data() + 12, 12);
+        } else {
+            std::string root = readBytes(image.path, slot + 40, 24);
+            uint64_t leaf = readLe32(reinterpret_cast<const unsigned char*>(root.data()) + 16);
+            unsigned char flip = i == 3 ? 0 : 0x55;
+            patchBytes(image.path, leaf * 1024 + (i == 3 ? 0 : 13), &flip, 1);
+        }
+        MemorySupport* memory = memoryCopy(image.path);
+        memory->ensureOpen();
+        bool failed = true;
+        Ext2_Driver* driver = new Ext2_Driver(memory, &failed, nullptr, false);
+        ASSERT_FALSE(failed);
+        memory->transfers.clear();
+        EXPECT_EQ(nullptr, driver->openFileById(n, 0, kOpenRewrite, n, IO_DirEntry::kFileRegular));
+        EXPECT_EQ(c.code, driver->errorCode) << std::hex << driver->errorCode;
+        EXPECT_TRUE(driver->openFiles.getSize() == 0);
+        driver->release();
+        for (const MemorySupport::Transfer& t : memory->transfers)
+            EXPECT_FALSE(t.write);
+        memory->releaseOrClose();
+        memory->release(0);
+    }
+}
+
+TEST(Ext2_FileMap, LastLinkFreesEveryBlockOfTheFile)
+{
+    static const struct { const char* options; const char* fill; const char* name; } cases[] = {
+        { kExt2Blocks1K, kBlockMapFiles, "sparse" },
+        { kExt2Blocks1K, kBlockMapFiles, "f269" },
+        { kExt4Blocks1K, kExtentFiles, "six" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileImage image;
+        ASSERT_TRUE(image.make(c.options, c.fill));
+        uint64_t n = image.inode(c.name);
+        uint64_t held = statNumber(image.stat(c.name), "Blockcount: ") / 2;
+        ASSERT_TRUE(image.change(std::string("unlink /") + c.name + "\n"));
+        uint64_t freeBefore = strtoull(dumpe2fsField(image.path, "Free blocks").c_str(), nullptr, 10);
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed);
+            bool directory = true;
+            ASSERT_TRUE(m.driver->unlinkInode(n, &directory)) << m.driver->getErrorText();
+            EXPECT_FALSE(directory);
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        std::string output;
+        EXPECT_TRUE(e2fsckClean(image.path, &output)) << output;
+        EXPECT_EQ(freeBefore + held,
+                  strtoull(dumpe2fsField(image.path, "Free blocks").c_str(), nullptr, 10));
+    }
+}
+
+TEST(Ext2_FileMap, BadBlockResetEmptiesInodeOne)
+{
+    FileImage image;
+    std::string list = image.scratch.file("bad");
+    FILE* file = fopen(list.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    for (int b = 5000; b < 5020; b++)
+        fprintf(file, "%d\n", b);
+    fclose(file);
+    ASSERT_TRUE(image.make(std::string(kExt2Blocks1K) + " -l " + shellQuote(list), "true"));
+    ASSERT_NE(std::string::npos, commandOutput(findTool("dumpe2fs") + " -b " +
+                                               shellQuote(image.path) + " 2>/dev/null")
+                                     .find("5019"));
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        Ext2Inode* inode = nullptr;
+        Ext2BlockNumbers metadata;
+        Ext2NodeBuffers nodes;
+        BlockList* blocks = m.driver->loadBadBlocks(&inode, &metadata, &nodes);
+        ASSERT_NE(nullptr, blocks) << m.driver->getErrorText();
+        EXPECT_EQ(20u, blocks->totalBlocks);
+        EXPECT_EQ(1u, metadata.getSize());
+        delete blocks;
+        delete inode;
+        ASSERT_TRUE(m.driver->resetBadClusters()) << m.driver->getErrorText();
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    std::string output;
+    EXPECT_TRUE(e2fsckClean(image.path, &output)) << output;
+    EXPECT_EQ("", commandOutput(findTool("dumpe2fs") + " -b " + shellQuote(image.path) +
+                                " 2>/dev/null"));
+    Mount m(image.path);
+    Ext2Inode* inode = nullptr;
+    EXPECT_EQ(nullptr, m.driver->loadBadBlocks(&inode, nullptr, nullptr));
+    EXPECT_EQ(0, m.driver->errorCode);
+    delete inode;
+}

@@ -1,0 +1,272 @@
+// Ext2_FileWrite_test.cpp -- writing ext2/3/4 files by inode: block maps
+// grown across indirect levels, extent trees grown past the root and cut
+// back, uninitialised extents, inline files and links that change form;
+// judged by e2fsck, debugfs dump, stat and ex.
+#include "filesystems/ext2/Ext2_File.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "filesystems/driver/BlockList.h"
+#include "filesystems/ext2/Ext2Extent.h"
+#include "filesystems/ext2/Ext2_Driver.h"
+#include "filesystems/ext2/Ext2_SymLink.h"
+#include "imaging/io/IoCodes.h"
+#include "support/CommandOutput.h"
+#include "support/DiskImages.h"
+#include "support/Ext2FileImage.h"
+#include "support/Ext2Images.h"
+
+namespace {
+
+// Appends in pieces that do not fall on block boundaries.
+void appendInPieces(Fichier_Driver* file, const std::string& bytes)
+{
+    ASSERT_TRUE(file->seek(file->getSize()));
+    for (size_t at = 0; at < bytes.size(); at += 1000) {
+        size_t n = bytes.size() - at < 1000 ? bytes.size() - at : 1000;
+        ASSERT_EQ(n, file->write(bytes.data() + at, n)) << file->driver->getErrorText();
+    }
+}
+
+uint64_t statNumber(const std::string& text, const char* key)
+{
+    size_t at = text.find(key);
+    return at == std::string::npos ? 0 : strtoull(text.c_str() + at + strlen(key), nullptr, 0);
+}
+
+void expectClean(const std::string& path)
+{
+    std::string output;
+    EXPECT_TRUE(e2fsckClean(path, &output)) << output;
+}
+
+// Mounts, appends to /name, closes and flushes.
+void appendAndFlush(FileImage& image, const std::string& name, const std::string& bytes)
+{
+    Mount m(image.path);
+    ASSERT_FALSE(m.failed);
+    Fichier_Driver* file = m.open(image.inode(name), kOpenAppend);
+    ASSERT_NE(nullptr, file) << m.driver->getErrorText();
+    appendInPieces(file, bytes);
+    EXPECT_TRUE(m.close(file)) << m.driver->getErrorText();
+    EXPECT_TRUE(m.flushAndRelease());
+}
+
+// Gives back the last drop blocks of inode n through the driver's map
+// operations and stores the inode with newSize; *nodesBefore the extent
+// nodes the map had.
+void cutFile(FileImage& image, uint64_t n, uint64_t drop, uint64_t newSize, size_t* nodesBefore,
+             size_t* nodesAfter)
+{
+    Mount m(image.path);
+    ASSERT_FALSE(m.failed);
+    Ext2Inode* inode = m.driver->readInode(n);
+    ASSERT_NE(nullptr, inode);
+    Ext2BlockNumbers metadata;
+    Ext2NodeBuffers nodes;
+    BlockList* blocks = m.driver->loadBlockList(*inode, &metadata, &nodes);
+    ASSERT_NE(nullptr, blocks) << m.driver->getErrorText();
+    *nodesBefore = metadata.getSize();
+    ASSERT_TRUE(m.driver->shrinkFile(drop, inode->getFlags(), inode->getBlock(), blocks, &metadata,
+                                     &nodes));
+    *nodesAfter = metadata.getSize();
+    inode->setSize(m.driver->superBlock, newSize);
+    EXPECT_TRUE(m.driver->storeFileMap(*inode, newSize, blocks, &metadata, &nodes));
+    EXPECT_TRUE(m.driver->writeInode(*inode));
+    delete blocks;
+    delete inode;
+    EXPECT_TRUE(m.flushAndRelease());
+}
+
+}  // namespace
+
+TEST(Ext2_FileWrite, BlockMapGrowsAcrossTheIndirectLevels)
+{
+    static const struct { const char* what; const char* fill; const char* script; const char* name;
+                          size_t bytes; uint64_t blockCount; } cases[] = {
+        // 312 data blocks, a single-indirect block, a double and its child.
+        { "past the direct and single levels", kBlockMapFiles, "", "f12", 300 * 1024, 2 * (312 + 3) },
+        // A tail hole under no indirect block: the new data needs one.
+        { "after a tail hole", "head -c 2048 /dev/urandom > f", "sif /f size 20480\n", "f", 3000,
+          2 * (2 + 3 + 1) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileImage image;
+        ASSERT_TRUE(image.make(kExt2Blocks1K, c.fill, c.script));
+        std::string before = image.dump(c.name);
+        std::string more = pattern(c.bytes, 1);
+        appendAndFlush(image, c.name, more);
+        expectClean(image.path);
+        EXPECT_TRUE(image.dump(c.name) == before + more);
+        EXPECT_EQ(c.blockCount, statNumber(image.stat(c.name), "Blockcount: "));
+    }
+}
+
+TEST(Ext2_FileWrite, ExtentTreeGrowsALevelAndShrinksBack)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, kExtentFiles, "sif /four size 40960\n"));
+    std::string before = image.dump("four");
+    ASSERT_EQ(40960u, before.size());
+    std::string more = pattern(1500, 3);
+    uint64_t n = image.inode("four");
+    appendAndFlush(image, "four", more);
+    expectClean(image.path);
+    EXPECT_TRUE(image.dump("four") == before + more);
+    std::string tree = image.extents("four");
+    EXPECT_NE(std::string::npos, tree.find(" 0/ 1   1/  1 ")) << tree;   // a depth-1 root
+    EXPECT_NE(std::string::npos, tree.find(" 1/ 1   5/  5 ")) << tree;   // five extents below
+
+    // Cut back to the first extent's block: the leaf goes, its entry
+    // comes back into the root.
+    size_t nodesBefore = 0, nodesAfter = 0;
+    cutFile(image, n, 41, 1024, &nodesBefore, &nodesAfter);
+    EXPECT_EQ(1u, nodesBefore);
+    EXPECT_EQ(0u, nodesAfter);
+    expectClean(image.path);
+    EXPECT_TRUE(image.dump("four") == before.substr(0, 1024));
+    tree = image.extents("four");
+    EXPECT_NE(std::string::npos, tree.find(" 0/ 0   1/  1 ")) << tree;
+}
+
+TEST(Ext2_FileWrite, DataIntoAnUninitialisedExtentInitialisesIt)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, kExtentFiles, extentScript()));
+    ASSERT_NE(std::string::npos, image.extents("un").find("Uninit"));
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        Fichier_Driver* file = m.open(image.inode("un"), kOpenRewrite);
+        ASSERT_NE(nullptr, file);
+        char zeros[100] = {};
+        ASSERT_TRUE(file->seek(1000));
+        EXPECT_EQ(100u, file->writeInPlace(zeros, sizeof(zeros)));   // zeros: nothing written
+        ASSERT_TRUE(file->seek(50 * 1024 + 7));
+        EXPECT_EQ(1u, file->writeInPlace("\x01", 1));
+        EXPECT_EQ(0, m.driver->errorCode);
+        EXPECT_TRUE(m.close(file));
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    std::string expected(102400, '\0');
+    expected[50 * 1024 + 7] = 1;
+    EXPECT_TRUE(image.dump("un") == expected);
+    EXPECT_EQ(std::string::npos, image.extents("un").find("Uninit")) << image.extents("un");
+}
+
+TEST(Ext2_FileWrite, CutInsideAnUninitialisedExtentKeepsItUninitialised)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, kExtentFiles, extentScript()));
+    size_t nodesBefore = 0, nodesAfter = 0;
+    cutFile(image, image.inode("un"), 40, 60 * 1024, &nodesBefore, &nodesAfter);
+    expectClean(image.path);
+    std::string tree = image.extents("un");
+    EXPECT_NE(std::string::npos, tree.find("     60 Uninit")) << tree;
+    EXPECT_EQ(2u * 60, statNumber(image.stat("un"), "Blockcount: "));
+}
+
+TEST(Ext2_FileWrite, TruncatedBlockMappedFileComesBackWithExtents)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt2Blocks1K, kBlockMapFiles));
+    ASSERT_EQ(0, runCommand(findTool("tune2fs") + " -O extent " + shellQuote(image.path) +
+                            " >/dev/null 2>&1"));
+    std::string data = pattern(20000, 4);
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        Fichier_Driver* file = m.open(image.inode("f269"), kOpenEmpty);
+        ASSERT_NE(nullptr, file);
+        ASSERT_TRUE(file->truncate());
+        EXPECT_EQ(data.size(), file->write(data.data(), data.size()));
+        EXPECT_TRUE(m.close(file));
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    EXPECT_TRUE(image.dump("f269") == data);
+    EXPECT_EQ(0x80000u, statNumber(image.stat("f269"), "Flags: "));
+}
+
+TEST(Ext2_FileWrite, TruncatedFilesGiveTheirBlocksBack)
+{
+    static const struct { const char* options; const char* fill; const char* name; } cases[] = {
+        { kExt2Blocks1K, kBlockMapFiles, "sparse" },
+        { kExt4Blocks1K, kExtentFiles, "six" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileImage image;
+        ASSERT_TRUE(image.make(c.options, c.fill));
+        uint64_t freeBefore = strtoull(dumpe2fsField(image.path, "Free blocks").c_str(), nullptr, 10);
+        uint64_t held = statNumber(image.stat(c.name), "Blockcount: ") / 2;
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed);
+            Fichier_Driver* file = m.open(image.inode(c.name), kOpenEmpty);
+            ASSERT_NE(nullptr, file);
+            ASSERT_TRUE(file->truncate()) << m.driver->getErrorText();
+            EXPECT_TRUE(m.close(file));
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        expectClean(image.path);
+        EXPECT_EQ(freeBefore + held,
+                  strtoull(dumpe2fsField(image.path, "Free blocks").c_str(), nullptr, 10));
+        EXPECT_EQ(0u, statNumber(image.stat(c.name), "Blockcount: "));
+    }
+}
+
+TEST(Ext2_FileWrite, FastLinkBecomesABlockLinkPast59Bytes)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, kExtentFiles, extentScript()));
+    uint64_t n = image.inode("fast");
+    std::string target = fiftyByteLink() + "0123456789";
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        Fichier_Driver* link = m.open(n, kOpenAppend, IO_DirEntry::kFileSymLink);
+        ASSERT_NE(nullptr, link);
+        EXPECT_TRUE(dynamic_cast<Ext2_SymLink*>(link)->fastLink);
+        ASSERT_TRUE(link->seek(50));
+        EXPECT_EQ(10u, link->write("0123456789", 10));
+        EXPECT_EQ(60u, link->getSize());
+        EXPECT_TRUE(m.close(link));
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    std::string text = image.stat("fast");
+    EXPECT_EQ(std::string::npos, text.find("Fast link dest")) << text;
+    EXPECT_EQ(60u, statNumber(text, "Size: "));
+    EXPECT_EQ(2u, statNumber(text, "Blockcount: "));
+    Mount m(image.path);
+    Fichier_Driver* link = m.open(n, kOpenRead, IO_DirEntry::kFileSymLink);
+    ASSERT_NE(nullptr, link);
+    EXPECT_EQ(target, readAll(link));
+    m.close(link);
+}
+
+TEST(Ext2_FileWrite, InlineFileMovesToBlocksWhenItOutgrowsTheInode)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, kExtentFiles));
+    ASSERT_EQ(0x10000000u, statNumber(image.stat("tiny"), "Flags: "));
+    std::string before = image.dump("tiny");
+    std::string small = pattern(10, 5);
+    std::string large = pattern(200, 6);
+    appendAndFlush(image, "tiny", small);
+    expectClean(image.path);
+    EXPECT_TRUE(image.dump("tiny") == before + small);
+    EXPECT_EQ(0x10000000u, statNumber(image.stat("tiny"), "Flags: "));
+    appendAndFlush(image, "tiny", large);
+    expectClean(image.path);
+    EXPECT_TRUE(image.dump("tiny") == before + small + large);
+    EXPECT_EQ(0x80000u, statNumber(image.stat("tiny"), "Flags: "));
+}
