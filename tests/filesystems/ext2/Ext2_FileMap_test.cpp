@@ -13,6 +13,7 @@
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/ext2/Ext2BlockSet.h"
 #include "filesystems/ext2/Ext2Errors.h"
+#include "filesystems/ext2/Ext2_File.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/LittleEndian.h"
 #include "support/CommandOutput.h"
@@ -191,4 +192,51 @@ TEST(Ext2_FileMap, BadBlockResetEmptiesInodeOne)
     EXPECT_EQ(nullptr, m.driver->loadBadBlocks(&inode, nullptr, nullptr));
     EXPECT_EQ(0, m.driver->errorCode);
     delete inode;
+}
+
+TEST(Ext2_FileMap, DeviceFailuresReachTheCaller)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt2Blocks1K, kBlockMapFiles));
+    uint64_t n = image.inode("f269");
+    uint64_t single = statNumber(image.stat("f269"), "(IND):");
+    ASSERT_NE(0u, single);
+    {
+        // An unreadable indirect block: the open fails with the read error.
+        MemorySupport* memory = memoryCopy(image.path);
+        memory->ensureOpen();
+        memory->failRead(single * 2);
+        bool failed = true;
+        Ext2_Driver* driver = new Ext2_Driver(memory, &failed, nullptr, false);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(nullptr, driver->openFileById(n, 0, kOpenRead, n, IO_DirEntry::kFileRegular));
+        EXPECT_EQ(kDriverBadSectorRead, driver->errorCode);
+        driver->release();
+        memory->releaseOrClose();
+        memory->release(0);
+    }
+    // The new single-indirect block of f12 cannot be written: the flush
+    // fails and the volume stays marked not clean.
+    MemorySupport* memory = memoryCopy(image.path);
+    memory->ensureOpen();
+    bool failed = true;
+    Ext2_Driver* driver = new Ext2_Driver(memory, &failed, nullptr, false);
+    ASSERT_FALSE(failed);
+    uint64_t f12 = image.inode("f12");
+    Fichier_Driver* file = driver->openFileById(f12, 0, kOpenAppend, f12, IO_DirEntry::kFileRegular);
+    ASSERT_NE(nullptr, file);
+    ASSERT_TRUE(file->seek(file->getSize()));
+    std::string more(4096, 'x');
+    ASSERT_EQ(more.size(), file->write(more.data(), more.size()));
+    Ext2_File* ext2File = static_cast<Ext2_File*>(file);
+    ASSERT_EQ(1u, ext2File->metadata->getSize());
+    memory->failWrite((*ext2File->metadata)[0] * 2);
+    EXPECT_FALSE(driver->closeDriverFile(&file));
+    EXPECT_EQ(kDriverBadSectorWrite, driver->errorCode);
+    driver->flush();
+    uint16_t state = readLe16(memory->sectorData(2) + 58);
+    EXPECT_EQ(0, state & 1);
+    driver->release();
+    memory->releaseOrClose();
+    memory->release(0);
 }

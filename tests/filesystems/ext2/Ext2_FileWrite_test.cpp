@@ -270,3 +270,84 @@ TEST(Ext2_FileWrite, InlineFileMovesToBlocksWhenItOutgrowsTheInode)
     EXPECT_TRUE(image.dump("tiny") == before + small + large);
     EXPECT_EQ(0x80000u, statNumber(image.stat("tiny"), "Flags: "));
 }
+
+TEST(Ext2_FileWrite, WritingPast4GiBSwitchesLargeFileOn)
+{
+    // The tail of a 4 GiB - 1 KiB sparse file lies under missing triple
+    // level blocks; a rev-1 volume without LARGE_FILE gets it.
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt2Blocks1K, "head -c 1024 /dev/urandom > big",
+                           "sif /big size 4294966272\n"));
+    ASSERT_EQ(std::string::npos, dumpe2fsField(image.path, "Filesystem features").find("large_file"));
+    std::string more = pattern(2048, 7);
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        Fichier_Driver* file = m.open(image.inode("big"), kOpenAppend);
+        ASSERT_NE(nullptr, file);
+        ASSERT_TRUE(file->seek(4294966272ull));
+        EXPECT_EQ(more.size(), file->write(more.data(), more.size())) << m.driver->getErrorText();
+        EXPECT_EQ(4294968320ull, file->getSize());
+        EXPECT_TRUE(m.close(file));
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    EXPECT_NE(std::string::npos, dumpe2fsField(image.path, "Filesystem features").find("large_file"));
+    std::string text = image.stat("big");
+    EXPECT_EQ(4294968320ull, statNumber(text, "Size: "));
+    // The first block, two new ones, and the triple, double and single
+    // blocks above them.
+    EXPECT_EQ(2u * (1 + 2 + 3), statNumber(text, "Blockcount: "));
+}
+
+TEST(Ext2_FileWrite, ExtentTreeBuildsNewLeavesAndFoldsBack)
+{
+    // Single blocks two apart never touch: each is an extent of its own.
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, kExtentFiles, extentScript()));
+    uint64_t n = image.inode("un");
+    ASSERT_TRUE(image.change("punch /un 0\nsif /un size 0\n"));
+    const uint32_t count = 200;
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        Ext2Inode* inode = m.driver->readInode(n);
+        ASSERT_NE(nullptr, inode);
+        Ext2BlockNumbers metadata;
+        Ext2NodeBuffers nodes;
+        BlockList* blocks = m.driver->loadBlockList(*inode, &metadata, &nodes);
+        ASSERT_NE(nullptr, blocks) << m.driver->getErrorText();
+        for (uint32_t i = 0; i < count; i++)
+            ASSERT_EQ(1u, m.driver->growFile(4000 + 2 * i, 1, inode->getFlags(), inode->getBlock(),
+                                             blocks, &metadata, &nodes));
+        // 4 in the root, then 84 a leaf: three leaves under a depth-1 root.
+        EXPECT_EQ(3u, metadata.getSize());
+        inode->setSize(m.driver->superBlock, count * 1024);
+        ASSERT_TRUE(m.driver->storeFileMap(*inode, count * 1024, blocks, &metadata, &nodes));
+        ASSERT_TRUE(m.driver->writeInode(*inode));
+        delete blocks;
+        delete inode;
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    std::string tree = image.extents("un");
+    EXPECT_NE(std::string::npos, tree.find(" 0/ 1   3/  3 ")) << tree;
+    EXPECT_EQ(2u * (count + 3), statNumber(image.stat("un"), "Blockcount: "));
+
+    static const struct { uint64_t keep; size_t nodes; const char* rootLine; } cuts[] = {
+        { 10, 1, " 0/ 1   1/  1 " },   // two leaves pruned
+        { 3, 0, " 0/ 0   1/  3 " },    // the last leaf folds into the root
+    };
+    uint64_t length = count;
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.keep);
+        size_t before = 0, after = 0;
+        cutFile(image, n, length - c.keep, c.keep * 1024, &before, &after);
+        length = c.keep;
+        EXPECT_EQ(c.nodes, after);
+        expectClean(image.path);
+        tree = image.extents("un");
+        EXPECT_NE(std::string::npos, tree.find(c.rootLine)) << tree;
+        EXPECT_EQ(2u * (c.keep + c.nodes), statNumber(image.stat("un"), "Blockcount: "));
+    }
+}
