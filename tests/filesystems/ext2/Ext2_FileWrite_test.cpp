@@ -57,30 +57,48 @@ void appendAndFlush(FileImage& image, const std::string& name, const std::string
     EXPECT_TRUE(m.flushAndRelease());
 }
 
-// Gives back the last drop blocks of inode n through the driver's map
-// operations and stores the inode with newSize; *nodesBefore the extent
-// nodes the map had.
+// Inode n's map loaded through a writable mount, changed by the driver's
+// map operations, then stored with a new size.
+struct LoadedMap
+{
+    Mount m;
+    Ext2Inode* inode = nullptr;
+    Ext2BlockNumbers metadata;
+    Ext2NodeBuffers nodes;
+    BlockList* blocks = nullptr;
+
+    LoadedMap(FileImage& image, uint64_t n) : m(image.path)
+    {
+        if (!m.failed)
+            inode = m.driver->readInode(n);
+        if (inode != nullptr)
+            blocks = m.driver->loadBlockList(*inode, &metadata, &nodes);
+    }
+    ~LoadedMap()
+    {
+        delete blocks;
+        delete inode;
+    }
+    bool store(uint64_t newSize)
+    {
+        inode->setSize(m.driver->superBlock, newSize);
+        return m.driver->storeFileMap(*inode, newSize, blocks, &metadata, &nodes) &&
+               m.driver->writeInode(*inode) && m.flushAndRelease();
+    }
+};
+
+// Gives back the last drop blocks of inode n and stores newSize;
+// *nodesBefore and *nodesAfter count the map's own blocks.
 void cutFile(FileImage& image, uint64_t n, uint64_t drop, uint64_t newSize, size_t* nodesBefore,
              size_t* nodesAfter)
 {
-    Mount m(image.path);
-    ASSERT_FALSE(m.failed);
-    Ext2Inode* inode = m.driver->readInode(n);
-    ASSERT_NE(nullptr, inode);
-    Ext2BlockNumbers metadata;
-    Ext2NodeBuffers nodes;
-    BlockList* blocks = m.driver->loadBlockList(*inode, &metadata, &nodes);
-    ASSERT_NE(nullptr, blocks) << m.driver->getErrorText();
-    *nodesBefore = metadata.getSize();
-    ASSERT_TRUE(m.driver->shrinkFile(drop, inode->getFlags(), inode->getBlock(), blocks, &metadata,
-                                     &nodes));
-    *nodesAfter = metadata.getSize();
-    inode->setSize(m.driver->superBlock, newSize);
-    EXPECT_TRUE(m.driver->storeFileMap(*inode, newSize, blocks, &metadata, &nodes));
-    EXPECT_TRUE(m.driver->writeInode(*inode));
-    delete blocks;
-    delete inode;
-    EXPECT_TRUE(m.flushAndRelease());
+    LoadedMap map(image, n);
+    ASSERT_NE(nullptr, map.blocks) << map.m.driver->getErrorText();
+    *nodesBefore = map.metadata.getSize();
+    ASSERT_TRUE(map.m.driver->shrinkFile(drop, map.inode->getFlags(), map.inode->getBlock(),
+                                         map.blocks, &map.metadata, &map.nodes));
+    *nodesAfter = map.metadata.getSize();
+    EXPECT_TRUE(map.store(newSize));
 }
 
 }  // namespace
@@ -309,25 +327,15 @@ TEST(Ext2_FileWrite, ExtentTreeBuildsNewLeavesAndFoldsBack)
     ASSERT_TRUE(image.change("punch /un 0\nsif /un size 0\n"));
     const uint32_t count = 200;
     {
-        Mount m(image.path);
-        ASSERT_FALSE(m.failed);
-        Ext2Inode* inode = m.driver->readInode(n);
-        ASSERT_NE(nullptr, inode);
-        Ext2BlockNumbers metadata;
-        Ext2NodeBuffers nodes;
-        BlockList* blocks = m.driver->loadBlockList(*inode, &metadata, &nodes);
-        ASSERT_NE(nullptr, blocks) << m.driver->getErrorText();
+        LoadedMap map(image, n);
+        ASSERT_NE(nullptr, map.blocks) << map.m.driver->getErrorText();
         for (uint32_t i = 0; i < count; i++)
-            ASSERT_EQ(1u, m.driver->growFile(4000 + 2 * i, 1, inode->getFlags(), inode->getBlock(),
-                                             blocks, &metadata, &nodes));
+            ASSERT_EQ(1u, map.m.driver->growFile(4000 + 2 * i, 1, map.inode->getFlags(),
+                                                 map.inode->getBlock(), map.blocks, &map.metadata,
+                                                 &map.nodes));
         // 4 in the root, then 84 a leaf: three leaves under a depth-1 root.
-        EXPECT_EQ(3u, metadata.getSize());
-        inode->setSize(m.driver->superBlock, count * 1024);
-        ASSERT_TRUE(m.driver->storeFileMap(*inode, count * 1024, blocks, &metadata, &nodes));
-        ASSERT_TRUE(m.driver->writeInode(*inode));
-        delete blocks;
-        delete inode;
-        EXPECT_TRUE(m.flushAndRelease());
+        EXPECT_EQ(3u, map.metadata.getSize());
+        EXPECT_TRUE(map.store(count * 1024));
     }
     expectClean(image.path);
     std::string tree = image.extents("un");
