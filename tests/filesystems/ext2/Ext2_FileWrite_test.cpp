@@ -359,3 +359,27 @@ TEST(Ext2_FileWrite, ExtentTreeBuildsNewLeavesAndFoldsBack)
         EXPECT_EQ(2u * (c.keep + c.nodes), statNumber(image.stat("un"), "Blockcount: "));
     }
 }
+
+TEST(Ext2_FileWrite, FileWithAnAttributeBlockKeepsItCounted)
+{
+    // 128-byte inodes have no room for the attribute: it takes a block,
+    // which i_blocks counts beside the data.
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt2Blocks1K, kBlockMapFiles, "ea_set /f13 user.x value\n"));
+    ASSERT_NE(0u, statNumber(image.stat("f13"), "File ACL: "));
+    std::string before = image.dump("f13");
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        Fichier_Driver* file = m.open(image.inode("f13"), kOpenRead);
+        ASSERT_NE(nullptr, file) << m.driver->getErrorText();
+        EXPECT_TRUE(readAll(file) == before);
+        m.close(file);
+    }
+    std::string more = pattern(2000, 8);
+    appendAndFlush(image, "f13", more);
+    expectClean(image.path);
+    EXPECT_TRUE(image.dump("f13") == before + more);
+    // 15 data blocks, the single-indirect block, the attribute block.
+    EXPECT_EQ(2u * (15 + 1 + 1), statNumber(image.stat("f13"), "Blockcount: "));
+}
