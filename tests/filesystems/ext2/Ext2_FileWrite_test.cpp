@@ -383,3 +383,35 @@ TEST(Ext2_FileWrite, FileWithAnAttributeBlockKeepsItCounted)
     // 15 data blocks, the single-indirect block, the attribute block.
     EXPECT_EQ(2u * (15 + 1 + 1), statNumber(image.stat("f13"), "Blockcount: "));
 }
+
+TEST(Ext2_FileWrite, FullVolumeEndsTheWriteShortAndConsistent)
+{
+    static const struct { const char* options; const char* fill; const char* name; } cases[] = {
+        { kExt2Blocks1K, kBlockMapFiles, "f13" },
+        { kExt4Blocks1K, kExtentFiles, "plain" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileImage image;
+        ASSERT_TRUE(image.make(c.options, c.fill, "", 2048));
+        std::string before = image.dump(c.name);
+        std::string more = pattern(4 * 1024 * 1024, 9);
+        uint64_t written = 0;
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed);
+            Fichier_Driver* file = m.open(image.inode(c.name), kOpenAppend);
+            ASSERT_NE(nullptr, file);
+            ASSERT_TRUE(file->seek(file->getSize()));
+            written = file->write(more.data(), more.size());
+            EXPECT_LT(written, more.size());
+            EXPECT_GT(written, 0u);
+            EXPECT_EQ(ENOSPC, m.driver->errorCode);
+            EXPECT_EQ(before.size() + written, file->getSize());
+            EXPECT_TRUE(m.close(file));
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        expectClean(image.path);
+        EXPECT_TRUE(image.dump(c.name) == before + more.substr(0, written));
+    }
+}
