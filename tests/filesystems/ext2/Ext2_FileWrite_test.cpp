@@ -318,14 +318,14 @@ TEST(Ext2_FileWrite, WritingPast4GiBSwitchesLargeFileOn)
     EXPECT_EQ(2u * (1 + 2 + 3), statNumber(text, "Blockcount: "));
 }
 
-TEST(Ext2_FileWrite, ExtentTreeBuildsNewLeavesAndFoldsBack)
+TEST(Ext2_FileWrite, ExtentTreeBuildsNewLevelsAndFoldsBack)
 {
     // Single blocks two apart never touch: each is an extent of its own.
     FileImage image;
     ASSERT_TRUE(image.make(kExt4Blocks1K, kExtentFiles, extentScript()));
     uint64_t n = image.inode("un");
     ASSERT_TRUE(image.change("punch /un 0\nsif /un size 0\n"));
-    const uint32_t count = 200;
+    const uint32_t count = 400;
     {
         LoadedMap map(image, n);
         ASSERT_NE(nullptr, map.blocks) << map.m.driver->getErrorText();
@@ -333,17 +333,19 @@ TEST(Ext2_FileWrite, ExtentTreeBuildsNewLeavesAndFoldsBack)
             ASSERT_EQ(1u, map.m.driver->growFile(4000 + 2 * i, 1, map.inode->getFlags(),
                                                  map.inode->getBlock(), map.blocks, &map.metadata,
                                                  &map.nodes));
-        // 4 in the root, then 84 a leaf: three leaves under a depth-1 root.
-        EXPECT_EQ(3u, map.metadata.getSize());
+        // 4 in the root, then 84 a leaf: four full leaves fill the root,
+        // which moves into an index node over a fifth leaf.
+        EXPECT_EQ(6u, map.metadata.getSize());
         EXPECT_TRUE(map.store(count * 1024));
     }
     expectClean(image.path);
     std::string tree = image.extents("un");
-    EXPECT_NE(std::string::npos, tree.find(" 0/ 1   3/  3 ")) << tree;
-    EXPECT_EQ(2u * (count + 3), statNumber(image.stat("un"), "Blockcount: "));
+    EXPECT_NE(std::string::npos, tree.find(" 0/ 2   1/  1 ")) << tree;
+    EXPECT_NE(std::string::npos, tree.find(" 1/ 2   5/  5 ")) << tree;
+    EXPECT_EQ(2u * (count + 6), statNumber(image.stat("un"), "Blockcount: "));
 
     static const struct { uint64_t keep; size_t nodes; const char* rootLine; } cuts[] = {
-        { 10, 1, " 0/ 1   1/  1 " },   // two leaves pruned
+        { 10, 1, " 0/ 1   1/  1 " },   // four leaves pruned, the index node folded
         { 3, 0, " 0/ 0   1/  3 " },    // the last leaf folds into the root
     };
     uint64_t length = count;
