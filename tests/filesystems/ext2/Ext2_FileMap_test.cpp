@@ -127,15 +127,18 @@ TEST(Ext2_FileMap, DamagedMapsAreRefusedWithoutWriting)
 
 TEST(Ext2_FileMap, LastLinkFreesEveryBlockOfTheFile)
 {
-    static const struct { const char* options; const char* fill; const char* name; } cases[] = {
-        { kExt2Blocks1K, kBlockMapFiles, "sparse" },
-        { kExt2Blocks1K, kBlockMapFiles, "f269" },
-        { kExt4Blocks1K, kExtentFiles, "six" },
+    static const struct { const char* options; const char* fill; bool script; const char* name; } cases[] = {
+        { kExt2Blocks1K, kBlockMapFiles, false, "sparse" },
+        { kExt2Blocks1K, kBlockMapFiles, false, "f269" },
+        { kExt4Blocks1K, kExtentFiles, false, "six" },
+        { kExt4Blocks1K, kExtentFiles, true, "long" },   // a link in a block
+        { kExt4Blocks1K, kExtentFiles, true, "fast" },   // nothing to free
+        { kExt4Blocks1K, kExtentFiles, true, "un" },     // uninitialised blocks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FileImage image;
-        ASSERT_TRUE(image.make(c.options, c.fill));
+        ASSERT_TRUE(image.make(c.options, c.fill, c.script ? extentScript() : ""));
         uint64_t n = image.inode(c.name);
         uint64_t held = statNumber(image.stat(c.name), "Blockcount: ") / 2;
         ASSERT_TRUE(image.change(std::string("unlink /") + c.name + "\n"));

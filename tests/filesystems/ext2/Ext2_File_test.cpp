@@ -168,3 +168,23 @@ TEST(Ext2_File, SpecialFilesHoldTheirInodeBytes)
     EXPECT_NE(std::string::npos, image.stat("dev").find("Device major/minor number: 05:07"))
         << image.stat("dev");
 }
+
+TEST(Ext2_File, LinksReadTheirTargets)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, kExtentFiles, extentScript()));
+    static const struct { const char* name; bool fast; } cases[] = {
+        { "fast", true }, { "long", false },
+    };
+    Mount m(image.path);
+    ASSERT_FALSE(m.failed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string target = c.fast ? fiftyByteLink() : "/" + std::string(100, 'b');
+        Fichier_Driver* link = m.open(image.inode(c.name), kOpenRead, IO_DirEntry::kFileSymLink);
+        ASSERT_NE(nullptr, link) << m.driver->getErrorText();
+        EXPECT_EQ(c.fast, dynamic_cast<Ext2_SymLink*>(link)->fastLink);
+        EXPECT_EQ(target, readAll(link));
+        m.close(link);
+    }
+}
