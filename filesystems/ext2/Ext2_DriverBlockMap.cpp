@@ -4,17 +4,21 @@
 #include "filesystems/ext2/Ext2_Driver.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/ext2/Ext2BlockSet.h"
 #include "filesystems/ext2/Ext2Errors.h"
 #include "filesystems/ext2/Ext2FileMode.h"
+#include "foundation/Allocation.h"
 #include "imaging/streams/LittleEndian.h"
 
 namespace {
 
-enum { kDirectPointers = 12, kSingleSlot = 12, kDoubleSlot = 13, kTripleSlot = 14 };
+// i_block words: 12 direct pointers, then the single, double and triple
+// indirect blocks in words 12, 13 and 14.
+enum { kDirectPointers = 12, kSingleSlot = 12 };
 
 const uint64_t kMaxPointer = 0xFFFFFFFFull;
 
@@ -24,12 +28,12 @@ struct T_LevelBuffers
     explicit T_LevelBuffers(uint32_t size)
     {
         for (unsigned char*& b : buffers)
-            b = new unsigned char[size];
+            b = static_cast<unsigned char*>(allocMemory(size));
     }
     ~T_LevelBuffers()
     {
         for (unsigned char* b : buffers)
-            delete[] b;
+            free(b);
     }
     unsigned char* buffers[3];
 };
