@@ -417,3 +417,18 @@ TEST(Ext2_FileWrite, FullVolumeEndsTheWriteShortAndConsistent)
         EXPECT_TRUE(image.dump(c.name) == before + more.substr(0, written));
     }
 }
+
+TEST(Ext2_FileWrite, AppendingRightAfterTheLastExtentLengthensIt)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, "head -c 40960 /dev/urandom > plain"));
+    ASSERT_NE(std::string::npos, image.extents("plain").find(" 0/ 0   1/  1 "));
+    std::string before = image.dump("plain");
+    std::string more = pattern(20 * 1024, 10);
+    appendAndFlush(image, "plain", more);
+    expectClean(image.path);
+    EXPECT_TRUE(image.dump("plain") == before + more);
+    std::string tree = image.extents("plain");
+    EXPECT_NE(std::string::npos, tree.find(" 0/ 0   1/  1     0 -    59 ")) << tree;
+    EXPECT_EQ(2u * 60, statNumber(image.stat("plain"), "Blockcount: "));
+}
