@@ -432,3 +432,24 @@ TEST(Ext2_FileWrite, AppendingRightAfterTheLastExtentLengthensIt)
     EXPECT_NE(std::string::npos, tree.find(" 0/ 0   1/  1     0 -    59 ")) << tree;
     EXPECT_EQ(2u * 60, statNumber(image.stat("plain"), "Blockcount: "));
 }
+
+TEST(Ext2_FileWrite, Revision0StopsAt4GiBLessOneByte)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make("-r 0 -b 1024 -O none", "head -c 1024 /dev/urandom > big",
+                           "sif /big size 4294966272\n"));
+    Mount m(image.path);
+    ASSERT_FALSE(m.failed);
+    Fichier_Driver* file = m.open(image.inode("big"), kOpenAppend);
+    ASSERT_NE(nullptr, file);
+    ASSERT_TRUE(file->seek(4294966272ull));
+    std::string more = pattern(2048, 11);
+    EXPECT_EQ(1023u, file->write(more.data(), more.size()));
+    EXPECT_EQ(EFBIG, m.driver->errorCode);
+    EXPECT_EQ(0xFFFFFFFFull, file->getSize());
+    EXPECT_EQ(0u, file->write(more.data(), 1));
+    EXPECT_EQ(EFBIG, m.driver->errorCode);
+    EXPECT_TRUE(m.close(file));
+    EXPECT_TRUE(m.flushAndRelease());
+    EXPECT_EQ(0xFFFFFFFFull, statNumber(image.stat("big"), "Size: "));
+}
