@@ -11,6 +11,7 @@
 #include "imaging/supports/RawFiles.h"
 #include "program/ActionDispatch.h"
 #include "program/DataActions.h"
+#include "program/ModuleRegistration.h"
 #include "support/FakeHostPaths.h"
 #include "support/HostTablesGuard.h"
 #include "tests/program/MarkerDiskSetup.h"
@@ -34,6 +35,10 @@ void report(OptionsFull& options)
     printf("[file %s]\n", s.fileNames.getSize() != 0 ? s.fileNames[0] : "-");
     printf("[mounts %zu]\n", IO_Wrapper::getMountCount());
     printf("[level %d]\n", s.compressionLevel);
+    int type = -1;
+    bool given = options.getFilesystem(&type);
+    printf("[stream %d%s%s]\n", given ? type : -1, options.getWithoutSwap() ? " swap" : "",
+           options.getOnItself() ? " mem" : "");
 }
 
 class MarkerSearchTest : public MarkerDiskTest
@@ -102,6 +107,27 @@ TEST_F(MarkerSearchTest, MarkersThatStopTheRun)
         EXPECT_FALSE(contains(run.out, "[element")) << run.out;
         ++index;
     }
+}
+
+// With the filesystem streams of the program, the element is saved by its
+// FAT stream, swap files left out; a drive marker on the element itself
+// asks for a save onto itself too. Without them, the whole partition.
+TEST_F(MarkerSearchTest, FilesystemStreamPreferredToTheWholePartition)
+{
+    put(1, "MARK.PAR");
+    ChildResult run = search({ "-cui", "-s", "-fp", "MARK.PAR", "-fnc" });
+    EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+    EXPECT_TRUE(contains(run.out, "[stream 0]")) << run.out;
+
+    run = search({ "-cui", "-s", "-fp", "MARK.PAR", "-fnc" }, [] { registerStreamCreators(); });
+    EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+    EXPECT_TRUE(contains(run.out, "[stream 2 swap]")) << run.out;
+
+    put(1, "MARK.FIL", "max_size=8 MB\n");
+    run = search({ "-cui", "-s", "-fp", "MARK.PAR", "-ff", "MARK.FIL", "-fnc" },
+                 [] { registerStreamCreators(); });
+    EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+    EXPECT_TRUE(contains(run.out, "[stream 2 swap mem]")) << run.out;
 }
 
 // The duplicate message names both partitions.
