@@ -13,13 +13,31 @@ class Flux;
 class IO_Driver;
 class ScriptContext;
 
-// The screen rectangle, 1-based and inclusive.
+// The screen rectangle, 1-based and inclusive. {1, 1, 0, 0} means that no
+// rectangle is given: an object built with it sizes itself.
 struct ZoneEcran
 {
     int x1;
     int y1;
     int x2;
     int y2;
+
+    // This zone becomes zone moved by the 1-based origin point.
+    void offsetBy(int originColumn, int originLine, const ZoneEcran& zone);
+    void setFromPositionAndSize(int column, int line, int width, int height);
+    // Centred on the screen, halves rounded down.
+    void centreOnScreen(int width, int height);
+    void setWidth(int width) { x2 = x1 + width - 1; }
+    void setHeight(int height) { y2 = y1 + height - 1; }
+    bool contains(int column, int line) const
+    {
+        return x1 <= column && column <= x2 && y1 <= line && line <= y2;
+    }
+    bool operator==(const ZoneEcran& other) const
+    {
+        return x1 == other.x1 && y1 == other.y1 && x2 == other.x2 && y2 == other.y2;
+    }
+    bool operator!=(const ZoneEcran& other) const { return !(*this == other); }
 };
 
 // Call-backs a file choice may offer: mount a partition; create a directory

@@ -12,7 +12,7 @@
 #include "foundation/Screen.h"
 #include "host/ConsoleKeyMode.h"
 #include "program/ProgramMessages.h"
-#include "tui/ScreenSize.h"
+#include "tui/screen/ScreenBackEnd.h"
 
 namespace {
 

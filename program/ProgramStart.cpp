@@ -31,6 +31,7 @@
 #include "program/RawFileNames.h"
 #include "program/RunState.h"
 #include "program/StartupMounts.h"
+#include "tui/screen/ScreenBackEnd.h"
 
 OptionsFull::T_Setup programSetup()
 {
@@ -58,12 +59,6 @@ void createUserInterface(int kind)
     // have yet: they get the line-mode console interface until it exists.
     (void)kind;
     currentUserInterface = new ConsoleUserInterface();
-}
-
-// The full-screen interface's terminal clean-up registers here once that
-// interface exists; this build has none to register.
-static void registerScreenExitFunction()
-{
 }
 
 void runProgram(int argc, char** argv)

@@ -31,6 +31,8 @@ check "foundation host imaging" '"(filesystems|tui|explore)/' "includes a layer 
 check "foundation" '"imaging/' "foundation includes the imaging layer"
 check "$common" '<(unistd\.h|fcntl\.h|poll\.h|termios\.h|dlfcn\.h|glob\.h|mntent\.h|windows\.h|sys/|linux/)' \
   "common code includes an operating-system header"
+check "$common" '<(curses\.h|ncurses|term\.h|gpm\.h|X11/)' \
+  "common code includes a terminal library header"
 
 if [ "$violations" -ne 0 ]; then
   echo "$violations include(s) against the layering"

@@ -5,7 +5,10 @@ set -euo pipefail
 packages=(
   g++ cmake make ccache libgtest-dev zlib1g-dev libncurses-dev libgpm-dev python3
   # test tools: real partition tables and filesystems judged by their own tools
-  fdisk gdisk dosfstools mtools e2fsprogs ntfs-3g python3-pexpect tmux
+  fdisk gdisk dosfstools mtools e2fsprogs ntfs-3g python3-pexpect
+  # the full-screen tests: a real terminal, and the xterm entries that ask
+  # for mouse drag reports (xterm-1002)
+  tmux ncurses-term
   # packed test images
   xz-utils
   # the fence around the tests' runs of the program and its check:

@@ -21,8 +21,9 @@
 
 namespace {
 
-// The host nodes every run keeps; tty and ptmx serve the runs on a pty.
-const char* const kKeptNodes[] = { "null", "zero", "tty", "ptmx" };
+// The host nodes every run keeps; tty serves the runs on a pty. ptmx is
+// not among them: see the link made to the bound devpts' own multiplexer.
+const char* const kKeptNodes[] = { "null", "zero", "tty" };
 
 bool writeFile(const std::string& path, const std::string& text)
 {
@@ -162,6 +163,10 @@ bool enterProgramFence(std::string* reason)
     for (size_t i = 0; i < devices.size(); ++i)
         walls.bindNode(deviceNodes[i], "/dev/" + devices[i], false);
     walls.bindNode(pts, "/dev/pts", true);
+    // A run that makes pseudo-terminals of its own (tmux's panes) opens
+    // /dev/ptmx: a node bound from the host's /dev opens no terminal here,
+    // the multiplexer of the bound devpts does.
+    walls.link("pts/ptmx", "/dev/ptmx");
     walls.link("/proc/self/fd", "/dev/fd");
     walls.link("/proc/self/fd/0", "/dev/stdin");
     walls.link("/proc/self/fd/1", "/dev/stdout");

@@ -1,0 +1,222 @@
+// InputEvents.cpp -- the event reader: mouse first, then one keyboard code,
+// escape sequences, modifiers and key rewrites; and the relay of size
+// changes to the interface.
+#include "tui/screen/InputEvents.h"
+
+#include <csignal>
+#include <curses.h>
+#include <sys/select.h>
+
+#include "foundation/ExitFunctions.h"
+#include "foundation/RunStops.h"
+#include "linux/screen/CursesInputSource.h"
+#include "linux/screen/KeyDecoding.h"
+#include "linux/screen/KeyboardModifiers.h"
+#include "linux/screen/MouseInput.h"
+#include "tui/screen/InputSource.h"
+#include "tui/screen/ScreenConstants.h"
+
+namespace {
+
+bool inputSetUp = false;
+bool wideInput = false;
+bool mouseEnabled = false;
+InputSource* source = nullptr;
+
+// Written by the screen's size check (outside any signal handler), read
+// with SIGWINCH blocked all the same.
+bool relayPending = false;
+int relayColumns = 0;
+int relayLines = 0;
+ScreenResizeCallback interfaceCallback = nullptr;
+
+InputSource* terminalSource()
+{
+    static CursesInputSource terminal;
+    return &terminal;
+}
+
+void relayResize()
+{
+    if (!relayPending || interfaceCallback == nullptr)
+        return;
+    sigset_t winch;
+    sigset_t former;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &former);
+    int columns = relayColumns;
+    int lines = relayLines;
+    relayPending = false;
+    sigprocmask(SIG_SETMASK, &former, nullptr);
+    interfaceCallback(columns, lines);
+}
+
+// Reads an escape sequence after its Escape: codes until none is there,
+// the first six kept. A second Escape ends it and is left for the next
+// read.
+bool readEscapeSequence(int32_t* key, int32_t* modifiers)
+{
+    int32_t codes[6] = { 27 };
+    int count = 1;
+    for (;;) {
+        int32_t code = 0;
+        int32_t status = inputSource()->readCode(wideInput, &code);
+        int32_t next = filterKeyCode(status, code);
+        if (next == -1)
+            break;
+        if (next == 27 && inputSource()->giveBack(27))
+            break;
+        if (next == KEY_MOUSE)
+            drainCursesMouse();
+        if (count < 6)
+            codes[count] = next;
+        ++count;
+        if (next == 27)
+            break;
+    }
+    return decodeEscapeSequence(codes, count, key, modifiers);
+}
+
+}  // namespace
+
+InputSource* inputSource()
+{
+    if (source == nullptr)
+        source = terminalSource();
+    return source;
+}
+
+bool wideInputSet()
+{
+    return wideInput;
+}
+
+InputSource* useInputSource(InputSource* replacement)
+{
+    InputSource* former = inputSource();
+    source = replacement != nullptr ? replacement : terminalSource();
+    return former;
+}
+
+void initInput(bool useMouse, bool useGpm, bool wide, ScreenResizeCallback resizeCallback)
+{
+    if (inputSetUp)
+        return;
+    inputSetUp = true;
+    wideInput = wide;
+    openXKeyboard();
+    registerExitFunction(closeInput);
+    if (useMouse && initMouse(useGpm, wide)) {
+        mouseEnabled = true;
+        resumeMouseInput();
+        pollScreenResize();
+    }
+    interfaceCallback = resizeCallback;
+    if (resizeCallback != nullptr)
+        setResizeCallback(onResizeSignal);
+}
+
+void closeInput()
+{
+    interfaceCallback = nullptr;
+    setResizeCallback(nullptr);
+    closeXKeyboard();
+}
+
+int onResizeSignal(int columns, int lines)
+{
+    relayColumns = columns;
+    relayLines = lines;
+    relayPending = true;
+    return lines;
+}
+
+int32_t filterKeyCode(int32_t status, int32_t code)
+{
+    int32_t result;
+    if (!wideInput)
+        result = status;
+    else if (status == kReadCharacter)
+        result = (code >= 257 && code <= 511) || code == -1 ? -1 : code;
+    else if (status == kReadKeyCode)
+        result = code;
+    else
+        result = -1;
+    if (((uint32_t)result & 0xD0000000u) == 0xD0000000u)
+        return -1;
+    return result;
+}
+
+bool readEvent(Evenement* event)
+{
+    applyPendingResize();
+    relayResize();
+    if (event->pushedBack != 0 && event->pushedBackKind != Evenement::kNone
+        && event->pushedBackKind != Evenement::kCommand) {
+        event->kind = event->pushedBackKind;
+        event->pushedBack = 0;
+        event->pushedBackKind = 0;
+        return true;
+    }
+    event->clear();
+
+    bool keyRead = false;
+    int32_t status = 0;
+    int32_t code = 0;
+    int32_t modifiers = 0;
+    if (mouseEnabled) {
+        if (readMouseEvent(&modifiers, &keyRead, &status, &code)) {
+            event->kind = Evenement::kMouse;
+            event->doubleClick = 1;
+        } else if (!keyRead) {
+            int32_t buttons = readMouseButtons(&modifiers, &keyRead, &status, &code);
+            if (buttons != 0) {
+                event->kind = Evenement::kMouse;
+                event->mouseButtons = buttons;
+            }
+        }
+        if (event->kind == Evenement::kMouse)
+            getLastMousePosition(&event->mouseColumn, &event->mouseLine);
+    }
+
+    if (event->kind != Evenement::kMouse) {
+        if (!keyRead)
+            status = inputSource()->readCode(wideInput, &code);
+        int32_t key = filterKeyCode(status, code);
+        if (key == KEY_MOUSE) {
+            drainCursesMouse();
+            return false;
+        }
+        if (key == -1)
+            return false;
+        if (key == 27 && !readEscapeSequence(&key, &modifiers))
+            return false;
+        event->kind = Evenement::kKey;
+        event->key = key;
+    }
+
+    if (modifiers == 0 || modifiers == kModifiersToAsk) {
+        int32_t asked;
+        if (inputSource()->keyboardModifiers(&asked))
+            modifiers = asked;
+        else if (modifiers == kModifiersToAsk)
+            modifiers = kModifierShift | kModifierCtrl | kModifierAlt;
+    }
+    event->modifiers = modifiers;
+    if (event->kind == Evenement::kKey)
+        rewriteKey(&event->key, &event->modifiers);
+    return true;
+}
+
+void waitEvent(Evenement* event)
+{
+    while (!readEvent(event)) {
+        // Without a terminal, an input at its end would be polled for ever:
+        // the run ends as the line mode ends at end of input.
+        if (inputSource()->inputEnded())
+            stopWithStatus(2);
+        struct timeval pause = { 0, 50000 };
+        select(0, nullptr, nullptr, nullptr, &pause);
+    }
+}

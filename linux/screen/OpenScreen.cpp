@@ -1,0 +1,165 @@
+// OpenScreen.cpp -- setting up the terminal for an interface mode, and
+// giving it back at exit.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <curses.h>
+#include <unistd.h>
+
+#include "foundation/ExitFunctions.h"
+#include "foundation/FatalStop.h"
+#include "foundation/FormatString.h"
+#include "foundation/Screen.h"
+#include "host/TerminalSize.h"
+#include "linux/screen/KeyDecoding.h"
+#include "linux/screen/ScreenMessages.h"
+#include "linux/screen/ScreenState.h"
+#include "linux/screen/XtermEntry.h"
+#include "tui/screen/CellWriter.h"
+#include "tui/screen/ScreenConstants.h"
+
+namespace {
+
+// Descriptions of modified keys (xterm's) make curses turn these sequences
+// into key codes of its own that no widget knows; left alone, they reach
+// the program's table, which gives the keys and modifiers widgets use.
+void leaveTableSequencesUndecoded()
+{
+    for (int i = 0; i < escapeSequenceCount(); ++i) {
+        char text[7];
+        escapeSequenceText(i, text);
+        int code = key_defined(text);
+        if (code > 0)
+            keyok(code, FALSE);
+    }
+}
+
+void setUpTerminalOnce()
+{
+    preferDragReportingXterm();
+    initscr();
+    screenState.opened = true;
+    registerExitFunction(restoreScreenAtExit);
+    raw();
+    nodelay(stdscr, TRUE);
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    idcok(stdscr, FALSE);
+    leaveTableSequencesUndecoded();
+    screenState.symbolPending = false;
+}
+
+void startColours()
+{
+    if (!has_colors() || start_color() != OK || COLORS < 8 || COLOR_PAIRS < 64)
+        fatalError(messageText(msgTerminalNeedsColours), 0, 1);
+    for (short pair = 1; pair < 64; ++pair)
+        init_pair(pair, pair % 8, pair / 8);
+    assume_default_colors(kColourWhite, kColourBlack);
+}
+
+// The minimum of mode 6: the terminal's size, at least 80 columns, 24
+// lines below 25; 80 x 50 when the terminal tells nothing.
+void followTerminalMinimum(int terminalColumns, int terminalLines, int* columns, int* lines)
+{
+    *columns = 80;
+    *lines = 50;
+    if (terminalColumns == 0)
+        return;
+    if (terminalLines < 25) {
+        *lines = 24;
+        if (terminalLines == 0)
+            return;
+    } else {
+        *lines = terminalLines;
+    }
+    *columns = terminalColumns > 79 ? terminalColumns : 80;
+}
+
+}  // namespace
+
+void installResizeHandler()
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = onScreenResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+void openScreen(int mode)
+{
+    if (!screenState.opened)
+        setUpTerminalOnce();
+    moveCursor(1, 1);
+    int terminalColumns = 0;
+    int terminalLines = 0;
+    if (!readTerminalSize(&terminalColumns, &terminalLines))
+        terminalColumns = terminalLines = 0;
+
+    int columns = screenColumns;
+    int lines = screenLines;
+    bool colours = mode == 2 || mode == 4 || mode == 6;
+    if (mode >= 1 && mode <= 4) {
+        columns = mode <= 2 ? 40 : 80;
+        lines = 25;
+    }
+    if (mode >= 1 && mode <= 6)
+        screenState.followTerminal = mode == 6;
+    if (mode == 6)
+        followTerminalMinimum(terminalColumns, terminalLines, &columns, &lines);
+    // A 24-line terminal serves the 25-line modes.
+    if (terminalLines > 23 && terminalLines < lines && lines == 25)
+        lines = terminalLines;
+    columns = columns > 1024 ? 1024 : columns;
+    lines = lines > 1024 ? 1024 : lines;
+    screenColumns = columns;
+    screenLines = lines;
+    screenState.zone = ZoneEcran{ 1, 1, columns, lines };
+
+    screenState.coloursUsed = colours;
+    if (colours)
+        startColours();
+
+    if (!readTerminalSize(&terminalColumns, &terminalLines)) {
+        terminalColumns = columns;
+        terminalLines = lines;
+    }
+    if (terminalColumns < columns || terminalLines < lines) {
+        char text[128];
+        formatString(text, sizeof(text), messageText(msgTerminalTooSmall), (unsigned)terminalColumns,
+                     (unsigned)terminalLines, (unsigned)columns, (unsigned)lines);
+        fatalError(text, 0, 1);
+    }
+    screenState.fullWidth = columns >= terminalColumns;
+
+    installResizeHandler();
+    if (colours)
+        setColours(screenState.foreground, screenState.background);
+    applyPendingResize();
+    clearScreen();
+    setAutoWrap(screenState.autoWrap);
+    setCursorShape(screenState.cursorShape);
+    moveCursor(1, 1);
+}
+
+void restoreScreenAtExit()
+{
+    if (!screenState.opened)
+        return;
+    setColours(kColourWhite, kColourBlack);
+    setCursorShape(kCursorNormal);
+    setAutoWrap(true);
+    moveCursor(1, screenLines);
+    printScreen("\n");
+    setAutoWrap(false);
+    moveCursor(1, screenLines);
+    writeBlanks(screenColumns);
+    screenWriter()->refresh();
+    moveCursor(1, screenLines);
+    setAutoWrap(true);
+    endwin();
+    screenState.opened = false;
+}

@@ -1,0 +1,198 @@
+// Keys from the terminal's bytes: escape sequences, control codes, the
+// rewrites of modified keys, what is dropped, pushed-back events and the end
+// of an input that is no terminal. Bytes come through a given source.
+#include "tui/screen/InputEvents.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "support/ByteInputSource.h"
+#include "tui/screen/ScreenConstants.h"
+
+namespace {
+
+struct Key
+{
+    int32_t key;
+    int32_t modifiers;
+};
+
+// Installs the source for a test and gives the terminal's back after.
+class InputEventsTest : public testing::Test
+{
+protected:
+    void SetUp() override { former_ = useInputSource(&source_); }
+    void TearDown() override { useInputSource(former_); }
+
+    // Every event the bytes give, read until the source is empty and one
+    // more read gives nothing.
+    std::vector<Key> keysOf(const std::string& bytes)
+    {
+        source_.add(bytes);
+        std::vector<Key> keys;
+        for (int reads = 0; reads < 64; ++reads) {
+            Evenement event;
+            bool got = readEvent(&event);
+            if (got)
+                keys.push_back(Key{ event.key, event.modifiers });
+            else if (source_.empty())
+                break;
+        }
+        return keys;
+    }
+
+    ByteInputSource source_;
+    InputSource* former_ = nullptr;
+};
+
+std::string hex(const std::string& bytes)
+{
+    std::string text;
+    char two[4];
+    for (unsigned char c : bytes) {
+        snprintf(two, sizeof(two), "%02x ", c);
+        text += two;
+    }
+    return text;
+}
+
+TEST_F(InputEventsTest, DecodesBytesIntoKeysAndModifiers)
+{
+    static const struct { const char* bytes; std::vector<Key> keys; } cases[] = {
+        { "\x1b" "a", { { (int32_t)0xD0000041, 8 } } },
+        { "\x1b" "5", { { (int32_t)0xD0000035, 8 } } },
+        { "\x1b" "\t", { { (int32_t)0xD0000009, 8 } } },
+        { "\x1b", { { 27, 0 } } },
+        { "\x1b\x1b", { { 27, 0 }, { 27, 0 } } },
+        { "\x1b[1;5C", { { 261, 4 } } },
+        { "\x1b[1;2A", { { 259, 3 } } },
+        { "\x1b[6;3~", { { 338, 8 } } },
+        { "\x1b[2;5~", { { (int32_t)0xF000014B, 4 } } },
+        { "\x1b[2;3~", { { 331, 8 } } },
+        // Home and End ask the keyboard; when nothing answers, all three.
+        { "\x1b[1~", { { 262, 15 } } },
+        { "\x1b[4~", { { 360, 15 } } },
+        { "\x0f", { { 259, 0 } } },
+        { "\x01", { { 1, 4 } } },
+        { "\x7f", { { 263, 0 } } },
+        { "\t", { { 9, 4 } } },
+        { "\r", { { 13, 4 } } },
+        { "\x14", { { (int32_t)0xD0000009, 0 } } },
+        { "\x19", { { 331, 0 } } },
+        { "x", { { 'x', 0 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(hex(c.bytes));
+        std::vector<Key> keys = keysOf(c.bytes);
+        ASSERT_EQ(c.keys.size(), keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(c.keys[i].key, keys[i].key) << "event " << i;
+            EXPECT_EQ(c.keys[i].modifiers, keys[i].modifiers) << "event " << i;
+        }
+    }
+}
+
+TEST_F(InputEventsTest, DropsWhatNoKeyMeans)
+{
+    static const char* const cases[] = {
+        "\x1b[99~",          // not in the table
+        "\x1b[1;5C9",        // seven codes
+        "\x1b[1;9C",         // a modifier no entry has
+    };
+    for (const char* bytes : cases) {
+        SCOPED_TRACE(hex(bytes));
+        EXPECT_TRUE(keysOf(bytes).empty());
+    }
+}
+
+TEST_F(InputEventsTest, MapsCursesKeysThroughTheShiftedTable)
+{
+    static const struct { int32_t code; Key key; } cases[] = {
+        { 391, { 262, 3 } },
+        { 386, { 360, 3 } },
+        { 393, { 260, 3 } },
+        { 402, { 261, 3 } },
+        { 336, { 258, 3 } },
+        { 337, { 259, 3 } },
+        { 258, { 258, 0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        source_.add(std::string(1, '\0'));
+        source_.addKeyCode(c.code);
+        Evenement event;
+        ASSERT_TRUE(readEvent(&event));
+        EXPECT_EQ(32, event.getKey());        // NUL is Ctrl+Space
+        EXPECT_TRUE(event.isCtrlPressed());
+        ASSERT_TRUE(readEvent(&event));
+        EXPECT_EQ(c.key.key, event.getKey());
+        EXPECT_EQ(c.key.modifiers, event.modifiers);
+    }
+}
+
+TEST_F(InputEventsTest, GivesAPushedBackEventAgainUnchanged)
+{
+    source_.add("\x1b[1;5D");
+    Evenement event;
+    ASSERT_TRUE(readEvent(&event));
+    source_.add("z");
+    EXPECT_EQ(Evenement::kKey, event.pushBack());
+    EXPECT_EQ(-1, event.getKey());     // hidden from the other handlers
+    ASSERT_TRUE(readEvent(&event));
+    EXPECT_EQ(260, event.getKey());
+    EXPECT_EQ(4, event.modifiers);
+    ASSERT_TRUE(readEvent(&event));
+    EXPECT_EQ('z', event.getKey());
+
+    // A command is no input to give back.
+    event.setCommand(3);
+    EXPECT_EQ(Evenement::kCommand, event.pushBack());
+    EXPECT_EQ(3, event.getCommand());
+    EXPECT_FALSE(readEvent(&event));
+}
+
+TEST_F(InputEventsTest, EndedInputEndsTheWaitWithStatusTwo)
+{
+    source_.add("k");
+    source_.end();
+    EXPECT_EXIT(
+        {
+            Evenement event;
+            waitEvent(&event);
+            if (event.getKey() != 'k')
+                _exit(9);
+            waitEvent(&event);
+            _exit(8);
+        },
+        testing::ExitedWithCode(2), "");
+}
+
+TEST_F(InputEventsTest, WideInputRefusesCursesRangeCharacters)
+{
+    // Wide input is chosen once per run: the check runs in a child.
+    EXPECT_EXIT(
+        {
+            initInput(false, false, true, nullptr);
+            source_.addWideCharacter(0x141);
+            source_.addWideCharacter(0xE9);
+            source_.addKeyCode(258);
+            Evenement event;
+            bool dropped = !readEvent(&event);
+            int32_t e9 = readEvent(&event) ? event.getKey() : -1;
+            int32_t down = readEvent(&event) ? event.getKey() : -1;
+            _exit(dropped && e9 == 0xE9 && down == 258 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(KeyFilter, DropsTheAltRange)
+{
+    EXPECT_EQ(-1, filterKeyCode((int32_t)0xD0000041, 0));
+    EXPECT_EQ(-1, filterKeyCode((int32_t)0xF000014B, 0));
+    EXPECT_EQ(65, filterKeyCode(65, 0));
+    EXPECT_EQ(-1, filterKeyCode(kReadNothing, 0));
+}
+
+}  // namespace

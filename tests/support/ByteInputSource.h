@@ -1,0 +1,35 @@
+// ByteInputSource.h -- an input source that gives given bytes, one code per
+// read, as a terminal in raw mode would, and no mouse, no modifiers.
+#ifndef TARVELKIT_TESTS_SUPPORT_BYTE_INPUT_SOURCE_H
+#define TARVELKIT_TESTS_SUPPORT_BYTE_INPUT_SOURCE_H
+
+#include <deque>
+#include <string>
+
+#include "tui/screen/InputSource.h"
+
+class ByteInputSource : public InputSource
+{
+public:
+    // Queues bytes, a key code of the terminal library, or (read with wide
+    // input) a wide character.
+    void add(const std::string& bytes);
+    void addKeyCode(int32_t code);
+    void addWideCharacter(int32_t character);
+    // Makes the input end once the queue is empty.
+    void end() { ended_ = true; }
+    bool empty() const { return codes_.empty(); }
+
+    int32_t readCode(bool wide, int32_t* code) override;
+    bool giveBack(int32_t code) override;
+    bool readMouseReport(T_MouseReport* report) override;
+    bool keyboardModifiers(int32_t* modifiers) override;
+    bool inputEnded() override;
+
+private:
+    struct Code { int32_t status; int32_t code; };
+    std::deque<Code> codes_;
+    bool ended_ = false;
+};
+
+#endif
