@@ -152,9 +152,14 @@ TEST(ScreenInTerminal, DecodesKeysTheTerminalSends)
 TEST(ScreenInTerminal, ReadsMouseReports)
 {
     SKIP_UNLESS_PROGRAM_FENCED();
-    static const struct { const char* term; const char* press; const char* wheel; } cases[] = {
-        { "screen", "1b 5b 4d 20 21 21", "1b 5b 4d 60 21 21" },
-        { "xterm", "1b 5b 3c 30 3b 31 3b 31 4d", "1b 5b 3c 36 34 3b 31 3b 31 4d" },
+    // X10 reports under "screen", SGR ones under xterm: a left click at
+    // column 1, line 1, a wheel step up, then a double click (two presses
+    // and releases in one burst) at column 3, line 2.
+    static const struct { const char* term; const char* press; const char* wheel; const char* twice; } cases[] = {
+        { "screen", "1b 5b 4d 20 21 21 1b 5b 4d 23 21 21", "1b 5b 4d 60 21 21",
+          "1b 5b 4d 20 23 22 1b 5b 4d 23 23 22 1b 5b 4d 20 23 22 1b 5b 4d 23 23 22" },
+        { "xterm", "1b 5b 3c 30 3b 31 3b 31 4d 1b 5b 3c 30 3b 31 3b 31 6d", "1b 5b 3c 36 34 3b 31 3b 31 4d",
+          "1b 5b 3c 30 3b 33 3b 32 4d 1b 5b 3c 30 3b 33 3b 32 6d 1b 5b 3c 30 3b 33 3b 32 4d 1b 5b 3c 30 3b 33 3b 32 6d" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
@@ -165,6 +170,8 @@ TEST(ScreenInTerminal, ReadsMouseReports)
         EXPECT_TRUE(screen.waitForText("mouse 4 at 1,1 double 0")) << screen.capture();
         screen.sendHex(c.wheel);
         EXPECT_TRUE(screen.waitForText("key 0x153")) << screen.capture();
+        screen.sendHex(c.twice);
+        EXPECT_TRUE(screen.waitForText("mouse 0 at 3,2 double 1")) << screen.capture();
         screen.sendKeys("q");
         EXPECT_EQ(0, screen.waitForExit());
     }
