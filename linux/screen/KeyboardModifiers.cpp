@@ -64,6 +64,9 @@ void openXKeyboard()
     library = dlopen("libX11.so", RTLD_LAZY);
     if (library == nullptr)
         library = dlopen("/usr/X11R6/lib/libX11.so", RTLD_LAZY);
+    // Without the development files only the versioned name exists.
+    if (library == nullptr)
+        library = dlopen("libX11.so.6", RTLD_LAZY);
     if (library == nullptr)
         return;
     openDisplay = (OpenDisplayFunction)dlsym(library, "XkbOpenDisplay");
