@@ -4,6 +4,7 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "filesystems/ext2/Ext2Registration.h"
 #include "filesystems/fat/FatRegistration.h"
 #include "filesystems/fat/FatStreamRegistration.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
@@ -35,7 +36,7 @@ void registerFilesystemDrivers()
     registerFat16Driver();
     registerFat32Driver();
     registerNtfsDriver();
-    // The ext2 driver (5) is not part of this build.
+    registerExt2Driver();
 }
 
 void registerStreamCreators()

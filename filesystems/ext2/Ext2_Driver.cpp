@@ -1,6 +1,7 @@
 // Ext2_Driver.cpp -- mount, feature policy, cluster hooks and the small
 // queries of the ext2 driver.
 #include "filesystems/ext2/Ext2_Driver.h"
+#include "filesystems/ext2/Ext2_Repertoire.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -346,8 +347,40 @@ uint64_t Ext2_Driver::getClusterCount()
 // Directories are not read yet: files open by inode number only.
 Repertoire_Driver* Ext2_Driver::openDirectoryById(uint64_t identifier)
 {
-    setError(ENOSYS);
-    return nullptr;
+    clearError();
+    Repertoire_Driver* shared = findOpenDirectory(identifier, true);
+    if (shared != nullptr)
+        return shared;
+    Ext2Inode* inode = readInode(identifier);
+    if (inode == nullptr)
+        return nullptr;
+    Ext2_Repertoire* directory = nullptr;
+    if (!inode->isDirectory()) {
+        setError(ENOTDIR);
+    } else {
+        Ext2BlockNumbers* metadata = new Ext2BlockNumbers;
+        Ext2NodeBuffers* nodes =
+            (inode->getFlags() & kExt2InodeExtents) ? new Ext2NodeBuffers : nullptr;
+        BlockList* blocks = nullptr;
+        bool inlineDirectory = (inode->getFlags() & kExt2InodeInlineData) && inode->inlineEntryOffset != 0;
+        if (!inlineDirectory)
+            blocks = loadBlockList(*inode, metadata, nodes);
+        if (!inlineDirectory && blocks == nullptr) {
+            delete metadata;
+            delete nodes;
+        } else {
+            bool failed = false;
+            directory = new Ext2_Repertoire(this, *inode, blocks, metadata, nodes, &failed);
+            if (failed) {
+                delete directory;
+                directory = nullptr;
+            }
+        }
+    }
+    delete inode;
+    if (directory != nullptr)
+        addOpenDirectory(identifier, directory);
+    return directory;
 }
 
 bool Ext2_Driver::readClusters(uint64_t first, uint64_t count, void* buffer)

@@ -1,0 +1,362 @@
+// Ext2_Repertoire_test.cpp -- ext2/3/4 directories through the driver's
+// paths: listings and lookups against debugfs, creations and removals
+// judged by e2fsck and debugfs, hashed and inline directories, and
+// crafted records.
+#include "filesystems/ext2/Ext2_Repertoire.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filesystems/ext2/Ext2Errors.h"
+#include "imaging/io/IO_DirIterator.h"
+#include "imaging/io/IO_File.h"
+#include "imaging/io/IoCodes.h"
+#include "support/CommandOutput.h"
+#include "support/DiskImages.h"
+#include "support/Ext2FileImage.h"
+#include "support/Ext2Images.h"
+
+namespace {
+
+typedef std::set<std::string> Names;
+
+// The names of debugfs ls -p, "." and ".." left out.
+Names debugfsNames(const std::string& image, const std::string& directory)
+{
+    Names names;
+    std::istringstream lines(debugfsRequest(image, "ls -p " + directory));
+    std::string line;
+    while (std::getline(lines, line)) {
+        // /inode/mode/uid/gid/name/size/
+        size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field)
+            at = line.find('/', at + 1);
+        // A free record that starts a block shows with inode 0.
+        if (at == std::string::npos || line.empty() || line[0] != '/' || line.compare(0, 3, "/0/") == 0)
+            continue;
+        size_t end = line.find('/', at + 1);
+        std::string name = line.substr(at + 1, end - at - 1);
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    return names;
+}
+
+Names driverNames(Ext2_Driver* driver, const std::string& directory)
+{
+    Names names;
+    IO_Dir* dir = driver->openDirectory(directory.c_str());
+    EXPECT_NE(nullptr, dir) << driver->getErrorText();
+    if (dir == nullptr)
+        return names;
+    IO_DirIterator* it = dir->openIterator();
+    for (IO_DirEntry* e = it->next(); e != nullptr; e = it->next()) {
+        if (strcmp(e->name, ".") != 0 && strcmp(e->name, "..") != 0)
+            names.insert(e->name);
+        delete e;
+    }
+    EXPECT_EQ(0, driver->errorCode) << driver->getErrorText();
+    delete it;
+    driver->closeDirectory(&dir);
+    return names;
+}
+
+void expectClean(const std::string& path)
+{
+    std::string output;
+    EXPECT_TRUE(e2fsckClean(path, &output)) << output;
+}
+
+bool createFile(Ext2_Driver* driver, const std::string& path)
+{
+    IO_File* file = driver->openFile(path.c_str(), kOpenCreate, nullptr, nullptr);
+    if (file == nullptr)
+        return false;
+    return driver->closeFile(&file);
+}
+
+std::string numbered(const char* stem, int k)
+{
+    return stem + std::to_string(k);
+}
+
+// ext2 without index, ext3-like with dir_index, ext4 with checksums and
+// inline data.
+const char* const kExt2Index =
+    "-b 1024 -I 128 -O none,ext_attr,filetype,sparse_super,dir_index";
+
+struct VolumeCase
+{
+    const char* label;
+    const char* options;
+};
+
+const VolumeCase kVolumes[] = {
+    {"ext2", nullptr},
+    {"ext2 dir_index", kExt2Index},
+    {"ext4 csum", nullptr},
+    {"ext4 no csum", nullptr},
+};
+
+const char* optionsOf(const VolumeCase& c)
+{
+    if (c.options != nullptr)
+        return c.options;
+    if (strcmp(c.label, "ext2") == 0)
+        return kExt2Blocks1K;
+    if (strcmp(c.label, "ext4 csum") == 0)
+        return kExt4Blocks1K;
+    return kExt4NoChecksum;
+}
+
+const char* const kTreeFill =
+    "mkdir -p d/sub && for i in $(seq 1 150); do echo $i > d/file$i; done && "
+    "echo x > 'd/Caps Name' && printf 'h\\351' > \"$(printf 'd/h\\351t')\" && ln -s file1 d/link";
+
+} // namespace
+
+TEST(Ext2Repertoire, ListingsAndLookupsEqualDebugfs)
+{
+    for (const VolumeCase& c : kVolumes) {
+        SCOPED_TRACE(c.label);
+        FileImage image;
+        ASSERT_TRUE(image.make(optionsOf(c), kTreeFill));
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed) << m.driver->getErrorText();
+        Names expected = debugfsNames(image.path, "/d");
+        ASSERT_EQ(154u, expected.size());
+        Names seen = driverNames(m.driver, "/d");
+        // The name with byte 0xE9 comes escaped; the others as they are.
+        EXPECT_EQ(153u, std::count_if(seen.begin(), seen.end(),
+                                      [&](const std::string& n) { return expected.count(n); }));
+        EXPECT_EQ(154u, seen.size());
+        IO_DirEntry::T_FileType type = IO_DirEntry::kFileOther;
+        EXPECT_TRUE(m.driver->getFileType("/d/link", &type));
+        EXPECT_EQ(IO_DirEntry::kFileSymLink, type);
+        EXPECT_TRUE(m.driver->getFileType("/d/sub", &type));
+        EXPECT_EQ(IO_DirEntry::kFileDirectory, type);
+        EXPECT_FALSE(m.driver->getFileType("/d/caps name", &type));
+        EXPECT_TRUE(m.driver->getFileType("/d/Caps Name", &type));
+        IO_File* file = m.driver->openFile("/d/file77", kOpenRead, nullptr, nullptr);
+        ASSERT_NE(nullptr, file) << m.driver->getErrorText();
+        char text[8] = {};
+        EXPECT_EQ(3u, file->read(text, sizeof text));
+        EXPECT_STREQ("77\n", text);
+        m.driver->closeFile(&file);
+    }
+}
+
+TEST(Ext2Repertoire, CreationsAndRemovalsKeepTheVolumeClean)
+{
+    for (const VolumeCase& c : kVolumes) {
+        SCOPED_TRACE(c.label);
+        FileImage image;
+        ASSERT_TRUE(image.make(optionsOf(c), "mkdir d && echo a > d/old", "", 16384));
+        Names expected = {"old"};
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed) << m.driver->getErrorText();
+            Ext2_Driver* d = m.driver;
+            for (int k = 0; k < 120; ++k) {
+                std::string name = numbered("f", k);
+                ASSERT_TRUE(createFile(d, "/d/" + name)) << name << " " << d->getErrorText();
+                expected.insert(name);
+            }
+            for (int k = 0; k < 40; ++k) {
+                std::string name = numbered("dir", k);
+                ASSERT_TRUE(d->makeDirectory(("/d/" + name).c_str(), nullptr)) << d->getErrorText();
+                expected.insert(name);
+            }
+            ASSERT_TRUE(d->makeDirectory("/d/dir0/inner", nullptr)) << d->getErrorText();
+            IO_File* link = d->openSymLink("/d/sym", kOpenCreate, nullptr, nullptr);
+            ASSERT_NE(nullptr, link) << d->getErrorText();
+            EXPECT_EQ(2u, link->write("f1", 2));
+            d->closeFile(&link);
+            expected.insert("sym");
+            IO_File* fifo = d->openIpc("/d/pipe", kOpenCreate, IO_DirEntry::kFileFifo, nullptr, nullptr);
+            ASSERT_NE(nullptr, fifo) << d->getErrorText();
+            d->closeFile(&fifo);
+            expected.insert("pipe");
+            for (int k = 0; k < 120; k += 3) {
+                std::string name = numbered("f", k);
+                ASSERT_TRUE(d->removeFile(("/d/" + name).c_str())) << d->getErrorText();
+                expected.erase(name);
+            }
+            for (int k = 1; k < 40; k += 3) {
+                std::string name = numbered("dir", k);
+                ASSERT_TRUE(d->removeDirectory(("/d/" + name).c_str())) << d->getErrorText();
+                expected.erase(name);
+            }
+            for (int k = 0; k < 30; k += 3) {
+                std::string name = numbered("f", k);
+                ASSERT_TRUE(createFile(d, "/d/" + name)) << d->getErrorText();
+                expected.insert(name);
+            }
+            EXPECT_FALSE(d->makeDirectory("/d/old", nullptr));
+            EXPECT_EQ(EEXIST, d->errorCode);
+            EXPECT_EQ(driverNames(d, "/d"), expected);
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        expectClean(image.path);
+        EXPECT_EQ(expected, debugfsNames(image.path, "/d"));
+        EXPECT_EQ(Names{"inner"}, debugfsNames(image.path, "/d/dir0"));
+        EXPECT_NE(std::string::npos, debugfsRequest(image.path, "stat /d/dir0").find("Links: 3"));
+    }
+}
+
+TEST(Ext2Repertoire, BadNamesAreRefused)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt2Blocks1K, "mkdir d"));
+    Mount m(image.path);
+    ASSERT_FALSE(m.failed);
+    EXPECT_FALSE(createFile(m.driver, "/d/" + std::string(256, 'a')));
+    EXPECT_TRUE(createFile(m.driver, "/d/" + std::string(255, 'a'))) << m.driver->getErrorText();
+    EXPECT_FALSE(createFile(m.driver, "/d/a<2f>b"));
+    EXPECT_EQ(kIoInvalidName, m.driver->errorCode);
+    EXPECT_TRUE(m.flushAndRelease());
+    expectClean(image.path);
+}
+
+TEST(Ext2Repertoire, AnIndexedDirectoryIsReadAndDroppedOnChange)
+{
+    for (const VolumeCase& c : kVolumes) {
+        if (strcmp(c.label, "ext2") == 0)
+            continue;
+        SCOPED_TRACE(c.label);
+        FileImage image;
+        ASSERT_TRUE(image.make(std::string(optionsOf(c)) + ",dir_index",
+                               "mkdir big && cd big && for i in $(seq 1 2000); do : > name$i; done",
+                               "", 32768));
+        std::string output;
+        commandOutput(findTool("e2fsck") + " -fyD " + shellQuote(image.path) + " 2>&1", nullptr);
+        std::string stat = debugfsRequest(image.path, "stat /big");
+        ASSERT_NE(std::string::npos, stat.find("Flags: 0x")) << stat;
+        ASSERT_NE(std::string::npos, debugfsRequest(image.path, "htree /big").find("Root node dump"));
+        Names expected = debugfsNames(image.path, "/big");
+        ASSERT_EQ(2000u, expected.size());
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed);
+            EXPECT_EQ(expected, driverNames(m.driver, "/big"));
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        expectClean(image.path);
+        ASSERT_NE(std::string::npos, debugfsRequest(image.path, "htree /big").find("Root node dump"));
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed);
+            ASSERT_TRUE(createFile(m.driver, "/big/newcomer")) << m.driver->getErrorText();
+            ASSERT_TRUE(m.driver->removeFile("/big/name7")) << m.driver->getErrorText();
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        expected.insert("newcomer");
+        expected.erase("name7");
+        expectClean(image.path);
+        EXPECT_EQ(expected, debugfsNames(image.path, "/big"));
+        EXPECT_EQ(std::string::npos, debugfsRequest(image.path, "htree /big").find("Root node dump"));
+    }
+}
+
+TEST(Ext2Repertoire, AFullInlineDirectoryMovesToABlock)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, "mkdir small && : > small/a"));
+    ASSERT_NE(std::string::npos, debugfsRequest(image.path, "stat /small").find("Size of inline data"));
+    Names expected = {"a"};
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        for (int k = 0; k < 30; ++k) {
+            std::string name = numbered("longer_name_", k);
+            ASSERT_TRUE(createFile(m.driver, "/small/" + name)) << k << m.driver->getErrorText();
+            expected.insert(name);
+        }
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    EXPECT_EQ(expected, debugfsNames(image.path, "/small"));
+    EXPECT_EQ(std::string::npos, debugfsRequest(image.path, "stat /small").find("Size of inline data"));
+}
+
+TEST(Ext2Repertoire, AnInlineDirectoryGainsEntriesInPlace)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, "mkdir small"));
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        ASSERT_TRUE(createFile(m.driver, "/small/x")) << m.driver->getErrorText();
+        ASSERT_TRUE(createFile(m.driver, "/small/y")) << m.driver->getErrorText();
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    EXPECT_EQ((Names{"x", "y"}), debugfsNames(image.path, "/small"));
+}
+
+// A record whose name runs past its record length, and a used record
+// with no name, are refused before the name is read.
+TEST(Ext2Repertoire, CraftedRecordsAreRefused)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt2Blocks1K, "mkdir d"));
+    Mount m(image.path);
+    ASSERT_FALSE(m.failed);
+    Repertoire_Driver* root = m.driver->openDirectoryById(2);
+    ASSERT_NE(nullptr, root);
+    Ext2_Repertoire* dir = static_cast<Ext2_Repertoire*>(root);
+    struct Case
+    {
+        uint16_t recLen;
+        uint8_t nameLength;
+        uint32_t inode;
+        bool ok;
+    } cases[] = {{1024, 4, 12, true}, {12, 5, 12, false}, {16, 8, 12, true},
+                 {1024, 255, 12, true}, {16, 9, 12, false}, {1024, 0, 12, false},
+                 {1024, 0, 0, true}, {1028, 1, 12, false}, {4, 1, 12, false}};
+    for (const Case& t : cases) {
+        unsigned char block[1024] = {};
+        block[0] = (uint8_t)t.inode;
+        block[4] = (uint8_t)t.recLen;
+        block[5] = (uint8_t)(t.recLen >> 8);
+        block[6] = t.nameLength;
+        memset(block + 8, 'n', t.nameLength);
+        if (t.recLen == 16 || t.recLen == 12) {
+            // the rest of the block as one free record
+            uint32_t rest = 1024 - t.recLen;
+            block[t.recLen + 4] = (uint8_t)rest;
+            block[t.recLen + 5] = (uint8_t)(rest >> 8);
+        }
+        size_t before = dir->entries.getSize();
+        bool tail = false;
+        m.driver->clearError();
+        bool ok = Ext2_Repertoire::parseBlock(dir, block, 1024, 0, m.driver, &tail);
+        EXPECT_EQ(t.ok, ok) << t.recLen << " " << (int)t.nameLength;
+        if (!ok) {
+            EXPECT_EQ(kExt2EntryOnTwoBlocks, m.driver->errorCode);
+        }
+        while (dir->entries.getSize() > before)
+            dir->entries.remove(dir->entries.getSize() - 1);
+    }
+    m.driver->closeDriverDirectory(&root);
+}
+
+TEST(Ext2Repertoire, RecordLengthsOf64KiBBlocks)
+{
+    EXPECT_EQ(65536u, decodeRecLen(0xFFFF, 65536));
+    EXPECT_EQ(65536u, decodeRecLen(0, 65536));
+    EXPECT_EQ(0x1000Cu, decodeRecLen(0x000D, 65536));
+    EXPECT_EQ(0xFFFF, encodeRecLen(65536, 65536));
+    EXPECT_EQ(4096, encodeRecLen(4096, 4096));
+    EXPECT_EQ(0x000D, encodeRecLen(0x1000C, 65536));
+    EXPECT_EQ(12u, ext2DirRecordLength(1));
+    EXPECT_EQ(12u, ext2DirRecordLength(4));
+    EXPECT_EQ(16u, ext2DirRecordLength(5));
+}
