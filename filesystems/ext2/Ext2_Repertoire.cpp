@@ -260,7 +260,7 @@ void Ext2_Repertoire::addBlockTail(const Ext2SuperBlock& sb, uint32_t seed, uint
         return;
     uint32_t blockSize = sb.getBlockSize();
     unsigned char* record = block + lastRecord;
-    uint32_t minimal = readLe32(record) == 0 ? kExt2DirHeader : ext2DirRecordLength(record[6]);
+    uint32_t minimal = readLe32(record) == 0 ? (uint32_t)kExt2DirHeader : ext2DirRecordLength(record[6]);
     if (blockSize - lastRecord < minimal + kExt2DirTailSize)
         return;
     writeLe16(record + 4, encodeRecLen(blockSize - lastRecord - kExt2DirTailSize, blockSize));

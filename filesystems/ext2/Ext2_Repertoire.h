@@ -53,7 +53,7 @@ public:
 
     // Changes (Ext2_RepertoireChanges.cpp).
     bool addNewEntry(const char* name, IO_DirEntry::T_FileType type, Ext2Inode** newInode);
-    bool findFreeSlot(uint32_t recordLength, size_t* index, uint32_t* block, uint32_t* position);
+    bool findFreeSlot(const char* diskName, size_t* index, uint32_t* block, uint32_t* position);
     bool initNewDirectoryBlock(Ext2Inode& inode, uint64_t* block);
     void markBlockForRebuild(uint32_t block);
     // The index cannot place entries: a change drops it, and the blocks it

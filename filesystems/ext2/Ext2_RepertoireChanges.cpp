@@ -91,7 +91,7 @@ static uint32_t inlineEnd(const DeleteArray<Ext2_DirEntry>& entries, uint32_t ex
             position = kExt2InodeBlockSize;
         position += length;
     }
-    return position < kExt2InodeBlockSize ? kExt2InodeBlockSize : position;
+    return position < kExt2InodeBlockSize ? (uint32_t)kExt2InodeBlockSize : position;
 }
 
 bool Ext2_Repertoire::moveInlineToBlock(const Ext2Inode& inode)
@@ -138,11 +138,14 @@ bool Ext2_Repertoire::moveInlineToBlock(const Ext2Inode& inode)
     return true;
 }
 
-bool Ext2_Repertoire::findFreeSlot(uint32_t length, size_t* at, uint32_t* block,
+bool Ext2_Repertoire::findFreeSlot(const char* diskName, size_t* at, uint32_t* block,
                                    uint32_t* position)
 {
-    // Placing by hash is not built: a change drops the index.
+    if (index->insert(diskName, at, block, position))
+        return true;
+    // A full leaf is not split: the change drops the index instead.
     dropIndexForChange();
+    uint32_t length = ext2DirRecordLength((uint32_t)strlen(diskName));
     size_t n = entries.getSize();
     if (isInline()) {
         if (inlineEnd(entries, length) <= inlineCapacity) {
@@ -158,7 +161,7 @@ bool Ext2_Repertoire::findFreeSlot(uint32_t length, size_t* at, uint32_t* block,
         delete inode;
         if (!moved)
             return false;
-        return findFreeSlot(length, at, block, position);
+        return findFreeSlot(diskName, at, block, position);
     }
     uint32_t blockSize = driver->getClusterSize();
     uint32_t tail = driver->superBlock.hasRoCompat(kExt2RoCompatMetadataCsum) ? kExt2DirTailSize : 0;
@@ -303,7 +306,7 @@ bool Ext2_Repertoire::addNewEntry(const char* name, IO_DirEntry::T_FileType type
     uint32_t block = 0;
     uint32_t position = 0;
     if (ok)
-        ok = findFreeSlot(ext2DirRecordLength((uint32_t)strlen(bytes)), &at, &block, &position);
+        ok = findFreeSlot(bytes, &at, &block, &position);
     uint64_t number = 0;
     if (ok) {
         uint64_t group = directoryKind ? sb.getGroupCount() : driver->getInodeGroup(identifier);

@@ -104,7 +104,7 @@ bool Ext2_Repertoire::flushInline(Ext2Inode& inode)
         writeLe16(data + kInlineAreaStart, kExt2InodeBlockSize - kInlineAreaStart);
     else
         writeLe16(data + lastBelow + 4, (uint16_t)(kExt2InodeBlockSize - lastBelow));
-    uint32_t length = position < kExt2InodeBlockSize ? kExt2InodeBlockSize : position;
+    uint32_t length = position < kExt2InodeBlockSize ? (uint32_t)kExt2InodeBlockSize : position;
     if (ok) {
         ok = inode.writeInlineData(data, length);
         if (ok)

@@ -6,6 +6,7 @@
 
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/ext2/Ext2Crc.h"
+#include "filesystems/ext2/Ext2DirHash.h"
 #include "filesystems/ext2/Ext2_Repertoire.h"
 #include "imaging/streams/LittleEndian.h"
 
@@ -100,6 +101,68 @@ void Ext2_RepertoireIndexed::dropIndex()
         state = kIndexPossible;
     directory->flags &= ~(uint32_t)kExt2InodeIndex;
     directory->inodeChanged = true;
+}
+
+uint32_t Ext2_RepertoireIndexed::hashName(const char* name) const
+{
+    if (state == kNoIndexPossible)
+        return 0;
+    return ext2NameHash(hashVersion, seed, reinterpret_cast<const unsigned char*>(name), strlen(name));
+}
+
+uint32_t Ext2_RepertoireIndexed::lookup(uint32_t hash) const
+{
+    uint32_t block = 0;
+    for (uint32_t depth = 0; depth <= 2 && isIndexBlock(block); ++depth) {
+        const BlockEntries* record = records[block];
+        size_t low = 1;
+        size_t high = record->entries.getSize();
+        // The last entry whose hash is not above the one searched.
+        while (low < high) {
+            size_t middle = low + (high - low) / 2;
+            if (record->entries[middle].hash <= hash)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        block = record->entries[low - 1].block;
+    }
+    return block;
+}
+
+bool Ext2_RepertoireIndexed::insert(const char* name, size_t* at, uint32_t* block,
+                                    uint32_t* position)
+{
+    if (state != kIndexInUse)
+        return false;
+    const Ext2SuperBlock& sb = directory->ext2Driver()->superBlock;
+    uint32_t blockSize = sb.getBlockSize();
+    uint32_t usable = blockSize - (sb.hasRoCompat(kExt2RoCompatMetadataCsum) ? kExt2DirTailSize : 0);
+    uint32_t length = ext2DirRecordLength((uint32_t)strlen(name));
+    uint32_t leaf = lookup(hashName(name));
+    if (isIndexBlock(leaf))
+        return false;
+    size_t count = 0;
+    size_t first = directory->findBlockEntries(leaf, &count);
+    if (first < 2)
+        first = 2;
+    uint32_t p = 0;
+    for (size_t k = first; k < first + count; ++k) {
+        const Ext2_DirEntry* entry = directory->entries[k];
+        if (entry->position >= p && entry->position - p >= length) {
+            *at = k;
+            *block = leaf;
+            *position = p;
+            return true;
+        }
+        p = entry->position + entry->recordLength();
+    }
+    if (usable < p || usable - p < length)
+        return false;
+    *at = first + count;
+    *block = leaf;
+    *position = p;
+    return true;
 }
 
 bool Ext2_RepertoireIndexed::writeBack()

@@ -41,6 +41,13 @@ public:
     virtual ~Ext2_RepertoireIndexed();
 
     bool isIndexBlock(uint64_t block) const;
+    // The hash of a name's on-disk bytes; 0 when no index is possible.
+    uint32_t hashName(const char* name) const;
+    // The leaf block whose hash range holds hash (state 2).
+    uint32_t lookup(uint32_t hash) const;
+    // Places a new record of name in its leaf when the leaf has room;
+    // false when it has none (leaves are not split here).
+    bool insert(const char* name, size_t* at, uint32_t* block, uint32_t* position);
     // Forgets the index (state 1) and clears the directory's index flag.
     void dropIndex();
     // Writes the modified index blocks; nothing is kept modified here yet.

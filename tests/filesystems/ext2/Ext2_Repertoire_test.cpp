@@ -225,44 +225,112 @@ TEST(Ext2Repertoire, BadNamesAreRefused)
     expectClean(image.path);
 }
 
-TEST(Ext2Repertoire, AnIndexedDirectoryIsReadAndDroppedOnChange)
+namespace {
+
+bool hasIndex(const std::string& image, const std::string& directory)
+{
+    return debugfsRequest(image, "htree " + directory).find("Root node dump") != std::string::npos;
+}
+
+// A 2,000-name directory made linear by mke2fs -d, then indexed by e2fsck -D.
+bool makeIndexed(FileImage& image, const char* options)
+{
+    if (!image.make(std::string(options) + ",dir_index",
+                    "mkdir big && cd big && for i in $(seq 1 2000); do : > name$i; done", "", 32768))
+        return false;
+    commandOutput(findTool("e2fsck") + " -fyD " + shellQuote(image.path) + " 2>&1", nullptr);
+    return hasIndex(image.path, "/big");
+}
+
+// Creates count names, removes every third of them and flushes.
+Names changeIndexed(FileImage& image, Names expected, int count)
+{
+    Mount m(image.path);
+    EXPECT_FALSE(m.failed);
+    EXPECT_EQ(expected, driverNames(m.driver, "/big"));
+    for (int k = 0; k < count; ++k) {
+        std::string name = numbered("a_rather_longer_newcomer_", k);
+        EXPECT_TRUE(createFile(m.driver, "/big/" + name)) << m.driver->getErrorText();
+        expected.insert(name);
+    }
+    for (int k = 1; k < 2000; k += 3) {
+        std::string name = numbered("name", k);
+        EXPECT_TRUE(m.driver->removeFile(("/big/" + name).c_str())) << m.driver->getErrorText();
+        expected.erase(name);
+    }
+    EXPECT_TRUE(m.flushAndRelease());
+    return expected;
+}
+
+} // namespace
+
+TEST(Ext2Repertoire, AnIndexedDirectoryKeepsItsIndexWhileLeavesHaveRoom)
 {
     for (const VolumeCase& c : kVolumes) {
         if (strcmp(c.label, "ext2") == 0)
             continue;
         SCOPED_TRACE(c.label);
         FileImage image;
-        ASSERT_TRUE(image.make(std::string(optionsOf(c)) + ",dir_index",
-                               "mkdir big && cd big && for i in $(seq 1 2000); do : > name$i; done",
-                               "", 32768));
-        std::string output;
-        commandOutput(findTool("e2fsck") + " -fyD " + shellQuote(image.path) + " 2>&1", nullptr);
-        std::string stat = debugfsRequest(image.path, "stat /big");
-        ASSERT_NE(std::string::npos, stat.find("Flags: 0x")) << stat;
-        ASSERT_NE(std::string::npos, debugfsRequest(image.path, "htree /big").find("Root node dump"));
+        ASSERT_TRUE(makeIndexed(image, optionsOf(c)));
         Names expected = debugfsNames(image.path, "/big");
         ASSERT_EQ(2000u, expected.size());
-        {
-            Mount m(image.path);
-            ASSERT_FALSE(m.failed);
-            EXPECT_EQ(expected, driverNames(m.driver, "/big"));
-            EXPECT_TRUE(m.flushAndRelease());
-        }
-        expectClean(image.path);
-        ASSERT_NE(std::string::npos, debugfsRequest(image.path, "htree /big").find("Root node dump"));
-        {
-            Mount m(image.path);
-            ASSERT_FALSE(m.failed);
-            ASSERT_TRUE(createFile(m.driver, "/big/newcomer")) << m.driver->getErrorText();
-            ASSERT_TRUE(m.driver->removeFile("/big/name7")) << m.driver->getErrorText();
-            EXPECT_TRUE(m.flushAndRelease());
-        }
-        expected.insert("newcomer");
-        expected.erase("name7");
+        expected = changeIndexed(image, expected, 3);
         expectClean(image.path);
         EXPECT_EQ(expected, debugfsNames(image.path, "/big"));
-        EXPECT_EQ(std::string::npos, debugfsRequest(image.path, "htree /big").find("Root node dump"));
+        EXPECT_TRUE(hasIndex(image.path, "/big"));
     }
+}
+
+// Leaves are not split: a creation that finds its leaf full drops the
+// index, and the former index blocks become plain (checksummed) blocks.
+TEST(Ext2Repertoire, AFullLeafDropsTheIndex)
+{
+    for (const VolumeCase& c : kVolumes) {
+        if (strcmp(c.label, "ext2") == 0)
+            continue;
+        SCOPED_TRACE(c.label);
+        FileImage image;
+        ASSERT_TRUE(makeIndexed(image, optionsOf(c)));
+        Names expected = changeIndexed(image, debugfsNames(image.path, "/big"), 400);
+        expectClean(image.path);
+        EXPECT_EQ(expected, debugfsNames(image.path, "/big"));
+        EXPECT_FALSE(hasIndex(image.path, "/big"));
+    }
+}
+
+// A root whose limit is wrong: the directory lists linearly, and the
+// index flag is cleared on disk at the first change.
+TEST(Ext2Repertoire, ADamagedIndexIsDropped)
+{
+    FileImage image;
+    ASSERT_TRUE(makeIndexed(image, kExt4NoChecksum));
+    Names expected = debugfsNames(image.path, "/big");
+    std::string bmap = debugfsRequest(image.path, "bmap /big 0");
+    uint64_t root = strtoull(bmap.c_str(), nullptr, 10);
+    ASSERT_NE(0u, root);
+    FILE* file = fopen(image.path.c_str(), "r+b");
+    ASSERT_NE(nullptr, file);
+    unsigned char limit[2] = {0x10, 0};
+    fseek(file, (long)(root * 1024 + 32), SEEK_SET);
+    fwrite(limit, 1, 2, file);
+    fclose(file);
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        EXPECT_EQ(expected, driverNames(m.driver, "/big"));
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    EXPECT_NE(std::string::npos, debugfsRequest(image.path, "stat /big").find("Flags: 0x81000"));
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        ASSERT_TRUE(createFile(m.driver, "/big/after")) << m.driver->getErrorText();
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expected.insert("after");
+    EXPECT_NE(std::string::npos, debugfsRequest(image.path, "stat /big").find("Flags: 0x80000"));
+    expectClean(image.path);
+    EXPECT_EQ(expected, debugfsNames(image.path, "/big"));
 }
 
 TEST(Ext2Repertoire, AFullInlineDirectoryMovesToABlock)
