@@ -104,6 +104,8 @@ TEST(CopyBackupRun, NewSplitAndCompressionAndAnExtractedPartition)
     steps = sourceSteps(scratch.file("bk.000"));
     steps.push_back({ "Do you want to extract a partition?", "y" });
     steps.push_back({ "Enter chosen element number", "4" });
+    // An ext2 partition offers its superblock alone too: all its sectors.
+    steps.push_back({ "What do you want to save?", "0" });
     for (const Step& step : destinationSteps(scratch.file("part.000"), 4, 1, true))
         steps.push_back(step);
     ASSERT_TRUE(copyThroughTerminal(steps, &screen)) << screen;

@@ -428,3 +428,43 @@ TEST(Ext2Repertoire, RecordLengthsOf64KiBBlocks)
     EXPECT_EQ(12u, ext2DirRecordLength(4));
     EXPECT_EQ(16u, ext2DirRecordLength(5));
 }
+
+TEST(Ext2Repertoire, AWalkDuringChangesReturnsEachLastingEntryOnce)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, "mkdir d && cd d && for i in $(seq 1 100); do : > e$i; done"));
+    Mount m(image.path);
+    ASSERT_FALSE(m.failed);
+    IO_Dir* dir = m.driver->openDirectory("/d");
+    ASSERT_NE(nullptr, dir);
+    IO_DirIterator* it = dir->openIterator();
+    std::vector<std::string> returned;
+    for (int k = 0; k < 50; ++k) {
+        IO_DirEntry* e = it->next();
+        ASSERT_NE(nullptr, e);
+        returned.push_back(e->name);
+        delete e;
+    }
+    Names removed;
+    for (int k = 0; k < 20; ++k)
+        ASSERT_TRUE(createFile(m.driver, "/d/" + numbered("new", k))) << m.driver->getErrorText();
+    for (int k = 1; k <= 100; k += 7) {
+        ASSERT_TRUE(m.driver->removeFile(("/d/" + numbered("e", k)).c_str())) << m.driver->getErrorText();
+        removed.insert(numbered("e", k));
+    }
+    for (IO_DirEntry* e = it->next(); e != nullptr; e = it->next()) {
+        returned.push_back(e->name);
+        delete e;
+    }
+    delete it;
+    m.driver->closeDirectory(&dir);
+    Names once(returned.begin(), returned.end());
+    EXPECT_EQ(once.size(), returned.size());
+    for (int k = 1; k <= 100; ++k) {
+        if (removed.count(numbered("e", k)) == 0) {
+            EXPECT_EQ(1u, once.count(numbered("e", k))) << k;
+        }
+    }
+    EXPECT_TRUE(m.flushAndRelease());
+    expectClean(image.path);
+}
