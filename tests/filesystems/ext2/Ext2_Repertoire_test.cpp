@@ -468,3 +468,39 @@ TEST(Ext2Repertoire, AWalkDuringChangesReturnsEachLastingEntryOnce)
     EXPECT_TRUE(m.flushAndRelease());
     expectClean(image.path);
 }
+
+// Records past byte 60 go to the attribute part; removals shrink it again.
+TEST(Ext2Repertoire, AnInlineDirectoryUsesItsAttributePart)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, "mkdir small"));
+    Names expected;
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        for (int k = 0; k < 4; ++k) {
+            std::string name = numbered("twenty_character_n_", k);
+            ASSERT_TRUE(createFile(m.driver, "/small/" + name)) << m.driver->getErrorText();
+            expected.insert(name);
+        }
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    EXPECT_EQ(expected, debugfsNames(image.path, "/small"));
+    std::string stat = debugfsRequest(image.path, "stat /small");
+    EXPECT_NE(std::string::npos, stat.find("Size of inline data: 116")) << stat;
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        for (int k = 0; k < 4; k += 2) {
+            std::string name = numbered("twenty_character_n_", k);
+            ASSERT_TRUE(m.driver->removeFile(("/small/" + name).c_str())) << m.driver->getErrorText();
+            expected.erase(name);
+        }
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    EXPECT_EQ(expected, debugfsNames(image.path, "/small"));
+    stat = debugfsRequest(image.path, "stat /small");
+    EXPECT_NE(std::string::npos, stat.find("Size of inline data: 60")) << stat;
+}
