@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "explore/files/CopyOperation.h"
+#include "explore/files/RemoveOperation.h"
 #include "explore/script/ExploreMessages.h"
 #include "explore/script/ScriptContext.h"
 #include "filesystems/driver/Driver.h"
@@ -15,6 +17,7 @@
 #include "foundation/TextScan.h"
 #include "foundation/ValueCheck.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
 
 const char* const kCommandWords[kCommandCount] = {
     "help", "exit", "quit", "end", "return", "goto", "printcmd", "if", "expr", "echo",
@@ -219,6 +222,61 @@ bool thinkAbout(ScriptContext* context, const char* word)
     return false;
 }
 
+// ecp and scp share their options but -r and the name-loss answers.
+bool copyCommand(ScriptContext* context, bool fromDriver, const char* arguments)
+{
+    Driver* driver = context->driver;
+    unsigned capabilities = fromDriver ? driver->getCapabilities() : IO_Wrapper::getCapabilities(".");
+    int ignoreCase = (capabilities & kCapNoCase) ? 1 : 0;
+    int options = 0;
+    const ExploreOption table[] = {
+        { "-a", &options, kCopyAppend, true }, { "-c", &ignoreCase, 0, false },
+        { "-i", &ignoreCase, 1, false }, { "-f", &options, kCopyForce, true },
+        { "-k", &options, kCopyKeep, true }, { "-s", &options, kCopyKeepSpecial, true },
+        { "-v", &options, kCopyVerbose, true }, { "-p", &options, kCopyPaged, true },
+        { "-r", &options, kCopyRecursive, true }, { "-8.3", &options, kCopyShortNames, true },
+        { "-asc", &options, kCopyAcceptAscii, true },
+        { "-lfn", &options, kCopyRefuseLongNames, true },
+        { "-u16", &options, kCopyRefuseUtf16, true } };
+    // scp has neither -r nor the name-loss options: its table stops at -p.
+    size_t count = fromDriver ? sizeof(table) / sizeof(table[0]) : 8;
+    StringArray words;
+    parseCommandWords(words, arguments, count, table);
+    if (words.getSize() < 2) {
+        context->showScriptError(messageText(msgExploreCopySyntax));
+        return false;
+    }
+    if ((options & kCopyAppend) && (options & kCopyRecursive)) {
+        context->showScriptError(messageText(msgExploreAppendRecursive));
+        return false;
+    }
+    return fromDriver ? copyFromDriver(driver, options, ignoreCase != 0, words)
+                      : copyToDriver(driver, options, ignoreCase != 0, words);
+}
+
+bool removeCommand(ScriptContext* context, bool onDriver, const char* arguments)
+{
+    Driver* driver = context->driver;
+    unsigned capabilities = onDriver ? driver->getCapabilities() : IO_Wrapper::getCapabilities(".");
+    int ignoreCase = (capabilities & kCapNoCase) ? 1 : 0;
+    int options = 0;
+    const ExploreOption table[] = {
+        { "-c", &ignoreCase, 0, false }, { "-i", &ignoreCase, 1, false },
+        { "-f", &options, kRemoveForce, true }, { "-k", &options, kRemoveKeepSpecial, true },
+        { "-v", &options, kRemoveVerbose, true }, { "-p", &options, kRemovePaged, true },
+        { "-r", &options, kRemoveRecursive, true } };
+    // srm removes no trees: its table has no -r.
+    size_t count = onDriver ? sizeof(table) / sizeof(table[0]) : 6;
+    StringArray words;
+    parseCommandWords(words, arguments, count, table);
+    if (words.getSize() == 0) {
+        context->showScriptError(messageText(msgExploreRemoveSyntax));
+        return false;
+    }
+    return onDriver ? removeFromDriver(driver, options, ignoreCase != 0, words)
+                    : removeEntries(options, ignoreCase != 0, words);
+}
+
 }  // namespace
 
 bool executeCommand(ScriptContext* context, const char* line)
@@ -264,6 +322,10 @@ bool executeCommand(ScriptContext* context, const char* line)
     case kCmdRm:
     case kCmdCall: thinkAbout(context, word); break;
     case kCmdCp: context->showScriptError(messageText(msgExploreThinkAboutCp)); break;
+    case kCmdEcp: ok = copyCommand(context, true, arguments); break;
+    case kCmdScp: ok = copyCommand(context, false, arguments); break;
+    case kCmdErm: ok = removeCommand(context, true, arguments); break;
+    case kCmdSrm: ok = removeCommand(context, false, arguments); break;
     case kCmdOnerror: ok = onerrorCommand(context, arguments); break;
     case kCmdEcall: ok = callCommand(context, ScriptContext::kKindEcall, arguments); break;
     case kCmdScall: ok = callCommand(context, ScriptContext::kKindScall, arguments); break;
@@ -275,8 +337,8 @@ bool executeCommand(ScriptContext* context, const char* line)
     case kCmdFunc: context->showScriptError(messageText(msgExploreNotInIf)); break;
     case kCmdFcall: ok = context->callFunction(arguments); break;
     default:
-        // Listing, printing, directories, mounts, copies, removals, file
-        // writing and name conversions are not part of this build.
+        // Listing, printing, directories, mounts, file writing and name
+        // conversions are not part of this build.
         showFormatted(context, msgExploreNotAvailable, word);
         break;
     }
