@@ -100,13 +100,14 @@ bool copyFileData(IO_File* source, const char* sourcePath, IO_File* destination,
     if (ui != nullptr)
         ui->reportFile(sourcePath, destinationPath);
     uint64_t streams = source->getStreamCount();
+    // A stream that fails does not keep the others from being copied.
     bool ok = !copyState.cancelled;
-    for (uint64_t i = 0; i < streams && ok && !copyState.cancelled; ++i) {
+    for (uint64_t i = 0; i < streams && !copyState.cancelled; ++i) {
         source->driver->clearError();
         char* stream = source->getStreamName(i);
         if (stream == nullptr && source->driver->errorCode != 0) {
             ok = reportDriverError(source->driver, messageText(msgFilesStream), sourcePath);
-            break;
+            continue;
         }
         char* shownSource = nullptr;
         char* shownDestination = nullptr;
@@ -122,8 +123,8 @@ bool copyFileData(IO_File* source, const char* sourcePath, IO_File* destination,
             ok = reportDriverError(source->driver, messageText(msgFilesStream), from);
         else if (!destination->selectStream(stream))
             ok = reportDriverError(destination->driver, messageText(msgFilesStream), to);
-        else
-            ok = copyStreamData(source, from, destination, to, openMode);
+        else if (!copyStreamData(source, from, destination, to, openMode))
+            ok = false;
         free(shownSource);
         free(shownDestination);
         free(stream);
