@@ -1,0 +1,105 @@
+// Copies and removals in exploration as a user runs them: the program in
+// batch over a FAT image made by mkfs.fat and filled by mcopy, with a
+// start-up script; judged by the bytes, mtools and fsck.fat.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/FatImages.h"
+#include "support/ProgramRunner.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class ExploreCopyRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_PROGRAM_FENCED();
+        if (!haveFatTools())
+            GTEST_SKIP() << "mkfs.fat or mtools missing";
+        image = scratch.file("fat.img");
+        ASSERT_TRUE(makeFatImage(image, 16, 16384, "-r 32"));
+        ASSERT_TRUE(putFatFile(image, scratch.file("data.bin"), "::/DATA.BIN", 300000, 3));
+        bool ok = false;
+        mtoolsRun("mmd", image, "::/FULL ::/OLD ::/OLD/SUB", &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(putFatFile(image, scratch.file("x.bin"), "::/FULL/X.BIN", 10, 4));
+        ASSERT_TRUE(putFatFile(image, scratch.file("y.bin"), "::/OLD/SUB/Y.BIN", 5000, 5));
+        out = scratch.file("out");
+        ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    }
+
+    ProgramRun explore(const std::string& action, const std::string& source,
+                       const std::string& script)
+    {
+        std::string scriptPath = scratch.file(action.substr(1) + ".script");
+        writeFile(scriptPath, script);
+        std::string options = scratch.file(action.substr(1) + ".opt");
+        writeFile(options, source + "\nexplore_script=" + scriptPath + "\nquit=yes\n");
+        return runBatch({ action, "-f", options });
+    }
+
+    ScratchDirectory scratch;
+    std::string image;
+    std::string out;
+};
+
+TEST_F(ExploreCopyRun, CopiesOutAndInAndRemovesOnTheImage)
+{
+    writeFile(out + "/in.txt", "from the host\n");
+    ProgramRun run = explore("-e", "raw_file=" + image,
+                             "erm -f /FULL\n"
+                             "ecp -asc /DATA.BIN " + out + "/data.bin\n"
+                             "scp " + out + "/in.txt /IN.TXT\n"
+                             "erm -r -f /OLD\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "Error on removing directory FULL:")) << run.output;
+    EXPECT_TRUE(readFile(out + "/data.bin") == readFile(scratch.file("data.bin")));
+    EXPECT_EQ(fatFileBytes(image, "::/IN.TXT"), "from the host\n");
+    EXPECT_EQ(fatFileBytes(image, "::/FULL/X.BIN"), readFile(scratch.file("x.bin")));
+    bool found = true;
+    mtoolsRun("mdir", image, "::/OLD", &found);
+    EXPECT_FALSE(found);
+    std::string fsck;
+    EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
+}
+
+// -v: the file is copied out of the backup's simulated element.
+TEST_F(ExploreCopyRun, CopiesOutOfABackup)
+{
+    std::string set = scratch.file("fat.000");
+    std::string saveOptions = scratch.file("save.opt");
+    writeFile(saveOptions, "raw_file=" + image + "\nfilesystem=no\nfile=" + set +
+                               "\ndef_level=6\nquit=yes\n");
+    ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    ProgramRun run = explore("-v", "file=" + set, "ecp -asc /DATA.BIN " + out + "\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(readFile(out + "/DATA.BIN") == readFile(scratch.file("data.bin")));
+}
+
+}  // namespace
