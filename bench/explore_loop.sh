@@ -30,16 +30,7 @@ explore_script=$work/loop.txt
 quit=yes
 OPT
 
-# Runs a command under GNU time; prints its seconds and peak KiB.
-measure() {
-    local log=$work/time.log
-    /usr/bin/time -f "%e %M" -o "$log" "$@" > "$work/run.out" 2>&1 < /dev/null || {
-        echo "failed: $*" >&2
-        tail -n 20 "$work/run.out" >&2
-        exit 1
-    }
-    cat "$log"
-}
+. "$(dirname "$0")/measure.sh"
 
 read -r seconds peak < <(measure "$program" -cui -term no -e -f "$work/loop.opt")
 grep -q "passes $passes" "$work/run.out" || { echo "the loop did not end as expected" >&2; exit 1; }

@@ -51,11 +51,9 @@ bool removeListed(const char* directory, const StringArray& names, bool director
         if (!done)
             ok = reportWrapperError(messageText(directories ? msgFilesRemoveDirectory
                                                             : msgFilesRemoveFile), path);
-        else if (ui == nullptr)
-            ;
-        else if (directories)
+        else if (ui != nullptr && directories)
             ui->addDirectoryDone();
-        else
+        else if (ui != nullptr)
             ui->addFileDone();
         free(path);
         confirmCancel(&removeState.cancelled);
