@@ -8,10 +8,11 @@
 #
 # usage: bench/filesystem_actions.sh [PROGRAM] [FILESYSTEM] [SIZE_MIB]
 #   PROGRAM     the built program (default: build/tarvelkt)
-#   FILESYSTEM  fat32 (default); the one filesystem measured
+#   FILESYSTEM  fat32 (default) or ntfs; the one filesystem measured
 #   SIZE_MIB    size of the image in MiB (default: 1024), about 40% full,
 #               half random data, half text
-# Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools, and
+# Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32)
+# or mkntfs, ntfscp and ntfsfix (ntfs), and
 # three times the image size free in the scratch directory ($TMPDIR or
 # /tmp).
 set -euo pipefail
@@ -20,7 +21,7 @@ program=$(readlink -f "${1:-build/tarvelkt}")
 filesystem=${2:-fat32}
 size_mib=${3:-1024}
 case "$filesystem" in
-fat32) ;;
+fat32 | ntfs) ;;
 *) echo "unknown filesystem: $filesystem" >&2; exit 2 ;;
 esac
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelkit-bench-XXXXXX")
@@ -49,11 +50,27 @@ make_volume() {   # image size_mib [files...]
     local image=$1 mib=$2
     shift 2
     rm -f "$image"
-    mkfs.fat -F 32 --invariant -C "$image" $((mib * 1024)) > /dev/null
     local file
+    if [ "$filesystem" = ntfs ]; then
+        truncate -s $((mib * 1048576)) "$image"
+        mkntfs -F -f -Q -c 4096 "$image" > /dev/null 2>&1
+        for file in "$@"; do
+            ntfscp -f "$image" "$file" "$(basename "$file")" > /dev/null
+        done
+        return
+    fi
+    mkfs.fat -F 32 --invariant -C "$image" $((mib * 1024)) > /dev/null
     for file in "$@"; do
         mcopy -i "$image" "$file" "::/$(basename "$file")"
     done
+}
+# Is the restored volume clean for the filesystem's own checker?
+check_volume() {
+    if [ "$filesystem" = ntfs ]; then
+        ntfsfix -n "$1" > /dev/null
+    else
+        fsck.fat -n "$1" > /dev/null
+    fi
 }
 make_volume "$work/image.raw" "$size_mib" "$work/random.bin" "$work/text.txt"
 rm -f "$work/random.bin" "$work/text.txt"
@@ -105,7 +122,7 @@ rm -f "$work/plain/copy.bin"
 read restore_s restore_kb < <(measure "$program" -cui -term no -r -f "$restore_plain")
 read copy_s copy_kb < <(measure bash -c "cat '$work/used.bin' > '$work/copy.bin' && sync")
 rm -f "$work/copy.bin"
-fsck.fat -n "$work/restored.raw" > /dev/null || { echo "restored volume not clean" >&2; exit 1; }
+check_volume "$work/restored.raw" || { echo "restored volume not clean" >&2; exit 1; }
 rm -f "$work/restored.raw"
 read gzip_s gzip_kb < <(measure bash -c "gzip -6 < '$work/used.bin' > '$work/used.gz'")
 read packed_s packed_kb < <(measure "$program" -cui -term no -s -f "$save_packed")
@@ -114,6 +131,9 @@ bytes=$(stat -c %s "$work/used.bin")
 clusters=$(python3 - "$work/image.raw" <<'PY'
 import struct, sys
 boot = open(sys.argv[1], "rb").read(512)
+if boot[3:11] == b"NTFS    ":
+    print(struct.unpack_from("<Q", boot, 40)[0] // boot[13])
+    sys.exit(0)
 bps, spc, reserved, fats = struct.unpack_from("<HBHB", boot, 11)
 total = struct.unpack_from("<I", boot, 32)[0]
 spf = struct.unpack_from("<I", boot, 36)[0]

@@ -8,6 +8,7 @@
 #include "filesystems/fat/FatRegistration.h"
 #include "filesystems/fat/FatStreamRegistration.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
+#include "filesystems/ntfs/NtfsStreamRegistration.h"
 #include "host/StandardDriver.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/supports/HostDevices.h"
@@ -47,7 +48,8 @@ void registerStreamCreators()
     registerFat12Stream();
     registerFat16Stream();
     registerFat32Stream();
-    // The ext2 and NTFS save streams are not part of this build.
+    registerNtfsStream();
+    // The ext2 save stream is not part of this build.
 }
 
 // Action 18; the run ends as a success once it returns.

@@ -1,0 +1,229 @@
+// NTFS volumes saved and restored by the program in batch mode: only the
+// used clusters go into the backup, the image saved stays as it was, and
+// the volume restored into a new file, a larger image or the smallest one
+// the backup allows is clean for ntfsfix and ntfsresize and gives every
+// file back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/CommandOutput.h"
+#include "support/DiskImages.h"
+#include "support/NtfsImages.h"
+#include "support/NtfsVolumeFixture.h"
+#include "support/ProgramRunner.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+std::string sha256(const std::string& path)
+{
+    return commandOutput("sha256sum < " + shellQuote(path));
+}
+
+uint64_t fileSize(const std::string& path)
+{
+    return readWholeFile(path).size();
+}
+
+uint64_t le64(const std::string& bytes, size_t at)
+{
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | (unsigned char)bytes[at + i];
+    return value;
+}
+
+bool isSwapName(const std::string& path)
+{
+    for (const char* name : { "/pagefile.sys", "/hiberfil.sys", "/swapfile.sys" })
+        if (path == name)
+            return true;
+    return false;
+}
+
+// "path sha256" of every file ntfsls -R lists, through ntfscat; the swap
+// files of the root are left out when asked.
+std::string ntfsFileDigests(const std::string& image, bool withoutSwap)
+{
+    std::string listing = commandOutput(findTool("ntfsls") + " -R -F -p / " + shellQuote(image) +
+                                        " 2>/dev/null");
+    std::istringstream lines(listing);
+    std::string line;
+    std::string directory = "/";
+    std::string digests;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        if (line.back() == ':') {
+            directory = line.substr(0, line.size() - 1);
+            if (directory.back() != '/')
+                directory += "/";
+            continue;
+        }
+        if (line.back() == '/')
+            continue;
+        std::string path = directory + line;
+        if (withoutSwap && isSwapName(path))
+            continue;
+        // A failed read changes the digest.
+        digests += path + " " + commandOutput("{ " + findTool("ntfscat") + " " + shellQuote(image) +
+                                              " " + shellQuote(path) +
+                                              " 2>/dev/null || echo unreadable; } | sha256sum");
+    }
+    return digests;
+}
+
+// Files of several sizes, two of them fragmented by writing a file between
+// their pieces, and the swap and hibernation files in the root.
+void fillVolume(const std::string& image, const ScratchDirectory& scratch, uint64_t scale)
+{
+    for (int i = 0; i < 6; ++i) {
+        std::string source = scratch.file("f" + std::to_string(i));
+        std::ofstream(source) << randomBytes(size_t(scale * (i + 1) * 15 + i * 4099), 17 + i);
+        ASSERT_TRUE(copyIntoNtfs(image, source, "file" + std::to_string(i) + ".bin"));
+    }
+    std::string text = scratch.file("text");
+    {
+        std::ofstream out(text);
+        for (int i = 0; i < 3000; ++i)
+            out << "line " << i << " of a text file that compresses\n";
+    }
+    ASSERT_TRUE(copyIntoNtfs(image, text, "notes.txt"));
+    std::string swap = scratch.file("swap");
+    std::ofstream(swap) << randomBytes(size_t(scale * 60), 99);
+    ASSERT_TRUE(copyIntoNtfs(image, swap, "pagefile.sys"));
+    ASSERT_TRUE(copyIntoNtfs(image, swap, "hiberfil.sys"));
+}
+
+std::string writeSaveOptions(const ScratchDirectory& scratch, const std::string& image,
+                             const std::string& filesystem, int level, const std::string& base)
+{
+    std::string options = scratch.file("save.opt");
+    std::ofstream(options) << "raw_file=" << image << "\nfilesystem=" << filesystem << "\nfile="
+                           << base << ".000\nautomatic_naming=yes\ndef_level=" << level
+                           << "\nswap_dir=/\nquit=yes\n";
+    return options;
+}
+
+std::string writeRestoreOptions(const ScratchDirectory& scratch, const std::string& base,
+                                const std::string& key, const std::string& target)
+{
+    std::string options = scratch.file("restore.opt");
+    std::ofstream(options) << "file=" << base << ".000\nautomatic_naming=yes\n" << key << "="
+                           << target << "\nquit=yes\n";
+    return options;
+}
+
+enum Target { kNewFile, kLarger, kSmallest, kFewClustersMore };
+
+}  // namespace
+
+TEST(NtfsStreamRun, SavedWithUsedClustersAndRestoredIntoOtherSizes)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveNtfsTools() || findTool("ntfsresize").empty() || findTool("ntfsfix").empty())
+        GTEST_SKIP() << "ntfs-3g tools missing";
+    static const struct {
+        unsigned clusterSize;
+        uint64_t sizeMiB;
+        const char* filesystem;
+        int level;
+        Target target;
+    } cases[] = {
+        { 4096, 40, "ntfs", 0, kNewFile },
+        { 4096, 40, "ntfs", 6, kLarger },
+        { 4096, 40, "ntfsswap", 0, kSmallest },
+        { 512, 24, "ntfs", 0, kLarger },
+        { 512, 24, "ntfsswap", 6, kSmallest },
+        { 65536, 64, "ntfs", 0, kSmallest },
+        { 65536, 64, "ntfs", 6, kLarger },
+        { 4096, 40, "ntfs", 0, kFewClustersMore },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.filesystem) + " cluster " + std::to_string(c.clusterSize) +
+                     " level " + std::to_string(c.level) + " target " + std::to_string(c.target));
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ntfs.img");
+        ASSERT_TRUE(makeNtfsImage(image, c.sizeMiB << 20, 512, c.clusterSize));
+        fillVolume(image, scratch, c.sizeMiB * 1024);
+        bool swap = std::string(c.filesystem).find("swap") != std::string::npos;
+        std::string digests = ntfsFileDigests(image, swap);
+        ASSERT_NE(digests.find("/file5.bin"), std::string::npos) << digests;
+        std::string before = sha256(image);
+        std::string base = scratch.file("b");
+
+        ProgramRun saved = runBatch({ "-s", "-f", writeSaveOptions(scratch, image, c.filesystem,
+                                                                   c.level, base) });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        EXPECT_EQ(sha256(image), before);
+        // Free clusters are not in the backup.
+        EXPECT_LT(fileSize(base + ".000") + (4u << 20), fileSize(image));
+
+        std::string restored = scratch.file("restored.img");
+        std::string header = readBytes(base + ".000", 0, 124);
+        uint64_t minimum = le64(header, 104);
+        uint64_t maximum = le64(header, 112);
+        uint64_t imageSectors = (c.sizeMiB << 20) / 512;
+        uint64_t sectors = imageSectors;
+        ProgramRun back;
+        if (c.target == kNewFile) {
+            back = runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "new_raw_file",
+                                                              restored) });
+        } else {
+            if (c.target == kLarger)
+                sectors = imageSectors * 3 / 2;
+            else if (c.target == kSmallest)
+                sectors = minimum;
+            else
+                sectors = imageSectors + 3 * c.clusterSize / 512;
+            if (sectors > maximum)
+                sectors = maximum;
+            ASSERT_TRUE(makeSparseImage(restored, sectors));
+            back = runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file",
+                                                              restored) });
+        }
+        ASSERT_EQ(back.status, 0) << back.output;
+        expectConsistent(restored);
+        EXPECT_EQ(ntfsFileDigests(restored, swap), digests);
+        // The boot sector's copy is in the sector after the volume.
+        std::string first = readBytes(restored, 0, 512);
+        EXPECT_EQ(readBytes(restored, (sectors - 1) * 512, 512), first);
+        EXPECT_EQ(le64(first, 40), sectors - 1);
+        if (swap) {
+            std::string start = commandOutput(findTool("ntfscat") + " " + shellQuote(restored) +
+                                              " /pagefile.sys 2>/dev/null");
+            EXPECT_EQ(start.substr(0, 8192), std::string(8192, '\0'));
+            EXPECT_GT(start.size(), 8192u);
+        }
+    }
+}
+
+// One sector below the recorded minimum no element agrees: the run ends
+// with status 1 and the image is not touched.
+TEST(NtfsStreamRun, OneSectorBelowTheMinimumIsRefused)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveNtfsTools())
+        GTEST_SKIP() << "ntfs-3g tools missing";
+    ScratchDirectory scratch;
+    std::string image = scratch.file("ntfs.img");
+    ASSERT_TRUE(makeNtfsImage(image, 32 << 20, 512, 4096));
+    fillVolume(image, scratch, 32 * 1024);
+    std::string base = scratch.file("b");
+    ProgramRun saved = runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ntfs", 6, base) });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+
+    uint64_t minimum = le64(readBytes(base + ".000", 0, 124), 104);
+    std::string small = scratch.file("small.img");
+    ASSERT_TRUE(makeSparseImage(small, minimum - 1));
+    std::string before = sha256(small);
+    ProgramRun back = runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", small) });
+    EXPECT_EQ(back.status, 1) << back.output;
+    EXPECT_NE(back.output.find("No element agrees with given options"), std::string::npos)
+        << back.output;
+    EXPECT_EQ(sha256(small), before);
+}
