@@ -149,7 +149,7 @@ TEST(NtfsStreamRun, SavedWithUsedClustersAndRestoredIntoOtherSizes)
         ScratchDirectory scratch;
         std::string image = scratch.file("ntfs.img");
         ASSERT_TRUE(makeNtfsImage(image, c.sizeMiB << 20, 512, c.clusterSize));
-        fillVolume(image, scratch, c.sizeMiB * 1024);
+        ASSERT_NO_FATAL_FAILURE(fillVolume(image, scratch, c.sizeMiB * 1024));
         bool swap = std::string(c.filesystem).find("swap") != std::string::npos;
         std::string digests = ntfsFileDigests(image, swap);
         ASSERT_NE(digests.find("/file5.bin"), std::string::npos) << digests;
@@ -162,6 +162,21 @@ TEST(NtfsStreamRun, SavedWithUsedClustersAndRestoredIntoOtherSizes)
         EXPECT_EQ(sha256(image), before);
         // Free clusters are not in the backup.
         EXPECT_LT(fileSize(base + ".000") + (4u << 20), fileSize(image));
+        if (c.level == 0 && !swap) {
+            std::string data = scratch.file("data.bin");
+            std::string check = commandOutput(
+                "python3 " + shellQuote(std::string(sourceDirectory()) + "/tests/imaging/backup/backup_set.py") +
+                " check " + shellQuote(base) + " - --data-out " + shellQuote(data) + " 2>&1");
+            EXPECT_EQ(check.substr(check.rfind('\n', check.size() - 2) + 1), "ok\n") << check;
+            std::string bitmap = scratch.file("bitmap.bin");
+            ASSERT_EQ(runCommand(findTool("ntfscat") + " -i 6 " + shellQuote(image) + " > " +
+                                 shellQuote(bitmap) + " 2>/dev/null"),
+                      0);
+            std::string oracle = commandOutput(
+                "python3 " + shellQuote(std::string(sourceDirectory()) + "/tests/filesystems/ntfs/ntfs_stream_oracle.py") +
+                " " + shellQuote(data) + " " + shellQuote(image) + " " + shellQuote(bitmap) + " 2>&1");
+            EXPECT_EQ(oracle, "ok\n");
+        }
 
         std::string restored = scratch.file("restored.img");
         std::string header = readBytes(base + ".000", 0, 124);
@@ -212,7 +227,7 @@ TEST(NtfsStreamRun, OneSectorBelowTheMinimumIsRefused)
     ScratchDirectory scratch;
     std::string image = scratch.file("ntfs.img");
     ASSERT_TRUE(makeNtfsImage(image, 32 << 20, 512, 4096));
-    fillVolume(image, scratch, 32 * 1024);
+    ASSERT_NO_FATAL_FAILURE(fillVolume(image, scratch, 32 * 1024));
     std::string base = scratch.file("b");
     ProgramRun saved = runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ntfs", 6, base) });
     ASSERT_EQ(saved.status, 0) << saved.output;
