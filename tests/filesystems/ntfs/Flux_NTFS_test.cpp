@@ -1,0 +1,185 @@
+// The NTFS save stream over mkntfs images, through the pump: a stream cut
+// short or too long never ends as a success, a damaged header stops the
+// restore unless -nocrc, and under -nocrc damaged header and boot-sector
+// bytes end the restore cleanly, never by a crash or a hang.
+#include "filesystems/ntfs/Flux_NTFS.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "filesystems/ntfs/NTFS_Driver.h"
+#include "filesystems/ntfs/NtfsStreamRegistration.h"
+#include "host/TransferLimits.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
+#include "support/ChildProcess.h"
+#include "support/DiskImages.h"
+#include "support/ImageFileSupport.h"
+#include "support/NtfsImages.h"
+#include "support/NtfsVolumeFixture.h"
+#include "support/StreamBytes.h"
+#include "support/StreamOptions.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+ImageFileSupport* openImage(const std::string& path)
+{
+    ImageFileSupport* support = new ImageFileSupport(path);
+    support->ensureOpen();
+    return support;
+}
+
+void closeSupport(Support_Bloc* support)
+{
+    support->releaseOrClose();
+    support->release(0);
+}
+
+class NtfsStreamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveNtfsTools())
+            GTEST_SKIP() << "ntfs-3g tools missing";
+        initIoLimits();
+        registerNtfsDriver();
+        image = scratch.file("source.img");
+        ASSERT_TRUE(makeNtfsImage(image, 8 << 20, 512, 4096));
+        std::string file = scratch.file("data");
+        std::ofstream(file) << randomBytes(300000, 5);
+        ASSERT_TRUE(copyIntoNtfs(image, file, "data.bin"));
+        ImageFileSupport* from = openImage(image);
+        Flux_Bloc* save = createNtfsStream(from, true, true, 0);
+        ASSERT_NE(save, nullptr);
+        minimum = save->getMinimumRestoreSize();
+        maximum = save->getMaximumRestoreSize();
+        ASSERT_TRUE(saveToBytes(save, &data).ok);
+        EXPECT_EQ(data.size(), save->getSize());
+        delete save;
+        closeSupport(from);
+    }
+
+    void TearDown() override
+    {
+        DriverManager::registerDriverType(kDriverNtfs, { nullptr, nullptr, nullptr });
+    }
+
+    // Restores bytes into a new zero image of sectors in a child; the
+    // fatal text, if any, is printed as "fatal: TEXT", the end texts as
+    // "end: TEXT".
+    ChildResult restoreInChild(const std::vector<uint8_t>& bytes, uint64_t sectors, bool noCrc)
+    {
+        target = scratch.file("target.img");
+        EXPECT_TRUE(makeSparseImage(target, sectors));
+        return runInChild(
+            [&] {
+                StreamOptions options;
+                options.noCrc = noCrc;
+                ImageFileSupport* to = openImage(target);
+                Flux_Bloc* restore = createNtfsStream(to, false, false, maximum);
+                restore->setErrorCallback([](const char*) {});
+                restore->setFatalErrorCallback([](const char* text, uint32_t) {
+                    printf("fatal: %s\n", text);
+                    fflush(stdout);
+                    _exit(1);
+                });
+                PumpResult result = restoreFromBytes(bytes, restore);
+                for (const std::string& text : result.texts)
+                    printf("end: %s\n", text.c_str());
+                fflush(stdout);
+                delete restore;
+                _exit(result.ok ? 0 : 2);
+            },
+            nullptr, 60);
+    }
+
+    ScratchDirectory scratch;
+    std::string image;
+    std::string target;
+    std::vector<uint8_t> data;
+    uint64_t minimum = 0;
+    uint64_t maximum = 0;
+};
+
+const size_t kHeaderAt = 16;
+const size_t kBootAt = 16 + 31;   // plus the bitmap length
+
+uint64_t bitmapLength(const std::vector<uint8_t>& bytes)
+{
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | bytes[kHeaderAt + 10 + i];
+    return value;
+}
+
+}  // namespace
+
+TEST_F(NtfsStreamTest, RestoredWholeIsConsistent)
+{
+    ChildResult child = restoreInChild(data, 8 << 11, false);
+    EXPECT_TRUE(child.exitedWith(0)) << describe(child);
+    expectConsistent(target);
+    EXPECT_EQ(ntfsCat(target, "-i " + std::to_string(ntfsRecordOf(target, "data.bin"))),
+              ntfsCat(image, "-i " + std::to_string(ntfsRecordOf(image, "data.bin"))));
+}
+
+// A stream that lacks a sector or has one too many never ends as a success.
+TEST_F(NtfsStreamTest, ShortOrLongStreamIsNeverASuccess)
+{
+    std::vector<uint8_t> shorter(data.begin(), data.end() - 512);
+    std::vector<uint8_t> longer = data;
+    longer.insert(longer.end(), 512, 0x5A);
+    for (const std::vector<uint8_t>* bytes : { &shorter, &longer }) {
+        SCOPED_TRACE(bytes == &shorter ? "short" : "long");
+        ChildResult child = restoreInChild(*bytes, 8 << 11, false);
+        EXPECT_TRUE(child.exited) << describe(child);
+        EXPECT_NE(child.status, 0) << describe(child);
+    }
+    ChildResult child = restoreInChild(shorter, 8 << 11, false);
+    EXPECT_NE(child.out.find("end: All sectors were not written or more sectors were written "
+                             "than expected."),
+              std::string::npos)
+        << describe(child);
+}
+
+// A flipped header or bitmap byte is refused by its CRC.
+TEST_F(NtfsStreamTest, DamagedHeaderOrBitmapStopsTheRestore)
+{
+    for (size_t offset : { kHeaderAt + 3, kHeaderAt + 20, kBootAt + 2 }) {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> damaged = data;
+        damaged[offset] ^= 0x10;
+        ChildResult child = restoreInChild(damaged, 8 << 11, false);
+        EXPECT_TRUE(child.exitedWith(1)) << describe(child);
+        EXPECT_EQ(child.out, "fatal: Additional specific header has a bad CRC value.\n");
+        EXPECT_EQ(readBytes(target, 0, 512), std::string(512, '\0'));
+    }
+}
+
+// Under -nocrc every header byte and the boot sector's size fields are
+// flipped in turn: the restore stops or finishes, never by a signal.
+TEST_F(NtfsStreamTest, FlippedHeaderAndBootBytesNeverCrash)
+{
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < 31; ++i)
+        offsets.push_back(kHeaderAt + i);
+    size_t boot = kBootAt + bitmapLength(data);
+    for (size_t i : { 11, 12, 13, 40, 41, 44, 47, 48, 64 })
+        offsets.push_back(boot + i);
+    for (size_t offset : offsets) {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> damaged = data;
+        damaged[offset] ^= 0xFF;
+        ChildResult child = restoreInChild(damaged, 8 << 11, true);
+        EXPECT_TRUE(child.exited) << describe(child);
+        EXPECT_TRUE(child.status == 0 || child.status == 1 || child.status == 2)
+            << describe(child);
+    }
+}
