@@ -45,3 +45,16 @@ bool ImageFileSupport::writeSectors(uint64_t first, uint32_t count, const void* 
     size_t bytes = (size_t)count * sectorSize;
     return pwrite(descriptor, buffer, bytes, (off_t)(first * sectorSize)) == (ssize_t)bytes;
 }
+
+ImageFileSupport* openImageSupport(const std::string& path, uint16_t sectorSize)
+{
+    ImageFileSupport* support = new ImageFileSupport(path, sectorSize);
+    support->ensureOpen();
+    return support;
+}
+
+void closeImageSupport(Support_Bloc* support)
+{
+    support->releaseOrClose();
+    support->release(0);
+}

@@ -37,4 +37,9 @@ private:
     bool partition = false;
 };
 
+// A support opened as the stream choice opens one; give it back with
+// closeImageSupport.
+ImageFileSupport* openImageSupport(const std::string& path, uint16_t sectorSize = 512);
+void closeImageSupport(Support_Bloc* support);
+
 #endif

@@ -53,21 +53,6 @@ Flux_FAT* createStream(int bits, Support_Bloc* support, bool reading, bool same,
     return static_cast<Flux_FAT*>(stream);
 }
 
-// A support opened as the stream choice opens one; give it back with
-// closeSupport.
-ImageFileSupport* openImage(const std::string& path)
-{
-    ImageFileSupport* support = new ImageFileSupport(path);
-    support->ensureOpen();
-    return support;
-}
-
-void closeSupport(Support_Bloc* support)
-{
-    support->releaseOrClose();
-    support->release(0);
-}
-
 std::string sha256(const std::string& path)
 {
     return commandOutput("sha256sum < " + shellQuote(path));
@@ -139,11 +124,11 @@ protected:
                           uint64_t* savedSize = nullptr)
     {
         PumpResult result;
-        ImageFileSupport* from = openImage(source);
+        ImageFileSupport* from = openImageSupport(source);
         Flux_FAT* save = createStream(bits, from, true, true, 0, 0);
         EXPECT_NE(save, nullptr);
         if (save == nullptr) {
-            closeSupport(from);
+            closeImageSupport(from);
             return result;
         }
         save->setFlags((uint8_t)(save->getFlags() | flags));
@@ -156,7 +141,7 @@ protected:
         if (!same) {
             EXPECT_TRUE(makeSparseImage(target, sectors));
         }
-        ImageFileSupport* to = openImage(target);
+        ImageFileSupport* to = openImageSupport(target);
         // FAT16 volumes go where no media byte is known: the saved one stays.
         if (bits != 16)
             to->setMediaDescriptor(0xF8);
@@ -170,8 +155,8 @@ protected:
         swapStarts = save->getSwapStartClusters().getSize();
         delete save;
         delete restore;
-        closeSupport(from);
-        closeSupport(to);
+        closeImageSupport(from);
+        closeImageSupport(to);
         return result;
     }
 
@@ -214,12 +199,12 @@ TEST_F(FatStreamTest, RestoresIntoTheSameALargerAndTheSmallestSize)
         ASSERT_FALSE(digests.empty());
         uint64_t sectors = c.sizeKiB * 2;
         if (c.target == kLarger) {
-            ImageFileSupport* probe = openImage(image);
+            ImageFileSupport* probe = openImageSupport(image);
             Flux_FAT* save = createStream(c.bits, probe, true, true, 0, 0);
             ASSERT_NE(save, nullptr);
             uint64_t maximum = save->getMaximumRestoreSize();
             delete save;
-            closeSupport(probe);
+            closeImageSupport(probe);
             sectors = sectors * 3 / 2 < maximum ? sectors * 3 / 2 : maximum;
         } else if (c.target == kSmallest) {
             sectors = 0;
@@ -393,7 +378,7 @@ TEST_F(FatStreamTest, UnreadableSystemSectorsComeFromTheirCopies)
     from->failRead(0);
     from->failRead(reserved + 3);
     ASSERT_TRUE(makeSparseImage(restored, sectors));
-    ImageFileSupport* to = openImage(restored);
+    ImageFileSupport* to = openImageSupport(restored);
     to->setMediaDescriptor(0xF8);
     Flux_FAT* restore = createStream(32, to, false, false, save->getMinimumRestoreSize(),
                                      save->getMaximumRestoreSize());
@@ -402,8 +387,8 @@ TEST_F(FatStreamTest, UnreadableSystemSectorsComeFromTheirCopies)
     EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
     delete save;
     delete restore;
-    closeSupport(from);
-    closeSupport(to);
+    closeImageSupport(from);
+    closeImageSupport(to);
     std::string fsck;
     EXPECT_EQ(fsckFat(restored, &fsck), 0) << fsck;
     EXPECT_EQ(fatFileDigests(restored, scratch.path()), digests);
@@ -418,19 +403,19 @@ TEST_F(FatStreamTest, BelowTheMinimumTheRestoreStops)
     std::vector<uint8_t> data;
     uint64_t minimum = 0, maximum = 0;
     {
-        ImageFileSupport* from = openImage(image);
+        ImageFileSupport* from = openImageSupport(image);
         Flux_FAT* save = createStream(16, from, true, true, 0, 0);
         ASSERT_NE(save, nullptr);
         minimum = save->getMinimumRestoreSize();
         maximum = save->getMaximumRestoreSize();
         EXPECT_TRUE(saveToBytes(save, &data).ok);
         delete save;
-        closeSupport(from);
+        closeImageSupport(from);
     }
     std::string small = scratch.file("small.img");
     ASSERT_TRUE(makeSparseImage(small, minimum - 1));
     ChildResult child = runInChild([&] {
-        ImageFileSupport* to = openImage(small);
+        ImageFileSupport* to = openImageSupport(small);
         Flux_FAT* restore = createStream(16, to, false, false, minimum, maximum);
         restore->setFatalErrorCallback([](const char* text, uint32_t) {
             printf("fatal: %s\n", text);
@@ -454,7 +439,7 @@ TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
     std::vector<uint8_t> data;
     uint64_t minimum = 0, maximum = 0;
     {
-        ImageFileSupport* from = openImage(image);
+        ImageFileSupport* from = openImageSupport(image);
         Flux_FAT* save = createStream(16, from, true, true, 0, 0);
         ASSERT_NE(save, nullptr);
         save->setFlags((uint8_t)(save->getFlags() | Flux_Bloc::kFlagWithoutSwap));
@@ -462,7 +447,7 @@ TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
         maximum = save->getMaximumRestoreSize();
         EXPECT_TRUE(saveToBytes(save, &data).ok);
         delete save;
-        closeSupport(from);
+        closeImageSupport(from);
     }
     size_t header = 16 + (2 + 3) * 4;
     std::vector<size_t> offsets;
@@ -480,7 +465,7 @@ TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
             [&] {
                 StreamOptions noCrc;
                 noCrc.noCrc = true;
-                ImageFileSupport* to = openImage(target);
+                ImageFileSupport* to = openImageSupport(target);
                 to->setMediaDescriptor(0xF8);
                 Flux_FAT* restore = createStream(16, to, false, false, minimum, maximum);
                 restore->setFlags(Flux_Bloc::kFlagBlockHeader | Flux_Bloc::kFlagWithoutSwap);
@@ -580,7 +565,7 @@ TEST_F(FatStreamSimulation, TheDriverReadsEveryFileOutOfTheBackup)
             maximum = save->getMaximumRestoreSize();
             EXPECT_TRUE(roundtrip::saveElement(save, host->root() + "/set", 1 << 20, c.level, nullptr));
             delete save;
-            closeSupport(support);
+            closeImageSupport(support);
         }
         EnTete::T_Header header;
         backup = roundtrip::openBackup(host->root() + "/set", &header);
@@ -627,7 +612,7 @@ TEST_F(FatStreamTest, AnEmptyVolumeSavesItsSystemAreaAlone)
         SCOPED_TRACE(bits);
         std::string image = scratch.file("empty.img");
         ASSERT_TRUE(makeFatImage(image, bits, bits == 12 ? 1440 : 16384));
-        ImageFileSupport* from = openImage(image);
+        ImageFileSupport* from = openImageSupport(image);
         Flux_FAT* save = createStream(bits, from, true, true, 0, 0);
         ASSERT_NE(save, nullptr);
         EXPECT_EQ(save->getSize(), 16 + fatImageFirstDataSector(image) * S);
@@ -637,7 +622,7 @@ TEST_F(FatStreamTest, AnEmptyVolumeSavesItsSystemAreaAlone)
         EXPECT_TRUE(saveToBytes(save, &data).ok);
         EXPECT_EQ(data.size(), save->getSize());
         delete save;
-        closeSupport(from);
+        closeImageSupport(from);
     }
 }
 
@@ -655,28 +640,28 @@ TEST_F(FatStreamTest, AWindowedMapGivesTheSameBackup)
     for (int pass = 0; pass < 2; ++pass) {
         // 100 bytes for the map: windows of 800 clusters.
         setMemoryLimit(pass == 0 ? ~0ull : 800);
-        ImageFileSupport* from = openImage(image);
+        ImageFileSupport* from = openImageSupport(image);
         Flux_FAT* save = createStream(16, from, true, true, 0, 0);
         ASSERT_NE(save, nullptr);
         minimum[pass] = save->getMinimumRestoreSize();
         maximum = save->getMaximumRestoreSize();
         EXPECT_TRUE(saveToBytes(save, pass == 0 ? &whole : &windowed, 3000).ok);
         delete save;
-        closeSupport(from);
+        closeImageSupport(from);
     }
     EXPECT_EQ(minimum[1], minimum[0]);
     EXPECT_TRUE(windowed == whole);
 
     std::string restored = scratch.file("restored.img");
     ASSERT_TRUE(makeSparseImage(restored, minimum[0]));
-    ImageFileSupport* to = openImage(restored);
+    ImageFileSupport* to = openImageSupport(restored);
     Flux_FAT* restore = createStream(16, to, false, false, minimum[0], maximum);
     restore->setErrorCallback(ErrorLog::record);
     PumpResult result = restoreFromBytes(windowed, restore, 3000);
     setMemoryLimit(~0ull);
     EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
     delete restore;
-    closeSupport(to);
+    closeImageSupport(to);
     std::string fsck;
     EXPECT_EQ(fsckFat(restored, &fsck), 0) << fsck;
     EXPECT_EQ(fatFileDigests(restored, scratch.path()), digests);

@@ -18,6 +18,7 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "support/ChildProcess.h"
+#include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/ImageFileSupport.h"
 #include "support/NtfsImages.h"
@@ -27,19 +28,6 @@
 #include "support/TestPaths.h"
 
 namespace {
-
-ImageFileSupport* openImage(const std::string& path)
-{
-    ImageFileSupport* support = new ImageFileSupport(path);
-    support->ensureOpen();
-    return support;
-}
-
-void closeSupport(Support_Bloc* support)
-{
-    support->releaseOrClose();
-    support->release(0);
-}
 
 class NtfsStreamTest : public ::testing::Test
 {
@@ -55,7 +43,7 @@ protected:
         std::string file = scratch.file("data");
         std::ofstream(file) << randomBytes(300000, 5);
         ASSERT_TRUE(copyIntoNtfs(image, file, "data.bin"));
-        ImageFileSupport* from = openImage(image);
+        ImageFileSupport* from = openImageSupport(image);
         Flux_Bloc* save = createNtfsStream(from, true, true, 0);
         ASSERT_NE(save, nullptr);
         minimum = save->getMinimumRestoreSize();
@@ -63,7 +51,7 @@ protected:
         ASSERT_TRUE(saveToBytes(save, &data).ok);
         EXPECT_EQ(data.size(), save->getSize());
         delete save;
-        closeSupport(from);
+        closeImageSupport(from);
     }
 
     void TearDown() override
@@ -82,7 +70,7 @@ protected:
             [&] {
                 StreamOptions options;
                 options.noCrc = noCrc;
-                ImageFileSupport* to = openImage(target);
+                ImageFileSupport* to = openImageSupport(target);
                 Flux_Bloc* restore = createNtfsStream(to, false, false, maximum);
                 restore->setErrorCallback([](const char*) {});
                 restore->setFatalErrorCallback([](const char* text, uint32_t) {
@@ -126,6 +114,7 @@ TEST_F(NtfsStreamTest, RestoredWholeIsConsistent)
     ChildResult child = restoreInChild(data, 8 << 11, false);
     EXPECT_TRUE(child.exitedWith(0)) << describe(child);
     expectConsistent(target);
+    ASSERT_NE(ntfsRecordOf(target, "data.bin"), UINT64_MAX);
     EXPECT_EQ(ntfsCat(target, "-i " + std::to_string(ntfsRecordOf(target, "data.bin"))),
               ntfsCat(image, "-i " + std::to_string(ntfsRecordOf(image, "data.bin"))));
 }
@@ -182,4 +171,48 @@ TEST_F(NtfsStreamTest, FlippedHeaderAndBootBytesNeverCrash)
         EXPECT_TRUE(child.status == 0 || child.status == 1 || child.status == 2)
             << describe(child);
     }
+}
+
+// 4096-byte sectors: saved and restored into an image half as large again,
+// the boot copy in the new last sector.
+TEST_F(NtfsStreamTest, FourKiBSectorsRestoreIntoALargerImage)
+{
+    std::string big = scratch.file("big.img");
+    ASSERT_TRUE(makeNtfsImage(big, 16 << 20, 4096, 8192));
+    std::string file = scratch.file("more");
+    std::ofstream(file) << randomBytes(500000, 9);
+    ASSERT_TRUE(copyIntoNtfs(big, file, "more.bin"));
+    std::vector<uint8_t> bytes;
+    uint64_t most = 0;
+    {
+        ImageFileSupport* from = openImageSupport(big, 4096);
+        Flux_Bloc* save = createNtfsStream(from, true, true, 0);
+        ASSERT_NE(save, nullptr);
+        most = save->getMaximumRestoreSize();
+        ASSERT_TRUE(saveToBytes(save, &bytes).ok);
+        delete save;
+        closeImageSupport(from);
+    }
+    std::string grown = scratch.file("grown.img");
+    uint64_t sectors = (24 << 20) / 4096;
+    ASSERT_LE(sectors, most);
+    ASSERT_EQ(runCommand("truncate -s " + std::to_string(24 << 20) + " " + shellQuote(grown)), 0);
+    ChildResult child = runInChild(
+        [&] {
+            StreamOptions options;
+            ImageFileSupport* to = openImageSupport(grown, 4096);
+            Flux_Bloc* restore = createNtfsStream(to, false, false, most);
+            restore->setErrorCallback([](const char*) {});
+            PumpResult result = restoreFromBytes(bytes, restore);
+            delete restore;
+            closeImageSupport(to);
+            _exit(result.ok ? 0 : 2);
+        },
+        nullptr, 60);
+    EXPECT_TRUE(child.exitedWith(0)) << describe(child);
+    expectConsistent(grown);
+    ASSERT_NE(ntfsRecordOf(grown, "more.bin"), UINT64_MAX);
+    EXPECT_EQ(ntfsCat(grown, "-i " + std::to_string(ntfsRecordOf(grown, "more.bin"))),
+              ntfsCat(big, "-i " + std::to_string(ntfsRecordOf(big, "more.bin"))));
+    EXPECT_EQ(readBytes(grown, (sectors - 1) * 4096, 4096), readBytes(grown, 0, 4096));
 }
