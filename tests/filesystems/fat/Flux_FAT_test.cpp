@@ -29,6 +29,8 @@
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
+#include "support/DriverFileBytes.h"
+#include "support/SimulatedBackup.h"
 #include "support/FatImages.h"
 #include "support/FatVolumeContents.h"
 #include "support/HostDirectoryDriver.h"
@@ -501,11 +503,7 @@ protected:
     }
     void TearDown() override
     {
-        if (driver != nullptr)
-            DriverManager::release(driver);
-        delete element;
-        if (backup != nullptr)
-            roundtrip::closeBackup(backup);
+        simulated.close();
         MountTableFixture::TearDown();
         if (host != nullptr)
             host->release();
@@ -516,26 +514,12 @@ protected:
     // The bytes of path read through the driver of the simulated element.
     std::string readThroughDriver(const std::string& path)
     {
-        IO_File* file = driver->openFile(path.c_str(), 0, nullptr, nullptr);
-        if (file == nullptr)
-            return "<cannot open>";
-        std::string bytes;
-        char buffer[4096];
-        for (;;) {
-            uint64_t got = file->read(buffer, sizeof(buffer));
-            if (got == 0)
-                break;
-            bytes.append(buffer, (size_t)got);
-        }
-        driver->closeFile(&file);
-        return bytes;
+        return ::readThroughDriver(simulated.driver, path);
     }
 
     ScratchDirectory scratch;
     HostDirectoryDriver* host = nullptr;
-    Flux_Octet* backup = nullptr;
-    Simul::T_ElementSimule* element = nullptr;
-    IO_Driver* driver = nullptr;
+    SimulatedBackup simulated;
 };
 
 }  // namespace
@@ -567,26 +551,10 @@ TEST_F(FatStreamSimulation, TheDriverReadsEveryFileOutOfTheBackup)
             delete save;
             closeImageSupport(support);
         }
-        EnTete::T_Header header;
-        backup = roundtrip::openBackup(host->root() + "/set", &header);
-        ASSERT_NE(backup, nullptr);
-        bool failed = true;
-        element = new Simul::T_ElementSimule(backup, header, false, &failed);
-        ASSERT_FALSE(failed);
-        element->getSupport()->ensureOpen();
-        Flux_FAT* map = createStream(c.bits, element->getSupport(), false, true, minimum, maximum);
-        map->setFlags(header.filesystemOption);
-        backup->attachCheckpoints(element->getCheckpoints(), false);
-        map->setSectorMap(element->getSectorMap());
-        PumpResult result = pumpStreams(backup, map, 3000);
-        EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
-        map->endMapping();
-        delete map;
-        element->setSequentialRead();
-
-        driver = DriverManager::getDriver(c.bits == 16 ? kDriverFat16 : kDriverFat32,
-                                          element->getSupport(), true, nullptr, nullptr);
-        ASSERT_NE(driver, nullptr);
+        ASSERT_NO_FATAL_FAILURE(simulated.open(host->root() + "/set", [&](Support_Bloc* support) {
+            return createStream(c.bits, support, false, true, minimum, maximum);
+        }));
+        ASSERT_NE(simulated.mount(c.bits == 16 ? kDriverFat16 : kDriverFat32), nullptr);
         for (const char* name : { "/A.TXT", "/C.BIN", "/FRAG.BIN", "/SUB/A_rather_long_file_name.data",
                                   "/SUB/EMPTY.TXT", "/PAGEFILE.SYS", "/SUB/HIBERFIL.SYS" }) {
             SCOPED_TRACE(name);
@@ -594,13 +562,7 @@ TEST_F(FatStreamSimulation, TheDriverReadsEveryFileOutOfTheBackup)
                 continue;
             EXPECT_TRUE(readThroughDriver(name) == fatFileContent(image, std::string("::") + name));
         }
-        DriverManager::release(driver);
-        driver = nullptr;
-        element->getSupport()->releaseOrClose();
-        delete element;
-        element = nullptr;
-        roundtrip::closeBackup(backup);
-        backup = nullptr;
+        simulated.close();
     }
 }
 

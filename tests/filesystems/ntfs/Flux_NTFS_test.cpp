@@ -17,9 +17,19 @@
 #include "host/TransferLimits.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/streams/Flux_Octet.h"
+#include "imaging/supports/RawFiles.h"
+#include "imaging/supports/SimulElement.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
+#include "support/DriverFileBytes.h"
+#include "support/SimulatedBackup.h"
+#include "support/HostDirectoryDriver.h"
+#include "support/MountTableFixture.h"
+#include "support/BackupRoundTrip.h"
+#include "support/StreamPump.h"
 #include "support/ImageFileSupport.h"
 #include "support/NtfsImages.h"
 #include "support/NtfsVolumeFixture.h"
@@ -215,4 +225,77 @@ TEST_F(NtfsStreamTest, FourKiBSectorsRestoreIntoALargerImage)
     EXPECT_EQ(ntfsCat(grown, "-i " + std::to_string(ntfsRecordOf(grown, "more.bin"))),
               ntfsCat(big, "-i " + std::to_string(ntfsRecordOf(big, "more.bin"))));
     EXPECT_EQ(readBytes(grown, (sectors - 1) * 4096, 4096), readBytes(grown, 0, 4096));
+}
+
+namespace {
+
+// A backup set of an NTFS image and its simulated element after the
+// mapping pass.
+class NtfsStreamSimulation : public MountTableFixture
+{
+protected:
+    void SetUp() override
+    {
+        MountTableFixture::SetUp();
+        if (!haveNtfsTools())
+            GTEST_SKIP() << "ntfs-3g tools missing";
+        initIoLimits();
+        registerNtfsDriver();
+        host = new HostDirectoryDriver(scratch.path());
+        IO_Wrapper::setHostDriver(host);
+    }
+
+    void TearDown() override
+    {
+        simulated.close();
+        MountTableFixture::TearDown();
+        if (host != nullptr)
+            host->release();
+        DriverManager::registerDriverType(kDriverNtfs, { nullptr, nullptr, nullptr });
+    }
+
+    ScratchDirectory scratch;
+    HostDirectoryDriver* host = nullptr;
+    SimulatedBackup simulated;
+};
+
+}  // namespace
+
+TEST_F(NtfsStreamSimulation, TheDriverReadsEveryFileOutOfTheBackup)
+{
+    std::string image = scratch.file("ntfs.img");
+    ASSERT_TRUE(makeNtfsImage(image, 12 << 20, 512, 1024));
+    std::vector<std::string> contents;
+    for (int i = 0; i < 3; ++i) {
+        contents.push_back(randomBytes(size_t(70000 * (i + 1) + i), 30 + i));
+        std::string file = scratch.file("in" + std::to_string(i));
+        std::ofstream(file) << contents.back();
+        ASSERT_TRUE(copyIntoNtfs(image, file, "f" + std::to_string(i) + ".bin"));
+    }
+    uint64_t minimum = 0, maximum = 0;
+    {
+        // A raw file, as the program saves one: its description goes into
+        // the header.
+        char* text = nullptr;
+        Support_Bloc* support = openRawFile(image.c_str(), nullptr, true, &text);
+        ASSERT_NE(support, nullptr) << (text != nullptr ? text : "");
+        support->ensureOpen();
+        Flux_Bloc* save = createNtfsStream(support, true, true, 0);
+        ASSERT_NE(save, nullptr);
+        minimum = save->getMinimumRestoreSize();
+        maximum = save->getMaximumRestoreSize();
+        EXPECT_TRUE(roundtrip::saveElement(save, host->root() + "/set", 1 << 20, 6, nullptr));
+        delete save;
+        closeImageSupport(support);
+    }
+    EXPECT_LT(minimum, maximum);
+    ASSERT_NO_FATAL_FAILURE(simulated.open(host->root() + "/set", [&](Support_Bloc* support) {
+        return createNtfsStream(support, false, true, maximum);
+    }));
+    IO_Driver* driver = simulated.mount(kDriverNtfs);
+    ASSERT_NE(driver, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(readThroughDriver(driver, "/f" + std::to_string(i) + ".bin") == contents[i]);
+    }
 }
