@@ -1,6 +1,7 @@
 // Copies and removals in exploration as a user runs them: the program in
-// batch over a FAT image made by mkfs.fat and filled by mcopy, with a
-// start-up script; judged by the bytes, mtools and fsck.fat.
+// batch over a FAT image made by mkfs.fat and filled by mcopy, or an ext4
+// image made by mke2fs from a host tree, with a start-up script; judged by
+// the bytes, mtools, fsck.fat and diff.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/DiskImages.h"
 #include "support/FatImages.h"
 #include "support/ProgramRunner.h"
 #include "support/TestPaths.h"
@@ -100,6 +102,46 @@ TEST_F(ExploreCopyRun, CopiesOutOfABackup)
     ProgramRun run = explore("-v", "file=" + set, "ecp -asc /DATA.BIN " + out + "\n");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(readFile(out + "/DATA.BIN") == readFile(scratch.file("data.bin")));
+}
+
+// A tree of the ext4 image copied out whole equals the host tree mke2fs
+// made it from: names, bytes, subdirectories, an empty file.
+TEST(ExploreCopyRunExt4, TreeCopiedOutEqualsTheTreeTheImageWasMadeFrom)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    std::string mke2fs = findTool("mke2fs");
+    if (mke2fs.empty())
+        GTEST_SKIP() << "mke2fs missing";
+    ScratchDirectory scratch;
+    std::string source = scratch.file("src");
+    std::string tree = source + "/tree";
+    std::string out = scratch.file("out");
+    for (const std::string& directory : { source, tree, tree + "/sub", tree + "/sub/deeper", out })
+        ASSERT_EQ(mkdir(directory.c_str(), 0755), 0) << directory;
+    std::string big;
+    for (int i = 0; i < 300000; ++i)
+        big += (char)(i * 7 + i / 251);
+    writeFile(tree + "/big.bin", big);
+    writeFile(tree + "/A long name with spaces.txt", "text\n");
+    writeFile(tree + "/empty", "");
+    writeFile(tree + "/sub/deeper/leaf.txt", "leaf\n");
+    std::string image = scratch.file("ext4.img");
+    bool made = false;
+    runTool(mke2fs + " -q -F -t ext4 -d " + source + " " + image + " 16M", &made);
+    ASSERT_TRUE(made);
+
+    std::string script = scratch.file("copy.script");
+    writeFile(script, "ecp -r /tree " + out + "\n");
+    std::string options = scratch.file("e.opt");
+    writeFile(options, "raw_file=" + image + "\nexplore_script=" + script + "\nquit=yes\n");
+    ProgramRun run = runBatch({ "-e", "-f", options });
+    EXPECT_EQ(run.status, 0) << run.output;
+    bool same = false;
+    std::string difference = runTool("diff -r " + tree + " " + out + "/tree", &same);
+    EXPECT_TRUE(same) << difference << run.output;
+    bool clean = false;
+    std::string check = runTool(findTool("e2fsck") + " -fn " + image, &clean);
+    EXPECT_TRUE(clean) << check;
 }
 
 }  // namespace
