@@ -1,10 +1,12 @@
 // Exploration as a user runs it: a start-up script over a FAT image made
-// by mkfs.fat and filled by mcopy, in batch; the prompt on a terminal.
+// by mkfs.fat and filled by mcopy, or an ext4 image that debugfs filled, in
+// batch; the prompt on a terminal.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
+#include "support/DiskImages.h"
 #include "support/FatImages.h"
 #include "support/ProgramRunner.h"
 #include "support/PtySession.h"
@@ -78,6 +80,41 @@ TEST_F(ExploreRun, ExitWithAStatusEndsWithAWarning)
     ProgramRun missing = runBatch({ "-e", "-f", options("missing", "ecall /NONE.TXT\n", true) });
     EXPECT_EQ(missing.status, 3) << missing.output;
     EXPECT_TRUE(contains(missing.output, "Error opening/creating file /NONE.TXT:")) << missing.output;
+}
+
+// On ext4 names keep their case: the script is found by its own name only,
+// and reading it writes nothing (e2fsck is clean).
+TEST(ExploreRunExt4, StartupScriptCallsAScriptOfTheImage)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    std::string mke2fs = findTool("mke2fs"), debugfs = findTool("debugfs");
+    if (mke2fs.empty() || debugfs.empty())
+        GTEST_SKIP() << "mke2fs or debugfs missing";
+    ScratchDirectory scratch;
+    std::string image = scratch.file("ext4.img");
+    std::string inner = scratch.file("inner.txt");
+    writeFile(inner, "echo inner %1% %#%\n");
+    bool made = false;
+    runTool(mke2fs + " -q -F -t ext4 " + image + " 16M", &made);
+    ASSERT_TRUE(made);
+    runTool(debugfs + " -w -R 'mkdir scripts' " + image, &made);
+    ASSERT_TRUE(made);
+    runTool(debugfs + " -w -R 'write " + inner + " scripts/inner.txt' " + image, &made);
+    ASSERT_TRUE(made);
+
+    std::string script = scratch.file("ext4.script");
+    writeFile(script, "ecall /scripts/inner.txt one\n"
+                      "if efile /SCRIPTS/INNER.TXT echo other case found\n"
+                      "if efile /scripts/inner.txt echo found\n");
+    std::string options = scratch.file("ext4.opt");
+    writeFile(options, "raw_file=" + image + "\nexplore_script=" + script + "\nquit=yes\n");
+    ProgramRun run = runBatch({ "-e", "-f", options });
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "inner one 1\nfound\n")) << run.output;
+    EXPECT_FALSE(contains(run.output, "other case found")) << run.output;
+    bool clean = false;
+    std::string check = runTool(findTool("e2fsck") + " -fn " + image, &clean);
+    EXPECT_TRUE(clean) << check;
 }
 
 // -v: the backup's element is simulated and explored like a partition.
