@@ -18,11 +18,6 @@
 
 namespace {
 
-bool isDotName(const char* name)
-{
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-}
-
 }  // namespace
 
 bool copyFromDriver(Driver* driver, int options, bool ignoreCase, const StringArray& words)
@@ -44,20 +39,9 @@ bool copyFromDriver(Driver* driver, int options, bool ignoreCase, const StringAr
             continue;
         }
         StringArray names;
-        driver->clearError();
-        IO_DirIterator* iterator = directory->openIterator();
-        IO_DirEntry* entry = nullptr;
-        while (iterator != nullptr && (entry = iterator->next()) != nullptr) {
-            bool typeFits = !trailingSlash || entry->type == IO_DirEntry::kFileDirectory;
-            bool nameFits = (pattern[0] == '\0' && (options & kCopyRecursive))
-                            || matchWildcard(entry->name, pattern, ignoreCase);
-            if (typeFits && nameFits && !isDotName(entry->name))
-                names.add(entry->name);
-            delete entry;
-        }
-        if (driver->errorCode != 0)
-            ok = reportDriverError(driver, messageText(msgFilesNotFullyAnalyzed), word);
-        delete iterator;
+        if (!collectMatchingNames(driver, directory, word, pattern, trailingSlash,
+                                  (options & kCopyRecursive) != 0, ignoreCase, &names))
+            ok = false;
         if (names.getSize() == 0) {
             ok = reportNamed(messageText(msgFilesNotExist), word);
         } else {

@@ -7,11 +7,15 @@
 
 #include "explore/files/FileMessages.h"
 #include "filesystems/driver/Driver.h"
+#include "filesystems/driver/Repertoire_Driver.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
+#include "foundation/Wildcard.h"
 #include "host/TransferLimits.h"
 #include "imaging/io/ErrorMessage.h"
+#include "imaging/io/IO_DirIterator.h"
 #include "imaging/io/IO_Wrapper.h"
 
 CopyOperation copyState;
@@ -139,6 +143,33 @@ void resetPath(char** path, size_t* capacity)
         *path = (char*)allocMemory(*capacity);
     }
     (*path)[0] = '\0';
+}
+
+bool isDotName(const char* name)
+{
+    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+
+bool collectMatchingNames(Driver* driver, Repertoire_Driver* directory, const char* word,
+                          const char* pattern, bool trailingSlash, bool everyName,
+                          bool ignoreCase, StringArray* names)
+{
+    driver->clearError();
+    IO_DirIterator* iterator = directory->openIterator();
+    IO_DirEntry* entry = nullptr;
+    while (iterator != nullptr && (entry = iterator->next()) != nullptr) {
+        bool typeFits = !trailingSlash || entry->type == IO_DirEntry::kFileDirectory;
+        bool nameFits = (pattern[0] == '\0' && everyName)
+                        || matchWildcard(entry->name, pattern, ignoreCase);
+        if (typeFits && nameFits && !isDotName(entry->name))
+            names->add(entry->name);
+        delete entry;
+    }
+    bool ok = true;
+    if (driver->errorCode != 0)
+        ok = reportDriverError(driver, messageText(msgFilesNotFullyAnalyzed), word);
+    delete iterator;
+    return ok;
 }
 
 bool reportDriverError(IO_Driver* driver, const char* format, const char* name)

@@ -93,6 +93,16 @@ bool reportNamed(const char* format, const char* name);
 bool closeDriverDirectoryWithReport(Driver* driver, Repertoire_Driver** directory,
                                     const char* name, bool* cancelled);
 bool closeDirectoryWithReport(IO_Dir** directory, const char* name, bool* cancelled);
+// "." or "..": never copied nor removed, whatever a damaged directory
+// says they are.
+bool isDotName(const char* name);
+// Adds to names the entries of directory that pattern matches (all of them
+// when everyName and the pattern is empty), only directories after a
+// trailing slash; false, reported against word, when the directory could
+// not be read to its end.
+bool collectMatchingNames(Driver* driver, Repertoire_Driver* directory, const char* word,
+                          const char* pattern, bool trailingSlash, bool everyName,
+                          bool ignoreCase, StringArray* names);
 // Whether rights carry the read-only, system or hidden flag.
 bool isSpecialEntry(const IO_FileRights& rights);
 // Clears read-only, system and hidden, keeping archive.

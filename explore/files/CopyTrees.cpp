@@ -22,11 +22,6 @@ namespace {
 
 typedef BasicArray<T_DirectoryToCopy, T_DirectoryToCopy const> T_DirectoriesToCopy;
 
-bool isDotName(const char* name)
-{
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-}
-
 bool onStack(const T_IdentifierStack& stack, uint64_t identifier)
 {
     for (size_t i = 0; i < stack.getSize(); ++i)

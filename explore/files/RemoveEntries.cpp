@@ -19,11 +19,6 @@ RemoveOperation removeState;
 
 namespace {
 
-bool isDotName(const char* name)
-{
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-}
-
 bool isRemovableFileType(IO_DirEntry::T_FileType type)
 {
     return type == IO_DirEntry::kFileRegular || type == IO_DirEntry::kFileSymLink
@@ -376,20 +371,9 @@ bool removeFromDriver(Driver* driver, int options, bool ignoreCase, const String
             continue;
         }
         StringArray names;
-        driver->clearError();
-        IO_DirIterator* iterator = directory->openIterator();
-        IO_DirEntry* entry = nullptr;
-        while (iterator != nullptr && (entry = iterator->next()) != nullptr) {
-            bool typeFits = !trailingSlash || entry->type == IO_DirEntry::kFileDirectory;
-            bool nameFits = (pattern[0] == '\0' && (options & kRemoveRecursive))
-                            || matchWildcard(entry->name, pattern, ignoreCase);
-            if (typeFits && nameFits && !isDotName(entry->name))
-                names.add(entry->name);
-            delete entry;
-        }
-        if (driver->errorCode != 0)
-            ok = reportDriverError(driver, messageText(msgFilesNotFullyAnalyzed), word);
-        delete iterator;
+        if (!collectMatchingNames(driver, directory, word, pattern, trailingSlash,
+                                  (options & kRemoveRecursive) != 0, ignoreCase, &names))
+            ok = false;
         if (names.getSize() > 0) {
             if (!removeSelectedEntries(parent, directory, names))
                 ok = false;
