@@ -5,7 +5,9 @@
 // file back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -118,6 +120,18 @@ std::string writeRestoreOptions(const ScratchDirectory& scratch, const std::stri
     return options;
 }
 
+// The backup set checked by the independent reader, its data stream
+// written to a scratch file whose path is returned.
+std::string checkedBackupData(const ScratchDirectory& scratch, const std::string& base)
+{
+    std::string data = scratch.file("data.bin");
+    std::string check = commandOutput(
+        "python3 " + shellQuote(std::string(sourceDirectory()) + "/tests/imaging/backup/backup_set.py") +
+        " check " + shellQuote(base) + " - --data-out " + shellQuote(data) + " 2>&1");
+    EXPECT_EQ(check.substr(check.rfind('\n', check.size() - 2) + 1), "ok\n") << check;
+    return data;
+}
+
 enum Target { kNewFile, kLarger, kSmallest, kFewClustersMore };
 
 }  // namespace
@@ -163,11 +177,7 @@ TEST(NtfsStreamRun, SavedWithUsedClustersAndRestoredIntoOtherSizes)
         // Free clusters are not in the backup.
         EXPECT_LT(fileSize(base + ".000") + (4u << 20), fileSize(image));
         if (c.level == 0 && !swap) {
-            std::string data = scratch.file("data.bin");
-            std::string check = commandOutput(
-                "python3 " + shellQuote(std::string(sourceDirectory()) + "/tests/imaging/backup/backup_set.py") +
-                " check " + shellQuote(base) + " - --data-out " + shellQuote(data) + " 2>&1");
-            EXPECT_EQ(check.substr(check.rfind('\n', check.size() - 2) + 1), "ok\n") << check;
+            std::string data = checkedBackupData(scratch, base);
             std::string bitmap = scratch.file("bitmap.bin");
             ASSERT_EQ(runCommand(findTool("ntfscat") + " -i 6 " + shellQuote(image) + " > " +
                                  shellQuote(bitmap) + " 2>/dev/null"),
@@ -241,4 +251,80 @@ TEST(NtfsStreamRun, OneSectorBelowTheMinimumIsRefused)
     EXPECT_NE(back.output.find("No element agrees with given options"), std::string::npos)
         << back.output;
     EXPECT_EQ(sha256(small), before);
+}
+
+// Clusters a disk check listed in $BadClus:$Bad (and marked used in
+// $Bitmap) hold nothing worth keeping: the backup leaves them out, and a
+// volume restored elsewhere starts with an empty list of the new size, so
+// that ntfsresize, which refuses volumes with bad clusters, accepts it.
+TEST(NtfsStreamRun, BadClustersAreLeftOutAndTheirListIsResetElsewhere)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveNtfsTools() || findTool("ntfsresize").empty() || findTool("ntfsfix").empty())
+        GTEST_SKIP() << "ntfs-3g tools missing";
+    const unsigned kClusterSize = 4096;
+    const uint64_t kBadCount = 64;
+    const std::string kPattern = "BAD CLUSTER BAD CLUSTER ";
+    static const struct {
+        int level;
+        Target target;
+    } cases[] = {
+        { 0, kFewClustersMore },
+        { 0, kLarger },
+        { 6, kSmallest },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " target " + std::to_string(c.target));
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ntfs.img");
+        const uint64_t imageSectors = (40u << 20) / 512;
+        ASSERT_TRUE(makeNtfsImage(image, imageSectors * 512, 512, kClusterSize));
+        ASSERT_NO_FATAL_FAILURE(fillVolume(image, scratch, 40 * 1024));
+        std::string marked = commandOutput(
+            "python3 " + shellQuote(std::string(sourceDirectory()) + "/tests/filesystems/ntfs/ntfs_mark_bad.py") +
+            " " + shellQuote(image) + " " + std::to_string(kBadCount) + " 2>&1");
+        uint64_t firstBad = std::strtoull(marked.c_str(), nullptr, 10);
+        ASSERT_GT(firstBad, 0u) << marked;
+        ASSERT_NE(readBytes(image, firstBad * kClusterSize, 4096).find(kPattern), std::string::npos);
+        // The list is really there: ntfsresize sees it and refuses.
+        ASSERT_NE(runCommand(findTool("ntfsresize") + " -i -f " + shellQuote(image) +
+                             " >/dev/null 2>&1"),
+                  0);
+        std::string digests = ntfsFileDigests(image, false);
+        std::string base = scratch.file("b");
+
+        ProgramRun saved =
+            runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ntfs", c.level, base) });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        if (c.level == 0) {
+            std::string data = readWholeFile(checkedBackupData(scratch, base));
+            EXPECT_EQ(data.find(kPattern), std::string::npos);
+        }
+
+        std::string restored = scratch.file("restored.img");
+        std::string header = readBytes(base + ".000", 0, 124);
+        uint64_t sectors = 0;
+        if (c.target == kLarger)
+            sectors = std::min<uint64_t>(imageSectors * 3 / 2, le64(header, 112));
+        else if (c.target == kSmallest)
+            sectors = le64(header, 104);
+        else
+            sectors = imageSectors + 3 * kClusterSize / 512;
+        ASSERT_TRUE(makeSparseImage(restored, sectors));
+        ProgramRun back =
+            runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", restored) });
+        ASSERT_EQ(back.status, 0) << back.output;
+        expectConsistent(restored);
+        EXPECT_EQ(ntfsFileDigests(restored, false), digests);
+        bool read = false;
+        std::string bad = ntfsCat(restored, "-i 8 -n '$Bad'", &read);
+        EXPECT_TRUE(read);
+        uint64_t clusters = (sectors - 1) * 512 / kClusterSize;
+        EXPECT_EQ(bad.size(), clusters * kClusterSize);
+        EXPECT_EQ(bad.find_first_not_of('\0'), std::string::npos);
+        if (firstBad + kBadCount <= clusters) {
+            std::string where = readBytes(restored, firstBad * kClusterSize, kBadCount * kClusterSize);
+            EXPECT_EQ(where.find(kPattern), std::string::npos);
+        }
+    }
 }
