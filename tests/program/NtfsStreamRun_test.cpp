@@ -48,10 +48,12 @@ bool isSwapName(const std::string& path)
 }
 
 // "path sha256" of every file ntfsls -R lists, through ntfscat; the swap
-// files of the root are left out when asked.
-std::string ntfsFileDigests(const std::string& image, bool withoutSwap)
+// files of the root are left out when asked, and a volume marked for a
+// check is read only when forced.
+std::string ntfsFileDigests(const std::string& image, bool withoutSwap, bool forced = false)
 {
-    std::string listing = commandOutput(findTool("ntfsls") + " -R -F -p / " + shellQuote(image) +
+    std::string force = forced ? " -f" : "";
+    std::string listing = commandOutput(findTool("ntfsls") + force + " -R -F -p / " + shellQuote(image) +
                                         " 2>/dev/null");
     std::istringstream lines(listing);
     std::string line;
@@ -72,7 +74,7 @@ std::string ntfsFileDigests(const std::string& image, bool withoutSwap)
         if (withoutSwap && isSwapName(path))
             continue;
         // A failed read changes the digest.
-        digests += path + " " + commandOutput("{ " + findTool("ntfscat") + " " + shellQuote(image) +
+        digests += path + " " + commandOutput("{ " + findTool("ntfscat") + force + " " + shellQuote(image) +
                                               " " + shellQuote(path) +
                                               " 2>/dev/null || echo unreadable; } | sha256sum");
     }
@@ -326,5 +328,63 @@ TEST(NtfsStreamRun, BadClustersAreLeftOutAndTheirListIsResetElsewhere)
             std::string where = readBytes(restored, firstBad * kClusterSize, kBadCount * kClusterSize);
             EXPECT_EQ(where.find(kPattern), std::string::npos);
         }
+    }
+}
+
+// A volume whose boot sector copy is nowhere is still saved, with a warning;
+// restored into another size the copy cannot be placed, which the user is
+// told and which leaves the volume marked for a check, as the copy is
+// still missing.
+TEST(NtfsStreamRun, MissingBootCopyIsReportedAndTheVolumeRestoredForChecking)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveNtfsTools() || findTool("ntfsinfo").empty())
+        GTEST_SKIP() << "ntfs-3g tools missing";
+    static const struct {
+        int level;
+        Target target;
+    } cases[] = {
+        { 0, kLarger },
+        { 6, kFewClustersMore },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " target " + std::to_string(c.target));
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ntfs.img");
+        const uint64_t imageSectors = (24u << 20) / 512;
+        ASSERT_TRUE(makeNtfsImage(image, imageSectors * 512, 512, 4096));
+        ASSERT_NO_FATAL_FAILURE(fillVolume(image, scratch, 24 * 1024));
+        // With no sector after the volume and none in $Boot, no copy is left.
+        ASSERT_EQ(runCommand("truncate -s " + std::to_string((imageSectors - 1) * 512) + " " +
+                             shellQuote(image)),
+                  0);
+        std::string digests = ntfsFileDigests(image, false);
+        std::string before = sha256(image);
+        std::string base = scratch.file("b");
+
+        ProgramRun saved =
+            runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ntfs", c.level, base) });
+        // A run that ended with a warning.
+        ASSERT_EQ(saved.status, 3) << saved.output;
+        EXPECT_NE(saved.output.find("Boot sector copy has not been found."), std::string::npos)
+            << saved.output;
+        EXPECT_EQ(sha256(image), before);
+
+        std::string restored = scratch.file("restored.img");
+        uint64_t sectors = c.target == kLarger ? imageSectors * 3 / 2 : imageSectors + 24;
+        sectors = std::min<uint64_t>(sectors, le64(readBytes(base + ".000", 0, 124), 112));
+        ASSERT_TRUE(makeSparseImage(restored, sectors));
+        ProgramRun back =
+            runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", restored) });
+        ASSERT_EQ(back.status, 3) << back.output;
+        EXPECT_NE(back.output.find("Boot sector copy cannot be written."), std::string::npos)
+            << back.output;
+        EXPECT_EQ(ntfsFileDigests(restored, false, true), digests);
+        // No copy to keep room for: the volume takes the whole element.
+        EXPECT_EQ(le64(readBytes(restored, 0, 512), 40), sectors);
+        EXPECT_EQ(readBytes(restored, (sectors - 1) * 512, 512), std::string(512, '\0'));
+        std::string flags = commandOutput(findTool("ntfsinfo") + " -f -m " + shellQuote(restored) +
+                                          " 2>&1");
+        EXPECT_NE(flags.find("Volume Flags: 0x0001 DIRTY\n"), std::string::npos) << flags;
     }
 }
