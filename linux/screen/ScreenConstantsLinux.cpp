@@ -52,6 +52,19 @@ const int kColourCyan = COLOR_CYAN;
 const int kColourWhite = COLOR_WHITE;
 const int kColourBright = 8;
 
+const int kColourSchemeEntries = 45;
+const uint32_t kDefaultColourScheme[45] = {
+    0, 0, 7, 7, 7, 6,              // hidden window, window text and title
+    0, 15, 7, 7,                   // static texts
+    15, 7, 1, 2, 0, 2,             // buttons
+    13, 4, 15, 2, 6, 1,            // entry lines
+    11, 7, 15, 4, 0, 2, 6,         // lists
+    7, 15, 6,                      // scroll bars
+    4, 6, 5, 3, 1,                 // progress line
+    6, 15, 0, 7,                   // check boxes
+    4, 7, 2, 0,                    // text, editor and hexadecimal views
+};
+
 // The names of curses' arrows in its alternate set; the drawing looks up
 // the terminal's own character for each once the terminal is set up.
 const uint32_t kSymbolArrowUp = A_ALTCHARSET | '-';

@@ -59,6 +59,11 @@ int setCursorShape(int shape)
     return screenState.cursorShape;
 }
 
+int getCursorShape()
+{
+    return screenState.cursorShape;
+}
+
 void setAutoWrap(bool on)
 {
     screenState.autoWrap = on;

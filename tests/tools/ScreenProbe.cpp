@@ -3,6 +3,11 @@
 // every decoded input event. "q" ends it with status 0.
 //
 //     screen_probe MODE [wide]
+//     screen_probe MODE windows
+//
+// The windows scene shows two overlapping windows, "One" under "Two", over
+// a backdrop of text; in the focused window "c" closes it, "d" disables the
+// other one and "q" ends the probe.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +16,9 @@
 #include "tui/screen/InputEvents.h"
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/screen/ScreenConstants.h"
+#include "tui/toolkit/Fenetre.h"
+#include "tui/toolkit/InScreenGroupe.h"
+#include "tui/toolkit/ScreenGroupe.h"
 
 namespace {
 
@@ -44,6 +52,53 @@ int onResize(int columns, int lines)
     return lines;
 }
 
+enum { kCommandClose = 1, kCommandQuit = 2, kCommandDisableOther = 3 };
+
+Fenetre* sceneWindow(const char* title, int x1, int y1, int x2, int y2)
+{
+    ZoneEcran zone = { x1, y1, x2, y2 };
+    Fenetre* window = new Fenetre(title, nullptr, zone, nullptr);
+    window->setKeyCommand(kCommandClose, 'c');
+    window->setKeyCommand(kCommandQuit, 'q');
+    window->setKeyCommand(kCommandDisableOther, 'd');
+    return window;
+}
+
+int runWindowsScene()
+{
+    setColours(kColourWhite, kColourBlack);
+    for (int line = 4; line <= 18; ++line) {
+        moveCursor(1, line);
+        printScreen("%02d backdrop backdrop backdrop backdrop backdrop backdrop backdrop", line);
+    }
+    ZoneEcran none = { 1, 1, 0, 0 };
+    InScreenGroupe* windows = new InScreenGroupe(nullptr, none, nullptr);
+    Fenetre* one = sceneWindow("One", 5, 5, 34, 12);
+    Fenetre* two = sceneWindow("Two", 20, 8, 49, 15);
+    windows->addChild(one);
+    windows->addChild(two);
+    ScreenGroupe* screen = new ScreenGroupe(windows, getScreenZone(), new CouleursEcran());
+    screen->draw();
+    two->takeFocus(kFocusLastFocused);
+    for (;;) {
+        int32_t command = screen->runEventLoop();
+        if (command == kCommandQuit)
+            break;
+        ObjetEcran* focused = windows->getFocusedObject();
+        if (command == kCommandClose && focused != nullptr)
+            windows->removeChild(focused);
+        if (command == kCommandDisableOther) {
+            for (size_t i = 0; i < windows->getChildCount(); ++i)
+                if (windows->getChild(i) != focused)
+                    windows->disableChild(windows->getChild(i));
+        }
+        if (windows->getChildCount() == 0)
+            break;
+    }
+    delete screen;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +106,7 @@ int main(int argc, char** argv)
     installCrashHandlers();
     int mode = argc > 1 ? atoi(argv[1]) : 4;
     bool wide = argc > 2 && strcmp(argv[2], "wide") == 0;
+    bool windows = argc > 2 && strcmp(argv[2], "windows") == 0;
     setWideScreen(wide);
     setColours(kColourWhite, kColourBlack);
     openScreen(mode);
@@ -59,6 +115,8 @@ int main(int argc, char** argv)
     showFrame();
     initInput(true, true, wide, onResize);
     showLine(2, "mouse %d", isMouseAvailable() ? 1 : 0, 0, 0, 0);
+    if (windows)
+        return runWindowsScene();
 
     for (int count = 1;; ++count) {
         Evenement event;

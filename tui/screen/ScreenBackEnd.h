@@ -52,6 +52,7 @@ void moveCursor(int column, int line);
 void getCursorPosition(int* column, int* line);
 // Returns the shape recorded (kCursorVeryVisible refused gives normal).
 int setCursorShape(int shape);
+int getCursorShape();
 
 // Wide mode: each byte of a text is the Unicode character of the same
 // number. Set before openScreen.

@@ -59,6 +59,11 @@ extern const int kColourCyan;
 extern const int kColourWhite;
 extern const int kColourBright;
 
+// The toolkit's colour scheme as it starts: one colour of setColours for
+// each of its 45 roles, in the order of the scheme's entries.
+extern const int kColourSchemeEntries;
+extern const uint32_t kDefaultColourScheme[];
+
 // The arrow symbols that putSymbolChar draws (scroll-bar arrows).
 extern const uint32_t kSymbolArrowUp;
 extern const uint32_t kSymbolArrowDown;

@@ -1,0 +1,128 @@
+// ToolkitScreen.h -- the toolkit tests' screen: an 80 x 24 memory screen in
+// place of the terminal, auto-wrap off as the full-screen interface runs,
+// and given bytes in place of the keyboard. Also small test objects.
+#ifndef TARVELKIT_TESTS_TUI_TOOLKIT_TOOLKIT_SCREEN_H
+#define TARVELKIT_TESTS_TUI_TOOLKIT_TOOLKIT_SCREEN_H
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "support/ByteInputSource.h"
+#include "tui/screen/InputEvents.h"
+#include "tui/screen/MemoryCellWriter.h"
+#include "tui/screen/ScreenBackEnd.h"
+#include "tui/screen/ScreenConstants.h"
+#include "tui/toolkit/ObjetEcran.h"
+
+class ToolkitScreenTest : public testing::Test
+{
+protected:
+    ToolkitScreenTest() : cells_(80, 24) {}
+
+    void SetUp() override
+    {
+        formerWriter_ = useCellWriter(&cells_);
+        formerInput_ = useInputSource(&input_);
+        setScreenSize(80, 24, false);
+        setAutoWrap(false);
+        setCursorShape(kCursorHidden);
+        setColours(kColourWhite, kColourBlack);
+    }
+    void TearDown() override
+    {
+        setAutoWrap(true);
+        useInputSource(formerInput_);
+        useCellWriter(formerWriter_);
+    }
+
+    // A line's characters, trailing blanks dropped.
+    std::string line(int number)
+    {
+        char text[128];
+        cells_.lineText(number, text, sizeof(text));
+        std::string s(text);
+        size_t end = s.find_last_not_of(' ');
+        return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+    }
+    // A cell's foreground as a colour number (bold is the bright form).
+    int foregroundAt(int column, int line)
+    {
+        MemoryCellWriter::T_Cell cell = cells_.cellAt(column, line);
+        return cell.foreground + (cell.bold ? kColourBright : 0);
+    }
+    int backgroundAt(int column, int line) { return cells_.cellAt(column, line).background; }
+
+    MemoryCellWriter cells_;
+    ByteInputSource input_;
+    CellWriter* formerWriter_ = nullptr;
+    InputSource* formerInput_ = nullptr;
+};
+
+inline ZoneEcran zoneOf(int x1, int y1, int x2, int y2)
+{
+    ZoneEcran zone = { x1, y1, x2, y2 };
+    return zone;
+}
+
+inline ZoneEcran emptyZone()
+{
+    return zoneOf(1, 1, 0, 0);
+}
+
+inline Evenement keyEvent(int32_t key)
+{
+    Evenement event;
+    event.kind = Evenement::kKey;
+    event.key = key;
+    return event;
+}
+
+inline Evenement mouseEvent(int32_t buttons, int column, int line, bool doubleClick = false)
+{
+    Evenement event;
+    event.kind = Evenement::kMouse;
+    event.mouseButtons = buttons;
+    event.mouseColumn = column;
+    event.mouseLine = line;
+    event.doubleClick = doubleClick ? 1 : 0;
+    return event;
+}
+
+// A leaf that consumes one key and counts the keys and draws it saw; draws
+// are also recorded in a shared log by name.
+class KeyCatcher : public ObjetEcran
+{
+public:
+    KeyCatcher(int32_t caught, const ZoneEcran& zone = emptyZone(), const char* name = "",
+               std::vector<std::string>* drawLog = nullptr)
+        : ObjetEcran(zone, nullptr), caught_(caught), name_(name), drawLog_(drawLog)
+    {
+    }
+    void handleEvent(Evenement* event) override
+    {
+        if (event->kind != Evenement::kKey)
+            return;
+        ++keysSeen;
+        if (event->getKey() == caught_) {
+            ++keysCaught;
+            event->consume();
+        }
+    }
+    void draw() override
+    {
+        ObjetEcran::draw();
+        if (drawLog_ != nullptr)
+            drawLog_->push_back(name_);
+    }
+
+    int keysSeen = 0;
+    int keysCaught = 0;
+
+private:
+    int32_t caught_;
+    std::string name_;
+    std::vector<std::string>* drawLog_;
+};
+
+#endif
