@@ -4,7 +4,7 @@
 // modal loop.
 #include "tui/toolkit/Fenetre.h"
 
-#include "ToolkitScreen.h"
+#include "support/ToolkitScreen.h"
 #include "tui/toolkit/InFenetreGroupe.h"
 #include "tui/toolkit/InScreenGroupe.h"
 

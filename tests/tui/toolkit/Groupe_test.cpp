@@ -4,7 +4,7 @@
 // Alt+Tab.
 #include "tui/toolkit/Groupe.h"
 
-#include "ToolkitScreen.h"
+#include "support/ToolkitScreen.h"
 #include "tui/toolkit/Fenetre.h"
 #include "tui/toolkit/InFenetreGroupe.h"
 #include "tui/toolkit/InScreenGroupe.h"

@@ -3,7 +3,7 @@
 // and the grid with its spread gaps and its last row.
 #include "tui/toolkit/Layout.h"
 
-#include "ToolkitScreen.h"
+#include "support/ToolkitScreen.h"
 #include "tui/toolkit/ColumnLayout.h"
 #include "tui/toolkit/GridLayout.h"
 #include "tui/toolkit/Groupe.h"

@@ -3,7 +3,7 @@
 // force, the focus chain and mouse events inside an object.
 #include "tui/toolkit/ObjetEcran.h"
 
-#include "ToolkitScreen.h"
+#include "support/ToolkitScreen.h"
 #include "tui/toolkit/Groupe.h"
 
 namespace {

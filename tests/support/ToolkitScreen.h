@@ -1,8 +1,8 @@
 // ToolkitScreen.h -- the toolkit tests' screen: an 80 x 24 memory screen in
 // place of the terminal, auto-wrap off as the full-screen interface runs,
 // and given bytes in place of the keyboard. Also small test objects.
-#ifndef TARVELKIT_TESTS_TUI_TOOLKIT_TOOLKIT_SCREEN_H
-#define TARVELKIT_TESTS_TUI_TOOLKIT_TOOLKIT_SCREEN_H
+#ifndef TARVELKIT_TESTS_SUPPORT_TOOLKIT_SCREEN_H
+#define TARVELKIT_TESTS_SUPPORT_TOOLKIT_SCREEN_H
 
 #include <gtest/gtest.h>
 #include <string>
