@@ -35,3 +35,38 @@ void paintTextLine(int column, int line, int width, int offset, const char* text
     resumeMouseInput();
     free(cells);
 }
+
+void paintPiece(int column, int line, const char* text, size_t length)
+{
+    size_t available = strnlen(text, length);
+    char* piece = static_cast<char*>(allocMemory(available + 1));
+    memcpy(piece, text, available);
+    piece[available] = '\0';
+    suspendMouseInput();
+    moveCursor(column, line);
+    printScreen("%s", piece);
+    resumeMouseInput();
+    free(piece);
+}
+
+void measureText(const char* text, int* width, int* lines)
+{
+    *width = 0;
+    *lines = 0;
+    if (text == nullptr)
+        return;
+    const char* start = text;
+    for (const char* p = text;; ++p) {
+        if (*p != '\n' && *p != '\0')
+            continue;
+        if (*p == '\0' && p == start)
+            break;
+        int lineWidth = stringDisplayWidthN(start, (size_t)(p - start));
+        if (lineWidth > *width)
+            *width = lineWidth;
+        ++*lines;
+        if (*p == '\0')
+            break;
+        start = p + 1;
+    }
+}
