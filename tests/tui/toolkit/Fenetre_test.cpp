@@ -91,6 +91,37 @@ TEST_F(FenetreTest, NeverDrawnWindowHidesToTheHiddenBackground)
     EXPECT_EQ((int)entry(kColourHiddenBackground), backgroundAt(30, 5));
 }
 
+TEST_F(FenetreTest, NewZoneMovesAShownWindowAndUncoversItsFormerPlace)
+{
+    paintBackdrop();
+    std::vector<MemoryCellWriter::T_Cell> before = snapshot();
+    Fenetre window("Moved", nullptr, zoneOf(5, 3, 24, 10), nullptr);
+    window.draw();
+    window.setZone(zoneOf(41, 11, 60, 18));
+    EXPECT_TRUE(window.isShown());
+    EXPECT_EQ(zoneOf(41, 11, 60, 18), window.getZone());
+    EXPECT_EQ('d', (int)cells_.cellAt(5, 3).character);
+    EXPECT_EQ(' ', (int)cells_.cellAt(41, 12).character);
+    window.hide();
+    EXPECT_TRUE(same(before, snapshot()));
+}
+
+TEST_F(FenetreTest, RedrawLeavesAVisibleCursorWhereTheFocusedObjectPutIt)
+{
+    setCursorShape(kCursorNormal);
+    Fenetre window("Back", nullptr, zoneOf(30, 5, 49, 8), nullptr);
+    moveCursor(3, 2);
+    window.redraw();
+    int column;
+    int line;
+    getCursorPosition(&column, &line);
+    EXPECT_EQ(3, column);
+    EXPECT_EQ(2, line);
+    EXPECT_EQ(' ', (int)cells_.cellAt(40, 6).character);
+    EXPECT_EQ((int)entry(kColourWindowBackground), backgroundAt(40, 6));
+    setCursorShape(kCursorHidden);
+}
+
 TEST_F(FenetreTest, TitleIsCentredInTheColoursOfTheWindowState)
 {
     Fenetre window("Title", new InFenetreGroupe(nullptr, emptyZone(), nullptr), zoneOf(11, 2, 30, 6),
