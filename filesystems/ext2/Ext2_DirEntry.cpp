@@ -62,6 +62,23 @@ bool isValidExt2Name(const char* name)
     return length >= 1 && length <= 255 && strchr(name, '/') == nullptr;
 }
 
+void ext2WriteDotRecords(unsigned char* block, uint32_t self, uint32_t parent, uint32_t blockSize,
+                         bool fileType)
+{
+    uint8_t type = fileType ? 2 : 0;
+    writeLe32(block, self);
+    writeLe16(block + 4, 12);
+    block[6] = 1;
+    block[7] = type;
+    block[8] = '.';
+    writeLe32(block + 12, parent);
+    writeLe16(block + 16, encodeRecLen(blockSize - 12, blockSize));
+    block[18] = 2;
+    block[19] = type;
+    block[20] = '.';
+    block[21] = '.';
+}
+
 Ext2_DirEntry::Ext2_DirEntry(uint64_t inodeNumber, Ext2_Driver* owner, const char* entryName,
                              uint32_t type, uint32_t blockIndex, uint32_t offset, bool changed)
     : inode(inodeNumber), driver(owner), name(duplicateString(entryName)), fileType(type),

@@ -56,9 +56,9 @@ public:
     bool findFreeSlot(const char* diskName, size_t* index, uint32_t* block, uint32_t* position);
     bool initNewDirectoryBlock(Ext2Inode& inode, uint64_t* block);
     void markBlockForRebuild(uint32_t block);
-    // The index cannot place entries: a change drops it, and the blocks it
-    // used become leaf blocks.
-    void dropIndexForChange();
+    // The blocks of an index dropped as unsound (read without a leaf tail
+    // on a checksummed volume) are rewritten as plain leaf blocks.
+    void rewriteUntailedBlocks();
     static void addBlockTail(const Ext2SuperBlock& sb, uint32_t seed, uint32_t lastRecord,
                              unsigned char* block);
 
@@ -69,8 +69,8 @@ public:
     DeleteArray<Ext2_DirEntry> entries;
     Ext2_RepertoireIndexed* index;   // owned
     T_BlockIndexes rebuild;          // ascending, no repeats
-    // Blocks read without a leaf tail on a checksummed volume (former index
-    // blocks): made leaves when the index is dropped.
+    // Blocks read without a leaf tail on a checksummed volume (index
+    // blocks): made leaves when the index is found unsound.
     T_BlockIndexes untailed;
     uint16_t links;
     uint32_t flags;

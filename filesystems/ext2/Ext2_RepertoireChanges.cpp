@@ -63,13 +63,8 @@ void Ext2_Repertoire::markBlockForRebuild(uint32_t block)
         rebuild.insert(block, k);
 }
 
-void Ext2_Repertoire::dropIndexForChange()
+void Ext2_Repertoire::rewriteUntailedBlocks()
 {
-    if (index->state == Ext2_RepertoireIndexed::kIndexInUse) {
-        index->dropIndex();
-        // The root hides behind "..": rewriting it clears the root.
-        entries[1]->modified = 1;
-    }
     for (size_t k = 0; k < untailed.getSize(); ++k) {
         if (untailed[k] == 0)
             entries[1]->modified = 1;
@@ -141,10 +136,10 @@ bool Ext2_Repertoire::moveInlineToBlock(const Ext2Inode& inode)
 bool Ext2_Repertoire::findFreeSlot(const char* diskName, size_t* at, uint32_t* block,
                                    uint32_t* position)
 {
-    if (index->insert(diskName, at, block, position))
-        return true;
-    // A full leaf is not split: the change drops the index instead.
-    dropIndexForChange();
+    if (index->state == Ext2_RepertoireIndexed::kIndexInUse)
+        return index->insert(diskName, at, block, position);
+    // Blocks of an index found unsound become plain leaves at this change.
+    rewriteUntailedBlocks();
     uint32_t length = ext2DirRecordLength((uint32_t)strlen(diskName));
     size_t n = entries.getSize();
     if (isInline()) {
@@ -216,6 +211,11 @@ bool Ext2_Repertoire::findFreeSlot(const char* diskName, size_t* at, uint32_t* b
         driver->errorCode = EFBIG;
         return false;
     }
+    if (index->convertDirectory(diskName, at, block, position))
+        return true;
+    if (blocks->totalBlocks != count)
+        // Converted, then the placement failed: block 0 has room again.
+        return findFreeSlot(diskName, at, block, position);
     if (driver->growFile(blocks->getAllocationGoal(), 1, flags, iBlock, blocks, metadata, nodes) != 1)
         return false;
     markBlockForRebuild((uint32_t)count);
@@ -245,18 +245,8 @@ bool Ext2_Repertoire::initNewDirectoryBlock(Ext2Inode& inode, uint64_t* block)
     *block = physical;
     unsigned char* data = static_cast<unsigned char*>(allocMemory(blockSize));
     memset(data, 0, blockSize);
-    uint8_t type = sb.hasIncompat(kExt2IncompatFiletype) ? 2 : 0;
-    writeLe32(data, (uint32_t)inode.number);
-    writeLe16(data + 4, 12);
-    data[6] = 1;
-    data[7] = type;
-    data[8] = '.';
-    writeLe32(data + 12, (uint32_t)identifier);
-    writeLe16(data + 16, encodeRecLen(blockSize - 12, blockSize));
-    data[18] = 2;
-    data[19] = type;
-    data[20] = '.';
-    data[21] = '.';
+    ext2WriteDotRecords(data, (uint32_t)inode.number, (uint32_t)identifier, blockSize,
+                        sb.hasIncompat(kExt2IncompatFiletype));
     addBlockTail(sb, inode.checksumSeed(sb), 12, data);
     bool ok = driver->writeClusters(physical, 1, data);
     free(data);

@@ -94,15 +94,6 @@ bool Ext2_RepertoireIndexed::isIndexBlock(uint64_t block) const
     return state == kIndexInUse && block < records.getSize() && records[(size_t)block] != nullptr;
 }
 
-void Ext2_RepertoireIndexed::dropIndex()
-{
-    records.removeAll();
-    if (state == kIndexInUse)
-        state = kIndexPossible;
-    directory->flags &= ~(uint32_t)kExt2InodeIndex;
-    directory->inodeChanged = true;
-}
-
 uint32_t Ext2_RepertoireIndexed::hashName(const char* name) const
 {
     if (state == kNoIndexPossible)
@@ -110,10 +101,12 @@ uint32_t Ext2_RepertoireIndexed::hashName(const char* name) const
     return ext2NameHash(hashVersion, seed, reinterpret_cast<const unsigned char*>(name), strlen(name));
 }
 
-uint32_t Ext2_RepertoireIndexed::lookup(uint32_t hash) const
+uint32_t Ext2_RepertoireIndexed::lookup(uint32_t hash, uint32_t* depth, uint32_t* path,
+                                        uint32_t* positions) const
 {
     uint32_t block = 0;
-    for (uint32_t depth = 0; depth <= 2 && isIndexBlock(block); ++depth) {
+    *depth = 0;
+    while (*depth <= 2 && isIndexBlock(block)) {
         const BlockEntries* record = records[block];
         size_t low = 1;
         size_t high = record->entries.getSize();
@@ -125,49 +118,12 @@ uint32_t Ext2_RepertoireIndexed::lookup(uint32_t hash) const
             else
                 high = middle;
         }
-        block = record->entries[low - 1].block;
+        path[*depth] = block;
+        positions[*depth] = (uint32_t)(low - 1);
+        ++*depth;
+        block = record->entries[low - 1].block & kBlockMask;
     }
     return block;
-}
-
-bool Ext2_RepertoireIndexed::insert(const char* name, size_t* at, uint32_t* block,
-                                    uint32_t* position)
-{
-    if (state != kIndexInUse)
-        return false;
-    const Ext2SuperBlock& sb = directory->ext2Driver()->superBlock;
-    uint32_t blockSize = sb.getBlockSize();
-    uint32_t usable = blockSize - (sb.hasRoCompat(kExt2RoCompatMetadataCsum) ? kExt2DirTailSize : 0);
-    uint32_t length = ext2DirRecordLength((uint32_t)strlen(name));
-    uint32_t leaf = lookup(hashName(name));
-    if (isIndexBlock(leaf))
-        return false;
-    size_t count = 0;
-    size_t first = directory->findBlockEntries(leaf, &count);
-    if (first < 2)
-        first = 2;
-    uint32_t p = 0;
-    for (size_t k = first; k < first + count; ++k) {
-        const Ext2_DirEntry* entry = directory->entries[k];
-        if (entry->position >= p && entry->position - p >= length) {
-            *at = k;
-            *block = leaf;
-            *position = p;
-            return true;
-        }
-        p = entry->position + entry->recordLength();
-    }
-    if (usable < p || usable - p < length)
-        return false;
-    *at = first + count;
-    *block = leaf;
-    *position = p;
-    return true;
-}
-
-bool Ext2_RepertoireIndexed::writeBack()
-{
-    return true;
 }
 
 bool Ext2_RepertoireIndexed::readIndex()

@@ -1,6 +1,7 @@
 // Ext2_RepertoireIndexed.h -- the hashed index of an ext2 directory: read
-// and checked with the directory, it tells which blocks are index blocks.
-// A damaged index is dropped and the directory handled as a linear one.
+// and checked with the directory, it tells which blocks are index blocks
+// and places new entries by hash, splitting leaves and index blocks. A
+// damaged index is dropped and the directory handled as a linear one.
 #ifndef TARVELKIT_FILESYSTEMS_EXT2_EXT2_REPERTOIRE_INDEXED_H
 #define TARVELKIT_FILESYSTEMS_EXT2_EXT2_REPERTOIRE_INDEXED_H
 
@@ -43,14 +44,20 @@ public:
     bool isIndexBlock(uint64_t block) const;
     // The hash of a name's on-disk bytes; 0 when no index is possible.
     uint32_t hashName(const char* name) const;
-    // The leaf block whose hash range holds hash (state 2).
-    uint32_t lookup(uint32_t hash) const;
-    // Places a new record of name in its leaf when the leaf has room;
-    // false when it has none (leaves are not split here).
+    enum { kMaxPath = 4 };
+    // The leaf block whose hash range holds hash (state 2); path and
+    // positions receive, for each of the *depth index blocks walked, the
+    // block and the entry followed.
+    uint32_t lookup(uint32_t hash, uint32_t* depth, uint32_t* path, uint32_t* positions) const;
+    // Places a new record of name (on-disk bytes) in its leaf: in a gap,
+    // by compacting the leaf, or by splitting it; the entry index, block
+    // and position it is to take. False with the driver's error set.
     bool insert(const char* name, size_t* at, uint32_t* block, uint32_t* position);
-    // Forgets the index (state 1) and clears the directory's index flag.
-    void dropIndex();
-    // Writes the modified index blocks; nothing is kept modified here yet.
+    // A full one-block directory becomes indexed: its entries move to a
+    // new block 1, block 0 becomes the root, and name is placed. False
+    // when the directory does not qualify or the change fails.
+    bool convertDirectory(const char* name, size_t* at, uint32_t* block, uint32_t* position);
+    // Writes the modified index blocks.
     bool writeBack();
 
     Ext2_Repertoire* directory;   // not owned, owns this object
@@ -63,6 +70,26 @@ public:
     DeleteArray<BlockEntries> records;   // by logical block, null for leaves
 
 private:
+    struct T_SplitItem
+    {
+        uint32_t hash;
+        uint32_t length;
+        size_t entry;   // list index; the new name: SIZE_MAX
+    };
+    typedef BasicArray<T_SplitItem, T_SplitItem const> T_SplitItems;
+
+    // Steps of the insertion (Ext2_RepertoireIndexedInsert.cpp).
+    bool appendBlock(uint32_t* block);
+    BlockEntries* newRecord(uint32_t block, uint16_t limit);
+    uint16_t nodeLimit() const;
+    bool makeRoomInParent(uint32_t hash, uint32_t leaf);
+    bool splitLeaf(const char* name, uint32_t hash, uint32_t leaf, size_t first, size_t count,
+                   size_t* at, uint32_t* block, uint32_t* position);
+    size_t splitPoint(const T_SplitItems& items, uint32_t usable) const;
+    void layLeaf(const T_SplitItems& items, size_t from, size_t to, size_t listStart,
+                 uint32_t block, size_t* at, uint32_t* position);
+    // Step of the writing (Ext2_RepertoireIndexedWrite.cpp).
+    bool writeRecord(uint32_t block, const BlockEntries* record, unsigned char* data);
     // Steps of the reading; false when the index is unsound.
     bool readIndex();
     bool readIndexBlock(uint64_t block, uint32_t level, unsigned char* data,

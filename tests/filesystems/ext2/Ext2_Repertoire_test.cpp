@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -14,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "filesystems/ext2/Ext2DirHash.h"
 #include "filesystems/ext2/Ext2Errors.h"
 #include "imaging/io/IO_DirIterator.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/Ext2FileImage.h"
@@ -281,9 +284,8 @@ TEST(Ext2Repertoire, AnIndexedDirectoryKeepsItsIndexWhileLeavesHaveRoom)
     }
 }
 
-// Leaves are not split: a creation that finds its leaf full drops the
-// index, and the former index blocks become plain (checksummed) blocks.
-TEST(Ext2Repertoire, AFullLeafDropsTheIndex)
+// Full leaves are split: the index stays, in hash order.
+TEST(Ext2Repertoire, FullLeavesAreSplitAndTheIndexKept)
 {
     for (const VolumeCase& c : kVolumes) {
         if (strcmp(c.label, "ext2") == 0)
@@ -294,7 +296,7 @@ TEST(Ext2Repertoire, AFullLeafDropsTheIndex)
         Names expected = changeIndexed(image, debugfsNames(image.path, "/big"), 400);
         expectClean(image.path);
         EXPECT_EQ(expected, debugfsNames(image.path, "/big"));
-        EXPECT_FALSE(hasIndex(image.path, "/big"));
+        EXPECT_TRUE(hasIndex(image.path, "/big"));
     }
 }
 
@@ -503,4 +505,195 @@ TEST(Ext2Repertoire, AnInlineDirectoryUsesItsAttributePart)
     EXPECT_EQ(expected, debugfsNames(image.path, "/small"));
     stat = debugfsRequest(image.path, "stat /small");
     EXPECT_NE(std::string::npos, stat.find("Size of inline data: 60")) << stat;
+}
+
+namespace {
+
+// The hash a volume gives names: version, signedness and seed from its
+// superblock, the hash computed by the program's own functions (checked
+// against debugfs dx_hash elsewhere).
+struct VolumeHash
+{
+    uint32_t version = 0;
+    uint32_t seed[4] = {};
+
+    explicit VolumeHash(const std::string& image)
+    {
+        unsigned char sb[1024] = {};
+        FILE* file = fopen(image.c_str(), "rb");
+        if (file != nullptr) {
+            if (fseek(file, 1024, SEEK_SET) != 0 || fread(sb, 1, sizeof sb, file) != sizeof sb)
+                ADD_FAILURE() << "superblock of " << image;
+            fclose(file);
+        }
+        for (int k = 0; k < 4; ++k)
+            seed[k] = readLe32(sb + 236 + 4 * k);
+        version = sb[252] + ((sb[352] & 2) ? (uint32_t)kExt2HashUnsignedShift : 0u);
+    }
+    uint32_t operator()(const std::string& name) const
+    {
+        return ext2NameHash(version, seed, reinterpret_cast<const unsigned char*>(name.data()),
+                            name.size());
+    }
+};
+
+// count names whose hashes have their top four bits in a few buckets,
+// plus pairs of long names of exactly equal hash.
+std::vector<std::string> bucketNames(const VolumeHash& hash, size_t count, size_t pairs)
+{
+    std::vector<std::string> names;
+    for (uint32_t k = 0; names.size() < count; ++k) {
+        std::string name = "n" + std::to_string(k) + "_bucketed";
+        uint32_t top = hash(name) >> 28;
+        if (top == 0x3 || top == 0xA)
+            names.push_back(name);
+    }
+    std::map<uint32_t, std::string> seen;
+    std::string stem(200, 'c');
+    for (uint32_t k = 0; pairs > 0; ++k) {
+        std::string name = stem + std::to_string(k);
+        uint32_t h = hash(name);
+        auto found = seen.find(h);
+        if (found == seen.end()) {
+            seen[h] = name;
+            continue;
+        }
+        names.push_back(found->second);
+        names.push_back(name);
+        seen.erase(found);
+        --pairs;
+    }
+    return names;
+}
+
+struct HashCase
+{
+    const char* label;
+    const char* options;
+    const char* script;   // debugfs -w lines after mke2fs
+};
+
+const HashCase kHashCases[] = {
+    {"ext4 csum, half-MD4 signed", kExt4Blocks1K, ""},
+    {"ext2 dir_index, legacy unsigned", kExt2Index, "ssv def_hash_version legacy\nssv flags 2\n"},
+    {"ext4, TEA", kExt4NoChecksum, "ssv def_hash_version tea\n"},
+};
+
+} // namespace
+
+// Leaves split again and again in a narrow hash range, index blocks split
+// and a level is added; equal hashes stay in hash order. Then every kind
+// of entry, removals and re-creations; e2fsck judges the tree.
+TEST(Ext2Repertoire, ManyNamesInFewHashBucketsKeepASoundIndex)
+{
+    for (const HashCase& c : kHashCases) {
+        SCOPED_TRACE(c.label);
+        FileImage image;
+        ASSERT_TRUE(image.make(std::string(c.options) + ",dir_index", "mkdir big", c.script, 65536));
+        VolumeHash hash(image.path);
+        std::vector<std::string> names = bucketNames(hash, 5000, 12);
+        Names expected;
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed) << m.driver->getErrorText();
+            Ext2_Driver* d = m.driver;
+            for (const std::string& name : names) {
+                ASSERT_TRUE(createFile(d, "/big/" + name)) << name << " " << d->getErrorText();
+                expected.insert(name);
+            }
+            for (int k = 0; k < 200; ++k) {
+                std::string name = numbered("subdirectory", k);
+                ASSERT_TRUE(d->makeDirectory(("/big/" + name).c_str(), nullptr)) << d->getErrorText();
+                expected.insert(name);
+            }
+            for (int k = 0; k < 30; ++k) {
+                std::string link = numbered("link", k);
+                IO_File* file = d->openSymLink(("/big/" + link).c_str(), kOpenCreate, nullptr, nullptr);
+                ASSERT_NE(nullptr, file) << d->getErrorText();
+                EXPECT_EQ(names[k].size(), file->write(names[k].data(), names[k].size()));
+                d->closeFile(&file);
+                std::string fifo = numbered("fifo", k);
+                file = d->openIpc(("/big/" + fifo).c_str(), kOpenCreate, IO_DirEntry::kFileFifo,
+                                  nullptr, nullptr);
+                ASSERT_NE(nullptr, file) << d->getErrorText();
+                d->closeFile(&file);
+                std::string device = numbered("device", k);
+                file = d->openDevice(("/big/" + device).c_str(), kOpenCreate,
+                                     IO_DirEntry::kFileCharDevice, nullptr, nullptr);
+                ASSERT_NE(nullptr, file) << d->getErrorText();
+                d->closeFile(&file);
+                expected.insert({link, fifo, device});
+            }
+            for (size_t k = 0; k < names.size(); k += 3) {
+                ASSERT_TRUE(d->removeFile(("/big/" + names[k]).c_str())) << d->getErrorText();
+                expected.erase(names[k]);
+            }
+            for (int k = 0; k < 200; k += 3) {
+                std::string name = numbered("subdirectory", k);
+                ASSERT_TRUE(d->removeDirectory(("/big/" + name).c_str())) << d->getErrorText();
+                expected.erase(name);
+            }
+            for (size_t k = 0; k < names.size(); k += 6) {
+                ASSERT_TRUE(createFile(d, "/big/" + names[k])) << d->getErrorText();
+                expected.insert(names[k]);
+            }
+            EXPECT_EQ(expected, driverNames(d, "/big"));
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        expectClean(image.path);
+        EXPECT_EQ(expected, debugfsNames(image.path, "/big"));
+        std::string tree = debugfsRequest(image.path, "htree /big");
+        EXPECT_NE(std::string::npos, tree.find("Indirect levels: 1")) << tree.substr(0, 400);
+        // The tree is read back by the program too.
+        Mount again(image.path);
+        ASSERT_FALSE(again.failed);
+        EXPECT_EQ(expected, driverNames(again.driver, "/big"));
+        ASSERT_TRUE(createFile(again.driver, "/big/one_more"));
+        expected.insert("one_more");
+        EXPECT_TRUE(again.flushAndRelease());
+        expectClean(image.path);
+        EXPECT_EQ(expected, debugfsNames(image.path, "/big"));
+    }
+}
+
+// A one-block directory that fills up becomes indexed: block 0 the root,
+// the entries in block 1; without the index feature it grows linearly.
+TEST(Ext2Repertoire, AFullOneBlockDirectoryBecomesIndexed)
+{
+    const VolumeCase cases[] = {
+        {"ext2 dir_index", kExt2Index},
+        {"ext4 csum", nullptr},
+        {"ext2", nullptr},
+    };
+    for (const VolumeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        bool indexing = strcmp(c.label, "ext2") != 0;
+        FileImage image;
+        ASSERT_TRUE(image.make(std::string(optionsOf(c)) + (indexing ? ",dir_index" : ""),
+                               "mkdir d && for i in $(seq 1 30); do : > d/first_names_$i; done"));
+        Names expected = debugfsNames(image.path, "/d");
+        ASSERT_EQ(std::string::npos, debugfsRequest(image.path, "stat /d").find("Size: 2048"));
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed);
+            for (int k = 0; k < 20; ++k) {
+                std::string name = numbered("later_name_", k);
+                ASSERT_TRUE(createFile(m.driver, "/d/" + name)) << m.driver->getErrorText();
+                expected.insert(name);
+            }
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        expectClean(image.path);
+        EXPECT_EQ(expected, debugfsNames(image.path, "/d"));
+        std::string tree = debugfsRequest(image.path, "htree /d");
+        if (indexing) {
+            EXPECT_NE(std::string::npos, tree.find("Entry #0: Hash 0x00000000, block 1")) << tree;
+            std::string stat = debugfsRequest(image.path, "stat /d");
+            size_t at = stat.find("Flags: 0x");
+            ASSERT_NE(std::string::npos, at);
+            EXPECT_NE(0u, strtoul(stat.c_str() + at + 7, nullptr, 16) & 0x1000) << stat;
+        } else {
+            EXPECT_FALSE(hasIndex(image.path, "/d"));
+        }
+    }
 }
