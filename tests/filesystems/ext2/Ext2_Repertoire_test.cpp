@@ -697,3 +697,99 @@ TEST(Ext2Repertoire, AFullOneBlockDirectoryBecomesIndexed)
         }
     }
 }
+
+namespace {
+
+// Four 255-byte names of one legacy hash (unsigned characters): together
+// longer than a 1 KiB block, so that a split must separate them. Found by
+// a birthday search over six-letter tails of one prefix, keeping only the
+// hashes below 2^21; each name is checked with the program's hash.
+std::vector<std::string> legacyQuadruple(const VolumeHash& hash)
+{
+    const std::string prefix(249, 'x');
+    uint32_t first = 0x12A3FE2D;
+    uint32_t second = 0x37ABE8F9;
+    auto step = [](uint32_t& a, uint32_t& b, unsigned char c) {
+        uint32_t next = b + (a ^ (c * 7152373u));
+        if (next & 0x80000000u)
+            next -= 0x7FFFFFFF;
+        b = a;
+        a = next;
+    };
+    for (unsigned char c : prefix)
+        step(first, second, c);
+    std::map<uint32_t, std::vector<std::string>> kept;
+    char tail[7] = {};
+    uint32_t a[7];
+    uint32_t b[7];
+    a[0] = first;
+    b[0] = second;
+    int digits[6] = {};
+    int changed = 0;   // the first tail letter whose state must be recomputed
+    for (;;) {
+        for (int i = changed; i < 6; ++i) {
+            tail[i] = (char)('a' + digits[i]);
+            a[i + 1] = a[i];
+            b[i + 1] = b[i];
+            step(a[i + 1], b[i + 1], (unsigned char)tail[i]);
+        }
+        uint32_t h = a[6] << 1;
+        if (h < (1u << 21)) {
+            std::vector<std::string>& names = kept[h];
+            std::string name = prefix + tail;
+            if (hash(name) == h)
+                names.push_back(name);
+            if (names.size() == 4)
+                return names;
+        }
+        int i = 5;
+        while (i >= 0 && ++digits[i] == 26)
+            digits[i--] = 0;
+        if (i < 0)
+            return {};
+        changed = i;
+    }
+}
+
+// The hashes of the index entries debugfs htree shows.
+std::vector<uint32_t> htreeHashes(const std::string& image, const std::string& directory)
+{
+    std::vector<uint32_t> hashes;
+    std::string tree = debugfsRequest(image, "htree " + directory);
+    for (size_t at = tree.find("Entry #"); at != std::string::npos; at = tree.find("Entry #", at + 1)) {
+        size_t h = tree.find("Hash 0x", at);
+        if (h != std::string::npos && h < tree.find('\n', at))
+            hashes.push_back((uint32_t)strtoul(tree.c_str() + h + 5, nullptr, 16));
+    }
+    return hashes;
+}
+
+} // namespace
+
+// Names of one hash that do not fit in one block are split apart: the
+// index entry of the second block has its low bit set (the hash goes on).
+TEST(Ext2Repertoire, EqualHashesLongerThanABlockSetTheContinuationBit)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(std::string(kExt2Index) + ",dir_index",
+                           "mkdir d && for i in $(seq 1 30); do : > d/short_name_$i; done",
+                           "ssv def_hash_version legacy\nssv flags 2\n"));
+    VolumeHash hash(image.path);
+    std::vector<std::string> colliding = legacyQuadruple(hash);
+    ASSERT_EQ(4u, colliding.size());
+    Names expected = debugfsNames(image.path, "/d");
+    {
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        for (const std::string& name : colliding) {
+            ASSERT_TRUE(createFile(m.driver, "/d/" + name)) << m.driver->getErrorText();
+            expected.insert(name);
+        }
+        EXPECT_TRUE(m.flushAndRelease());
+    }
+    expectClean(image.path);
+    EXPECT_EQ(expected, debugfsNames(image.path, "/d"));
+    std::vector<uint32_t> hashes = htreeHashes(image.path, "/d");
+    EXPECT_NE(hashes.end(), std::find(hashes.begin(), hashes.end(), hash(colliding[0]) | 1))
+        << debugfsRequest(image.path, "htree /d");
+}
