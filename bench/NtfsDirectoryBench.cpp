@@ -11,15 +11,7 @@
 #include "imaging/io/IO_DirIterator.h"
 #include "support/NtfsVolumeFixture.h"
 
-namespace {
-
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-}  // namespace
+#include "BenchClock.h"
 
 int main(int argc, char** argv)
 {
