@@ -8,11 +8,12 @@
 #
 # usage: bench/filesystem_actions.sh [PROGRAM] [FILESYSTEM] [SIZE_MIB]
 #   PROGRAM     the built program (default: build/tarvelkt)
-#   FILESYSTEM  fat32 (default) or ntfs; the one filesystem measured
+#   FILESYSTEM  fat32 (default), ntfs or ext2 (an ext4 volume); the one
+#               filesystem measured
 #   SIZE_MIB    size of the image in MiB (default: 1024), about 40% full,
 #               half random data, half text
-# Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32)
-# or mkntfs, ntfscp and ntfsfix (ntfs), and
+# Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
+# mkntfs, ntfscp and ntfsfix (ntfs) or mke2fs and e2fsck (ext2), and
 # three times the image size free in the scratch directory ($TMPDIR or
 # /tmp).
 set -euo pipefail
@@ -21,7 +22,7 @@ program=$(readlink -f "${1:-build/tarvelkt}")
 filesystem=${2:-fat32}
 size_mib=${3:-1024}
 case "$filesystem" in
-fat32 | ntfs) ;;
+fat32 | ntfs | ext2) ;;
 *) echo "unknown filesystem: $filesystem" >&2; exit 2 ;;
 esac
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelkit-bench-XXXXXX")
@@ -59,6 +60,15 @@ make_volume() {   # image size_mib [files...]
         done
         return
     fi
+    if [ "$filesystem" = ext2 ]; then
+        mkdir -p "$work/tree-$mib"
+        for file in "$@"; do
+            ln -f "$file" "$work/tree-$mib/"
+        done
+        mke2fs -q -F -t ext4 -d "$work/tree-$mib" "$image" "${mib}M" > /dev/null
+        rm -rf "$work/tree-$mib"
+        return
+    fi
     mkfs.fat -F 32 --invariant -C "$image" $((mib * 1024)) > /dev/null
     for file in "$@"; do
         mcopy -i "$image" "$file" "::/$(basename "$file")"
@@ -68,6 +78,8 @@ make_volume() {   # image size_mib [files...]
 check_volume() {
     if [ "$filesystem" = ntfs ]; then
         ntfsfix -n "$1" > /dev/null
+    elif [ "$filesystem" = ext2 ]; then
+        e2fsck -fn "$1" > /dev/null 2>&1
     else
         fsck.fat -n "$1" > /dev/null
     fi
@@ -130,7 +142,13 @@ read packed_s packed_kb < <(measure "$program" -cui -term no -s -f "$save_packed
 bytes=$(stat -c %s "$work/used.bin")
 clusters=$(python3 - "$work/image.raw" <<'PY'
 import struct, sys
-boot = open(sys.argv[1], "rb").read(512)
+image = open(sys.argv[1], "rb")
+boot = image.read(512)
+image.seek(1024)
+sb = image.read(1024)
+if struct.unpack_from("<H", sb, 56)[0] == 0xEF53:
+    print(struct.unpack_from("<I", sb, 4)[0])
+    sys.exit(0)
 if boot[3:11] == b"NTFS    ":
     print(struct.unpack_from("<Q", boot, 40)[0] // boot[13])
     sys.exit(0)
@@ -171,5 +189,5 @@ print("level-6 save %.2fx the time of gzip -6 without the fixed cost (target at 
 print("level-6 backup %d bytes, gzip output %d bytes" % ($packed_size, $gzip_size))
 limit = 16 * 1024 + $clusters / 8 / 1024
 peak = max($save_kb, $restore_kb, $packed_kb)
-print("peak memory %d KiB, target at most %d KiB (16 MiB + one bit per cluster)" % (peak, limit))
+print("peak memory %d KiB, target at most %d KiB (16 MiB + one bit per cluster or block)" % (peak, limit))
 PY

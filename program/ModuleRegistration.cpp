@@ -5,6 +5,7 @@
 #include "program/ModuleRegistration.h"
 
 #include "filesystems/ext2/Ext2Registration.h"
+#include "filesystems/ext2/Ext2StreamRegistration.h"
 #include "filesystems/fat/FatRegistration.h"
 #include "filesystems/fat/FatStreamRegistration.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
@@ -48,8 +49,8 @@ void registerStreamCreators()
     registerFat12Stream();
     registerFat16Stream();
     registerFat32Stream();
+    registerExt2Stream();
     registerNtfsStream();
-    // The ext2 save stream is not part of this build.
 }
 
 // Action 18; the run ends as a success once it returns.

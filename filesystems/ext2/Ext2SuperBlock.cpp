@@ -295,7 +295,16 @@ static bool isValidRevision1(const Ext2SuperBlock& sb)
 //  11  the volume fits on the support.
 bool Ext2SuperBlock::isValid(const Support_Bloc* support) const
 {
-    if (!isValidGeometry(support->getSectorSize()))
+    if (!isValidLayout(support->getSectorSize()))
+        return false;
+    // Compared by division: block count x block size may pass 2^64.
+    uint64_t supportBytes = (uint64_t)support->getSectorSize() * support->getSectorCount();
+    return getBlockCount() <= supportBytes / getBlockSize();
+}
+
+bool Ext2SuperBlock::isValidLayout(uint32_t sectorSize) const
+{
+    if (!isValidGeometry(sectorSize))
         return false;
     uint32_t blockSize = getBlockSize();
     if (getRevision() == 0) {
@@ -307,11 +316,7 @@ bool Ext2SuperBlock::isValid(const Support_Bloc* support) const
     uint32_t descSize = getDescriptorSize();
     if (descSize == 0 || blockSize % descSize != 0)
         return false;
-    if (getDescriptorBlockCount() * blockSize > 0xFFFFFFFFull)
-        return false;
-    // Compared by division: block count x block size may pass 2^64.
-    uint64_t supportBytes = (uint64_t)support->getSectorSize() * support->getSectorCount();
-    return getBlockCount() <= supportBytes / blockSize;
+    return getDescriptorBlockCount() * blockSize <= 0xFFFFFFFFull;
 }
 
 uint32_t Ext2SuperBlock::checksumSeed() const

@@ -124,6 +124,9 @@ public:
     // Tests 1-7 (magic and group geometry) with the block size checked
     // against sectorSize: what a probe can judge from the bytes alone.
     bool isValidGeometry(uint32_t sectorSize) const;
+    // Tests 1-10: everything but the fit on a support, for a superblock
+    // that is to be written onto one of another size.
+    bool isValidLayout(uint32_t sectorSize) const;
 
     uint32_t checksumSeed() const;
     // Both act only with rev >= 1 and METADATA_CSUM; the check is true

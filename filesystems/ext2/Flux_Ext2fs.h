@@ -1,0 +1,131 @@
+// Flux_Ext2fs.h -- the ext2/3/4 save stream: a volume saved group by group
+// with its used blocks only, and written back into a partition of the same
+// or another size.
+#ifndef TARVELKIT_FILESYSTEMS_EXT2_FLUX_EXT2FS_H
+#define TARVELKIT_FILESYSTEMS_EXT2_FLUX_EXT2FS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/AlignedBuffer.h"
+#include "foundation/BitMap.h"
+#include "filesystems/ext2/Ext2SuperBlock.h"
+#include "imaging/streams/Flux_Bloc.h"
+
+class BlockList;
+class Ext2_Driver;
+
+// The data after the block header: the 16-byte header {version 1, CRC-32
+// of the 16 bytes with its field 0, filesystem option 0}, every sector up
+// to the end of group 0's descriptor blocks, then for each group its block
+// bitmap (bad blocks cleared) followed by the sectors of the blocks that
+// bitmap marks as used. A restore never reads the destination: each
+// group's bitmap in the stream tells which blocks follow.
+//
+// A restore keeps every block at its number: a smaller destination drops
+// whole groups and the end of the last one, a larger one gets new groups.
+class Flux_Ext2fs : public Flux_Bloc
+{
+public:
+    enum {
+        kHeaderVersion = 0,   // u32, 1
+        kHeaderCrc = 4,       // u32
+        kHeaderOption = 8,    // u64, 0
+        kHeaderBytes = 16
+    };
+    static const uint32_t kVersion = 1;
+
+    Flux_Ext2fs(Support_Bloc* support, bool reading, bool sameDescription, uint64_t minimumSize,
+                uint64_t maximumSize);
+    // Takes one more use of the driver and copies the map, buffer and list.
+    Flux_Ext2fs(const Flux_Ext2fs& other);
+    Flux_Ext2fs& operator=(const Flux_Ext2fs&) = delete;
+    ~Flux_Ext2fs() override;
+
+    uint64_t getSize() override;
+    uint64_t getPosition() override;
+    void startRead() override;
+    void startWrite() override;
+    uint64_t read(void* buffer, size_t capacity) override;
+    uint64_t write(const void* data, size_t length) override;
+    char* endRead() override;
+    char* endWrite() override;
+    uint64_t getMemoryNeeded() override;
+
+    Flux_Bloc* clone() override;
+    bool canSaveOnItself() override;
+    uint64_t getMinimumRestoreSize() override;
+    uint64_t getMaximumRestoreSize() override;
+
+    // The creator's step after construction: the driver with full support
+    // and its superblock. False when no driver could be opened.
+    bool openAtCreation();
+    const Ext2SuperBlock& getSuperBlock() const { return superBlock; }
+    uint64_t getExtraSectors() const { return extraSectors; }
+
+    // The superblock a restore adapts for a destination of sectors sectors
+    // (the limits given), as the stream would write it.
+    static void adaptSuperBlock(Ext2SuperBlock& sb, uint64_t sectors, uint64_t spb,
+                                uint64_t minimumSize, uint64_t maximumSize);
+
+private:
+    void reset();
+    void initState();
+    uint64_t spb() const;
+    uint64_t firstAreaEnd(uint64_t descriptorBlocks) const;
+    uint64_t groupFirstSector(uint64_t group) const;
+    // Moves to the next group's bounds; the group index grows.
+    void enterNextGroup();
+    bool atGroupBoundary(uint64_t areaEnd) const;
+    // Save: the group's bitmap read into the map, bad blocks cleared.
+    void loadGroupMap(uint64_t group);
+    uint64_t countSavedBytes();
+    // Opens the driver on the support when not done; fatal failures.
+    void ensureDriver();
+
+    // Restore (Flux_Ext2fsRestore.cpp).
+    uint64_t parseHeader(const unsigned char* data, size_t length);
+    void takeSuperBlock();
+    void groupMapComplete();
+    bool restoreIsComplete();
+
+    // End of a restore into another size (Flux_Ext2fsResize.cpp).
+    void updateFilesystem();
+    void setBlockInGroupMap(uint64_t block, bool used);
+    void loadWorkGroup(uint64_t group);
+    void storeWorkGroup();
+    void freeBlock(uint64_t block);
+    void initNewGroup(uint64_t group);
+    void updateResizeInode();
+    void writeZeroBlocks(uint64_t first, uint64_t count);
+    void fatalUnwritable();
+
+    Ext2SuperBlock superBlock;
+    Ext2_Driver* driver;           // one use, or null
+    BlockList* badBlocks;          // owned, or null
+    BitMap groupMap;               // one group: block size x 8 bits
+    uint64_t group;                // the next group whose bitmap is due
+    uint64_t groupStart;
+    uint64_t nextGroupStart;
+    uint64_t firstGroupSector;
+    uint64_t volumeEnd;
+    bool bitmapPending;
+    uint64_t bitmapSectorsDone;
+    uint64_t savedBlockCount;
+    uint64_t savedGroupCount;
+    uint64_t savedDescriptorBlocks;
+    uint64_t minimumRestoreSize;
+    uint64_t maximumRestoreSize;
+    AlignedBuffer firstArea;       // restore: the first 2048 bytes
+    bool firstAreaWritten;
+    uint64_t extraSectors;
+    unsigned char header[kHeaderBytes];
+    uint64_t headerBytes;
+    uint64_t bytesDone;
+    // End of a restore: the group whose bitmap the work map holds.
+    uint64_t workGroup;
+    bool workDirty;
+    AlignedBuffer workBlock;
+};
+
+#endif

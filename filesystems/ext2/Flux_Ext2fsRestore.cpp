@@ -1,0 +1,287 @@
+// Flux_Ext2fsRestore.cpp -- the write side of the ext2 save stream: the
+// header checked, the superblock adapted to the destination, every used
+// block put back at its number, and the end of a restore.
+#include "filesystems/ext2/Flux_Ext2fs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+
+#include "foundation/Allocation.h"
+#include "foundation/FormatAllocated.h"
+#include "foundation/Options.h"
+#include "host/TransferLimits.h"
+#include "filesystems/ext2/Ext2StreamMessages.h"
+#include "filesystems/ext2/Ext2_Driver.h"
+#include "filesystems/ext2/Ext2_DriverCreateParam.h"
+#include "imaging/backup/BackupMessages.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
+#include "imaging/streams/OptionsFluxOctet.h"
+#include "imaging/streams/Sector2StreamOffset.h"
+#include "imaging/streams/StreamMessages.h"
+#include "imaging/supports/Support_Bloc.h"
+
+namespace {
+
+bool noCrcOption()
+{
+    OptionsFluxOctet* options = optionsAs<OptionsFluxOctet>();
+    return options != nullptr && options->getNoCrc();
+}
+
+uint64_t smaller(uint64_t a, uint64_t b)
+{
+    return a < b ? a : b;
+}
+
+}  // namespace
+
+void Flux_Ext2fs::adaptSuperBlock(Ext2SuperBlock& sb, uint64_t sectors, uint64_t spb,
+                                  uint64_t minimumSize, uint64_t maximumSize)
+{
+    uint64_t saved = sb.getBlockCount();
+    uint64_t savedInodes = sb.getInodeCount();
+    uint64_t first = sb.getFirstDataBlock();
+    uint64_t bpg = sb.getBlocksPerGroup();
+    uint64_t blocks = smaller(maximumSize, sectors) / spb;
+    Ext2SuperBlock::T_GroupLayout layout;
+    sb.getGroupLayout(0, &layout);
+    uint64_t metadata = sb.getInodeTableBlocks() + layout.descriptorBlockCount +
+                        layout.reservedDescriptorBlocks + 4;
+    uint64_t tail = blocks > first ? (blocks - first) % bpg : 0;
+    if (tail != 0 && tail < metadata) {
+        uint64_t whole = spb * (bpg * ((blocks - first) / bpg) + first);
+        blocks = (whole > minimumSize ? whole : minimumSize) / spb;
+    }
+    sb.setBlockCount(blocks);
+    uint64_t inodes = sb.getGroupCount() * sb.getInodesPerGroup();
+    sb.set32(kSbInodesCount, (uint32_t)inodes);
+    uint64_t reserved = sb.getReservedBlockCount();
+    if (reserved >= saved) {
+        reserved = blocks;
+    } else if (reserved != 0) {
+        reserved = blocks / ((saved + reserved / 2) / reserved);
+        if (reserved == 0 || reserved >= blocks)
+            reserved = blocks * 5 / 100;
+    }
+    sb.setReservedBlockCount(reserved);
+    // The end of the restore counts them again from the descriptors.
+    uint64_t free = sb.getFreeBlockCount() + blocks;
+    sb.setFreeBlockCount(free > saved ? free - saved : 0);
+    uint64_t freeInodes = sb.getFreeInodeCount() + inodes;
+    sb.setFreeInodeCount((uint32_t)(freeInodes > savedInodes ? freeInodes - savedInodes : 0));
+}
+
+void Flux_Ext2fs::startWrite()
+{
+    // A driver of this stream would make the base refuse the support.
+    reset();
+    Flux_Bloc::startWrite();
+    group = 0;
+    extraSectors = 0;
+    headerBytes = 0;
+    bytesDone = 0;
+    bitmapPending = false;
+    firstAreaWritten = false;
+    volumeEnd = 0;
+    memset(header, 0, sizeof(header));
+}
+
+uint64_t Flux_Ext2fs::parseHeader(const unsigned char* data, size_t length)
+{
+    uint64_t n = smaller(kHeaderBytes - headerBytes, length);
+    memcpy(header + headerBytes, data, (size_t)n);
+    headerBytes += n;
+    if (headerBytes < kHeaderBytes)
+        return n;
+    if (readLe32(header + kHeaderVersion) != kVersion)
+        callFonctionErreurFatale(messageText(msgHeaderBadVersion), 0);
+    uint32_t stored = readLe32(header + kHeaderCrc);
+    writeLe32(header + kHeaderCrc, 0);
+    uint32_t computed = (uint32_t)crc32(0L, header, kHeaderBytes);
+    writeLe32(header + kHeaderCrc, stored);
+    if (stored != computed) {
+        if (!noCrcOption())
+            callFonctionErreurFatale(messageText(msgFluxBlockHeaderBadCrc), 0);
+        if (errorCallback != nullptr)
+            errorCallback(messageText(msgFluxBlockHeaderBadCrc));
+    }
+    if (readLe64(header + kHeaderOption) != 0)
+        callFonctionErreurFatale(messageText(msgHeaderUnknownOption), 0);
+    if (sectorMap != nullptr)
+        sectorMap->addZoneToIgnore(getBlockHeaderSize(), kHeaderBytes);
+    return n;
+}
+
+// Every later division and shift comes from these fields: checked before
+// any of them is used, whatever -nocrc lets through.
+void Flux_Ext2fs::takeSuperBlock()
+{
+    unsigned char* area = static_cast<unsigned char*>(firstArea.data());
+    superBlock.assignBytes(area + 1024);
+    if (!superBlock.isValidLayout((uint32_t)sectorSizeBytes()))
+        callFonctionErreurFatale(messageText(msgExt2StreamBadSuperBlock), 0);
+    savedBlockCount = superBlock.getBlockCount();
+    savedGroupCount = superBlock.getGroupCount();
+    savedDescriptorBlocks = superBlock.getClassicDescriptorBlocks();
+    if (!sameDescription) {
+        adaptSuperBlock(superBlock, support->getSectorCount(), spb(), minimumRestoreSize,
+                        maximumRestoreSize);
+        superBlock.updateChecksum();
+        memcpy(area + 1024, superBlock.bytes, kExt2SuperBlockSize);
+    }
+    uint64_t size = sectorSizeBytes();
+    uint64_t count = (2048 + size - 1) / size;
+    if (sectorMap == nullptr && !support->writeSectorsAndNotify(0, count, area, nullptr))
+        callFonctionErreurFatale(messageText(msgExt2StreamParametersUnwritable), 0);
+    firstArea.release();
+    firstAreaWritten = true;
+    sectorsDone = count;
+    initState();
+    if (sectorMap != nullptr)
+        sectorMap->setBitmapLayout(firstGroupSector, superBlock.getBlockCount(), (uint32_t)spb());
+}
+
+// The saved last group's bits past its old end, and every bit past a
+// group, stand for no block of the stream.
+void Flux_Ext2fs::groupMapComplete()
+{
+    uint64_t bpg = superBlock.getBlocksPerGroup();
+    uint64_t current = group - 1;
+    uint64_t tail = (savedBlockCount - superBlock.getFirstDataBlock()) % bpg;
+    if (!sameDescription && current + 1 == savedGroupCount && tail != 0)
+        groupMap.clearRange(tail, bpg - tail);
+    if (!sameDescription)
+        groupMap.setRange(bpg, groupMap.bitCount - bpg);
+    if (sectorMap != nullptr)
+        sectorMap->appendBitmap(groupMap, bpg);
+}
+
+uint64_t Flux_Ext2fs::write(const void* data, size_t length)
+{
+    const unsigned char* in = static_cast<const unsigned char*>(data);
+    uint64_t used = readBlockHeader(in, length);
+    if (headerBytesDone < getBlockHeaderSize()) {
+        bytesDone += used;
+        return used;
+    }
+    if (headerBytes < kHeaderBytes && used < length)
+        used += parseHeader(in + used, length - used);
+    if (headerBytes < kHeaderBytes) {
+        bytesDone += used;
+        return used;
+    }
+
+    uint64_t size = sectorSizeBytes();
+    uint64_t sectors = (length - used) / size;
+    if (!firstAreaWritten) {
+        uint64_t count = (2048 + size - 1) / size;
+        if (firstArea.data() == nullptr)
+            firstArea.allocate((size_t)(count * size), ioBufferAlignment());
+        uint64_t n = smaller(count - sectorsDone, sectors);
+        memcpy(static_cast<unsigned char*>(firstArea.data()) + sectorsDone * size, in + used,
+               (size_t)(n * size));
+        sectorsDone += n;
+        sectors -= n;
+        used += n * size;
+        if (sectorsDone == count)
+            takeSuperBlock();
+    }
+    uint64_t areaEnd = firstAreaWritten ? firstAreaEnd(savedDescriptorBlocks) : 0;
+    if (firstAreaWritten && sectors > 0 && sectorsDone < areaEnd) {
+        uint64_t n = smaller(areaEnd - sectorsDone, sectors);
+        if (sectorMap == nullptr)
+            support->writeSectorsAndNotify(sectorsDone, n, in + used, errorCallback);
+        sectorsDone += n;
+        sectors -= n;
+        used += n * size;
+    }
+    while (firstAreaWritten && sectors > 0 && sectorsDone >= areaEnd && sectorsDone < volumeEnd) {
+        if (atGroupBoundary(areaEnd)) {
+            enterNextGroup();
+            if (sameDescription || group - 1 < savedGroupCount) {
+                bitmapPending = true;
+                bitmapSectorsDone = 0;
+                if (sectorMap != nullptr)
+                    sectorMap->addZoneToIgnore(bytesDone + used, superBlock.getBlockSize());
+            } else {
+                // A new group: built at the end, nothing of it in the stream.
+                uint64_t bpg = superBlock.getBlocksPerGroup();
+                groupMap.clearRange(0, bpg);
+                groupMap.setRange(bpg, groupMap.bitCount - bpg);
+            }
+        }
+        if (bitmapPending) {
+            uint64_t n = smaller(spb() - bitmapSectorsDone, sectors);
+            memcpy(groupMap.bits + bitmapSectorsDone * size, in + used, (size_t)(n * size));
+            bitmapSectorsDone += n;
+            sectors -= n;
+            used += n * size;
+            bitmapPending = bitmapSectorsDone < spb();
+            if (!bitmapPending)
+                groupMapComplete();
+            continue;
+        }
+        uint64_t position = sectorsDone;
+        uint32_t wanted = sectors > UINT32_MAX ? UINT32_MAX : (uint32_t)sectors;
+        uint32_t run = groupMap.nextUsedSectors(position, wanted, groupStart, nextGroupStart);
+        sectorsDone = position;
+        if (run == 0)
+            continue;
+        if (sectorMap == nullptr)
+            support->writeSectorsAndNotify(sectorsDone, run, in + used, errorCallback);
+        sectorsDone += run;
+        sectors -= run;
+        used += (uint64_t)run * size;
+    }
+    // Saved groups past the new end.
+    if (firstAreaWritten && sectors > 0 && sectorsDone == volumeEnd && !sameDescription) {
+        extraSectors += sectors;
+        used += sectors * size;
+    }
+    bytesDone += used;
+    return used;
+}
+
+bool Flux_Ext2fs::restoreIsComplete()
+{
+    if (!firstAreaWritten || bitmapPending)
+        return false;
+    uint64_t areaEnd = firstAreaEnd(savedDescriptorBlocks);
+    if (sectorsDone < areaEnd)
+        return false;
+    if (sectorsDone < volumeEnd && sectorsDone >= groupStart && group > 0) {
+        uint64_t position = sectorsDone;
+        bool left = groupMap.nextUsedSectors(position, 1, groupStart, nextGroupStart) != 0;
+        uint64_t kept = smaller(superBlock.getGroupCount(), savedGroupCount);
+        if (!left && group >= kept)
+            sectorsDone = volumeEnd;
+    }
+    return sectorsDone == volumeEnd;
+}
+
+char* Flux_Ext2fs::endWrite()
+{
+    if (!restoreIsComplete())
+        return duplicateString(messageText(msgExt2StreamGroupsIncomplete));
+    if (sectorMap == nullptr && !(sameDescription && (flags & kFlagOnItself) == 0)) {
+        char* error = nullptr;
+        Ext2_DriverCreateParam param((int)savedGroupCount);
+        driver = static_cast<Ext2_Driver*>(
+            DriverManager::getDriver(kDriverExt2, support, true, &error, &param));
+        if (driver == nullptr)
+            callFonctionErreurFatale(formatAllocated(messageText(msgExt2StreamDriverCreation),
+                                                     error != nullptr ? error : ""),
+                                     0);
+        free(error);
+        if ((flags & kFlagOnItself) != 0)
+            driver->markModified();
+        if (!sameDescription)
+            updateFilesystem();
+    }
+    if (sectorsDone == volumeEnd && sectorsDone < support->getSectorCount())
+        sectorsDone = support->getSectorCount();
+    return Flux_Bloc::endWrite();
+}
