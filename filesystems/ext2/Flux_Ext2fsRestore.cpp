@@ -236,8 +236,10 @@ uint64_t Flux_Ext2fs::write(const void* data, size_t length)
         sectors -= run;
         used += (uint64_t)run * size;
     }
-    // Saved groups past the new end.
-    if (firstAreaWritten && sectors > 0 && sectorsDone == volumeEnd && !sameDescription) {
+    // Saved blocks past the new end; nothing more when the volume did not
+    // shrink, so that a stream too long is never taken whole.
+    if (firstAreaWritten && sectors > 0 && sectorsDone == volumeEnd && !sameDescription &&
+        volumeEnd < savedBlockCount * spb()) {
         extraSectors += sectors;
         used += sectors * size;
     }

@@ -81,14 +81,11 @@ std::string writeSaveOptions(const ScratchDirectory& scratch, const std::string&
 }
 
 std::string writeRestoreOptions(const ScratchDirectory& scratch, const std::string& base,
-                                const std::string& key, const std::string& target,
-                                bool force = false)
+                                const std::string& key, const std::string& target)
 {
     std::string options = scratch.file("restore.opt");
     std::ofstream(options) << "file=" << base << ".000\nautomatic_naming=yes\n" << key << "="
                            << target << "\nquit=yes\n";
-    if (force)
-        std::ofstream(options, std::ios::app) << "force=yes\n";
     return options;
 }
 
@@ -112,6 +109,10 @@ enum Target { kNewFile, kLarger, kSmallest, kMidGroup };
 const char* const kExt2Options = "-t ext2 -b 1024 -g 2048 -I 128 -O none,sparse_super,filetype,resize_inode,dir_index,ext_attr";
 const char* const kExt3Options = "-t ext3 -b 4096 -g 4096 -I 256 -O none,has_journal,sparse_super,filetype,resize_inode,dir_index,ext_attr,large_file";
 const char* const kExt4Options = "-t ext4 -b 4096 -g 8192 -I 256 -O none,has_journal,extent,64bit,flex_bg,metadata_csum,sparse_super,filetype,resize_inode,dir_index,ext_attr,large_file,huge_file,dir_nlink,extra_isize";
+
+const char* const kGdtCsumOptions = "-b 1024 -g 1024 -I 128 -O none,uninit_bg,sparse_super,filetype,resize_inode,dir_index,ext_attr,extent";
+const char* const kMetaBgOptions = "-b 1024 -g 1024 -I 128 -O none,meta_bg,sparse_super,filetype,ext_attr";
+const char* const kFlexOptions = "-b 1024 -g 1024 -G 16 -I 256 -O none,flex_bg,metadata_csum,sparse_super,filetype,resize_inode,dir_index,ext_attr,extent,64bit";
 
 struct Case
 {
@@ -204,10 +205,131 @@ TEST(Ext2StreamRun, SavedWithUsedBlocksAndRestoredIntoOtherSizes)
         { "ext4", kExt4Options, 262144, 0, kLarger },
         { "ext4", kExt4Options, 262144, 6, kSmallest },
         { "ext4", kExt4Options, 262144, 0, kMidGroup },
+        { "rev 0", "-r 0 -b 1024 -g 2048 -O none", 8192, 0, kLarger },
+        { "rev 0", "-r 0 -b 1024 -g 2048 -O none", 8192, 0, kSmallest },
+        { "gdt_csum", kGdtCsumOptions, 8192, 0, kLarger },
+        { "gdt_csum", kGdtCsumOptions, 8192, 6, kSmallest },
+        { "meta_bg", kMetaBgOptions, 8192, 0, kMidGroup },
+        { "meta_bg", kMetaBgOptions, 8192, 0, kSmallest },
+        { "flex_bg 16, 1 KiB blocks", kFlexOptions, 8192, 0, kLarger },
+        { "flex_bg 16, 1 KiB blocks", kFlexOptions, 8192, 0, kSmallest },
+        { "flex_bg 16, 1 KiB blocks", kFlexOptions, 5000, 0, kMidGroup },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(c.level) + " target " +
                      std::to_string(c.target));
         saveAndRestore(c);
+    }
+}
+
+// Blocks listed in inode 1 hold nothing worth keeping: the backup leaves
+// them out, a restore onto a file of the same size gives the list back
+// unchanged, and one into another size starts with an empty list.
+TEST(Ext2StreamRun, BadBlocksAreLeftOutAndTheirListIsEmptiedElsewhere)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (findTool("mke2fs").empty() || findTool("e2fsck").empty() || findTool("dumpe2fs").empty())
+        GTEST_SKIP() << "e2fsprogs missing";
+    const std::string kPattern = "BAD BLOCK BAD BLOCK BAD BLOCK ";
+    for (Target target : { kNewFile, kLarger, kSmallest }) {
+        SCOPED_TRACE(target);
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ext.img");
+        std::string list = scratch.file("bad.txt");
+        std::ofstream(list) << "3000\n3001\n3002\n5100\n";
+        std::string tree = makeSourceTree(scratch, 4);
+        std::string output;
+        ASSERT_TRUE(makeVolume(image, 8192, std::string(kExt2Options) + " -l " + shellQuote(list),
+                               tree, &output))
+            << output;
+        std::string pattern;
+        while (pattern.size() < 1024)
+            pattern += kPattern;
+        for (uint64_t block : { 3000, 3001, 3002, 5100 })
+            ASSERT_EQ(runCommand("printf '%s' " + shellQuote(pattern.substr(0, 1024)) +
+                                 " | dd of=" + shellQuote(image) + " bs=1024 seek=" +
+                                 std::to_string(block) + " conv=notrunc status=none"),
+                      0);
+        ASSERT_EQ(commandOutput(findTool("dumpe2fs") + " -b " + shellQuote(image) + " 2>/dev/null"),
+                  "3000\n3001\n3002\n5100\n");
+        std::string digests = ext2FileDigests(scratch, image);
+        std::string base = scratch.file("b");
+        ProgramRun saved = runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ext2", 0, base) });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        EXPECT_EQ(readWholeFile(base + ".000").find(kPattern), std::string::npos);
+
+        std::string restored = scratch.file("restored.img");
+        std::string header = readBytes(base + ".000", 0, 124);
+        ProgramRun back;
+        if (target == kNewFile) {
+            back = runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "new_raw_file", restored) });
+        } else {
+            uint64_t sectors = target == kLarger ? std::min<uint64_t>(8192 * 3, le64(header, 112))
+                                                 : le64(header, 104);
+            ASSERT_TRUE(makeSparseImage(restored, sectors));
+            back = runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", restored) });
+        }
+        ASSERT_EQ(back.status, 0) << back.output;
+        std::string check;
+        EXPECT_TRUE(e2fsckClean(restored, &check)) << check;
+        EXPECT_EQ(ext2FileDigests(scratch, restored), digests);
+        std::string listed =
+            commandOutput(findTool("dumpe2fs") + " -b " + shellQuote(restored) + " 2>/dev/null");
+        EXPECT_EQ(listed, target == kNewFile ? "3000\n3001\n3002\n5100\n" : "");
+    }
+}
+
+// Below the recorded minimum no element agrees: the run ends with status 1
+// and the image is not touched. A volume with sparse_super2 backups is
+// restored only into its own size, taken from a larger image with -force.
+TEST(Ext2StreamRun, DestinationsOutsideTheLimitsAreRefused)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (findTool("mke2fs").empty() || findTool("e2fsck").empty())
+        GTEST_SKIP() << "e2fsprogs missing";
+    static const struct {
+        const char* options;
+        bool belowMinimum;
+    } cases[] = {
+        { kExt2Options, true },
+        { kFlexOptions, true },
+        { "-b 1024 -g 1024 -I 128 -O none,sparse_super2,filetype,ext_attr", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ext.img");
+        std::string tree = makeSourceTree(scratch, 4);
+        std::string output;
+        ASSERT_TRUE(makeVolume(image, 8192, c.options, tree, &output)) << output;
+        std::string digests = ext2FileDigests(scratch, image);
+        std::string base = scratch.file("b");
+        ProgramRun saved = runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ext2", 6, base) });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        std::string header = readBytes(base + ".000", 0, 124);
+        uint64_t minimum = le64(header, 104);
+        uint64_t maximum = le64(header, 112);
+        if (!c.belowMinimum) {
+            EXPECT_EQ(minimum, 8192u * 2);
+            EXPECT_EQ(maximum, 8192u * 2);
+        }
+        std::string other = scratch.file("other.img");
+        ASSERT_TRUE(makeSparseImage(other, c.belowMinimum ? minimum - 1 : maximum + 2048));
+        std::string before = sha256(other);
+        ProgramRun back = runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", other) });
+        EXPECT_EQ(back.status, 1) << back.output;
+        EXPECT_NE(back.output.find("No element agrees with given options or it does not agree "
+                                   "with source."),
+                  std::string::npos)
+            << back.output;
+        EXPECT_EQ(sha256(other), before);
+        if (c.belowMinimum)
+            continue;
+        back = runBatch({ "-force", "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", other) });
+        ASSERT_EQ(back.status, 0) << back.output;
+        std::string check;
+        EXPECT_TRUE(e2fsckClean(other, &check)) << check;
+        EXPECT_EQ(ext2FileDigests(scratch, other), digests);
+        EXPECT_EQ(dumpe2fsField(other, "Block count"), "8192");
     }
 }
