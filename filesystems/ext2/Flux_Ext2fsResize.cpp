@@ -229,7 +229,6 @@ void Flux_Ext2fs::updateFilesystem()
     Ext2SuperBlock& sb = driver->superBlock;
     driver->startModification();
     uint64_t blockSize = sb.getBlockSize();
-    uint64_t first = sb.getFirstDataBlock();
     uint64_t bpg = sb.getBlocksPerGroup();
     uint64_t itb = sb.getInodeTableBlocks();
     uint64_t newGroups = sb.getGroupCount();

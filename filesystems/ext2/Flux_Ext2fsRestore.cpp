@@ -9,7 +9,6 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
-#include "foundation/Options.h"
 #include "host/TransferLimits.h"
 #include "filesystems/ext2/Ext2StreamMessages.h"
 #include "filesystems/ext2/Ext2_Driver.h"
@@ -18,18 +17,11 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/LittleEndian.h"
-#include "imaging/streams/OptionsFluxOctet.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamMessages.h"
 #include "imaging/supports/Support_Bloc.h"
 
 namespace {
-
-bool noCrcOption()
-{
-    OptionsFluxOctet* options = optionsAs<OptionsFluxOctet>();
-    return options != nullptr && options->getNoCrc();
-}
 
 uint64_t smaller(uint64_t a, uint64_t b)
 {
@@ -102,12 +94,7 @@ uint64_t Flux_Ext2fs::parseHeader(const unsigned char* data, size_t length)
     writeLe32(header + kHeaderCrc, 0);
     uint32_t computed = (uint32_t)crc32(0L, header, kHeaderBytes);
     writeLe32(header + kHeaderCrc, stored);
-    if (stored != computed) {
-        if (!noCrcOption())
-            callFonctionErreurFatale(messageText(msgFluxBlockHeaderBadCrc), 0);
-        if (errorCallback != nullptr)
-            errorCallback(messageText(msgFluxBlockHeaderBadCrc));
-    }
+    checkHeaderCrc(stored, computed);
     if (readLe64(header + kHeaderOption) != 0)
         callFonctionErreurFatale(messageText(msgHeaderUnknownOption), 0);
     if (sectorMap != nullptr)

@@ -9,14 +9,12 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
-#include "foundation/Options.h"
 #include "host/TransferLimits.h"
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/fat/FAT_Driver.h"
 #include "filesystems/fat/FatStreamMessages.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/streams/LittleEndian.h"
-#include "imaging/streams/OptionsFluxOctet.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamMessages.h"
 #include "imaging/supports/Support_Bloc.h"
@@ -25,12 +23,6 @@ namespace {
 
 // The most sectors changed in the work buffer at once.
 const uint64_t kWorkChunkBytes = 64 * 1024;
-
-bool noCrcOption()
-{
-    OptionsFluxOctet* options = optionsAs<OptionsFluxOctet>();
-    return options != nullptr && options->getNoCrc();
-}
 
 uint64_t smaller(uint64_t a, uint64_t b)
 {
@@ -125,12 +117,7 @@ uint64_t Flux_FAT::parseSwapHeader(const unsigned char* data, size_t length)
 
     uint32_t count = readLe32(swapHeader + 4);
     uint32_t stored = readLe32(swapHeader + 8 + 4 * count);
-    if ((uint32_t)crc32(0L, swapHeader, 8 + 4 * count) != stored) {
-        if (!noCrcOption())
-            callFonctionErreurFatale(messageText(msgFluxBlockHeaderBadCrc), 0);
-        if (errorCallback != nullptr)
-            errorCallback(messageText(msgFluxBlockHeaderBadCrc));
-    }
+    checkHeaderCrc(stored, (uint32_t)crc32(0L, swapHeader, 8 + 4 * count));
     swapHeaderDone = true;
     if (sectorMap != nullptr)
         sectorMap->addZoneToIgnore(getBlockHeaderSize(), swapHeaderLength);

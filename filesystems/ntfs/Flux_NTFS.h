@@ -87,7 +87,6 @@ private:
     // Restore side (Flux_NTFSRestore.cpp).
     uint64_t parseHeader(const unsigned char* data, size_t length);
     uint64_t parseBitmap(const unsigned char* data, size_t length);
-    void checkCrc(uint32_t stored, uint32_t computed);
     void writeBootSector(const unsigned char* sector);
     void checkSavedBootSector(const unsigned char* boot);
     bool copyInsideSavedVolume() const;

@@ -10,7 +10,6 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
-#include "foundation/Options.h"
 #include "host/TransferLimits.h"
 #include "filesystems/driver/Fichier_Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
@@ -24,7 +23,6 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/IoMessages.h"
 #include "imaging/streams/LittleEndian.h"
-#include "imaging/streams/OptionsFluxOctet.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamMessages.h"
 #include "imaging/supports/Support_Bloc.h"
@@ -33,12 +31,6 @@ namespace {
 
 const char* const kSwapFileNames[] = { "pagefile.sys", "hiberfil.sys", "swapfile.sys" };
 const uint64_t kBootRecord = 7;
-
-bool noCrcOption()
-{
-    OptionsFluxOctet* options = optionsAs<OptionsFluxOctet>();
-    return options != nullptr && options->getNoCrc();
-}
 
 uint64_t smaller(uint64_t a, uint64_t b)
 {
@@ -62,16 +54,6 @@ void Flux_NTFS::startWrite()
     memset(header, 0, sizeof(header));
 }
 
-void Flux_NTFS::checkCrc(uint32_t stored, uint32_t computed)
-{
-    if (stored == computed)
-        return;
-    if (!noCrcOption())
-        callFonctionErreurFatale(messageText(msgFluxBlockHeaderBadCrc), 0);
-    if (errorCallback != nullptr)
-        errorCallback(messageText(msgFluxBlockHeaderBadCrc));
-}
-
 uint64_t Flux_NTFS::parseHeader(const unsigned char* data, size_t length)
 {
     uint64_t n = smaller(kHeaderBytes - headerBytes, length);
@@ -85,7 +67,7 @@ uint64_t Flux_NTFS::parseHeader(const unsigned char* data, size_t length)
     writeLe32(header + kHeaderCrc, 0);
     uint32_t computed = (uint32_t)crc32(0L, header, kHeaderBytes);
     writeLe32(header + kHeaderCrc, stored);
-    checkCrc(stored, computed);
+    checkHeaderCrc(stored, computed);
     // Checked whatever -nocrc says: they size the map and divide sectors.
     uint32_t spc = sectorsPerCluster();
     uint64_t bytes = bitmapLength();
@@ -103,7 +85,7 @@ uint64_t Flux_NTFS::parseBitmap(const unsigned char* data, size_t length)
     bitmapBytes += n;
     if (bitmapBytes < bitmapLength())
         return n;
-    checkCrc(readLe32(header + kHeaderBitmapCrc),
+    checkHeaderCrc(readLe32(header + kHeaderBitmapCrc),
              (uint32_t)crc32(0L, clusterMap->bits, (uInt)bitmapLength()));
     if (sectorMap != nullptr) {
         sectorMap->addZoneToIgnore(getBlockHeaderSize(), kHeaderBytes + bitmapLength());

@@ -255,16 +255,21 @@ uint64_t Flux_Bloc::readBlockHeader(const void* data, size_t length)
         callFonctionErreurFatale(messageText(msgHeaderBadVersion), 0);
     uint32_t stored = readLe32(blockHeader + 4);
     writeLe32(blockHeader + 4, 0);
-    if (blockHeaderCrc(blockHeader) != stored) {
-        if (!noCrcOption())
-            callFonctionErreurFatale(messageText(msgFluxBlockHeaderBadCrc), 0);
-        if (errorCallback != nullptr)
-            errorCallback(messageText(msgFluxBlockHeaderBadCrc));
-    }
+    checkHeaderCrc(stored, blockHeaderCrc(blockHeader));
     sizeOverride = readLe64(blockHeader + 8);
     if (sectorMap != nullptr)
         sectorMap->addZoneToIgnore(0, kBlockHeaderBytes);
     return n;
+}
+
+void Flux_Bloc::checkHeaderCrc(uint32_t stored, uint32_t computed)
+{
+    if (stored == computed)
+        return;
+    if (!noCrcOption())
+        callFonctionErreurFatale(messageText(msgFluxBlockHeaderBadCrc), 0);
+    if (errorCallback != nullptr)
+        errorCallback(messageText(msgFluxBlockHeaderBadCrc));
 }
 
 uint64_t Flux_Bloc::read(void* buffer, size_t capacity)

@@ -86,6 +86,9 @@ public:
     uint64_t getBlockHeaderSize() const;
     // Null when sectors done equals getSectorCount, else an owned text.
     char* checkSectorCount();
+    // A header CRC that does not match stops the restore, unless -nocrc
+    // turns it into a report to the error callback.
+    void checkHeaderCrc(uint32_t stored, uint32_t computed);
 
     Support_Bloc* getSupport() const { return support; }
     int getFilesystemType() const { return filesystemType; }
