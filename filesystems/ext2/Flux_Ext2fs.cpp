@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "foundation/FormatAllocated.h"
+#include "host/TransferLimits.h"
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/ext2/Ext2StreamMessages.h"
 #include "filesystems/ext2/Ext2_Driver.h"
@@ -50,7 +51,7 @@ Flux_Ext2fs::Flux_Ext2fs(const Flux_Ext2fs& other)
         BitMap::copy(&groupMap, other.groupMap);
     if (other.firstArea.data() != nullptr) {
         size_t bytes = (size_t)((2048 + sectorSizeBytes() - 1) / sectorSizeBytes() * sectorSizeBytes());
-        memcpy(firstArea.allocate(bytes, 16), other.firstArea.data(), bytes);
+        memcpy(firstArea.allocate(bytes, ioBufferAlignment()), other.firstArea.data(), bytes);
     }
 }
 
