@@ -134,6 +134,14 @@ std::string checkedBackupData(const ScratchDirectory& scratch, const std::string
     return data;
 }
 
+// Output (with errors) of one of the NTFS test scripts run over arguments.
+std::string ntfsScript(const std::string& script, const std::string& arguments)
+{
+    return commandOutput("python3 " +
+                         shellQuote(std::string(sourceDirectory()) + "/tests/filesystems/ntfs/" + script) +
+                         " " + arguments + " 2>&1");
+}
+
 enum Target { kNewFile, kLarger, kSmallest, kFewClustersMore };
 
 }  // namespace
@@ -184,9 +192,9 @@ TEST(NtfsStreamRun, SavedWithUsedClustersAndRestoredIntoOtherSizes)
             ASSERT_EQ(runCommand(findTool("ntfscat") + " -i 6 " + shellQuote(image) + " > " +
                                  shellQuote(bitmap) + " 2>/dev/null"),
                       0);
-            std::string oracle = commandOutput(
-                "python3 " + shellQuote(std::string(sourceDirectory()) + "/tests/filesystems/ntfs/ntfs_stream_oracle.py") +
-                " " + shellQuote(data) + " " + shellQuote(image) + " " + shellQuote(bitmap) + " 2>&1");
+            std::string oracle = ntfsScript("ntfs_stream_oracle.py", shellQuote(data) + " " +
+                                                                     shellQuote(image) + " " +
+                                                                     shellQuote(bitmap));
             EXPECT_EQ(oracle, "ok\n");
         }
 
@@ -282,9 +290,8 @@ TEST(NtfsStreamRun, BadClustersAreLeftOutAndTheirListIsResetElsewhere)
         const uint64_t imageSectors = (40u << 20) / 512;
         ASSERT_TRUE(makeNtfsImage(image, imageSectors * 512, 512, kClusterSize));
         ASSERT_NO_FATAL_FAILURE(fillVolume(image, scratch, 40 * 1024));
-        std::string marked = commandOutput(
-            "python3 " + shellQuote(std::string(sourceDirectory()) + "/tests/filesystems/ntfs/ntfs_mark_bad.py") +
-            " " + shellQuote(image) + " " + std::to_string(kBadCount) + " 2>&1");
+        std::string marked =
+            ntfsScript("ntfs_mark_bad.py", shellQuote(image) + " " + std::to_string(kBadCount));
         uint64_t firstBad = std::strtoull(marked.c_str(), nullptr, 10);
         ASSERT_GT(firstBad, 0u) << marked;
         ASSERT_NE(readBytes(image, firstBad * kClusterSize, 4096).find(kPattern), std::string::npos);
@@ -386,5 +393,174 @@ TEST(NtfsStreamRun, MissingBootCopyIsReportedAndTheVolumeRestoredForChecking)
         std::string flags = commandOutput(findTool("ntfsinfo") + " -f -m " + shellQuote(restored) +
                                           " 2>&1");
         EXPECT_NE(flags.find("Volume Flags: 0x0001 DIRTY\n"), std::string::npos) << flags;
+    }
+}
+
+namespace {
+
+// The digest list without the line of one file.
+std::string withoutFile(std::string digests, const std::string& path)
+{
+    size_t at = digests.find(path + " ");
+    if (at != std::string::npos && (at == 0 || digests[at - 1] == '\n'))
+        digests.erase(at, digests.find('\n', at) + 1 - at);
+    return digests;
+}
+
+}  // namespace
+
+// Saved onto itself: the driver creates no file on NTFS, so the backup goes
+// into a file made there beforehand. The volume restored from it is marked
+// for a check and gives every other file back; without that file the run
+// is refused before anything is written.
+TEST(NtfsStreamRun, SavedOntoItselfIntoAnExistingFileAndRestored)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveNtfsTools() || findTool("ntfsinfo").empty())
+        GTEST_SKIP() << "ntfs-3g tools missing";
+    static const struct {
+        const char* filesystem;
+        int level;
+    } cases[] = {
+        { "ntfsmem", 6 },
+        { "ntfsmemswap", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.filesystem) + " level " + std::to_string(c.level));
+        bool swap = std::string(c.filesystem).find("swap") != std::string::npos;
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ntfs.img");
+        ASSERT_TRUE(makeNtfsImage(image, 40u << 20, 512, 4096));
+        ASSERT_NO_FATAL_FAILURE(fillVolume(image, scratch, 24 * 1024));
+        std::string saveOptions = scratch.file("save.opt");
+        std::ofstream(saveOptions) << "raw_file=" << image << "\nfilesystem=" << c.filesystem
+                                   << "\nfile=//0/BK.000\nautomatic_naming=yes\nmax_size=20\ndef_level="
+                                   << c.level << "\nswap_dir=/\nquit=yes\n";
+
+        std::string before = sha256(image);
+        ProgramRun refused = runBatch({ "-s", "-f", saveOptions });
+        EXPECT_EQ(refused.status, 2) << refused.output;
+        EXPECT_NE(refused.output.find("Error opening/creating file"), std::string::npos)
+            << refused.output;
+        EXPECT_EQ(sha256(image), before);
+
+        std::string empty = scratch.file("empty");
+        std::ofstream{ empty };
+        ASSERT_TRUE(copyIntoNtfs(image, empty, "BK.000"));
+        std::string digests = withoutFile(ntfsFileDigests(image, swap), "/BK.000");
+        ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        // Saving is reading: the volume is not marked.
+        std::string flags = commandOutput(findTool("ntfsinfo") + " -m " + shellQuote(image) + " 2>&1");
+        EXPECT_NE(flags.find("Volume Flags: 0x0000"), std::string::npos) << flags;
+        std::string bk = scratch.file("bk.000");
+        ASSERT_EQ(runCommand(findTool("ntfscat") + " " + shellQuote(image) + " /BK.000 > " +
+                             shellQuote(bk) + " 2>/dev/null"),
+                  0);
+        ASSERT_GT(fileSize(bk), 124u);
+
+        std::string restored = scratch.file("restored.img");
+        std::string restoreOptions = scratch.file("restore.opt");
+        std::ofstream(restoreOptions) << "file=" << bk << "\nautomatic_naming=yes\nnew_raw_file="
+                                      << restored << "\nquit=yes\n";
+        ProgramRun back = runBatch({ "-r", "-f", restoreOptions });
+        ASSERT_EQ(back.status, 0) << back.output;
+        flags = commandOutput(findTool("ntfsinfo") + " -f -m " + shellQuote(restored) + " 2>&1");
+        EXPECT_NE(flags.find("Volume Flags: 0x0001 DIRTY\n"), std::string::npos) << flags;
+        // The backup file was being written while the volume was read.
+        EXPECT_EQ(withoutFile(ntfsFileDigests(restored, swap, true), "/BK.000"), digests);
+        if (swap) {
+            std::string start = commandOutput(findTool("ntfscat") + " -f " + shellQuote(restored) +
+                                              " /pagefile.sys 2>/dev/null");
+            EXPECT_EQ(start.substr(0, 8192), std::string(8192, '\0'));
+        }
+    }
+}
+
+// A boot sector copy kept in the middle of the volume, in a cluster of
+// $Boot, moves to the middle of the volume restored: into its old cluster
+// when the new middle falls there (the old sector then zeroed), else into
+// a cluster appended to $Boot; shrunk past the old cluster, that one
+// cluster is consumed from the backup and its run leaves $Boot.
+TEST(NtfsStreamRun, MiddleBootCopyMovesToTheNewMiddle)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveNtfsTools() || findTool("ntfsresize").empty() || findTool("ntfsinfo").empty())
+        GTEST_SKIP() << "ntfs-3g tools missing";
+    enum MiddleTarget { kGrown, kShrunk, kSameCluster };
+    static const struct {
+        int level;
+        MiddleTarget target;
+        uint64_t bootClusters;
+    } cases[] = {
+        { 0, kGrown, 4 },
+        { 6, kShrunk, 3 },
+        { 0, kSameCluster, 3 },
+    };
+    const unsigned kClusterSize = 4096;
+    const uint64_t kSectorsPerCluster = kClusterSize / 512;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " target " + std::to_string(c.target));
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ntfs.img");
+        const uint64_t imageSectors = (24u << 20) / 512;
+        ASSERT_TRUE(makeNtfsImage(image, imageSectors * 512, 512, kClusterSize));
+        ASSERT_NO_FATAL_FAILURE(fillVolume(image, scratch, 12 * 1024));
+        // The volume ends the image: the middle copy is the only one.
+        ASSERT_EQ(runCommand("truncate -s " + std::to_string((imageSectors - 1) * 512) + " " +
+                             shellQuote(image)),
+                  0);
+        std::string placed = ntfsScript("ntfs_middle_boot_copy.py", shellQuote(image));
+        uint64_t copySector = std::strtoull(placed.c_str(), nullptr, 10);
+        ASSERT_GT(copySector, 0u) << placed;
+        ASSERT_EQ(readBytes(image, copySector * 512, 512), readBytes(image, 0, 512));
+        std::string digests = ntfsFileDigests(image, false);
+        std::string before = sha256(image);
+        std::string base = scratch.file("b");
+
+        ProgramRun saved =
+            runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ntfs", c.level, base) });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        EXPECT_EQ(saved.output.find("Boot sector copy has not been found."), std::string::npos);
+        EXPECT_EQ(sha256(image), before);
+        std::string header = readBytes(base + ".000", 0, 124);
+        uint64_t minimum = le64(header, 104);
+        // The copy's own cluster does not hold the volume up.
+        EXPECT_LE(minimum, copySector);
+
+        uint64_t sectors = 0;
+        if (c.target == kGrown)
+            sectors = (imageSectors - 1) * 3 / 2;
+        else if (c.target == kShrunk)
+            sectors = minimum;
+        else
+            sectors = 2 * copySector + 2;
+        ASSERT_LE(sectors, le64(header, 112));
+        std::string restored = scratch.file("restored.img");
+        ASSERT_TRUE(makeSparseImage(restored, sectors));
+        ProgramRun back =
+            runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", restored) });
+        ASSERT_EQ(back.status, 0) << back.output;
+        EXPECT_EQ(runCommand(findTool("ntfsresize") + " -i -f " + shellQuote(restored) +
+                             " >/dev/null 2>&1"),
+                  0);
+        std::string flags = commandOutput(findTool("ntfsinfo") + " -m " + shellQuote(restored) + " 2>&1");
+        EXPECT_NE(flags.find("Volume Flags: 0x0000"), std::string::npos) << flags;
+        EXPECT_EQ(ntfsFileDigests(restored, false), digests);
+
+        // No sector is kept after the volume for a copy.
+        std::string first = readBytes(restored, 0, 512);
+        EXPECT_EQ(le64(first, 40), sectors);
+        uint64_t middle = sectors / 2;
+        EXPECT_EQ(readBytes(restored, middle * 512, 512), first);
+        bool read = false;
+        std::string boot = ntfsCat(restored, "-i 7", &read);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(boot.size(), c.bootClusters * kClusterSize);
+        EXPECT_EQ(boot.substr(boot.size() - kClusterSize + (middle % kSectorsPerCluster) * 512, 512),
+                  first);
+        if (c.target == kSameCluster) {
+            EXPECT_EQ(readBytes(restored, copySector * 512, 512), std::string(512, '\0'));
+        }
     }
 }

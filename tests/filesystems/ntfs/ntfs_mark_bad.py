@@ -78,17 +78,29 @@ class Volume:
             at += u32(r, at + 4)
         raise SystemExit("attribute not found")
 
+    def read_bitmap(self):
+        """$Bitmap's runs and its bytes."""
+        record = self.record(6)
+        at = self.attribute(record, 0x80, "")
+        runs = decode_runs(record, at + u16(record, at + 0x20))
+        bits = bytearray()
+        for lcn, length in runs:
+            self.f.seek(lcn * self.cs)
+            bits += self.f.read(length * self.cs)
+        return runs, bits
+
+    def write_bitmap(self, runs, bits):
+        offset = 0
+        for lcn, length in runs:
+            self.f.seek(lcn * self.cs)
+            self.f.write(bits[offset:offset + length * self.cs])
+            offset += length * self.cs
+
 
 def main():
     vol = Volume(sys.argv[1])
     count = int(sys.argv[2])
-    bitmap_record = vol.record(6)
-    at = vol.attribute(bitmap_record, 0x80, "")
-    runs = decode_runs(bitmap_record, at + u16(bitmap_record, at + 0x20))
-    bits = bytearray()
-    for lcn, length in runs:
-        vol.f.seek(lcn * vol.cs)
-        bits += vol.f.read(length * vol.cs)
+    runs, bits = vol.read_bitmap()
 
     def used(c):
         return bits[c // 8] >> (c % 8) & 1
@@ -104,11 +116,7 @@ def main():
         raise SystemExit("no free run")
     for c in range(first, first + count):
         bits[c // 8] |= 1 << (c % 8)
-    offset = 0
-    for lcn, length in runs:
-        vol.f.seek(lcn * vol.cs)
-        vol.f.write(bits[offset:offset + length * vol.cs])
-        offset += length * vol.cs
+    vol.write_bitmap(runs, bits)
     vol.f.seek(first * vol.cs)
     block = count * vol.cs
     vol.f.write((PATTERN * (block // len(PATTERN) + 1))[:block])
@@ -139,4 +147,5 @@ def main():
     print(first)
 
 
-main()
+if __name__ == "__main__":
+    main()
