@@ -127,7 +127,10 @@ bool IO_FileStd::seek(uint64_t offset)
     driver->clearError();
     if (failIfClosed())
         return false;
-    uint64_t size = getSize();
+    // The size as the descriptor sees it: a seek per transfer must not
+    // push the disk's cache out each time, and lost writes still show at
+    // the next read, getSize or flush.
+    uint64_t size = descriptorSize(false);
     if (driver->errorCode != 0)
         return false;
     if (offset > size) {
@@ -183,13 +186,18 @@ uint64_t IO_FileStd::getSize()
     driver->clearError();
     if (failIfClosed())
         return 0;
+    return descriptorSize(true);
+}
+
+uint64_t IO_FileStd::descriptorSize(bool synced)
+{
     // The C streams first: the log may be this very file.
     if (fflush(nullptr) != 0) {
         driver->errorCode = errno;
         return 0;
     }
     // A lost write shows here; other fsync refusals say nothing of the size.
-    if (fsync(descriptor) != 0 && errno == EIO) {
+    if (synced && fsync(descriptor) != 0 && errno == EIO) {
         driver->errorCode = EIO;
         return 0;
     }

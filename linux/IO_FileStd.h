@@ -41,6 +41,9 @@ public:
     uint32_t blockSize;
 
 private:
+    // The file's size from the descriptor, after an fsync when synced;
+    // 0 with the error set on failure.
+    uint64_t descriptorSize(bool synced);
     // fsync, then the descriptor's offset asked; false with the error set.
     bool syncDescriptor();
     // Moves length bytes at the position in at most two calls, the first
