@@ -7,8 +7,10 @@
 #include <cstring>
 #include <unistd.h>
 
-// One call never asks for more than this, so the length fits ssize_t.
-static const uint64_t kLargestCall = (uint64_t)1 << 62;
+// One call never asks for more than this: the length fits ssize_t, and
+// calls of several MiB copy through the page cache many times slower than
+// a run of 1 MiB calls.
+static const uint64_t kLargestCall = (uint64_t)1 << 20;
 
 static size_t callLength(size_t remaining)
 {
