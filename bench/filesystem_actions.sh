@@ -2,9 +2,13 @@
 # filesystem_actions.sh -- speed of the filesystem saves against public
 # tools on the same used bytes: the program's uncompressed save and restore
 # of a filesystem image (only its used clusters move) against cat of a file
-# holding those bytes, and its level-6 save against gzip -6 over them.
-# Also the peak memory of each run. Times are net of the fixed cost of a
-# run, measured on a small image of the same filesystem.
+# holding those bytes followed by a sync of that file (the program flushes
+# what it wrote before it ends, so the copy must too), and its level-6 save
+# against gzip -6 over them. The restore goes into an existing zero-filled
+# image of the same size, where only the used clusters are written; the
+# restore to a new raw file, which writes the free space as zeros too, is
+# shown beside it. Also the peak memory of each run. Times are net of the
+# fixed cost of a run, measured on a small image of the same filesystem.
 #
 # usage: bench/filesystem_actions.sh [PROGRAM] [FILESYSTEM] [SIZE_MIB]
 #   PROGRAM     the built program (default: build/tarvelkt)
@@ -117,25 +121,34 @@ mkdir -p "$work/plain" "$work/packed" "$work/tiny"
 save_tiny=$(options save_tiny "raw_file=$work/tiny.raw" "filesystem=$filesystem" \
     "file=$work/tiny/bk.000" "automatic_naming=yes" "max_size=2047" "def_level=0")
 restore_tiny=$(options restore_tiny "file=$work/tiny/bk.000" "automatic_naming=yes" \
-    "new_raw_file=$work/tiny-restored.raw")
+    "raw_file=$work/tiny-restored.raw")
 save_plain=$(options save_plain "raw_file=$work/image.raw" "filesystem=$filesystem" \
     "file=$work/plain/bk.000" "automatic_naming=yes" "max_size=2047" "def_level=0")
 restore_plain=$(options restore_plain "file=$work/plain/bk.000" "automatic_naming=yes" \
-    "new_raw_file=$work/restored.raw")
+    "raw_file=$work/restored.raw")
+restore_new=$(options restore_new "file=$work/plain/bk.000" "automatic_naming=yes" \
+    "new_raw_file=$work/new.raw")
 save_packed=$(options save_packed "raw_file=$work/image.raw" "filesystem=$filesystem" \
     "file=$work/packed/bk.000" "automatic_naming=yes" "max_size=2047" "def_level=6")
 
 read fixed_save_s fixed_kb < <(measure "$program" -cui -term no -s -f "$save_tiny")
+truncate -s $((64 * 1048576)) "$work/tiny-restored.raw"
 read fixed_restore_s fixed_kb < <(measure "$program" -cui -term no -r -f "$restore_tiny")
 read save_s save_kb < <(measure "$program" -cui -term no -s -f "$save_plain")
 # The same bytes to the same place, as a plain copy.
-read cat_s cat_kb < <(measure bash -c "cat '$work/used.bin' > '$work/plain/copy.bin'")
+read cat_s cat_kb < <(measure bash -c "cat '$work/used.bin' > '$work/plain/copy.bin' && sync '$work/plain/copy.bin'")
 rm -f "$work/plain/copy.bin"
+truncate -s $((size_mib * 1048576)) "$work/restored.raw"
+sync
 read restore_s restore_kb < <(measure "$program" -cui -term no -r -f "$restore_plain")
-read copy_s copy_kb < <(measure bash -c "cat '$work/used.bin' > '$work/copy.bin' && sync")
+read copy_s copy_kb < <(measure bash -c "cat '$work/used.bin' > '$work/copy.bin' && sync '$work/copy.bin'")
 rm -f "$work/copy.bin"
 check_volume "$work/restored.raw" || { echo "restored volume not clean" >&2; exit 1; }
 rm -f "$work/restored.raw"
+sync
+read new_s new_kb < <(measure "$program" -cui -term no -r -f "$restore_new")
+check_volume "$work/new.raw" || { echo "volume restored to a new raw file not clean" >&2; exit 1; }
+rm -f "$work/new.raw"
 read gzip_s gzip_kb < <(measure bash -c "gzip -6 < '$work/used.bin' > '$work/used.gz'")
 read packed_s packed_kb < <(measure "$program" -cui -term no -s -f "$save_packed")
 
@@ -167,9 +180,10 @@ rows = [
     ("fixed cost: save of a small volume", $fixed_save_s, $fixed_kb),
     ("fixed cost: restore of it", $fixed_restore_s, $fixed_kb),
     ("save, level 0", $save_s, $save_kb),
-    ("cat of the used bytes", $cat_s, $cat_kb),
-    ("restore to a new raw file", $restore_s, $restore_kb),
-    ("cat to a new file, then sync", $copy_s, $copy_kb),
+    ("cat of the used bytes, then sync", $cat_s, $cat_kb),
+    ("restore into a zero-filled image", $restore_s, $restore_kb),
+    ("cat to another file, then sync", $copy_s, $copy_kb),
+    ("restore to a new raw file", $new_s, $new_kb),
     ("gzip -6 of the used bytes", $gzip_s, $gzip_kb),
     ("save, level 6", $packed_s, $packed_kb),
 ]
@@ -181,13 +195,13 @@ for name, seconds, kib in rows:
 save_net = max($save_s - $fixed_save_s, 0.01)
 restore_net = max($restore_s - $fixed_restore_s, 0.01)
 packed_net = max($packed_s - $fixed_save_s, 0.01)
-print("save     at %5.1f%% of cat without the fixed cost (target 80%%)" % (100.0 * $cat_s / save_net))
+print("save     at %5.1f%% of cat with sync without the fixed cost (target 80%%)" % (100.0 * $cat_s / save_net))
 print("restore  at %5.1f%% of cat with sync without the fixed cost (target 80%%)"
       % (100.0 * $copy_s / restore_net))
 print("level-6 save %.2fx the time of gzip -6 without the fixed cost (target at most 1.00)"
       % (packed_net / $gzip_s))
 print("level-6 backup %d bytes, gzip output %d bytes" % ($packed_size, $gzip_size))
 limit = 16 * 1024 + $clusters / 8 / 1024
-peak = max($save_kb, $restore_kb, $packed_kb)
+peak = max($save_kb, $restore_kb, $new_kb, $packed_kb)
 print("peak memory %d KiB, target at most %d KiB (16 MiB + one bit per cluster or block)" % (peak, limit))
 PY
