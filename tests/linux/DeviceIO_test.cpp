@@ -2,10 +2,12 @@
 // transfers on a scratch file.
 #include "linux/DeviceIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -204,6 +206,28 @@ TEST(SectorTransfers, ReadAndWriteWholeSectors)
     EXPECT_FALSE(readSectors(file.descriptor, 7, 2, 512, back));
     EXPECT_TRUE(readSectors(file.descriptor, 7, 1, 512, back));
     EXPECT_EQ(back[0], 8);
+}
+
+// Transfers longer than one call may move are cut into several calls:
+// every byte still arrives, in order, and the count is the whole length.
+TEST(SectorTransfers, LongTransfersMoveEveryByteInOrder)
+{
+    SectorFile file;
+    const uint32_t kSectors = 3 * 2048 + 5;   // past three MiB
+    std::vector<unsigned char> data((size_t)kSectors * 512);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (unsigned char)(i * 7 + i / 4093);
+    ASSERT_TRUE(writeSectors(file.descriptor, 1, kSectors, 512, data.data()));
+    std::vector<unsigned char> back(data.size());
+    ASSERT_TRUE(readSectors(file.descriptor, 1, kSectors, 512, back.data()));
+    EXPECT_TRUE(back == data);
+
+    ASSERT_EQ(lseek(file.descriptor, 512, SEEK_SET), 512);
+    size_t count = 0;
+    std::vector<unsigned char> whole(data.size() + 4096);
+    EXPECT_TRUE(readAll(file.descriptor, whole.size(), whole.data(), &count));
+    EXPECT_EQ(count, data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), whole.begin()));
 }
 
 TEST(SectorTransfers, RangeChecksComeBeforeTheSeek)
