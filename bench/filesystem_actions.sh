@@ -16,6 +16,8 @@
 #               filesystem measured
 #   SIZE_MIB    size of the image in MiB (default: 1024), about 40% full,
 #               half random data, half text
+# Each time is the shortest of BENCH_RUNS runs (default: 3); the restore to
+# a new raw file runs once.
 # Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
 # mkntfs, ntfscp and ntfsfix (ntfs) or mke2fs and e2fsck (ext2), and
 # three times the image size free in the scratch directory ($TMPDIR or
@@ -25,6 +27,7 @@ set -euo pipefail
 program=$(readlink -f "${1:-build/tarvelkt}")
 filesystem=${2:-fat32}
 size_mib=${3:-1024}
+runs=${BENCH_RUNS:-3}
 case "$filesystem" in
 fat32 | ntfs | ext2) ;;
 *) echo "unknown filesystem: $filesystem" >&2; exit 2 ;;
@@ -93,21 +96,29 @@ rm -f "$work/random.bin" "$work/text.txt"
 make_volume "$work/tiny.raw" 64
 sync
 
-# Runs a command under GNU time; prints seconds and peak KiB.
+# Runs a command $runs times under GNU time; prints the shortest time in
+# seconds and the largest peak in KiB. The time a sync takes varies
+# several times over from one run to the next on a shared disk.
 measure() {
-    local log=$work/time.log
-    /usr/bin/time -v -o "$log" "$@" > "$work/run.out" 2>&1 < /dev/null || {
-        echo "failed: $*" >&2
-        tail -n 20 "$work/run.out" >&2
-        exit 1
-    }
-    local elapsed peak
-    elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
-    peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-    echo "$(python3 -c "
+    local log=$work/time.log best="" most=0 run elapsed peak seconds
+    for ((run = 0; run < runs; run++)); do
+        /usr/bin/time -v -o "$log" "$@" > "$work/run.out" 2>&1 < /dev/null || {
+            echo "failed: $*" >&2
+            tail -n 20 "$work/run.out" >&2
+            exit 1
+        }
+        elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
+        peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+        seconds=$(python3 -c "
 t='$elapsed'.split(':'); s=0.0
 for p in t: s=s*60+float(p)
-print('%.2f' % s)") $peak"
+print('%.2f' % s)")
+        if [ -z "$best" ] || python3 -c "import sys; sys.exit(not $seconds < $best)"; then
+            best=$seconds
+        fi
+        [ "$peak" -gt "$most" ] && most=$peak
+    done
+    echo "$best $most"
 }
 
 options() {   # action-specific options file
@@ -146,7 +157,7 @@ rm -f "$work/copy.bin"
 check_volume "$work/restored.raw" || { echo "restored volume not clean" >&2; exit 1; }
 rm -f "$work/restored.raw"
 sync
-read new_s new_kb < <(measure "$program" -cui -term no -r -f "$restore_new")
+read new_s new_kb < <(runs=1 measure "$program" -cui -term no -r -f "$restore_new")
 check_volume "$work/new.raw" || { echo "volume restored to a new raw file not clean" >&2; exit 1; }
 rm -f "$work/new.raw"
 read gzip_s gzip_kb < <(measure bash -c "gzip -6 < '$work/used.bin' > '$work/used.gz'")
@@ -188,6 +199,7 @@ rows = [
     ("save, level 6", $packed_s, $packed_kb),
 ]
 print("$filesystem image: $size_mib MiB, %d MiB used, half random, half text" % (size >> 20))
+print("each time the shortest of $runs runs; copies by cat end with a sync of the copy")
 print("%-36s %9s %10s %11s" % ("run", "seconds", "MiB/s", "peak KiB"))
 for name, seconds, kib in rows:
     rate = "%10.1f" % (size / 1048576 / seconds) if seconds > 0 and "fixed" not in name else "%10s" % "-"
