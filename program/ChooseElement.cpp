@@ -76,11 +76,16 @@ Support_Bloc* chooseElement(Support_Bloc* parent, int mask, const char* title, b
         Support_Bloc* entered = nullptr;
         if (options) {
             // The options named a child: it is that one or nothing, never
-            // the level above in its place.
+            // the level above in its place, unless the caller wants that
+            // level whole (a disk whose partition to mark the options name:
+            // the caller reads the partition from the options itself).
             chosenByOptions = true;
             if (children.getSize() == 1) {
                 entered = children[0];
                 children.removeAll();
+            } else if (children.getSize() == 0 && all.getSize() == 1 && stack.getSize() > 0
+                       && inMask(mask, current)) {
+                break;
             } else {
                 releaseAll(children);
                 current->release(0);

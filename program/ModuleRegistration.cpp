@@ -18,6 +18,7 @@
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SimulFileList.h"
 #include "program/ActionDispatch.h"
+#include "program/BootRepairActions.h"
 #include "program/DataActions.h"
 #include "program/MarkerFiles.h"
 #include "program/RegistryActions.h"
@@ -64,5 +65,6 @@ void registerActions()
 {
     registerDataActions();
     registerRegistryActions();
+    registerBootRepairActions();
     registerActionFunction(18, markerFilesAction);
 }

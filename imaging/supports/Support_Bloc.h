@@ -260,6 +260,10 @@ public:
     uint8_t getBiosDriveNumber() const { return biosDriveNumber; }
     // The media byte a filesystem's boot sector gives, learnt at mount.
     void setMediaDescriptor(uint8_t value) { mediaDescriptor = value; }
+    // Lets the support be written, or keeps every write and every driver
+    // created from now on off it (a support that could not be written
+    // stays so through isWritable).
+    void setWritable(bool value) { writable = value; }
 
 protected:
     // Frees the cached label and forgets that it was looked up.
