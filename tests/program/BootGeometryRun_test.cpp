@@ -28,17 +28,6 @@ unsigned le16(const std::string& bytes, size_t offset)
     return (unsigned char)bytes[offset] | (unsigned char)bytes[offset + 1] << 8;
 }
 
-uint64_t fileSectors(const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return 0;
-    fseek(file, 0, SEEK_END);
-    long size = ftell(file);
-    fclose(file);
-    return (uint64_t)size / 512;
-}
-
 class BootGeometryRun : public ::testing::Test
 {
 protected:
@@ -169,10 +158,9 @@ TEST_F(BootGeometryRun, NtfsCopyFollowsTheBootSector)
     EXPECT_EQ(le16(boot, 0x18), 63u);
     EXPECT_EQ(le16(boot, 0x1A), 255u);
     EXPECT_EQ((unsigned char)boot[0x24], 129u);
-    EXPECT_EQ(readBytes(image, (fileSectors(image) - 1) * 512, 512), boot);
-    bool clean = false;
-    std::string output = runTool(findTool("ntfsfix") + " -n " + image, &clean);
-    EXPECT_TRUE(clean) << output;
+    EXPECT_EQ(ntfsLastSector(image), boot);
+    std::string output;
+    EXPECT_TRUE(ntfsfixClean(image, &output)) << output;
 }
 
 // At a terminal, on a partition of 1,028,160 sectors from sector 63: the

@@ -164,9 +164,8 @@ TEST_F(BootsectFilesRun, NtfsFileGetsTheNtfsDefinition)
     EXPECT_EQ(ntfsCat(image, "-i " + std::to_string(ntfsRecordOf(image, "BOOTSECT.DOS"))),
               withDefinition(copy, readBytes(image, 0, 512),
                              { { 0x15, 0x15 }, { 0x18, 0x1F }, { 0x24, 0x24 }, { 0x28, 0x2F } }));
-    bool clean = false;
-    std::string output = runTool(findTool("ntfsfix") + " -n " + image, &clean);
-    EXPECT_TRUE(clean) << output;
+    std::string output;
+    EXPECT_TRUE(ntfsfixClean(image, &output)) << output;
 }
 
 TEST_F(BootsectFilesRun, Ext2ElementIsRefused)

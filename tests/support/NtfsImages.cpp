@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "CommandOutput.h"
 #include "DiskImages.h"
@@ -125,4 +126,21 @@ std::vector<std::string> ntfsList(const std::string& image, const std::string& d
         if (!line.empty() && line != "." && line != "..")
             names.push_back(line);
     return names;
+}
+
+bool ntfsfixClean(const std::string& image, std::string* output)
+{
+    bool clean = false;
+    std::string text = runTool(findTool("ntfsfix") + " -n " + shellQuote(image), &clean);
+    if (output != nullptr)
+        *output = text;
+    return clean;
+}
+
+std::string ntfsLastSector(const std::string& image)
+{
+    struct stat info;
+    if (stat(image.c_str(), &info) != 0 || info.st_size < 512)
+        return std::string();
+    return readBytes(image, (uint64_t)info.st_size / 512 * 512 - 512, 512);
 }

@@ -47,4 +47,12 @@ std::vector<NtfsInfoSection> ntfsInfo(const std::string& image, const std::strin
 // The names ntfsls -a lists in a directory, "." and ".." left out.
 std::vector<std::string> ntfsList(const std::string& image, const std::string& directory);
 
+// ntfsfix -n over the image, which also compares the boot sector with its
+// copy: true when it exits with 0; its output in *output.
+bool ntfsfixClean(const std::string& image, std::string* output = nullptr);
+
+// The image's last 512-byte sector, where mkntfs keeps the boot-sector
+// copy.
+std::string ntfsLastSector(const std::string& image);
+
 #endif
