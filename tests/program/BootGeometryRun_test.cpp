@@ -206,3 +206,34 @@ TEST_F(BootGeometryRun, SummaryNotesAPartitionThatIsNotWholeCylinders)
     EXPECT_EQ(session.status(), 2) << session.lines();
     EXPECT_EQ(readBytes(disk, 63 * 512, 512), before);
 }
+
+// A partition that starts past 2^32 sectors: the boot sector cannot hold
+// its first sector, so the run stops before writing instead of storing the
+// low 32 bits.
+TEST_F(BootGeometryRun, FirstSectorPast32BitsIsRefused)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    std::string sgdisk = findTool("sgdisk");
+    if (sgdisk.empty())
+        GTEST_SKIP() << "sgdisk missing";
+    const uint64_t first = (1ull << 32) + 2048;
+    std::string disk = scratch.file("huge.img");
+    if (!makeSparseImage(disk, first + 40960))
+        GTEST_SKIP() << "no room for a sparse image of 2 TiB";
+    bool ok = false;
+    std::string output = runTool(sgdisk + " -n 1:" + std::to_string(first) + ":+16M -t 1:0700 " +
+                                     disk,
+                                 &ok);
+    ASSERT_TRUE(ok) << output;
+    output = runTool(findTool("mkfs.fat") + " -F 16 --invariant --offset " +
+                         std::to_string(first) + " " + disk + " 16384",
+                     &ok);
+    ASSERT_TRUE(ok) << output;
+    std::string before = readBytes(disk, first * 512, 512);
+    writeText(options, "raw_file=" + disk + "\nmain_part=1\nfix_first_sector=yes\nquit=yes\n");
+    ProgramRun run = runBatch({ "-a", "-f", options });
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot be stored into boot sector"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readBytes(disk, first * 512, 512), before);
+}
