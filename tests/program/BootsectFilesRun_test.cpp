@@ -11,6 +11,7 @@
 #include "support/FatImages.h"
 #include "support/NtfsImages.h"
 #include "support/ProgramRunner.h"
+#include "support/PtySession.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -221,4 +222,31 @@ TEST_F(BootsectFilesRun, Ext2BadBlocksReset)
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(runTool(dumpe2fs + " -b " + image + " 2>/dev/null"), "");
     EXPECT_TRUE(e2fsckClean(image, &output)) << output;
+}
+
+// Without "file=" the two usual files are tried, each rewritten only once
+// the user agrees; a missing one is reported.
+TEST_F(BootsectFilesRun, UsualFilesAskedOneByOne)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    std::string image = scratch.file("fat12.img");
+    ASSERT_TRUE(makeFatImage(image, 12, 1440));
+    std::string copy = copyFile(512, 6, true);
+    putOnFat(image, "BOOTSECT.DOS", copy);
+    FILE* file = fopen(options.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs(("raw_file=" + image + "\n").c_str(), file);
+    fclose(file);
+    PtySession session([&] { execBatch({ "-b", "-f", options }); }, 120, 40);
+    ASSERT_TRUE(session.expect("Do you really want to modify file\r\n/BOOTSECT.DOS ?"))
+        << session.lines();
+    session.send("y\r");
+    ASSERT_TRUE(session.expect("/BOOTSECT.BAK\r\nwas not found on this element or has a wrong size."))
+        << session.lines();
+    session.send("\r");
+    ASSERT_TRUE(session.finish(60000)) << session.lines();
+    EXPECT_EQ(session.status(), 0) << session.lines();
+    EXPECT_EQ(fatFileBytes(image, "::/BOOTSECT.DOS"),
+              withDefinition(copy, readBytes(image, 0, 512), { { 0x13, 0x24 } }));
+    EXPECT_EQ(fsckFat(image), 0);
 }
