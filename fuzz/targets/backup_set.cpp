@@ -1,0 +1,104 @@
+// A backup set read end to end: the first file's header and record, each
+// next file's header checked against the set (chaining, running CRC, the
+// last-file rules), and the data through the byte stream of the set's
+// compression (plain, or zlib with its inflate checks). The files are memory
+// files. Input: a count of files (1-4, low bits of the first byte), then
+// that many 4-byte sizes, then the files' bytes one after the other.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz/FuzzStop.h"
+#include "imaging/backup/EnTete.h"
+#include "imaging/backup/Fichier.h"
+#include "imaging/io/IO_File.h"
+#include "imaging/streams/Flux_Octet.h"
+#include "imaging/streams/Flux_ZLib.h"
+#include "support/MemoryDriver.h"
+
+namespace {
+
+MemoryDriver* files;
+uint32_t fileCount;
+
+std::string fileName(uint32_t index)
+{
+    char name[32];
+    snprintf(name, sizeof(name), "/SET.%03u", index);
+    return name;
+}
+
+void ignoreMessage(const char*) {}
+
+// The reading next-file callback: a missing or refused file ends the set
+// as the program's does when nobody can give another.
+int openNextFile(Fichier* set)
+{
+    uint32_t index = set->getFileIndex();
+    IO_File* file = index < fileCount
+        ? files->openFile(fileName(index).c_str(), 0, nullptr, nullptr) : nullptr;
+    if (file == nullptr)
+        set->callFonctionErreur("missing file", 0);
+    set->setCurrentFile(fileName(index).c_str(), file);
+    EnTete::T_Header header;
+    bool recordPresent;
+    if (!set->readHeader(&header, nullptr))
+        set->callFonctionErreur("header cannot be read", 0);
+    if (checkHeader(file->getSize(), &set->getHeader(), header, &recordPresent) != 0)
+        set->callFonctionErreur("header refused", 0);
+    set->setHeader(&header, nullptr);
+    return 0;
+}
+
+void readSet(void*)
+{
+    IO_File* first = files->openFile(fileName(0).c_str(), 0, nullptr, nullptr);
+    if (first == nullptr)
+        return;
+    Fichier* set = new Fichier(0, fileName(0).c_str(), first, openNextFile, ignoreMessage, nullptr);
+    EnTete::T_Header header;
+    EnTete::T_RestoreLimits record;
+    bool recordPresent = false;
+    if (!set->readHeader(&header, &record) ||
+        checkHeader(first->getSize(), nullptr, header, &recordPresent) != 0 ||
+        (recordPresent && checkRecordCrc(&record) != 0)) {
+        delete set;
+        return;
+    }
+    set->setHeader(&header, recordPresent ? &record : nullptr);
+    Flux_Octet* stream = header.compression == 1 ? new Flux_ZLib(set, 6) : new Flux_Octet(0, set);
+    stream->startRead();
+    static char buffer[64 * 1024];
+    while (stream->read(buffer, sizeof(buffer)) != 0) {
+    }
+    free(stream->endRead());
+    delete stream;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 8 * 1024 * 1024)
+        return 0;
+    uint32_t count = (data[0] & 3) + 1;
+    size_t offset = 1 + 4 * count;
+    if (size < offset)
+        return 0;
+    files = new MemoryDriver(3);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t length;
+        memcpy(&length, data + 1 + 4 * i, 4);
+        size_t left = size - offset;
+        if (length > left || i + 1 == count)
+            length = uint32_t(left);
+        files->addFile(fileName(i), std::string(reinterpret_cast<const char*>(data + offset), length));
+        offset += length;
+    }
+    fileCount = count;
+    runUntilStop(readSet, nullptr);
+    files->release();
+    return 0;
+}

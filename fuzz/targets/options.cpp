@@ -1,0 +1,70 @@
+// The options-file text (its lines, keys, values and %VAR% expansion) and the
+// command line. Input: a first byte choosing the reader (even: options text,
+// odd: command line), then the text; the command line's arguments are its
+// lines. Switches that name a file to read are off: the target reads no host
+// file.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/FuzzStop.h"
+#include "program/OptionsFull.h"
+#include "tests/program/OptionsTestSetup.h"
+
+namespace {
+
+// The program's own setup but for the switches that read a file.
+OptionsFull::T_Setup fuzzSetup()
+{
+    OptionsFull::T_Setup setup = testSetup();
+    setup.switchEnabled[kSwitchF] = false;
+    return setup;
+}
+
+struct Input
+{
+    bool commandLine;
+    std::vector<char> text;   // NUL-terminated
+};
+
+void readInput(void* context)
+{
+    Input* input = static_cast<Input*>(context);
+    OptionsFull* options = new OptionsFull(fuzzSetup());
+    if (!input->commandLine) {
+        free(options->applyOptionsText(input->text.data(), "fuzz.ini"));
+    } else {
+        std::vector<char*> argv;
+        static char program[] = "tarvelkt";
+        argv.push_back(program);
+        char* start = input->text.data();
+        for (char* p = start;; ++p) {
+            if (*p == '\n' || *p == '\0') {
+                bool end = *p == '\0';
+                *p = '\0';
+                argv.push_back(start);
+                start = p + 1;
+                if (end)
+                    break;
+            }
+        }
+        argv.push_back(nullptr);
+        options->parseCommandLine(int(argv.size() - 1), argv.data());
+    }
+    delete options;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 64 * 1024)
+        return 0;
+    Input input;
+    input.commandLine = (data[0] & 1) != 0;
+    input.text.assign(data + 1, data + size);
+    input.text.push_back('\0');
+    runUntilStop(readInput, &input);
+    return 0;
+}

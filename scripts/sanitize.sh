@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the tests of the labels given (default: every label) with the
+# address and undefined-behaviour sanitizers (TARVELKIT_SANITIZE, g++) into
+# build-sanitize/ and runs them. A report fails its test. The tests that
+# cannot run under the sanitizers are left out of this pass only, each named
+# below with its reason; the ordinary build runs them all.
+# usage: sanitize.sh [LABEL...]    (labels: the top folders of tests/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export PATH="/usr/bin:$PATH"
+build=build-sanitize
+export CCACHE_BASEDIR="$PWD"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELKIT_SANITIZE=ON > /dev/null
+labels=("$@")
+if [ ${#labels[@]} -eq 0 ]; then
+  for d in tests/*/; do
+    case $(basename "$d") in support|tools) ;; *) labels+=("$(basename "$d")") ;; esac
+  done
+fi
+targets=(tarvelkt screen_probe clear_host_leftovers)
+for t in $(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(test_[a-z0-9_]*\).*/\1/p'); do
+  for l in "${labels[@]}"; do
+    case $t in "test_$l"|"test_${l}_"*) targets+=("$t") ;; esac
+  done
+done
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+# Left out of this pass:
+# - Allocation.RefusedCopyNamesTheTextLength: it caps the address space
+#   (RLIMIT_AS), which the address sanitizer's shadow memory cannot live in.
+excluded='^(Allocation\.RefusedCopyNamesTheTextLength)$'
+# The program's own handler takes SIGSEGV (its crash report), the sanitizer
+# lets it; a refused allocation answers null as the C library's would, for
+# the program's own out-of-memory stop; leaks are not reported (many tests
+# end the program by a stop).
+export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detect_leaks=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+label_regex=$(IFS='|'; echo "^(${labels[*]}|fuzz)\$")
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 900 -L "$label_regex" -E "$excluded" < /dev/null
