@@ -34,7 +34,8 @@ int main(int argc, char** argv)
     std::sort(inputs.begin(), inputs.end());
     for (const auto& path : inputs) {
         std::ifstream in(path, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
         printf("%s: %zu bytes\n", path.filename().c_str(), bytes.size());
         fflush(stdout);
         unsigned long stopsBefore = fuzzStopCount();

@@ -11,6 +11,8 @@ packages=(
   tmux ncurses-term
   # packed test images
   xz-utils
+  # the fuzz targets: clang with libFuzzer and the sanitizers' runtime
+  clang libclang-rt-dev
   # the fence around the tests' runs of the program and its check:
   # unshare, partx and losetup, strace
   util-linux mount strace

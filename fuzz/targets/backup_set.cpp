@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t left = size - offset;
         if (length > left || i + 1 == count)
             length = uint32_t(left);
-        files->addFile(fileName(i), std::string(reinterpret_cast<const char*>(data + offset), length));
+        const char* bytes = reinterpret_cast<const char*>(data + offset);
+        files->addFile(fileName(i), std::string(bytes, length));
         offset += length;
     }
     fileCount = count;
