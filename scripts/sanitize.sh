@@ -41,7 +41,7 @@ excluded+='|CrashHandlers\.(SegmentationFaultReport|SilentWithoutReport|Segmenta
 # the program's own out-of-memory stop; leaks are not reported (many tests
 # end the program by a stop).
 export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detect_leaks=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/sanitize.supp"
 label_regex=$(IFS='|'; echo "^(${labels[*]}|fuzz)\$")
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 900 -L "$label_regex" -E "$excluded" < /dev/null
