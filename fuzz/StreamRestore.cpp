@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/FuzzStop.h"
@@ -61,12 +62,16 @@ void restoreStream(StreamMaker make, uint8_t flags, uint64_t sectors, const uint
         options->noCrc = true;
     }
     std::vector<uint8_t> bytes(data, data + size);
-    MemorySupport* support = new MemorySupport(sectors, 512);
+    // One volume for the process, emptied before each run: a stopped run
+    // keeps the uses its stream took, so a volume per run would stay behind.
+    static MemorySupport* support = nullptr;
+    if (support == nullptr)
+        support = new MemorySupport(sectors, 512);
+    memset(support->sectorData(0), 0, size_t(support->getSectorCount() * 512));
     support->ensureOpen();
     Run run = { make, flags, support, &bytes };
     runUntilStop(restore, &run);
     support->releaseOrClose();
-    support->release(0);
 }
 
 void saveSeedWhenAsked(StreamMaker make, uint8_t flags)
