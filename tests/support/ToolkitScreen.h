@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/PacingClock.h"
 #include "support/ByteInputSource.h"
 #include "tui/screen/InputEvents.h"
 #include "tui/screen/MemoryCellWriter.h"
@@ -88,6 +89,33 @@ inline Evenement mouseEvent(int32_t buttons, int column, int line, bool doubleCl
     event.doubleClick = doubleClick ? 1 : 0;
     return event;
 }
+
+// Counts the milliseconds of the pauses of held mouse buttons instead of
+// waiting them.
+class CountingClock : public PacingClock
+{
+public:
+    void sleepMilliseconds(uint64_t count) override { pauses += (int)count; }
+    int pauses = 0;
+};
+
+// The screen, with the pauses of held mouse buttons counted in clock_.
+class PacedToolkitScreenTest : public ToolkitScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitScreenTest::SetUp();
+        setPacingClock(&clock_);
+    }
+    void TearDown() override
+    {
+        setPacingClock(nullptr);
+        ToolkitScreenTest::TearDown();
+    }
+
+    CountingClock clock_;
+};
 
 // A leaf that consumes one key and counts the keys and draws it saw; draws
 // are also recorded in a shared log by name.

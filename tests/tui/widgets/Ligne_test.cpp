@@ -12,14 +12,6 @@
 
 namespace {
 
-// Mouse steps on a mark pause; the tests count the pauses instead.
-class CountingClock : public PacingClock
-{
-public:
-    void sleepMilliseconds(uint64_t count) override { pauses += (int)count; }
-    int pauses = 0;
-};
-
 class LigneTest : public ToolkitScreenTest
 {
 protected:
