@@ -4,10 +4,13 @@
 //
 //     screen_probe MODE [wide]
 //     screen_probe MODE windows
+//     screen_probe MODE scroll
 //
 // The windows scene shows two overlapping windows, "One" under "Two", over
 // a backdrop of text; in the focused window "c" closes it, "d" disables the
-// other one and "q" ends the probe.
+// other one and "q" ends the probe. The scroll scene shows one window
+// holding a selectable scrolling text of 40 numbered lines; "q" ends it.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +22,7 @@
 #include "tui/toolkit/Fenetre.h"
 #include "tui/toolkit/InScreenGroupe.h"
 #include "tui/toolkit/ScreenGroupe.h"
+#include "tui/widgets/ScrollTexte.h"
 
 namespace {
 
@@ -99,6 +103,29 @@ int runWindowsScene()
     return 0;
 }
 
+int runScrollScene()
+{
+    char text[40 * 16 + 1] = "";
+    for (int number = 1; number <= 40; ++number) {
+        char line[16];
+        snprintf(line, sizeof(line), "text line %02d\n", number);
+        strcat(text, line);
+    }
+    ZoneEcran none = { 1, 1, 0, 0 };
+    ZoneEcran zone = { 5, 3, 34, 14 };
+    Fenetre* window = new Fenetre("Scroll", new ScrollTexte(text, true, none, nullptr), zone, nullptr);
+    window->setKeyCommand(kCommandQuit, 'q');
+    InScreenGroupe* windows = new InScreenGroupe(nullptr, none, nullptr);
+    windows->addChild(window);
+    ScreenGroupe* screen = new ScreenGroupe(windows, getScreenZone(), new CouleursEcran());
+    screen->draw();
+    window->takeFocus(kFocusFirstEnabled);
+    while (screen->runEventLoop() != kCommandQuit) {
+    }
+    delete screen;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +134,7 @@ int main(int argc, char** argv)
     int mode = argc > 1 ? atoi(argv[1]) : 4;
     bool wide = argc > 2 && strcmp(argv[2], "wide") == 0;
     bool windows = argc > 2 && strcmp(argv[2], "windows") == 0;
+    bool scroll = argc > 2 && strcmp(argv[2], "scroll") == 0;
     setWideScreen(wide);
     setColours(kColourWhite, kColourBlack);
     openScreen(mode);
@@ -117,6 +145,8 @@ int main(int argc, char** argv)
     showLine(2, "mouse %d", isMouseAvailable() ? 1 : 0, 0, 0, 0);
     if (windows)
         return runWindowsScene();
+    if (scroll)
+        return runScrollScene();
 
     for (int count = 1;; ++count) {
         Evenement event;
