@@ -5,11 +5,15 @@
 //     screen_probe MODE [wide]
 //     screen_probe MODE windows
 //     screen_probe MODE scroll
+//     screen_probe MODE form
 //
 // The windows scene shows two overlapping windows, "One" under "Two", over
 // a backdrop of text; in the focused window "c" closes it, "d" disables the
 // other one and "q" ends the probe. The scroll scene shows one window
 // holding a selectable scrolling text of 40 numbered lines; "q" ends it.
+// The form scene adds below that text an entry line and two buttons,
+// "Alpha" (Alt+A) and "Beta" (Alt+B); a pressed button's name shows on the
+// second line, and "q" ends it where the focused object leaves the key.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +23,13 @@
 #include "tui/screen/InputEvents.h"
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/screen/ScreenConstants.h"
+#include "tui/toolkit/ColumnLayout.h"
 #include "tui/toolkit/Fenetre.h"
+#include "tui/toolkit/InFenetreGroupe.h"
 #include "tui/toolkit/InScreenGroupe.h"
 #include "tui/toolkit/ScreenGroupe.h"
+#include "tui/widgets/Bouton.h"
+#include "tui/widgets/Ligne.h"
 #include "tui/widgets/ScrollTexte.h"
 
 namespace {
@@ -56,7 +64,7 @@ int onResize(int columns, int lines)
     return lines;
 }
 
-enum { kCommandClose = 1, kCommandQuit = 2, kCommandDisableOther = 3 };
+enum { kCommandClose = 1, kCommandQuit = 2, kCommandDisableOther = 3, kCommandAlpha = 10, kCommandBeta = 11 };
 
 Fenetre* sceneWindow(const char* title, int x1, int y1, int x2, int y2)
 {
@@ -103,24 +111,68 @@ int runWindowsScene()
     return 0;
 }
 
-int runScrollScene()
+// Forty numbered lines into text (at least 40 * 16 + 1 bytes).
+void numberedLines(char* text)
 {
-    char text[40 * 16 + 1] = "";
+    text[0] = '\0';
     for (int number = 1; number <= 40; ++number) {
         char line[16];
         snprintf(line, sizeof(line), "text line %02d\n", number);
         strcat(text, line);
     }
+}
+
+// The screen holding the window alone, drawn, the window focused; "q"
+// becomes the quit command where the focused object leaves it.
+ScreenGroupe* showAlone(Fenetre* window)
+{
     ZoneEcran none = { 1, 1, 0, 0 };
-    ZoneEcran zone = { 5, 3, 34, 14 };
-    Fenetre* window = new Fenetre("Scroll", new ScrollTexte(text, true, none, nullptr), zone, nullptr);
     window->setKeyCommand(kCommandQuit, 'q');
     InScreenGroupe* windows = new InScreenGroupe(nullptr, none, nullptr);
     windows->addChild(window);
     ScreenGroupe* screen = new ScreenGroupe(windows, getScreenZone(), new CouleursEcran());
     screen->draw();
     window->takeFocus(kFocusFirstEnabled);
+    return screen;
+}
+
+int runScrollScene()
+{
+    char text[40 * 16 + 1];
+    numberedLines(text);
+    ZoneEcran none = { 1, 1, 0, 0 };
+    ZoneEcran zone = { 5, 3, 34, 14 };
+    Fenetre* window = new Fenetre("Scroll", new ScrollTexte(text, true, none, nullptr), zone, nullptr);
+    ScreenGroupe* screen = showAlone(window);
     while (screen->runEventLoop() != kCommandQuit) {
+    }
+    delete screen;
+    return 0;
+}
+
+int runFormScene()
+{
+    char text[40 * 16 + 1];
+    numberedLines(text);
+    ZoneEcran none = { 1, 1, 0, 0 };
+    ZoneEcran zone = { 5, 3, 34, 18 };
+    InFenetreGroupe* form = new InFenetreGroupe(new ColumnLayout(), none, nullptr);
+    form->addChild(new ScrollTexte(text, true, none, nullptr));
+    form->addChild(new Ligne(true, none, nullptr));
+    form->addChild(new Bouton(kCommandAlpha, "Alpha", true, kKeyAltBase + 'A', 0, none, nullptr));
+    form->addChild(new Bouton(kCommandBeta, "Beta", true, kKeyAltBase + 'B', 0, none, nullptr));
+    Fenetre* window = new Fenetre("Form", form, zone, nullptr);
+    ScreenGroupe* screen = showAlone(window);
+    int presses = 0;
+    for (;;) {
+        int32_t command = screen->runEventLoop();
+        if (command == kCommandQuit)
+            break;
+        if (command == kCommandAlpha || command == kCommandBeta) {
+            ++presses;
+            setColours(kColourWhite, kColourBlack);
+            showLine(2, command == kCommandAlpha ? "pressed Alpha (%d)" : "pressed Beta (%d)", presses, 0, 0, 0);
+        }
     }
     delete screen;
     return 0;
@@ -135,6 +187,7 @@ int main(int argc, char** argv)
     bool wide = argc > 2 && strcmp(argv[2], "wide") == 0;
     bool windows = argc > 2 && strcmp(argv[2], "windows") == 0;
     bool scroll = argc > 2 && strcmp(argv[2], "scroll") == 0;
+    bool form = argc > 2 && strcmp(argv[2], "form") == 0;
     setWideScreen(wide);
     setColours(kColourWhite, kColourBlack);
     openScreen(mode);
@@ -147,6 +200,8 @@ int main(int argc, char** argv)
         return runWindowsScene();
     if (scroll)
         return runScrollScene();
+    if (form)
+        return runFormScene();
 
     for (int count = 1;; ++count) {
         Evenement event;
