@@ -136,6 +136,15 @@ if [ -n "$bin" ]; then
   save_seed fat_restore "$work/fat12.img" "$out/fat_restore/fat12" 12
   save_seed fat_restore "$work/fat16.img" "$out/fat_restore/fat16" 16
   save_seed ntfs_restore "$work/ntfs.img" "$out/ntfs_restore/ntfs"
+  # ext2: each stream restored onto its own description (0) and adapted
+  # to a larger volume (1).
+  for fs in ext2 ext4; do
+    save_seed ext2_restore "$work/$fs.img" "$work/$fs.stream"
+    [ -s "$work/$fs.stream" ] || continue
+    for mode in 0 1; do
+      { printf "\\00$mode"; cat "$work/$fs.stream"; } > "$out/ext2_restore/$fs-$mode"
+    done
+  done
 fi
 
 # Option texts and command lines (first byte even: text, odd: command line).
