@@ -333,3 +333,73 @@ TEST(Ext2StreamRun, DestinationsOutsideTheLimitsAreRefused)
         EXPECT_EQ(dumpe2fsField(other, "Block count"), "8192");
     }
 }
+
+// "ext2mem" writes the backup into a file it creates on the volume being
+// saved. The save leaves the volume clean; the set read back out of it is
+// whole, and restored into a new file it gives every other file back, the
+// volume marked for checking since the backup file was growing while it
+// was read.
+TEST(Ext2StreamRun, SavedOntoItselfIntoANewFileAndRestored)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (findTool("mke2fs").empty() || findTool("e2fsck").empty() || findTool("debugfs").empty())
+        GTEST_SKIP() << "e2fsprogs missing";
+    static const struct {
+        const char* name;
+        const char* options;
+        uint64_t sizeKiB;
+        int level;
+    } cases[] = {
+        { "ext2", kExt2Options, 16384, 0 },
+        { "ext4", kExt4Options, 65536, 6 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(c.level));
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ext.img");
+        std::string tree = makeSourceTree(scratch, 4);
+        std::string output;
+        ASSERT_TRUE(makeVolume(image, c.sizeKiB, c.options, tree, &output)) << output;
+        std::string saveOptions = scratch.file("save.opt");
+        std::ofstream(saveOptions) << "raw_file=" << image
+                                   << "\nfilesystem=ext2mem\nfile=//0/BK.000\nautomatic_naming=yes"
+                                      "\nmax_size=5\ndef_level="
+                                   << c.level << "\nquit=yes\n";
+
+        std::string digests = ext2FileDigests(scratch, image);
+        ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        std::string check;
+        EXPECT_TRUE(e2fsckClean(image, &check)) << check;
+        EXPECT_EQ(dumpe2fsField(image, "Filesystem state"), "clean");
+
+        std::string bk = scratch.file("bk.000");
+        debugfsRequest(image, "dump /BK.000 " + bk);
+        ASSERT_GT(fileSize(bk), 124u);
+        check = commandOutput("python3 " +
+                              shellQuote(std::string(sourceDirectory()) +
+                                         "/tests/imaging/backup/backup_set.py") +
+                              " check " + shellQuote(scratch.file("bk")) + " -" +
+                              (c.level != 0 ? " --zlib" : "") + " 2>&1");
+        EXPECT_EQ(check.substr(check.rfind('\n', check.size() - 2) + 1), "ok\n") << check;
+
+        std::string restored = scratch.file("restored.img");
+        ProgramRun back = runBatch(
+            { "-r", "-f", writeRestoreOptions(scratch, scratch.file("bk"), "new_raw_file", restored) });
+        ASSERT_EQ(back.status, 0) << back.output;
+        EXPECT_EQ(fileSize(restored), c.sizeKiB * 1024);
+        EXPECT_TRUE(e2fsckClean(restored, &check)) << check;
+        EXPECT_EQ(dumpe2fsField(restored, "Filesystem state"), "not clean");
+        // The backup file was being written while the volume was read.
+        auto withoutBackup = [](std::string listing) {
+            size_t line;
+            while ((line = listing.find("./BK.000\n")) != std::string::npos) {
+                size_t start = listing.rfind('\n', line);
+                start = start == std::string::npos ? 0 : start + 1;
+                listing.erase(start, line + 9 - start);
+            }
+            return listing;
+        };
+        EXPECT_EQ(withoutBackup(ext2FileDigests(scratch, restored)), withoutBackup(digests));
+    }
+}
