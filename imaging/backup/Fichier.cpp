@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
 
 #include "foundation/Allocation.h"
 #include "foundation/FatalStop.h"
@@ -13,6 +12,7 @@
 #include "foundation/RunStops.h"
 #include "foundation/Screen.h"
 #include "imaging/backup/BackupMessages.h"
+#include "imaging/backup/DataCrc.h"
 #include "imaging/io/ErrorMessage.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
@@ -25,18 +25,6 @@ FichierRecorder fileRecorder = nullptr;
 
 const uint32_t kHeaderBytes = EnTete::kHeaderBytes;
 const uint32_t kRecordBytes = EnTete::kRecordBytes;
-
-uint32_t updateCrc(uint32_t crc, const void* data, size_t length)
-{
-    const Bytef* bytes = static_cast<const Bytef*>(data);
-    while (length > 0) {
-        uInt piece = length > 0x40000000 ? 0x40000000 : static_cast<uInt>(length);
-        crc = static_cast<uint32_t>(crc32(crc, bytes, piece));
-        bytes += piece;
-        length -= piece;
-    }
-    return crc;
-}
 
 char* absoluteCopy(const char* name)
 {
@@ -255,7 +243,7 @@ bool Fichier::readData(void* buffer, size_t length)
     if (currentFile == nullptr || currentFile->read(buffer, length) != length)
         return false;
     if (accessMode != kRandomUnchecked)
-        runningCrc = updateCrc(runningCrc, buffer, length);
+        runningCrc = dataCrcUpdate(runningCrc, buffer, length);
     positionInFile += length;
     return true;
 }
@@ -266,7 +254,7 @@ bool Fichier::writeData(const void* data, size_t length)
         return true;
     if (currentFile == nullptr || currentFile->write(data, length) != length)
         return false;
-    runningCrc = updateCrc(runningCrc, data, length);
+    runningCrc = dataCrcUpdate(runningCrc, data, length);
     positionInFile += length;
     return true;
 }
