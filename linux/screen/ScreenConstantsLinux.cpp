@@ -73,6 +73,9 @@ const uint32_t kSymbolArrowLeft = A_ALTCHARSET | ',';
 const uint32_t kSymbolArrowRight = A_ALTCHARSET | '+';
 
 const unsigned kMouseRepeatPauseMilliseconds = 100;
+// More than 999,999 microseconds ends a type-ahead search; the pacing clock
+// counts whole milliseconds.
+const unsigned kTypeAheadPauseMilliseconds = 999;
 
 const int32_t kReadNothing = ERR;
 const int32_t kReadCharacter = OK;

@@ -74,4 +74,8 @@ extern const uint32_t kSymbolArrowRight;
 // list or a text view.
 extern const unsigned kMouseRepeatPauseMilliseconds;
 
+// The longest pause between two typed characters of a list's type-ahead
+// search: a longer one starts the search anew.
+extern const unsigned kTypeAheadPauseMilliseconds;
+
 #endif
