@@ -31,6 +31,7 @@
 #include "program/ProgramMessages.h"
 #include "support/ChildProcess.h"
 #include "support/MemoryDriver.h"
+#include "support/ProgressStream.h"
 #include "support/PtySession.h"
 #include "support/TestPaths.h"
 
@@ -555,33 +556,6 @@ TEST(ConsoleDialogs, AnswersTypedAtTheTerminal)
     for (const DialogCase& c : cases)
         playCase(c);
 }
-
-// A stream that only answers what a progress display asks: its
-// description of kind 5 (null for any other kind), its size and position.
-class ProgressStream : public Flux
-{
-public:
-    ProgressStream(const char* description, uint64_t size) : Flux(kKindBytes), description(description), size(size)
-    {
-    }
-    char* getDescription(int kind) override { return kind == 5 ? duplicateString(description) : nullptr; }
-    uint64_t getSize() override { return size; }
-    uint64_t getPosition() override { return position; }
-    const char* checkFileCreation(const char*, int) override { return nullptr; }
-    const char* checkRestoreFiles(const StringArray&) override { return nullptr; }
-    void fillHeader(EnTete::T_Header*, EnTete::T_RestoreLimits*) override {}
-    void applyOptions() override {}
-    void startRead() override {}
-    void startWrite() override {}
-    uint64_t read(void*, size_t) override { return 0; }
-    uint64_t write(const void*, size_t length) override { return length; }
-    char* endRead() override { return nullptr; }
-    char* endWrite() override { return nullptr; }
-
-    const char* description;
-    uint64_t size;
-    uint64_t position = 0;
-};
 
 TEST(ConsoleProgress, LabelsAndDotsFollowTheStreams)
 {

@@ -1,6 +1,13 @@
 // ByteInputSource.cpp -- given bytes as keyboard input.
 #include "support/ByteInputSource.h"
 
+namespace {
+
+// The mark of a pause in the queue: no read returns it.
+const int32_t kPause = -2;
+
+}  // namespace
+
 void ByteInputSource::add(const std::string& bytes)
 {
     for (unsigned char c : bytes)
@@ -17,13 +24,23 @@ void ByteInputSource::addWideCharacter(int32_t character)
     codes_.push_back(Code{ kReadCharacter, character });
 }
 
+void ByteInputSource::addPause()
+{
+    codes_.push_back(Code{ kReadNothing, kPause });
+}
+
 // Without wide input the status is the code itself.
 int32_t ByteInputSource::readCode(bool wide, int32_t* code)
 {
-    if (codes_.empty()) {
+    if (codes_.empty() || codes_.front().code == kPause) {
+        if (!codes_.empty())
+            codes_.pop_front();
         *code = kReadNothing;
         return kReadNothing;
     }
+    if (watcher_)
+        watcher_(handedOut_);
+    ++handedOut_;
     Code next = codes_.front();
     codes_.pop_front();
     *code = next.code;
@@ -32,6 +49,7 @@ int32_t ByteInputSource::readCode(bool wide, int32_t* code)
 
 bool ByteInputSource::giveBack(int32_t code)
 {
+    --handedOut_;
     codes_.push_front(Code{ code > 255 ? kReadKeyCode : kReadCharacter, code });
     return true;
 }

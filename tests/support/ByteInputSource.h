@@ -1,9 +1,11 @@
 // ByteInputSource.h -- an input source that gives given bytes, one code per
-// read, as a terminal in raw mode would, and no mouse, no modifiers.
+// read, as a terminal in raw mode would, and no mouse, no modifiers. Pauses
+// between codes and a watcher serve tests of modal loops.
 #ifndef TARVELKIT_TESTS_SUPPORT_BYTE_INPUT_SOURCE_H
 #define TARVELKIT_TESTS_SUPPORT_BYTE_INPUT_SOURCE_H
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "tui/screen/InputSource.h"
@@ -16,6 +18,12 @@ public:
     void add(const std::string& bytes);
     void addKeyCode(int32_t code);
     void addWideCharacter(int32_t character);
+    // The next read finds nothing: an Escape before it stands alone
+    // instead of starting a sequence.
+    void addPause();
+    // Called before each code is handed out, with the number handed out
+    // so far: a test sees the screen as a modal loop left it.
+    void watch(std::function<void(int)> watcher) { watcher_ = watcher; }
     // Makes the input end once the queue is empty.
     void end() { ended_ = true; }
     bool empty() const { return codes_.empty(); }
@@ -29,6 +37,8 @@ public:
 private:
     struct Code { int32_t status; int32_t code; };
     std::deque<Code> codes_;
+    std::function<void(int)> watcher_;
+    int handedOut_ = 0;
     bool ended_ = false;
 };
 
