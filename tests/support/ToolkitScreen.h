@@ -46,6 +46,31 @@ protected:
         size_t end = s.find_last_not_of(' ');
         return end == std::string::npos ? std::string() : s.substr(0, end + 1);
     }
+    // The screen's lines, trailing blanks dropped, joined by line ends.
+    std::string screenText()
+    {
+        std::string all;
+        for (int y = 1; y <= cells_.lines(); ++y)
+            all += line(y) + "\n";
+        return all;
+    }
+    bool shows(const std::string& text) { return screenText().find(text) != std::string::npos; }
+    // The label of the first button drawn with the focus marks ('>' and
+    // '<' round it), blanks trimmed; "" when none is.
+    std::string focusedButton()
+    {
+        for (int y = 1; y <= cells_.lines(); ++y) {
+            std::string text = line(y);
+            size_t open = text.find('>');
+            size_t close = open != std::string::npos ? text.find('<', open) : std::string::npos;
+            if (close == std::string::npos)
+                continue;
+            std::string label = text.substr(open + 1, close - open - 1);
+            size_t first = label.find_first_not_of(' ');
+            return first == std::string::npos ? "" : label.substr(first, label.find_last_not_of(' ') - first + 1);
+        }
+        return "";
+    }
     // A cell's foreground as a colour number (bold is the bright form).
     int foregroundAt(int column, int line)
     {
@@ -79,6 +104,14 @@ inline Evenement keyEvent(int32_t key)
     return event;
 }
 
+// The command a key becomes in the object, or 0 when it becomes none.
+inline int32_t commandOfKey(ObjetEcran& target, int32_t key)
+{
+    Evenement event = keyEvent(key);
+    target.handleEvent(&event);
+    return event.kind == Evenement::kCommand ? event.getCommand() : 0;
+}
+
 inline Evenement mouseEvent(int32_t buttons, int column, int line, bool doubleClick = false)
 {
     Evenement event;
@@ -99,8 +132,20 @@ public:
     int pauses = 0;
 };
 
-// The screen, with the pauses of held mouse buttons counted in clock_.
-class PacedToolkitScreenTest : public ToolkitScreenTest
+// A clock that moves only when the test moves it, and counts the pauses
+// asked of it. It never reads 0 (a timer's "not paused").
+class ManualClock : public PacingClock
+{
+public:
+    uint64_t milliseconds() override { return now; }
+    void sleepMilliseconds(uint64_t count) override { pauses += (int)count; }
+    uint64_t now = 1000000;
+    int pauses = 0;
+};
+
+// The screen, with a clock of the test's in place of the system's.
+template <class Clock>
+class ClockedToolkitScreenTest : public ToolkitScreenTest
 {
 protected:
     void SetUp() override
@@ -114,8 +159,11 @@ protected:
         ToolkitScreenTest::TearDown();
     }
 
-    CountingClock clock_;
+    Clock clock_;
 };
+
+// The pauses of held mouse buttons counted in clock_.
+typedef ClockedToolkitScreenTest<CountingClock> PacedToolkitScreenTest;
 
 // A leaf that consumes one key and counts the keys and draws it saw; draws
 // are also recorded in a shared log by name.

@@ -19,14 +19,6 @@ protected:
         // instead of hanging.
         input_.end();
     }
-    // The screen's lines, joined.
-    std::string screenText()
-    {
-        std::string all;
-        for (int y = 1; y <= 24; ++y)
-            all += line(y) + "\n";
-        return all;
-    }
     // Records the screen before each key is read.
     void recordScreens()
     {
