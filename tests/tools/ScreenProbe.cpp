@@ -6,6 +6,7 @@
 //     screen_probe MODE windows
 //     screen_probe MODE scroll
 //     screen_probe MODE form
+//     screen_probe MODE progress
 //
 // The windows scene shows two overlapping windows, "One" under "Two", over
 // a backdrop of text; in the focused window "c" closes it, "d" disables the
@@ -14,12 +15,17 @@
 // The form scene adds below that text an entry line and two buttons,
 // "Alpha" (Alt+A) and "Beta" (Alt+B); a pressed button's name shows on the
 // second line, and "q" ends it where the focused object leaves the key.
+// The progress scene shows a progress window over two streams of 1000
+// bytes from line 3 down: "+" moves both a quarter on, and the window ends
+// once they are full; the second line counts the events read and the
+// Cancel commands; "q" ends it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/CrashHandlers.h"
 #include "foundation/Screen.h"
+#include "support/ProgressStream.h"
 #include "tui/screen/InputEvents.h"
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/screen/ScreenConstants.h"
@@ -29,6 +35,7 @@
 #include "tui/toolkit/InScreenGroupe.h"
 #include "tui/toolkit/ScreenGroupe.h"
 #include "tui/widgets/Bouton.h"
+#include "tui/widgets/FenetreAvancement.h"
 #include "tui/widgets/Ligne.h"
 #include "tui/widgets/ScrollTexte.h"
 
@@ -64,7 +71,15 @@ int onResize(int columns, int lines)
     return lines;
 }
 
-enum { kCommandClose = 1, kCommandQuit = 2, kCommandDisableOther = 3, kCommandAlpha = 10, kCommandBeta = 11 };
+enum {
+    kCommandClose = 1,
+    kCommandQuit = 2,
+    kCommandDisableOther = 3,
+    kCommandCancel = 4,
+    kCommandAlpha = 10,
+    kCommandBeta = 11,
+    kCommandStep = 12
+};
 
 Fenetre* sceneWindow(const char* title, int x1, int y1, int x2, int y2)
 {
@@ -178,6 +193,45 @@ int runFormScene()
     return 0;
 }
 
+// Its own loop instead of the modal one, so that every event read is
+// counted on the second line with the commands it became: a test sees that
+// a key was read even when it did nothing.
+int runProgressScene()
+{
+    const uint64_t kBytes = 1000;
+    ProgressStream source("Disk 1\nsize 1000 bytes", kBytes);
+    ProgressStream destination("File n 1", kBytes);
+    ZoneEcran zone = getScreenZone();
+    zone.y1 = 3;
+    FenetreAvancement* window = new FenetreAvancement("Saving", &source, &destination, false, zone);
+    window->setKeyCommand(kCommandStep, '+');
+    ScreenGroupe* screen = showAlone(window);
+    int events = 0;
+    int cancels = 0;
+    for (;;) {
+        Evenement event;
+        waitEvent(&event);
+        screen->handleEvent(&event);
+        ++events;
+        int32_t command = event.getCommand();
+        if (command == kCommandQuit)
+            break;
+        if (command == kCommandCancel)
+            ++cancels;
+        if (command == kCommandStep && source.position < kBytes) {
+            source.position += kBytes / 4;
+            destination.position += kBytes / 4;
+            window->update();
+            if (source.position == kBytes)
+                window->end();
+        }
+        setColours(kColourWhite, kColourBlack);
+        showLine(2, "events %d cancel %d", events, cancels, 0, 0);
+    }
+    delete screen;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -188,6 +242,7 @@ int main(int argc, char** argv)
     bool windows = argc > 2 && strcmp(argv[2], "windows") == 0;
     bool scroll = argc > 2 && strcmp(argv[2], "scroll") == 0;
     bool form = argc > 2 && strcmp(argv[2], "form") == 0;
+    bool progress = argc > 2 && strcmp(argv[2], "progress") == 0;
     setWideScreen(wide);
     setColours(kColourWhite, kColourBlack);
     openScreen(mode);
@@ -202,6 +257,8 @@ int main(int argc, char** argv)
         return runScrollScene();
     if (form)
         return runFormScene();
+    if (progress)
+        return runProgressScene();
 
     for (int count = 1;; ++count) {
         Evenement event;
