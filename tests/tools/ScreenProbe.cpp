@@ -7,6 +7,7 @@
 //     screen_probe MODE scroll
 //     screen_probe MODE form
 //     screen_probe MODE progress
+//     screen_probe MODE editor
 //
 // The windows scene shows two overlapping windows, "One" under "Two", over
 // a backdrop of text; in the focused window "c" closes it, "d" disables the
@@ -19,6 +20,9 @@
 // bytes from line 3 down: "+" moves both a quarter on, and the window ends
 // once they are full; the second line counts the events read and the
 // Cancel commands; "q" ends it.
+// The editor scene shows the editor window over "alpha beta" and a second
+// line; the last command of its buttons shows on the second line, and F10
+// ends it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,8 @@
 #include "foundation/CrashHandlers.h"
 #include "foundation/Screen.h"
 #include "support/ProgressStream.h"
+#include "tui/editor/FenetreEdit.h"
+#include "tui/editor/FullEditWithCursorSetting.h"
 #include "tui/screen/InputEvents.h"
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/screen/ScreenConstants.h"
@@ -232,6 +238,24 @@ int runProgressScene()
     return 0;
 }
 
+int runEditorScene()
+{
+    ZoneEcran zone = { 1, 3, screenColumns, screenLines };
+    FenetreEdit* window =
+        new FenetreEdit("probe editor", "alpha beta\nsecond line\n", nullptr, 0, true, kEditAllButtons, zone);
+    ScreenGroupe* screen = showAlone(window);
+    window->giveFocusToChild(window->getEditor(), kFocusThisOnly);
+    for (;;) {
+        int32_t command = screen->runEventLoop();
+        setColours(kColourWhite, kColourBlack);
+        showLine(2, "command %d", command, 0, 0, 0);
+        if (command == kEditCommandClose)
+            break;
+    }
+    delete screen;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -243,6 +267,7 @@ int main(int argc, char** argv)
     bool scroll = argc > 2 && strcmp(argv[2], "scroll") == 0;
     bool form = argc > 2 && strcmp(argv[2], "form") == 0;
     bool progress = argc > 2 && strcmp(argv[2], "progress") == 0;
+    bool editor = argc > 2 && strcmp(argv[2], "editor") == 0;
     setWideScreen(wide);
     setColours(kColourWhite, kColourBlack);
     openScreen(mode);
@@ -259,6 +284,8 @@ int main(int argc, char** argv)
         return runFormScene();
     if (progress)
         return runProgressScene();
+    if (editor)
+        return runEditorScene();
 
     for (int count = 1;; ++count) {
         Evenement event;
