@@ -113,7 +113,7 @@ void Groupe::takeFocus(int entry)
     } else if (entry == kFocusFirstEnabled) {
         focusNext(true);
     } else {
-        long last = getCurrentIndex() != kNoChild ? getCurrentIndex() : getPreviousIndex();
+        long last = Groupe::getCurrentIndex() != kNoChild ? Groupe::getCurrentIndex() : getPreviousIndex();
         if (last == kNoChild || !giveFocusToChild(children[(size_t)last], kFocusLastFocused))
             focusNext(true);
     }
@@ -122,7 +122,7 @@ void Groupe::takeFocus(int entry)
 
 void Groupe::dropCurrentChild()
 {
-    if (getCurrentIndex() == kNoChild)
+    if (Groupe::getCurrentIndex() == kNoChild)
         return;
     previousIndex = currentIndex;
     currentIndex = kNoChild;
@@ -166,7 +166,7 @@ bool Groupe::giveFocusToChild(ObjetEcran* object, int entry)
     for (size_t i = 0; i < children.getSize(); ++i) {
         if (!children[i]->isChildEnabled(object))
             continue;
-        long current = getCurrentIndex();
+        long current = Groupe::getCurrentIndex();
         if (current != kNoChild && current != (long)i)
             children[(size_t)current]->loseFocus();
         currentIndex = (long)i;
@@ -186,7 +186,7 @@ bool Groupe::removeFocusFromChild(ObjetEcran* object, bool keepOwnFocus)
     for (size_t i = 0; i < children.getSize(); ++i) {
         if (!children[i]->removeFocusFromChild(object, keepOwnFocus))
             continue;
-        if (getCurrentIndex() == (long)i) {
+        if (Groupe::getCurrentIndex() == (long)i) {
             previousIndex = currentIndex;
             currentIndex = kNoChild;
         }
@@ -199,7 +199,7 @@ bool Groupe::removeFocusFromChild(ObjetEcran* object, bool keepOwnFocus)
 
 ObjetEcran* Groupe::getFocusedObject()
 {
-    long current = getCurrentIndex();
+    long current = Groupe::getCurrentIndex();
     return current != kNoChild ? children[(size_t)current] : nullptr;
 }
 
@@ -257,7 +257,7 @@ void Groupe::setShown(bool shown)
 void Groupe::draw()
 {
     ObjetEcran::draw();
-    long current = getCurrentIndex();
+    long current = Groupe::getCurrentIndex();
     for (size_t i = 0; i < children.getSize(); ++i)
         if ((long)i != current)
             children[i]->draw();
@@ -372,7 +372,7 @@ long Groupe::getPreviousIndex()
 
 bool Groupe::focusNext(bool fromStart)
 {
-    long current = getCurrentIndex();
+    long current = Groupe::getCurrentIndex();
     size_t first = fromStart || current == kNoChild ? 0 : (size_t)current + 1;
     for (size_t i = first; i < children.getSize(); ++i) {
         if (children[i]->isEnabled()) {
@@ -385,7 +385,7 @@ bool Groupe::focusNext(bool fromStart)
 
 bool Groupe::focusPrevious(bool fromEnd)
 {
-    long current = getCurrentIndex();
+    long current = Groupe::getCurrentIndex();
     size_t end = fromEnd || current == kNoChild ? children.getSize() : (size_t)current;
     for (size_t i = end; i > 0; --i) {
         if (children[i - 1]->isEnabled()) {

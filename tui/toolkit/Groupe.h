@@ -52,7 +52,9 @@ public:
     ObjetEcran* getChild(size_t index) override;
     size_t getChildCount() override;
 
-    // kNoChild when none, or when the index no longer names a child.
+    // kNoChild when none, or when the index no longer names a child. A
+    // derived group may answer with something of its own (a table: its
+    // current row); the group's focus keeping always reads this answer.
     virtual long getCurrentIndex();
     virtual long getPreviousIndex();
     // The next (previous) enabled child after (before) the current one, or

@@ -79,6 +79,7 @@ public:
     size_t getItemCount() const { return items.getSize(); }
     size_t getCurrentIndex() const { return current; }
     const StringArray& getItems() const { return items; }
+    void reserveItems(size_t count) { items.reserve(count); }
     int32_t getCommand() const { return command; }
     void setTypeAhead(bool enabled) { typeAhead = enabled; }
 
