@@ -209,6 +209,29 @@ TEST_F(ArrayListeTest, AddedRowsKeepTheirSortedPlace)
     EXPECT_EQ(5u, table.findRowPosition(twin));
 }
 
+TEST_F(ArrayListeTest, StretchFlagsFixOrFreeEachColumn)
+{
+    ArraySimpleListe table(3, widths_, nullptr, emptyZone(), nullptr);
+    const uint8_t across[] = { 0, 128, 0 };
+    const uint8_t down[] = { 128, 128, 0 };
+    table.setColumnStretch(across, down);
+    EXPECT_EQ(kWeightFixed, table.getChild(0)->getHorizontalWeight());
+    EXPECT_EQ(table.getChild(0)->getPreferredWidth(), table.getChild(0)->getMaxWidth());
+    EXPECT_EQ(kWeightFixed, table.getColumnList(0)->getHorizontalWeight());
+    EXPECT_EQ(kWeightNormal, table.getColumnList(1)->getHorizontalWeight());
+    EXPECT_EQ(kWeightFixed, table.getColumnList(2)->getVerticalWeight());
+    EXPECT_EQ(kWeightNormal, table.getSharedBar()->getVerticalWeight());
+    EXPECT_EQ(kWeightFixed, table.getSharedBar()->getHorizontalWeight());
+    EXPECT_EQ(kWeightNormal, table.getHorizontalWeight());
+
+    // Nothing grows down: the bar and the table keep their height.
+    const uint8_t none[] = { 0, 0, 0 };
+    table.setColumnStretch(none, none);
+    EXPECT_EQ(kWeightFixed, table.getSharedBar()->getVerticalWeight());
+    EXPECT_EQ(kWeightFixed, table.getVerticalWeight());
+    EXPECT_EQ(kWeightFixed, table.getHorizontalWeight());
+}
+
 TEST_F(ArrayListeTest, ARangeMadeInOneColumnSelectsTheRowsInAll)
 {
     ArrayMultiListe table(3, widths_, nullptr, zoneOf(1, 1, 39, 10), nullptr);

@@ -120,11 +120,15 @@ TEST_F(MultiListeTest, ShiftAfterScatteredSelectionsDrawsTheClearedItemsPlain)
     list.draw();
     press(list, kKeyDown, kModifierCtrl);
     press(list, kKeyDown, kModifierCtrl);
+    // Current and not selected: the bar's colour behind the plain text.
+    const CouleursEcran& scheme = CouleursEcran::defaults();
+    EXPECT_EQ((int)scheme.get(kColourListText), foregroundAt(1, 3));
+    EXPECT_EQ((int)scheme.get(kColourListBarFocused) & 7, backgroundAt(1, 3));
     press(list, kKeySpace);
+    EXPECT_EQ((int)scheme.get(kColourListSelectedText), foregroundAt(1, 3));
     EXPECT_EQ("0 2", selected(list));
     press(list, kKeyDown, kModifierShift);
     EXPECT_EQ("2 3", selected(list));
-    const CouleursEcran& scheme = CouleursEcran::defaults();
     EXPECT_EQ((int)scheme.get(kColourListBackground) & 7, backgroundAt(1, 1));
     EXPECT_EQ((int)scheme.get(kColourListText), foregroundAt(1, 1));
     EXPECT_EQ((int)scheme.get(kColourListSelectedBackground) & 7, backgroundAt(1, 3));
