@@ -2,9 +2,7 @@
 // search and the mouse in the items.
 #include "tui/widgets/Liste.h"
 
-#include <cstring>
-#include <strings.h>
-
+#include "foundation/NumberText.h"
 #include "foundation/PacingClock.h"
 #include "tui/screen/Clipboard.h"
 #include "tui/screen/InputEvents.h"
@@ -392,7 +390,8 @@ void Liste::searchTypedText(char character)
         if (fresh && index == current)
             continue;
         const char* item = items[index];
-        if (item != nullptr && strncasecmp(item, typed, length) == 0) {
+        // Typed characters are never zero: a shorter item differs at its end.
+        if (item != nullptr && compareNoCase(item, typed, length) == 0) {
             setCurrentItem(index);
             return;
         }
