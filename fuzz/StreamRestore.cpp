@@ -7,23 +7,42 @@
 #include <vector>
 
 #include "fuzz/FuzzStop.h"
+#include "foundation/AlignedBuffer.h"
 #include "imaging/streams/Flux_Bloc.h"
+#include "imaging/streams/Flux_Octet.h"
 #include "program/ModuleRegistration.h"
+#include "support/MemoryByteSupport.h"
 #include "support/MemorySupport.h"
+#include "support/StreamPump.h"
 #include "support/StreamBytes.h"
 #include "support/StreamOptions.h"
 
 namespace {
 
+// What one run makes is held here, outside the guarded call, so that a run
+// cut short by a fatal stop gives it all back as a finished run does.
 struct Run
 {
     StreamMaker make;
     uint8_t flags;
     MemorySupport* support;
-    const std::vector<uint8_t>* bytes;
+    MemoryByteSupport* bytes;
+    Flux* source;
+    Flux_Bloc* stream;
+    AlignedBuffer* buffer;
+    size_t* held;
 };
 
 void ignoreError(const char*) {}
+
+// The input's copy lives in storage kept across runs, lent to each run's
+// byte support: a fresh block of megabytes per run cost more than the
+// restore itself.
+std::vector<uint8_t>* spareBytes()
+{
+    static std::vector<uint8_t>* spare = new std::vector<uint8_t>();
+    return spare;
+}
 
 // The streams open their volume through the registered driver kinds.
 void registerDriversOnce()
@@ -38,14 +57,42 @@ void registerDriversOnce()
 void restore(void* context)
 {
     Run* run = static_cast<Run*>(context);
-    Flux_Bloc* stream = run->make(run->support, false);
-    if (stream == nullptr)
+    run->stream = run->make(run->support, false);
+    if (run->stream == nullptr)
         return;
-    stream->setFlags(run->flags);
-    stream->setErrorCallback(ignoreError);
-    stream->setFatalErrorCallback(keepTextAndStop);
-    restoreFromBytes(*run->bytes, stream);
+    run->stream->setFlags(run->flags);
+    run->stream->setErrorCallback(ignoreError);
+    run->stream->setFatalErrorCallback(keepTextAndStop);
+    pumpStreamsThrough(run->source, run->stream, run->buffer, run->held);
+}
+
+// A stream ends its work in its destructor too (uses given back, buffers
+// freed); should that stop again, what is left stays behind.
+void deleteStreams(void* context)
+{
+    Run* run = static_cast<Run*>(context);
+    Flux_Bloc* stream = run->stream;
+    run->stream = nullptr;
     delete stream;
+    Flux* source = run->source;
+    run->source = nullptr;
+    if (source != nullptr)
+        run->bytes->bytes.swap(*spareBytes());
+    delete source;
+}
+
+// Zeroes what the run wrote, the whole volume but for that: the next run
+// starts on an empty volume without clearing megabytes it never touched.
+void clearWritten(MemorySupport* support)
+{
+    uint64_t sectors = support->getSectorCount();
+    for (const MemorySupport::Transfer& t : support->transfers) {
+        if (!t.write || t.first >= sectors)
+            continue;
+        uint64_t count = t.count < sectors - t.first ? t.count : sectors - t.first;
+        memset(support->sectorData(t.first), 0, size_t(count * support->getSectorSize()));
+    }
+    support->transfers.clear();
 }
 
 }  // namespace
@@ -61,17 +108,24 @@ void restoreStream(StreamMaker make, uint8_t flags, uint64_t sectors, const uint
         options = new StreamOptions();
         options->noCrc = true;
     }
-    std::vector<uint8_t> bytes(data, data + size);
-    // One volume for the process, emptied before each run: a stopped run
-    // keeps the uses its stream took, so a volume per run would stay behind.
+    // One volume and one copy buffer for the process: the volume starts
+    // empty, the written sectors are zeroed after each run.
     static MemorySupport* support = nullptr;
-    if (support == nullptr)
+    static AlignedBuffer* buffer = nullptr;
+    static size_t held = 0;
+    if (support == nullptr) {
         support = new MemorySupport(sectors, 512);
-    memset(support->sectorData(0), 0, size_t(support->getSectorCount() * 512));
+        buffer = new AlignedBuffer();
+    }
+    spareBytes()->assign(data, data + size);
+    MemoryByteSupport* bytes = new MemoryByteSupport();
+    bytes->bytes.swap(*spareBytes());
+    Run run = { make, flags, support, bytes, new Flux_Octet(0, bytes), nullptr, buffer, &held };
     support->ensureOpen();
-    Run run = { make, flags, support, &bytes };
     runUntilStop(restore, &run);
+    runUntilStop(deleteStreams, &run);
     support->releaseOrClose();
+    clearWritten(support);
 }
 
 void saveSeedWhenAsked(StreamMaker make, uint8_t flags)

@@ -20,28 +20,29 @@ void takeText(char* text, PumpResult* result)
     free(text);
 }
 
-}  // namespace
-
-PumpResult pumpStreams(Flux* source, Flux* destination, size_t bufferSize)
+void startBoth(Flux* source, Flux* destination)
 {
-    PumpResult result;
-    result.ok = true;
     source->startRead();
     if (destination != nullptr)
         destination->startWrite();
+}
 
-    size_t size = bufferSize;
-    if (size == 0) {
-        uint64_t wanted = 2 * (uint64_t)maxTransferBytes();
-        if (source->getMemoryNeeded() > wanted)
-            wanted = source->getMemoryNeeded();
-        if (destination != nullptr && destination->getMemoryNeeded() > wanted)
-            wanted = destination->getMemoryNeeded();
-        size = roundTransferSize((size_t)wanted, 8);
-    }
-    AlignedBuffer buffer;
-    unsigned char* data = static_cast<unsigned char*>(buffer.allocate(size, ioBufferAlignment()));
+// Read once both streams started: their needs are known then.
+size_t defaultBufferSize(Flux* source, Flux* destination)
+{
+    uint64_t wanted = 2 * (uint64_t)maxTransferBytes();
+    if (source->getMemoryNeeded() > wanted)
+        wanted = source->getMemoryNeeded();
+    if (destination != nullptr && destination->getMemoryNeeded() > wanted)
+        wanted = destination->getMemoryNeeded();
+    return roundTransferSize((size_t)wanted, 8);
+}
 
+// Both streams started: the loop and the ends.
+PumpResult pumpStarted(Flux* source, Flux* destination, unsigned char* data, size_t size)
+{
+    PumpResult result;
+    result.ok = true;
     size_t kept = 0;
     for (;;) {
         uint64_t count = source->read(data + kept, size - kept);
@@ -64,4 +65,27 @@ PumpResult pumpStreams(Flux* source, Flux* destination, size_t bufferSize)
     if (destination != nullptr)
         takeText(destination->endWrite(), &result);
     return result;
+}
+
+}  // namespace
+
+PumpResult pumpStreams(Flux* source, Flux* destination, size_t bufferSize)
+{
+    startBoth(source, destination);
+    size_t size = bufferSize != 0 ? bufferSize : defaultBufferSize(source, destination);
+    AlignedBuffer buffer;
+    unsigned char* data = static_cast<unsigned char*>(buffer.allocate(size, ioBufferAlignment()));
+    return pumpStarted(source, destination, data, size);
+}
+
+PumpResult pumpStreamsThrough(Flux* source, Flux* destination, AlignedBuffer* buffer,
+                              size_t* held)
+{
+    startBoth(source, destination);
+    size_t size = defaultBufferSize(source, destination);
+    if (size > *held || buffer->data() == nullptr) {
+        buffer->allocate(size, ioBufferAlignment());
+        *held = size;
+    }
+    return pumpStarted(source, destination, static_cast<unsigned char*>(buffer->data()), size);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class AlignedBuffer;
 class Flux;
 
 struct PumpResult
@@ -28,5 +29,11 @@ struct PumpResult
 // the transfer unit and both streams' needs, rounded for transfers;
 // another value forces a buffer that small, to cut units across passes.
 PumpResult pumpStreams(Flux* source, Flux* destination, size_t bufferSize = 0);
+
+// The same run through a buffer the caller keeps across runs: *held bytes
+// are allocated in buffer, which grows when these streams need more. A run
+// cut short by a fatal stop then leaves no buffer behind.
+PumpResult pumpStreamsThrough(Flux* source, Flux* destination, AlignedBuffer* buffer,
+                              size_t* held);
 
 #endif
