@@ -2,17 +2,17 @@
 # Builds the fuzz targets of fuzz/targets/ with clang (libFuzzer, address and
 # undefined-behaviour sanitizers) into build-fuzz/ and runs each for SECONDS
 # (default 60) from the seeds fuzz/make_seeds.sh makes, FUZZ_JOBS targets at
-# a time (default 2). Prints per target its executions per second, coverage
-# and crashes. An input that crashed, hung, ran out of memory or tripped a
-# sanitizer is written to fuzz/regressions/TARGET/, which the ordinary suite
-# replays. Exits 1 when any target failed.
+# a time (default: one per processor). Prints per target its executions per
+# second, coverage, crashes and peak memory. An input that crashed, hung, ran
+# out of memory or tripped a sanitizer is written to fuzz/regressions/TARGET/,
+# which the ordinary suite replays. Exits 1 when any target failed.
 # usage: fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-60}
 shift || true
-jobs=${FUZZ_JOBS:-2}
+jobs=${FUZZ_JOBS:-$(nproc)}
 build=build-fuzz
 export CCACHE_BASEDIR="$root"
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -48,8 +48,9 @@ run_target() {
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -detect_leaks=0 -max_len="$(max_len "$t")" -print_final_stats=1 -close_fd_mask=1 \
     -artifact_prefix="fuzz/regressions/$t/" "$corpus" "$build/seeds/$t" > "$log" 2>&1 || status=$?
-  local execs rate cov
+  local execs rate cov rss
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   local verdict="no crash"
@@ -60,8 +61,8 @@ run_target() {
   if [ -n "$rate" ] && [ "$rate" -lt "$(goal "$t")" ]; then
     note=" (below $(goal "$t")/s: $(case $t in *_mount) echo 'each input is a whole volume image' ;; *) echo 'slow inputs' ;; esac))"
   fi
-  printf '%-12s %6s exec/s%s, %s execs, coverage %s, %s; log %s\n' \
-    "$t" "${rate:-?}" "$note" "${execs:-?}" "${cov:-?}" "$verdict" "$log"
+  printf '%-12s %6s exec/s%s, %s execs, coverage %s, rss %s MB, %s; log %s\n' \
+    "$t" "${rate:-?}" "$note" "${execs:-?}" "${cov:-?}" "${rss:-?}" "$verdict" "$log"
   return $status
 }
 

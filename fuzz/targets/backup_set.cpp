@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/MemoryBudget.h"
 #include "fuzz/FuzzStop.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/backup/Fichier.h"
@@ -22,6 +23,10 @@ namespace {
 
 MemoryDriver* files;
 uint32_t fileCount;
+// The set and its stream (which owns the set once made) are held here, so
+// that a run cut short by a fatal stop gives them back as a finished one.
+Fichier* openSet;
+Flux_Octet* openStream;
 
 std::string fileName(uint32_t index)
 {
@@ -58,26 +63,47 @@ void readSet(void*)
     if (first == nullptr)
         return;
     Fichier* set = new Fichier(0, fileName(0).c_str(), first, openNextFile, ignoreMessage, nullptr);
+    openSet = set;
     EnTete::T_Header header;
     EnTete::T_RestoreLimits record;
     bool recordPresent = false;
     if (!set->readHeader(&header, &record) ||
         checkHeader(first->getSize(), nullptr, header, &recordPresent) != 0 ||
-        (recordPresent && checkRecordCrc(&record) != 0)) {
-        delete set;
+        (recordPresent && checkRecordCrc(&record) != 0))
         return;
-    }
     set->setHeader(&header, recordPresent ? &record : nullptr);
     Flux_Octet* stream = header.compression == 1 ? new Flux_ZLib(set, 6) : new Flux_Octet(0, set);
+    openSet = nullptr;
+    openStream = stream;
     stream->startRead();
     static char buffer[64 * 1024];
     while (stream->read(buffer, sizeof(buffer)) != 0) {
     }
     free(stream->endRead());
+}
+
+// Should a destructor stop again, what is left stays behind.
+void closeSet(void*)
+{
+    Flux_Octet* stream = openStream;
+    Fichier* set = openSet;
+    openStream = nullptr;
+    openSet = nullptr;
     delete stream;
+    delete set;
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Copy buffers take what the memory budget allows, up to 4 MiB, fresh
+    // for each set; a limit as "max_mem_size=" sets keeps them at their
+    // least, two transfer units, so that a run does not map and clear
+    // megabytes for a few kilobytes of input.
+    setMemoryLimit(1024 * 1024);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -100,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     fileCount = count;
     runUntilStop(readSet, nullptr);
+    runUntilStop(closeSet, nullptr);
     files->release();
     return 0;
 }
