@@ -38,6 +38,18 @@ max_len() { case $1 in *_mount|*_restore) echo 2097152 ;; *) echo 1048576 ;; esa
 # The mount targets read a whole image per input; the others, a few bytes.
 goal() { case $1 in *_mount) echo 100 ;; *) echo 1000 ;; esac; }
 
+# Why a target may run below its goal: the program's own work per input,
+# which the harness cannot cut (it keeps its volume, buffers and input
+# storage across runs and clears only what a run wrote).
+why_slow() {
+  case $1 in
+    *_mount) echo 'each input is a whole volume image, mounted and walked' ;;
+    *_restore) echo 'each input is a whole save stream (the seeds 70-800 KB), each one restored onto a 4 MiB volume; the sanitizers check every byte moved' ;;
+    backup_set) echo 'each input is a set of backup files, read through a new set, byte stream and zlib state' ;;
+    *) echo 'slow inputs' ;;
+  esac
+}
+
 run_target() {
   local t=$1 corpus="$build/corpus/$1" log="$build/logs/$1.log"
   mkdir -p "$corpus" "$build/logs" "fuzz/regressions/$t"
@@ -59,7 +71,7 @@ run_target() {
   fi
   local note=""
   if [ -n "$rate" ] && [ "$rate" -lt "$(goal "$t")" ]; then
-    note=" (below $(goal "$t")/s: $(case $t in *_mount) echo 'each input is a whole volume image' ;; *) echo 'slow inputs' ;; esac))"
+    note=" (below $(goal "$t")/s: $(why_slow "$t"))"
   fi
   printf '%-12s %6s exec/s%s, %s execs, coverage %s, rss %s MB, %s; log %s\n' \
     "$t" "${rate:-?}" "$note" "${execs:-?}" "${cov:-?}" "${rss:-?}" "$verdict" "$log"
