@@ -2,13 +2,15 @@
 // command line. Input: a first byte choosing the reader (even: options text,
 // odd: command line), then the text; the command line's arguments are its
 // lines. Switches that name a file to read are off: the target reads no host
-// file.
+// file. The relaunch in a terminal window that the command line may ask for
+// starts nothing: the input would name the program run.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "fuzz/FuzzStop.h"
+#include "linux/TerminalLaunch.h"
 #include "program/OptionsFull.h"
 #include "tests/program/OptionsTestSetup.h"
 
@@ -21,6 +23,17 @@ OptionsFull::T_Setup fuzzSetup()
     setup.switchEnabled[kSwitchF] = false;
     return setup;
 }
+
+// Answers as a parent whose child started: the relaunch ends in its stop
+// with status 0, and no process is made.
+class NoProcesses : public ProcessHost
+{
+public:
+    bool inputIsTerminal() override { return true; }
+    pid_t startChild() override { return 1; }
+    void execute(const char*, char* const*) override {}
+    void logFailure(const char*, const char*) override {}
+};
 
 struct Input
 {
@@ -61,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 64 * 1024)
         return 0;
+    static NoProcesses noProcesses;
+    setProcessHost(&noProcesses);
     Input input;
     input.commandLine = (data[0] & 1) != 0;
     input.text.assign(data + 1, data + size);
