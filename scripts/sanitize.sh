@@ -5,6 +5,8 @@
 # cannot run under the sanitizers are left out of this pass only, each named
 # below with its reason; the ordinary build runs them all.
 # usage: sanitize.sh [LABEL...]    (labels: the top folders of tests/)
+# SANITIZE_JOBS sets how many compilers and tests run at once (default: one
+# per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PATH="/usr/bin:$PATH"
@@ -24,7 +26,8 @@ for t in $(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(\(test\|fu
     case $t in "test_$l"|"test_${l}_"*) targets+=("$t") ;; esac
   done
 done
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+jobs=${SANITIZE_JOBS:-$(nproc)}
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 # Left out of this pass:
 # - Allocation.RefusedCopyNamesTheTextLength: it caps the address space
@@ -44,4 +47,4 @@ export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detec
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/sanitize.supp"
 label_regex=$(IFS='|'; echo "^(${labels[*]}|fuzz)\$")
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 900 -L "$label_regex" -E "$excluded" < /dev/null
+ctest --output-on-failure -j "$jobs" --timeout 900 -L "$label_regex" -E "$excluded" < /dev/null
