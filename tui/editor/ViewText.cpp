@@ -124,44 +124,52 @@ uint64_t ViewText::screenColumnOf(uint64_t line, uint32_t column)
 }
 
 // The line is printed in up to three pieces, the selected one on the
-// selection's background. Each piece is the line cut at the piece's end,
-// printed from the view column the previous piece reached, so that a
-// character across the left edge is cut the same way in every piece.
+// selection's background.
 void ViewText::drawLine(uint64_t line)
 {
     uint64_t first = firstShownLine();
     if (line < first || line - first >= shownLines())
         return;
+    const char* source = getLine(line);
+    size_t length = lineLengthWithoutEnd(source);
+    size_t from = length;
+    size_t to = length;
+    if (source != nullptr && selecting && (anchorLine != cursorLine || anchorColumn != cursorColumn)) {
+        uint64_t startLine;
+        uint32_t startColumn;
+        uint64_t endLine;
+        uint32_t endColumn;
+        getSelectionBounds(&startLine, &startColumn, &endLine, &endColumn);
+        if (line >= startLine && line <= endLine) {
+            from = line == startLine ? (startColumn < length ? startColumn : length) : 0;
+            to = line == endLine ? (endColumn < length ? endColumn : length) : length;
+        }
+    }
+    const size_t ends[3] = { from, to, length };
+    const T_ColourRole roles[3] = { kColourViewBackground, kColourViewSelection, kColourViewBackground };
+    printLinePieces(line, source, length, ends, roles, 3);
+}
+
+// Each piece is the line cut at the piece's end, printed from the view
+// column the previous piece reached, so that a character across the left
+// edge is cut the same way in every piece.
+void ViewText::printLinePieces(uint64_t line, const char* source, size_t length, const size_t* ends,
+                               const T_ColourRole* roles, int count)
+{
     ZoneEcran area = getScreenZone();
     const CouleursEcran& scheme = schemeInForce();
     int text = (int)scheme.get(kColourViewText);
     int background = (int)scheme.get(kColourViewBackground);
     suspendMouseInput();
     setColours(text, background);
-    moveCursor(area.x1, area.y1 + (int)(line - first));
+    moveCursor(area.x1, area.y1 + (int)(line - firstShownLine()));
     uint32_t reached = 0;
-    const char* source = getLine(line);
     if (source != nullptr) {
-        size_t length = lineLengthWithoutEnd(source);
         char* shown = static_cast<char*>(allocMemory(length + 1));
         memcpy(shown, source, length);
         shown[length] = '\0';
-        size_t from = length;
-        size_t to = length;
-        if (selecting && (anchorLine != cursorLine || anchorColumn != cursorColumn)) {
-            uint64_t startLine;
-            uint32_t startColumn;
-            uint64_t endLine;
-            uint32_t endColumn;
-            getSelectionBounds(&startLine, &startColumn, &endLine, &endColumn);
-            if (line >= startLine && line <= endLine) {
-                from = line == startLine ? (startColumn < length ? startColumn : length) : 0;
-                to = line == endLine ? (endColumn < length ? endColumn : length) : length;
-            }
-        }
-        const size_t ends[3] = { from, to, length };
-        for (int piece = 0; piece < 3; ++piece) {
-            setColours(text, piece == 1 ? (int)scheme.get(kColourViewSelection) : background);
+        for (int piece = 0; piece < count; ++piece) {
+            setColours(text, (int)scheme.get(roles[piece]));
             char kept = shown[ends[piece]];
             shown[ends[piece]] = '\0';
             reached = printShownPart(shown, reached);

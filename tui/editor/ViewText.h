@@ -93,6 +93,11 @@ protected:
         anchorColumn = column;
     }
     void startSelection() { selecting = true; }
+    // Prints a shown line's text (length characters, null for none) in
+    // pieces: piece i ends at ends[i] and lies on the background of
+    // roles[i]; the rest of the view's width is padded.
+    void printLinePieces(uint64_t line, const char* text, size_t length, const size_t* ends,
+                         const T_ColourRole* roles, int count);
     // Screen column of a column of a line, from the start of the line.
     uint64_t screenColumnOf(uint64_t line, uint32_t column);
 
