@@ -27,6 +27,7 @@ Flux_Ext2fs::Flux_Ext2fs(Support_Bloc* support, bool reading, bool sameDescripti
       bytesDone(0), workGroup(0), workDirty(false)
 {
     memset(header, 0, sizeof(header));
+    savedBackupGroups[0] = savedBackupGroups[1] = 0;
     flags = kFlagBlockHeader;
 }
 
@@ -43,6 +44,8 @@ Flux_Ext2fs::Flux_Ext2fs(const Flux_Ext2fs& other)
 {
     superBlock.assign(other.superBlock);
     memcpy(header, other.header, sizeof(header));
+    savedBackupGroups[0] = other.savedBackupGroups[0];
+    savedBackupGroups[1] = other.savedBackupGroups[1];
     if (driver != nullptr)
         driver->acquire();
     if (other.badBlocks != nullptr)

@@ -67,6 +67,10 @@ public:
     // (the limits given), as the stream would write it.
     static void adaptSuperBlock(Ext2SuperBlock& sb, uint64_t sectors, uint64_t spb,
                                 uint64_t minimumSize, uint64_t maximumSize);
+    // The two sparse_super2 backup groups of a volume of groups groups:
+    // numbers past it become 0, the lower non-zero one comes first, and a
+    // number given twice is kept once.
+    static void orderBackupGroups(uint64_t pair[2], uint64_t groups);
 
 private:
     void reset();
@@ -99,6 +103,30 @@ private:
     void updateResizeInode();
     void writeZeroBlocks(uint64_t first, uint64_t count);
     void fatalUnwritable();
+    bool heldBackupBefore(uint64_t group) const;
+
+    // sparse_super2 backup groups moved with the last group
+    // (Flux_Ext2fsBackupGroups.cpp).
+    void updateBackupGroups();
+    void freeOldBackup(uint64_t group);
+    void setBackupGroups(const uint64_t pair[2]);
+    [[noreturn]] void fatalDescriptorsThere() const;
+
+    // Room for a new superblock copy in a group (Flux_Ext2fsRoom.cpp).
+    // The blocks a group needs to become a backup group, with the given
+    // descriptor blocks; false when reserved descriptor blocks would
+    // follow the group's own meta_bg descriptor block.
+    static bool backupRoom(const Ext2SuperBlock& sb, uint64_t group, uint64_t descriptorBlocks,
+                           uint64_t* offset, uint64_t* count);
+    // count blocks from offset of the group, used only below length, made
+    // free for the copy: bitmaps and inode tables of the groups searched
+    // (all groups below groups with flex_bg) moved away, or dropped with
+    // the groups past this one. A dry run changes nothing and gives the
+    // highest block offset the room would use. False when data is there
+    // or no free place is left.
+    bool makeRoomInGroup(uint64_t group, uint64_t offset, uint64_t count, uint64_t groups,
+                         uint64_t length, bool dryRun, uint64_t* highest);
+    void copyBlocks(uint64_t from, uint64_t to, uint64_t count);
 
     Ext2SuperBlock superBlock;
     Ext2_Driver* driver;           // one use, or null
@@ -114,6 +142,7 @@ private:
     uint64_t savedBlockCount;
     uint64_t savedGroupCount;
     uint64_t savedDescriptorBlocks;
+    uint64_t savedBackupGroups[2];   // sparse_super2, in order
     uint64_t minimumRestoreSize;
     uint64_t maximumRestoreSize;
     AlignedBuffer firstArea;       // restore: the first 2048 bytes

@@ -55,16 +55,14 @@ uint64_t Flux_Ext2fs::getMaximumRestoreSize()
     uint64_t first = sb.getFirstDataBlock();
     uint64_t bpg = sb.getBlocksPerGroup();
     bool resizeInode = sb.hasCompat(kExt2CompatResizeInode) && sb.get16(kSbReservedGdtBlocks) != 0;
-    // Another size of a volume with sparse_super2 backups is not offered.
-    if (sb.hasCompat(kExt2CompatSparseSuper2))
-        return sb.getBlockCount() * spb();
     uint64_t blocks = sb.hasIncompat(kExt2Incompat64Bit) && !resizeInode ? 0xFFFFFFFFFFFFull
                                                                           : 0xFFFFFFFFull;
     blocks = smaller(blocks, bpg * 0xFFFFFFFFull + first);
     blocks = smaller(blocks, (0xFFFFFFFFull / sb.getInodesPerGroup()) * bpg + first);
     // The descriptor blocks of the saved volume are never grown.
     blocks = smaller(blocks, sb.getDescriptorBlockCount() * sb.getDescriptorsPerBlock() * bpg + first);
-    if (resizeInode) {
+    // Two backup groups at most with sparse_super2: always listed.
+    if (resizeInode && !sb.hasCompat(kExt2CompatSparseSuper2)) {
         // One reserved block lists the copies of itself in every backup group.
         uint64_t groups = (blocks - first + bpg - 1) / bpg;
         uint64_t limit = sparseBackupGroup(sb.getBlockSize() / 4 + 1);
@@ -79,8 +77,6 @@ uint64_t Flux_Ext2fs::getMinimumRestoreSize()
     if (driver == nullptr)
         return minimumRestoreSize;
     const Ext2SuperBlock& sb = superBlock;
-    if (sb.hasCompat(kExt2CompatSparseSuper2))
-        return sb.getBlockCount() * spb();
     uint64_t first = sb.getFirstDataBlock();
     uint64_t bpg = sb.getBlocksPerGroup();
     uint64_t ipg = sb.getInodesPerGroup();
@@ -164,8 +160,20 @@ uint64_t Flux_Ext2fs::getMinimumRestoreSize()
             b = start + 1;
             break;
         }
-        --g;
         highest = 0;
+        // The group before would end the volume and so hold a backup.
+        if (sb.hasCompat(kExt2CompatSparseSuper2) && !sb.hasSuperBlockCopy(g - 1)) {
+            uint64_t offset = 0;
+            uint64_t count = 0;
+            uint64_t top = 0;
+            if (!backupRoom(sb, g - 1, sb.getClassicDescriptorBlocks(), &offset, &count) ||
+                !makeRoomInGroup(g - 1, offset, count, groups, bpg, true, &top)) {
+                b = start + 1;
+                break;
+            }
+            highest = sb.getGroupFirstBlock(g - 1) + top;
+        }
+        --g;
     }
     blocksMap.release();
     inodes.release();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/BasicArray.h"
 #include "foundation/FormatAllocated.h"
 #include "host/TransferLimits.h"
 #include "filesystems/ext2/Ext2StreamMessages.h"
@@ -47,13 +48,26 @@ void Flux_Ext2fs::loadWorkGroup(uint64_t g)
     workDirty = false;
 }
 
-// An uninitialised bitmap is written too: once written it is the truth.
+// An uninitialised bitmap is written too: once written it is the truth,
+// and so is the free count taken from it (one computed for a group of the
+// saved size or with the saved backups would not match it).
 void Flux_Ext2fs::storeWorkGroup()
 {
     if (workGroup == kNoGroup)
         return;
     Ext2Desc* d = driver->descriptors[workGroup];
     if (workDirty || !d->isBlockBitmapInitialised()) {
+        const Ext2SuperBlock& sb = driver->superBlock;
+        uint64_t start = sb.getGroupFirstBlock(workGroup);
+        BitMap view;
+        view.bitCount = smaller(sb.getBlocksPerGroup(), sb.getBlockCount() - start);
+        view.bits = static_cast<unsigned char*>(workBlock.data());
+        uint64_t free = view.countClearBits();
+        view.bits = nullptr;
+        if (free > d->getFreeBlocks())
+            d->addFreeBlocks((uint32_t)(free - d->getFreeBlocks()));
+        else
+            d->subFreeBlocks((uint32_t)(d->getFreeBlocks() - free));
         if (!driver->writeBlockBitmap(workGroup, static_cast<unsigned char*>(workBlock.data())))
             fatalUnwritable();
         d->clearBlockUninit();
@@ -89,8 +103,9 @@ void Flux_Ext2fs::setBlockInGroupMap(uint64_t block, bool used)
 void Flux_Ext2fs::freeBlock(uint64_t block)
 {
     const Ext2SuperBlock& sb = driver->superBlock;
-    // Blocks past the new end are gone with it.
-    if (block < sb.getFirstDataBlock() || block >= sb.getBlockCount())
+    // Blocks past the new end are gone with it; 0 is no block (a pointer
+    // cleared when its group was dropped).
+    if (block == 0 || block < sb.getFirstDataBlock() || block >= sb.getBlockCount())
         return;
     setBlockInGroupMap(block, false);
 }
@@ -157,57 +172,67 @@ void Flux_Ext2fs::initNewGroup(uint64_t g)
     if (!ok)
         fatalUnwritable();
     writeZeroBlocks(blockBitmap + 2, itb);
-    // The reserved descriptor blocks of a new backup: listed by the resize inode.
-    if (layout.reservedDescriptorBlocks != 0 && sb.hasSuperBlockCopy(g))
-        writeZeroBlocks(layout.firstDescriptorBlock + layout.descriptorBlockCount,
-                        layout.reservedDescriptorBlocks);
+}
+
+// The backup groups in the order the resize inode lists them, at most
+// limit of them: with sparse_super2 the two of the pair, else every group
+// below groups that holds a copy.
+static void listBackupGroups(const Ext2SuperBlock& sb, const uint64_t pair[2], uint64_t groups,
+                             uint64_t limit, BasicArray<uint64_t, uint64_t const>& list)
+{
+    if (sb.hasCompat(kExt2CompatSparseSuper2)) {
+        for (int k = 0; k < 2; ++k)
+            if (pair[k] != 0 && list.getSize() < limit)
+                list.add(pair[k]);
+        return;
+    }
+    for (uint64_t g = 1; g < groups && list.getSize() < limit; ++g)
+        if (sb.hasSuperBlockCopy(g))
+            list.add(g);
 }
 
 // Every reserved descriptor block of group 0 lists, for each backup group
 // in order, the block of its copy there. Entries follow the backup groups
-// that came or went.
+// that came or went; the copies of a new backup group start as zeros.
 void Flux_Ext2fs::updateResizeInode()
 {
     Ext2SuperBlock& sb = driver->superBlock;
     uint64_t blockSize = sb.getBlockSize();
-    uint64_t newGroups = sb.getGroupCount();
-    uint64_t low = smaller(newGroups, savedGroupCount);
-    uint64_t high = newGroups > savedGroupCount ? newGroups : savedGroupCount;
-    bool growing = newGroups > savedGroupCount;
     Ext2SuperBlock::T_GroupLayout zero;
     sb.getGroupLayout(0, &zero);
     uint64_t reserved = zero.reservedDescriptorBlocks;
     uint64_t firstReserved = zero.firstDescriptorBlock + zero.descriptorBlockCount;
+    uint64_t newPair[2] = { sb.get32(kSbBackupBgs), sb.get32(kSbBackupBgs + 4) };
+    BasicArray<uint64_t, uint64_t const> before;
+    BasicArray<uint64_t, uint64_t const> after;
+    listBackupGroups(sb, savedBackupGroups, savedGroupCount, blockSize / 4, before);
+    listBackupGroups(sb, newPair, sb.getGroupCount(), blockSize / 4, after);
+    size_t entries = before.getSize() > after.getSize() ? before.getSize() : after.getSize();
+    for (size_t j = 0; j < after.getSize(); ++j)
+        if (j >= before.getSize() || before[j] != after[j])
+            writeZeroBlocks(sb.getGroupFirstBlock(after[j]) + 1 + zero.descriptorBlockCount, reserved);
     Ext2Inode* inode = driver->readInode(7);
     bool ok = inode != nullptr && readLe32(inode->getBlock() + 4 * kDoubleIndirectSlot) != 0;
     AlignedBuffer buffer;
-    unsigned char* entries = static_cast<unsigned char*>(buffer.allocate((size_t)blockSize, ioBufferAlignment()));
+    unsigned char* block = static_cast<unsigned char*>(buffer.allocate((size_t)blockSize, ioBufferAlignment()));
     int64_t changed = 0;
     for (uint64_t i = 0; i < reserved && ok; ++i) {
-        if (!driver->readClusters(firstReserved + i, 1, entries)) {
+        if (!driver->readClusters(firstReserved + i, 1, block)) {
             ok = false;
             break;
         }
-        uint64_t index = 0;
-        for (uint64_t g = 1; g < high && ok; ++g) {
-            if (!sb.hasSuperBlockCopy(g))
+        for (size_t j = 0; j < entries && ok; ++j) {
+            uint64_t old = j < before.getSize() ? before[j] : 0;
+            uint64_t now = j < after.getSize() ? after[j] : 0;
+            if (old == now)
                 continue;
-            if (g >= low && index < blockSize / 4) {
-                uint64_t copy = sb.getGroupFirstBlock(g) + 1 + zero.descriptorBlockCount + i;
-                uint32_t entry = readLe32(entries + 4 * index);
-                if (growing) {
-                    ok = entry == 0;
-                    writeLe32(entries + 4 * index, (uint32_t)copy);
-                    ++changed;
-                } else {
-                    ok = entry == copy;
-                    writeLe32(entries + 4 * index, 0);
-                    --changed;
-                }
-            }
-            ++index;
+            uint64_t expected = old == 0 ? 0 : sb.getGroupFirstBlock(old) + 1 + zero.descriptorBlockCount + i;
+            uint64_t copy = now == 0 ? 0 : sb.getGroupFirstBlock(now) + 1 + zero.descriptorBlockCount + i;
+            ok = readLe32(block + 4 * j) == expected;
+            writeLe32(block + 4 * j, (uint32_t)copy);
+            changed += (now != 0 ? 1 : 0) - (old != 0 ? 1 : 0);
         }
-        if (ok && !driver->writeClusters(firstReserved + i, 1, entries))
+        if (ok && !driver->writeClusters(firstReserved + i, 1, block))
             ok = false;
     }
     if (ok && changed != 0) {
@@ -239,6 +264,9 @@ void Flux_Ext2fs::updateFilesystem()
     workBlock.allocate((size_t)blockSize, ioBufferAlignment());
     workGroup = kNoGroup;
     workDirty = false;
+    bool sparse2 = sb.hasCompat(kExt2CompatSparseSuper2);
+    if (sparse2)
+        updateBackupGroups();
     uint64_t high = newGroups > savedGroupCount ? newGroups : savedGroupCount;
     for (uint64_t g = 0; g < high; ++g) {
         uint64_t start = sb.getGroupFirstBlock(g);
@@ -251,7 +279,8 @@ void Flux_Ext2fs::updateFilesystem()
             for (uint64_t bit = newLength; bit < oldLength; ++bit)
                 setBlockInGroupMap(start + bit, true);
             Ext2SuperBlock::T_GroupLayout layout;
-            if (!metaBg && newDescriptors < savedDescriptorBlocks && sb.getGroupLayout(g, &layout))
+            if (!metaBg && newDescriptors < savedDescriptorBlocks && sb.getGroupLayout(g, &layout) &&
+                heldBackupBefore(g))
                 for (uint64_t k = newDescriptors; k < savedDescriptorBlocks; ++k)
                     freeBlock(layout.firstDescriptorBlock + k);
             if (g + 1 == newGroups && !driver->descriptors[g]->isBlockBitmapInitialised())
@@ -260,6 +289,7 @@ void Flux_Ext2fs::updateFilesystem()
             storeWorkGroup();
             initNewGroup(g);
         } else if (flex) {
+            // Pointers cleared when room was made over them.
             const Ext2Desc* d = driver->descriptors[g];
             freeBlock(d->getBlockBitmap());
             freeBlock(d->getInodeBitmap());
@@ -274,7 +304,7 @@ void Flux_Ext2fs::updateFilesystem()
         driver->descriptors[g]->clear();
     if (sb.hasCompat(kExt2CompatResizeInode) && sb.get16(kSbReservedGdtBlocks) != 0 && !metaBg &&
         (!sb.hasIncompat(kExt2Incompat64Bit) || newBlocks <= 0xFFFFFFFFull) &&
-        newGroups != savedGroupCount)
+        (sparse2 || newGroups != savedGroupCount))
         updateResizeInode();
     if (metaBg && sb.get32(kSbFirstMetaBg) > sb.getDescriptorBlockCount())
         sb.set32(kSbFirstMetaBg, (uint32_t)sb.getDescriptorBlockCount());

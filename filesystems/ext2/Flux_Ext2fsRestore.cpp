@@ -113,6 +113,12 @@ void Flux_Ext2fs::takeSuperBlock()
     savedBlockCount = superBlock.getBlockCount();
     savedGroupCount = superBlock.getGroupCount();
     savedDescriptorBlocks = superBlock.getClassicDescriptorBlocks();
+    savedBackupGroups[0] = savedBackupGroups[1] = 0;
+    if (superBlock.hasCompat(kExt2CompatSparseSuper2)) {
+        savedBackupGroups[0] = superBlock.get32(kSbBackupBgs);
+        savedBackupGroups[1] = superBlock.get32(kSbBackupBgs + 4);
+        orderBackupGroups(savedBackupGroups, savedGroupCount);
+    }
     if (!sameDescription) {
         adaptSuperBlock(superBlock, support->getSectorCount(), spb(), minimumRestoreSize,
                         maximumRestoreSize);

@@ -104,7 +104,8 @@ bool makeVolume(const std::string& path, uint64_t sizeKiB, const std::string& op
     return ok;
 }
 
-enum Target { kNewFile, kLarger, kSmallest, kMidGroup };
+// kInGroupFour: a volume of four and a half groups.
+enum Target { kNewFile, kLarger, kSmallest, kMidGroup, kSmallerMidGroup, kInGroupFour };
 
 const char* const kExt2Options = "-t ext2 -b 1024 -g 2048 -I 128 -O none,sparse_super,filetype,resize_inode,dir_index,ext_attr";
 const char* const kExt3Options = "-t ext3 -b 4096 -g 4096 -I 256 -O none,has_journal,sparse_super,filetype,resize_inode,dir_index,ext_attr,large_file";
@@ -113,6 +114,37 @@ const char* const kExt4Options = "-t ext4 -b 4096 -g 8192 -I 256 -O none,has_jou
 const char* const kGdtCsumOptions = "-b 1024 -g 1024 -I 128 -O none,uninit_bg,sparse_super,filetype,resize_inode,dir_index,ext_attr,extent";
 const char* const kMetaBgOptions = "-b 1024 -g 1024 -I 128 -O none,meta_bg,sparse_super,filetype,ext_attr";
 const char* const kFlexOptions = "-b 1024 -g 1024 -G 16 -I 256 -O none,flex_bg,metadata_csum,sparse_super,filetype,resize_inode,dir_index,ext_attr,extent,64bit";
+const char* const kNoResizeOptions = "-b 1024 -g 1024 -I 128 -O none,sparse_super,filetype,ext_attr";
+
+const char* const kSparse2Options = "-b 1024 -g 1024 -I 128 -O none,sparse_super2,filetype,ext_attr";
+const char* const kSparse2ResizeOptions = "-b 1024 -g 1024 -I 128 -O none,sparse_super,sparse_super2,resize_inode,dir_index,filetype,ext_attr";
+const char* const kSparse2FlexOptions = "-b 1024 -g 1024 -G 4 -I 256 -O none,flex_bg,metadata_csum,64bit,extent,sparse_super,sparse_super2,resize_inode,dir_index,filetype,ext_attr";
+const char* const kSparse2Ext4Options = "-t ext4 -b 4096 -g 4096 -I 256 -O none,has_journal,extent,64bit,flex_bg,metadata_csum,sparse_super,sparse_super2,filetype,dir_index,ext_attr,large_file,huge_file,dir_nlink,extra_isize";
+
+std::string trimmed(const std::string& text)
+{
+    size_t end = text.find_last_not_of(" \t\n");
+    return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+// mke2fs puts the two backups of a sparse_super2 volume in group 1 and in
+// the last group; a restored volume keeps that rule.
+std::string expectedBackupGroups(uint64_t groups)
+{
+    if (groups <= 1)
+        return "";
+    if (groups == 2)
+        return "1";
+    return "1 " + std::to_string(groups - 1);
+}
+
+uint64_t groupCount(const std::string& image)
+{
+    uint64_t blocks = std::stoull(dumpe2fsField(image, "Block count"));
+    uint64_t first = std::stoull(dumpe2fsField(image, "First block"));
+    uint64_t perGroup = std::stoull(dumpe2fsField(image, "Blocks per group"));
+    return (blocks - first + perGroup - 1) / perGroup;
+}
 
 struct Case
 {
@@ -162,6 +194,12 @@ void saveAndRestore(const Case& c)
             sectors = imageSectors * 5 / 2;
         else if (c.target == kSmallest)
             sectors = minimum;
+        else if (c.target == kSmallerMidGroup)
+            sectors = minimum + (imageSectors - minimum) / 2 + 7;
+        else if (c.target == kInGroupFour)
+            sectors = (std::stoull(dumpe2fsField(image, "First block")) +
+                       std::stoull(dumpe2fsField(image, "Blocks per group")) * 9 / 2) *
+                      (std::stoull(dumpe2fsField(image, "Block size")) / 512);
         else
             sectors = imageSectors + imageSectors / 3 + 7;
         sectors = std::min(sectors, maximum);
@@ -181,8 +219,22 @@ void saveAndRestore(const Case& c)
     if (c.target == kLarger || c.target == kMidGroup) {
         EXPECT_GT(bytes, c.sizeKiB * 1024);
     }
-    if (c.target == kSmallest) {
+    if (c.target == kSmallest || c.target == kSmallerMidGroup || c.target == kInGroupFour) {
         EXPECT_LT(bytes, c.sizeKiB * 1024);
+    }
+    if (std::string(c.options).find("sparse_super2") != std::string::npos) {
+        EXPECT_EQ(trimmed(dumpe2fsField(restored, "Backup block groups")),
+                  expectedBackupGroups(groupCount(restored)));
+    }
+}
+
+template <size_t N>
+void saveAndRestoreEach(const Case (&cases)[N])
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(c.level) + " target " +
+                     std::to_string(c.target));
+        saveAndRestore(c);
     }
 }
 
@@ -215,11 +267,74 @@ TEST(Ext2StreamRun, SavedWithUsedBlocksAndRestoredIntoOtherSizes)
         { "flex_bg 16, 1 KiB blocks", kFlexOptions, 8192, 0, kSmallest },
         { "flex_bg 16, 1 KiB blocks", kFlexOptions, 5000, 0, kMidGroup },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(c.level) + " target " +
-                     std::to_string(c.target));
-        saveAndRestore(c);
-    }
+    saveAndRestoreEach(cases);
+}
+
+// The two superblock backups of a sparse_super2 volume follow a restore
+// into another size: the last group holds one, room made there by moving
+// the bitmaps and inode tables in the way (within the group, or out of a
+// flex group) when the volume shrinks; the old last group gives its copy
+// back when the volume grows.
+TEST(Ext2StreamRun, SparseSuper2BackupsFollowTheNewSize)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (findTool("mke2fs").empty() || findTool("e2fsck").empty() || findTool("debugfs").empty() ||
+        findTool("dumpe2fs").empty())
+        GTEST_SKIP() << "e2fsprogs missing";
+    static const Case cases[] = {
+        { "sparse_super2", kSparse2Options, 8192, 0, kLarger },
+        { "sparse_super2", kSparse2Options, 8192, 0, kSmallest },
+        { "sparse_super2", kSparse2Options, 8192, 6, kSmallerMidGroup },
+        { "sparse_super2, resize_inode", kSparse2ResizeOptions, 8192, 0, kLarger },
+        { "sparse_super2, resize_inode", kSparse2ResizeOptions, 8192, 0, kSmallest },
+        { "sparse_super2, resize_inode", kSparse2ResizeOptions, 8192, 0, kMidGroup },
+        { "sparse_super2, resize_inode", kSparse2ResizeOptions, 8192, 0, kNewFile },
+        { "sparse_super2, flex_bg 4", kSparse2FlexOptions, 8192, 0, kLarger },
+        { "sparse_super2, flex_bg 4", kSparse2FlexOptions, 8192, 6, kSmallest },
+        { "sparse_super2, flex_bg 4", kSparse2FlexOptions, 8192, 0, kSmallerMidGroup },
+        { "sparse_super2, flex_bg 4", kSparse2FlexOptions, 16384, 0, kInGroupFour },
+        { "sparse_super2", kSparse2Options, 16384, 0, kInGroupFour },
+        { "sparse_super2, ext4", kSparse2Ext4Options, 131072, 0, kLarger },
+        { "sparse_super2, ext4", kSparse2Ext4Options, 131072, 0, kSmallest },
+    };
+    saveAndRestoreEach(cases);
+}
+
+// A sparse_super2 volume cannot end in a group whose first blocks hold
+// data: the backup would have no room there. The smallest restore keeps
+// the next group, which takes the backup.
+TEST(Ext2StreamRun, SparseSuper2SmallestKeepsTheGroupAfterDataAtAGroupStart)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (findTool("mke2fs").empty() || findTool("e2fsck").empty() || findTool("debugfs").empty() ||
+        findTool("dumpe2fs").empty())
+        GTEST_SKIP() << "e2fsprogs missing";
+    ScratchDirectory scratch;
+    std::string tree = scratch.file("tree");
+    runCommand("mkdir -p " + shellQuote(tree));
+    std::ofstream(tree + "/big.bin") << randomBytes(3900000, 77);
+    std::string image = scratch.file("ext.img");
+    std::string output;
+    ASSERT_TRUE(makeVolume(image, 8192, kSparse2ResizeOptions, tree, &output)) << output;
+    // Groups of 1024 blocks from block 1: group 4 starts at 4097, and its
+    // backup would need 257 blocks from there; data stands at 4400.
+    ASSERT_NE(debugfsRequest(image, "testb 4400").find("marked in use"), std::string::npos);
+    ASSERT_NE(debugfsRequest(image, "testb 5200").find("not in use"), std::string::npos);
+    std::string digests = ext2FileDigests(scratch, image);
+    std::string base = scratch.file("b");
+    ProgramRun saved = runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ext2", 0, base) });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    uint64_t minimum = le64(readBytes(base + ".000", 0, 124), 104);
+    EXPECT_GT(minimum, 5121u * 2);
+    EXPECT_LT(minimum, 6145u * 2);
+    std::string restored = scratch.file("restored.img");
+    ASSERT_TRUE(makeSparseImage(restored, minimum));
+    ProgramRun back = runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", restored) });
+    ASSERT_EQ(back.status, 0) << back.output;
+    std::string check;
+    EXPECT_TRUE(e2fsckClean(restored, &check)) << check;
+    EXPECT_EQ(ext2FileDigests(scratch, restored), digests);
+    EXPECT_EQ(trimmed(dumpe2fsField(restored, "Backup block groups")), "1 5");
 }
 
 // Blocks listed in inode 1 hold nothing worth keeping: the backup leaves
@@ -279,9 +394,11 @@ TEST(Ext2StreamRun, BadBlocksAreLeftOutAndTheirListIsEmptiedElsewhere)
     }
 }
 
-// Below the recorded minimum no element agrees: the run ends with status 1
-// and the image is not touched. A volume with sparse_super2 backups is
-// restored only into its own size, taken from a larger image with -force.
+// Below the recorded minimum, or above the maximum, no element agrees: the
+// run ends with status 1 and the image is not touched. Above the maximum
+// (descriptor blocks are never added without resize_inode) -force takes
+// the image with the volume capped at the maximum. A volume with
+// sparse_super2 backups is restored into a larger image.
 TEST(Ext2StreamRun, DestinationsOutsideTheLimitsAreRefused)
 {
     SKIP_UNLESS_PROGRAM_FENCED();
@@ -290,10 +407,12 @@ TEST(Ext2StreamRun, DestinationsOutsideTheLimitsAreRefused)
     static const struct {
         const char* options;
         bool belowMinimum;
+        bool restoredLarger;
     } cases[] = {
-        { kExt2Options, true },
-        { kFlexOptions, true },
-        { "-b 1024 -g 1024 -I 128 -O none,sparse_super2,filetype,ext_attr", false },
+        { kExt2Options, true, false },
+        { kFlexOptions, true, false },
+        { kNoResizeOptions, false, false },
+        { kSparse2Options, true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -309,9 +428,18 @@ TEST(Ext2StreamRun, DestinationsOutsideTheLimitsAreRefused)
         std::string header = readBytes(base + ".000", 0, 124);
         uint64_t minimum = le64(header, 104);
         uint64_t maximum = le64(header, 112);
-        if (!c.belowMinimum) {
-            EXPECT_EQ(minimum, 8192u * 2);
-            EXPECT_EQ(maximum, 8192u * 2);
+        if (c.restoredLarger) {
+            EXPECT_LT(minimum, 8192u * 2);
+            std::string larger = scratch.file("larger.img");
+            ASSERT_TRUE(makeSparseImage(larger, 8192 * 4));
+            ProgramRun back =
+                runBatch({ "-r", "-f", writeRestoreOptions(scratch, base, "raw_file", larger) });
+            ASSERT_EQ(back.status, 0) << back.output;
+            std::string check;
+            EXPECT_TRUE(e2fsckClean(larger, &check)) << check;
+            EXPECT_EQ(ext2FileDigests(scratch, larger), digests);
+            EXPECT_EQ(dumpe2fsField(larger, "Block count"), "16384");
+            EXPECT_EQ(trimmed(dumpe2fsField(larger, "Backup block groups")), "1 15");
         }
         std::string other = scratch.file("other.img");
         ASSERT_TRUE(makeSparseImage(other, c.belowMinimum ? minimum - 1 : maximum + 2048));
@@ -330,7 +458,7 @@ TEST(Ext2StreamRun, DestinationsOutsideTheLimitsAreRefused)
         std::string check;
         EXPECT_TRUE(e2fsckClean(other, &check)) << check;
         EXPECT_EQ(ext2FileDigests(scratch, other), digests);
-        EXPECT_EQ(dumpe2fsField(other, "Block count"), "8192");
+        EXPECT_EQ(std::stoull(dumpe2fsField(other, "Block count")), maximum / 2);
     }
 }
 

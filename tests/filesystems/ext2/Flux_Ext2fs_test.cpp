@@ -300,3 +300,25 @@ TEST_F(Ext2StreamSimulation, TheDriverReadsEveryFileOutOfTheBackup)
         simulated.close();
     }
 }
+
+// The backup pair of a sparse_super2 superblock as a restore reads it:
+// numbers past the volume dropped, the lower non-zero one first, a number
+// given twice kept once.
+TEST(Ext2BackupGroups, SavedPairIsPutInOrder)
+{
+    static const struct {
+        uint64_t first, second, groups, wantFirst, wantSecond;
+    } cases[] = {
+        { 1, 7, 8, 1, 7 },  { 7, 1, 8, 1, 7 },  { 0, 5, 8, 5, 0 },  { 5, 0, 8, 5, 0 },
+        { 1, 9, 8, 1, 0 },  { 9, 3, 8, 3, 0 },  { 4, 4, 8, 4, 0 },  { 0, 0, 8, 0, 0 },
+        { 8, 8, 8, 0, 0 },  { 1, 0, 2, 1, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "," + std::to_string(c.second) + " of " +
+                     std::to_string(c.groups));
+        uint64_t pair[2] = { c.first, c.second };
+        Flux_Ext2fs::orderBackupGroups(pair, c.groups);
+        EXPECT_EQ(pair[0], c.wantFirst);
+        EXPECT_EQ(pair[1], c.wantSecond);
+    }
+}
