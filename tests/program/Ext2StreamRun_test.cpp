@@ -119,6 +119,7 @@ const char* const kNoResizeOptions = "-b 1024 -g 1024 -I 128 -O none,sparse_supe
 const char* const kSparse2Options = "-b 1024 -g 1024 -I 128 -O none,sparse_super2,filetype,ext_attr";
 const char* const kSparse2ResizeOptions = "-b 1024 -g 1024 -I 128 -O none,sparse_super,sparse_super2,resize_inode,dir_index,filetype,ext_attr";
 const char* const kSparse2FlexOptions = "-b 1024 -g 1024 -G 4 -I 256 -O none,flex_bg,metadata_csum,64bit,extent,sparse_super,sparse_super2,resize_inode,dir_index,filetype,ext_attr";
+const char* const kSparse2MetaBgOptions = "-b 1024 -g 1024 -I 128 -O none,meta_bg,sparse_super2,filetype,ext_attr";
 const char* const kSparse2Ext4Options = "-t ext4 -b 4096 -g 4096 -I 256 -O none,has_journal,extent,64bit,flex_bg,metadata_csum,sparse_super,sparse_super2,filetype,dir_index,ext_attr,large_file,huge_file,dir_nlink,extra_isize";
 
 std::string trimmed(const std::string& text)
@@ -294,6 +295,8 @@ TEST(Ext2StreamRun, SparseSuper2BackupsFollowTheNewSize)
         { "sparse_super2, flex_bg 4", kSparse2FlexOptions, 8192, 0, kSmallerMidGroup },
         { "sparse_super2, flex_bg 4", kSparse2FlexOptions, 16384, 0, kInGroupFour },
         { "sparse_super2", kSparse2Options, 16384, 0, kInGroupFour },
+        { "sparse_super2, meta_bg", kSparse2MetaBgOptions, 8192, 0, kLarger },
+        { "sparse_super2, meta_bg", kSparse2MetaBgOptions, 8192, 0, kSmallerMidGroup },
         { "sparse_super2, ext4", kSparse2Ext4Options, 131072, 0, kLarger },
         { "sparse_super2, ext4", kSparse2Ext4Options, 131072, 0, kSmallest },
     };
