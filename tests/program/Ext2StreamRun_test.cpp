@@ -258,6 +258,7 @@ TEST(Ext2StreamRun, SavedWithUsedBlocksAndRestoredIntoOtherSizes)
         { "ext4", kExt4Options, 262144, 0, kLarger },
         { "ext4", kExt4Options, 262144, 6, kSmallest },
         { "ext4", kExt4Options, 262144, 0, kMidGroup },
+        { "ext4", kExt4Options, 262144, 0, kSmallerMidGroup },
         { "rev 0", "-r 0 -b 1024 -g 2048 -O none", 8192, 0, kLarger },
         { "rev 0", "-r 0 -b 1024 -g 2048 -O none", 8192, 0, kSmallest },
         { "gdt_csum", kGdtCsumOptions, 8192, 0, kLarger },
