@@ -1,0 +1,169 @@
+// Tests of the directory chooser: the tree of one driver, the roots list
+// over the mount table, and the path line that follows the tree.
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ChooserScreenTest.h"
+#include "explore/windows/DirTree.h"
+#include "explore/windows/FenetreRepertoire.h"
+#include "tui/widgets/Ligne.h"
+#include "tui/widgets/SimpleListe.h"
+
+namespace {
+
+std::string treePath(FenetreRepertoire& dialog)
+{
+    char* path = dialog.getTree()->getCurrentPath();
+    std::string text = path != nullptr ? path : "(null)";
+    free(path);
+    return text;
+}
+
+std::string currentRoot(FenetreRepertoire& dialog)
+{
+    SimpleListe* roots = dialog.getRootList();
+    const char* item = roots->getItem(roots->getCurrentIndex());
+    return item != nullptr ? item : "(none)";
+}
+
+class FenetreRepertoireTest : public ChooserScreenTest
+{
+protected:
+    // The host with /home/u/docs, and a volume mounted as //0 with a/x.
+    void SetUp() override
+    {
+        ChooserScreenTest::SetUp();
+        host = makeHost();
+        host->addDirectory("/home/u/docs");
+        host->addDirectory("/tmp");
+        volume = makeDriver(kCaseSensitive);
+        volume->addDirectory("/a/x");
+        volume->addDirectory("/b");
+        ASSERT_EQ(IO_Wrapper::mount(volume, false), 0u);
+    }
+
+    MemoryDriver* host = nullptr;
+    MemoryDriver* volume = nullptr;
+};
+
+TEST_F(FenetreRepertoireTest, WithoutPathItOpensTheCurrentDirectoryWithItsRootSelected)
+{
+    struct Case { const char* current; const char* root; };
+    const Case cases[] = {
+        { "/home/u", "/" },
+        { "//0/a", "//0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        ASSERT_TRUE(IO_Wrapper::changeDirectory(c.current));
+        bool failed = true;
+        FenetreRepertoire dialog(&failed, nullptr, nullptr, true, true, "Directory", nullptr, true,
+                                 nullptr, emptyZone());
+        EXPECT_FALSE(failed);
+        ASSERT_NE(dialog.getRootList(), nullptr);
+        EXPECT_EQ(dialog.getRootList()->getItemCount(), 2u);
+        EXPECT_EQ(currentRoot(dialog), c.root);
+        EXPECT_EQ(treePath(dialog), c.current);
+        EXPECT_STREQ(dialog.getPathLine()->getText(), c.current);
+    }
+}
+
+TEST_F(FenetreRepertoireTest, AnInitialPathThatCannotBeOpenedFails)
+{
+    bool failed = false;
+    FenetreRepertoire dialog(&failed, nullptr, "//0/a/missing", false, false, "Directory", nullptr,
+                             false, nullptr, emptyZone());
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(treePath(dialog), "//0/a");
+    EXPECT_STREQ(dialog.getPathLine()->getText(), "//0/a");
+}
+
+TEST_F(FenetreRepertoireTest, APathWhoseRootIsNotListedChangesNothing)
+{
+    FenetreRepertoire dialog(nullptr, nullptr, "/home/u", false, false, "Directory", nullptr, false,
+                             nullptr, emptyZone());
+    MemoryDriver* later = makeDriver(kCaseSensitive);
+    later->addDirectory("/z");
+    ASSERT_EQ(IO_Wrapper::mount(later, false), 1u);
+
+    EXPECT_TRUE(dialog.setDirectory("//1/z"));
+    EXPECT_EQ(treePath(dialog), "/home/u");
+    EXPECT_EQ(currentRoot(dialog), "/");
+    EXPECT_EQ(dialog.getRootList()->getItemCount(), 2u);
+
+    dialog.addRoot("//1");
+    EXPECT_TRUE(dialog.setDirectory("//1/z"));
+    EXPECT_EQ(treePath(dialog), "//1/z");
+    EXPECT_EQ(currentRoot(dialog), "//1");
+}
+
+TEST_F(FenetreRepertoireTest, ThePathLineFollowsEachMoveOfTheTree)
+{
+    bool failed = true;
+    FenetreRepertoire dialog(&failed, volume, "/a", false, false, "Directory", "Pick one", false,
+                             nullptr, zoneOf(1, 1, 80, 24));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(dialog.getRootList(), nullptr);
+    EXPECT_STREQ(dialog.getPathLine()->getText(), "/a");
+    dialog.draw();
+    dialog.takeFocus(kFocusLastFocused);
+    ASSERT_TRUE(dialog.giveFocusToChild(dialog.getTree(), kFocusThisOnly));
+
+    struct Step { int32_t key; const char* line; };
+    const Step steps[] = {
+        { '+', "/a" },         // opens without moving
+        { kKeyDown, "/a/x" },
+        { kKeyDown, "/b" },
+        { kKeyUp, "/a/x" },
+        { kKeyUp, "/a" },
+        { kKeyUp, "/" },
+        { '-', "/" },          // the root stays open
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        Evenement event = keyEvent(step.key);
+        dialog.handleEvent(&event);
+        EXPECT_STREQ(dialog.getPathLine()->getText(), step.line);
+    }
+
+    // The line is changed only when the path is: a text put in it stays
+    // through an event that does not move the tree.
+    dialog.getPathLine()->setText("kept");
+    Evenement still = keyEvent('-');
+    dialog.handleEvent(&still);
+    EXPECT_STREQ(dialog.getPathLine()->getText(), "kept");
+}
+
+TEST_F(FenetreRepertoireTest, EnterOnARootSwitchesTheTree)
+{
+    FenetreRepertoire dialog(nullptr, nullptr, "/home/u", true, false, "Directory", nullptr, false,
+                             nullptr, zoneOf(1, 1, 80, 24));
+    dialog.draw();
+    dialog.takeFocus(kFocusLastFocused);
+    SimpleListe* roots = dialog.getRootList();
+    ASSERT_TRUE(dialog.giveFocusToChild(roots, kFocusThisOnly));
+    roots->setCurrentItem(1);
+
+    Evenement enter = keyEvent(kKeyEnter);
+    dialog.handleEvent(&enter);
+    EXPECT_EQ(enter.kind, Evenement::kNone);
+    EXPECT_EQ(treePath(dialog), "//0/");
+    EXPECT_STREQ(dialog.getPathLine()->getText(), "//0/");
+    EXPECT_EQ(dialog.getTree()->getDriver(), volume);
+    EXPECT_TRUE(dialog.getTree()->enterDirectory("a"));
+
+    // A root the mount layer refuses keeps the tree, after an error box
+    // closed by Enter.
+    roots->setCurrentItem(0);
+    host->faults.failOnce(DriverOp::ChangeDirectory, EACCES);
+    input_.add("\r");
+    Evenement refused = keyEvent(kKeyEnter);
+    dialog.handleEvent(&refused);
+    EXPECT_EQ(treePath(dialog), "//0/a");
+    EXPECT_EQ(dialog.getTree()->getDriver(), volume);
+}
+
+}  // namespace
