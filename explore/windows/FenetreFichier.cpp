@@ -291,11 +291,15 @@ bool FenetreFichier::fillLists(const char* listPattern)
 
     files->setItems(0, nullptr);
     directories->setItems(0, nullptr);
+    // ".." goes up from anywhere but a root, whether or not the driver
+    // lists it: most drivers leave "." and ".." out of their listings.
+    if (!inRoot)
+        directories->insertItemSorted("..");
     IO_DirIterator* iterator = directory->openIterator();
     if (iterator != nullptr) {
         for (IO_DirEntry* entry = iterator->next(); entry != nullptr; entry = iterator->next()) {
             if (entry->type == IO_DirEntry::kFileDirectory) {
-                if (strcmp(entry->name, ".") != 0 && !(inRoot && strcmp(entry->name, "..") == 0))
+                if (strcmp(entry->name, ".") != 0 && strcmp(entry->name, "..") != 0)
                     directories->insertItemSorted(entry->name);
             } else if (matchWildcard(entry->name, listPattern, ignoreCase)) {
                 files->insertItemSorted(entry->name);

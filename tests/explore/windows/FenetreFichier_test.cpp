@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "ChooserScreenTest.h"
+#include "support/HostDirectoryDriver.h"
+#include "support/TestPaths.h"
 #include "explore/windows/FenetreFichier.h"
 #include "tui/widgets/Ligne.h"
 #include "tui/widgets/SimpleListe.h"
@@ -82,7 +84,7 @@ TEST_F(FenetreFichierTest, ListsFilesAndSubdirectoriesOfTheInitialDirectory)
     EXPECT_FALSE(failed);
     EXPECT_EQ(window.getRootList(), nullptr);
     EXPECT_EQ(itemsOf(window.getFileList()), (Names{ "a.txt", "b.bin" }));
-    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "sub" }));
+    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "..", "sub" }));
     EXPECT_STREQ(window.getDirectoryLine()->getText(), "/docs");
     EXPECT_STREQ(window.getNameLine()->getText(), "*");
 
@@ -99,7 +101,7 @@ TEST_F(FenetreFichierTest, ATypedPatternFiltersFilesAndSurvivesEnteringThroughTh
     run(window);
     EXPECT_EQ(enterName(window, "*.txt"), 0);
     EXPECT_EQ(itemsOf(window.getFileList()), (Names{ "a.txt" }));
-    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "sub" }));
+    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "..", "sub" }));
     EXPECT_STREQ(window.getPattern(), "*.txt");
 
     window.getDirectoryList()->setCurrentItem(1);
@@ -221,7 +223,7 @@ TEST_F(FenetreFichierTest, OnTheMountLayerTheRootsListFollowsTheCurrentDirectory
     EXPECT_EQ(itemsOf(window.getRootList()), (Names{ "/", "//0" }));
     EXPECT_EQ(window.getRootList()->getCurrentIndex(), 1u);
     EXPECT_STREQ(window.getDirectoryLine()->getText(), "//0/docs");
-    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "sub" }));
+    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "..", "sub" }));
 
     run(window);
     window.getRootList()->setCurrentItem(0);
@@ -237,6 +239,27 @@ TEST_F(FenetreFichierTest, OnTheMountLayerTheRootsListFollowsTheCurrentDirectory
     EXPECT_EQ(enterName(window, "//0/docs/a.txt"), kCommandOk);
     EXPECT_EQ(window.getRootList()->getCurrentIndex(), 1u);
     EXPECT_EQ(chosenPath(window), "//0/docs/a.txt");
+}
+
+TEST_F(FenetreFichierTest, RealHostDirectoriesListDotDotButNeverDot)
+{
+    ScratchDirectory scratch;
+    ASSERT_EQ(runCommand("mkdir -p '" + scratch.file("top/inner") + "' && echo x > '" +
+                         scratch.file("top/data.img") + "'"),
+              0);
+    hostSystem.addMount("/", "/dev/fake-root");
+    HostDirectoryDriver* host = new HostDirectoryDriver(scratch.path());
+    IO_Wrapper::setHostDriver(host);
+    std::string top = host->root() + "/top";
+
+    bool failed = true;
+    FenetreFichier window(&failed, "Open", top.c_str(), nullptr, false, false, false, false, nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "..", "inner" }));
+    EXPECT_EQ(itemsOf(window.getFileList()), (Names{ "data.img" }));
+    EXPECT_STREQ(window.getDirectoryLine()->getText(), top.c_str());
+    resetMountTable();
+    host->release();
 }
 
 TEST_F(FenetreFichierTest, TheButtonsStandInOneColumn)
