@@ -1,6 +1,6 @@
 // The editor window in a real terminal: the probe's editor scene run in
 // tmux. Typing and Ctrl+U change the text and the indicators on screen,
-// Shift+Right selects a word that Ctrl+Insert copies and Ctrl+V pastes
+// Shift+Right selects a word that Ctrl+C copies and Ctrl+V pastes
 // again, Insert switches to typing over, and the function keys issue the
 // window's commands.
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ TEST(EditorInTerminal, TypingUndoSelectionPasteAndFunctionKeys)
     for (int i = 0; i < 5; ++i)
         screen.sendHex("1b 5b 31 3b 32 43");
     EXPECT_TRUE(screen.waitForText("L1:C6")) << screen.capture();
-    screen.sendHex("1b 5b 32 3b 35 7e");                  // Ctrl+Insert
+    screen.sendHex("03");                                 // Ctrl+C
     // Home and End come without their modifiers from this terminal, which
     // then counts as all held: plain arrows move instead.
     for (int i = 0; i < 5; ++i)
