@@ -4,6 +4,7 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
+#include "explore/script/ExploreHooks.h"
 #include "filesystems/ext2/Ext2Registration.h"
 #include "filesystems/ext2/Ext2StreamRegistration.h"
 #include "filesystems/fat/FatRegistration.h"
@@ -20,6 +21,7 @@
 #include "program/ActionDispatch.h"
 #include "program/BootRepairActions.h"
 #include "program/DataActions.h"
+#include "program/ElementChoice.h"
 #include "program/MarkerFiles.h"
 #include "program/RegistryActions.h"
 
@@ -67,4 +69,5 @@ void registerActions()
     registerRegistryActions();
     registerBootRepairActions();
     registerActionFunction(18, markerFilesAction);
+    exploreHooks.choosePartitionToMount = choosePartitionToMount;
 }

@@ -8,6 +8,7 @@
 #include "explore/files/CopyOperation.h"
 #include "explore/files/RemoveOperation.h"
 #include "explore/script/ExploreMessages.h"
+#include "explore/script/FileCommands.h"
 #include "explore/script/ScriptContext.h"
 #include "filesystems/driver/Driver.h"
 #include "foundation/Allocation.h"
@@ -314,6 +315,20 @@ bool executeCommand(ScriptContext* context, const char* line)
     case kCmdIf: ok = context->evaluateCondition(arguments); break;
     case kCmdExpr: ok = exprCommand(context, title, arguments); break;
     case kCmdEcho: ok = echoCommand(context, title, arguments); break;
+    case kCmdAsfilename: ok = asFilenameCommand(context, title, arguments); break;
+    case kCmdAsstring: ok = asStringCommand(context, title, arguments); break;
+    case kCmdEdir: ok = listCommand(context, true, title, arguments); break;
+    case kCmdSdir: ok = listCommand(context, false, title, arguments); break;
+    case kCmdEcd: ok = changeDirectoryCommand(context, true, title, arguments); break;
+    case kCmdScd: ok = changeDirectoryCommand(context, false, title, arguments); break;
+    case kCmdMount:
+    case kCmdEmount:
+    case kCmdSmount: ok = mountCommand(context, command, title, arguments); break;
+    case kCmdEmkdir: ok = makeDirectoryCommand(context, true, arguments); break;
+    case kCmdSmkdir: ok = makeDirectoryCommand(context, false, arguments); break;
+    case kCmdDispsize: ok = dispsizeCommand(context, arguments); break;
+    case kCmdEtofile: ok = context->writeToFile(true, arguments); break;
+    case kCmdStofile: ok = context->writeToFile(false, arguments); break;
     case kCmdDir:
     case kCmdCd:
     case kCmdMkdir:
@@ -337,8 +352,7 @@ bool executeCommand(ScriptContext* context, const char* line)
     case kCmdFunc: context->showScriptError(messageText(msgExploreNotInIf)); break;
     case kCmdFcall: ok = context->callFunction(arguments); break;
     default:
-        // Listing, printing, directories, mounts, file writing and name
-        // conversions are not part of this build.
+        // Printing files is not part of this build.
         showFormatted(context, msgExploreNotAvailable, word);
         break;
     }

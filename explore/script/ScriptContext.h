@@ -11,6 +11,7 @@
 #include "foundation/StringArray.h"
 
 class Driver;
+class IO_Driver;
 class IO_File;
 
 typedef BasicArray<uint64_t, uint64_t const> T_LineNumbers;
@@ -93,6 +94,16 @@ public:
     bool shiftArguments(const char* arguments);
     bool shiftVariableWords(const char* commandLine, const char* arguments);
     bool evaluateCondition(const char* arguments);
+
+    // Commands over files; listed or shown null means the host tree
+    // through the mount table. sortKey and typeMask as edir's options set
+    // them (0: every type).
+    bool listDirectory(Driver* listed, uint32_t sortKey, bool paged, bool ignoreCase,
+                       bool shortForm, uint32_t typeMask, const StringArray& paths,
+                       const char* title);
+    // etofile (onDriver) and stofile: a value or a command's output into
+    // a file.
+    bool writeToFile(bool onDriver, const char* arguments);
 
     // The function being defined, or null.
     const char* definedFunction() const;

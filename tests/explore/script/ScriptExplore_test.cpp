@@ -42,7 +42,7 @@ protected:
 
 TEST_F(Exploration, StartupScriptRunsInTheExplorationsContext)
 {
-    host->addFile("/start.txt", "set FROM_START=1\nfunc f\necho in f\nendfunc\nemount\n");
+    host->addFile("/start.txt", "set FROM_START=1\nfunc f\necho in f\nendfunc\necat /missing\n");
     options.script = "/start.txt";
     // The prompt ran, and its answer (the scripted one is 0) is the result.
     EXPECT_FALSE(context->runExplore());

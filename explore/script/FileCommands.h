@@ -1,0 +1,21 @@
+// FileCommands.h -- the bodies of the commands that work on files,
+// directories, drives and names; executeCommand calls them with the
+// command line (the title of their output) and its argument text.
+#ifndef TARVELKIT_EXPLORE_SCRIPT_FILE_COMMANDS_H
+#define TARVELKIT_EXPLORE_SCRIPT_FILE_COMMANDS_H
+
+class ScriptContext;
+
+// onDriver: the explored driver (the "e" commands), else the host tree
+// through the mount table (the "s" commands).
+bool listCommand(ScriptContext* context, bool onDriver, const char* title, const char* arguments);
+bool changeDirectoryCommand(ScriptContext* context, bool onDriver, const char* title,
+                            const char* arguments);
+bool makeDirectoryCommand(ScriptContext* context, bool onDriver, const char* arguments);
+// command: kCmdMount, kCmdEmount or kCmdSmount.
+bool mountCommand(ScriptContext* context, int command, const char* title, const char* arguments);
+bool asFilenameCommand(ScriptContext* context, const char* title, const char* arguments);
+bool asStringCommand(ScriptContext* context, const char* title, const char* arguments);
+bool dispsizeCommand(ScriptContext* context, const char* arguments);
+
+#endif
