@@ -5,3 +5,8 @@
 #define MESSAGE_ENUM FoundationMessage
 #define MESSAGE_ARRAY foundationMessages
 #include "foundation/MessageList.inc"
+
+const char* programBanner()
+{
+    return messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
+}

@@ -16,4 +16,7 @@ extern MessagePair foundationMessages[];
 // The text of a message in the current language.
 const char* messageText(FoundationMessage id);
 
+// The banner line of this build (its word size), shown by both interfaces.
+const char* programBanner();
+
 #endif

@@ -8,6 +8,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/ExitFunctions.h"
+#include "foundation/FoundationMessages.h"
 #include "foundation/NumberText.h"
 #include "foundation/Screen.h"
 #include "host/ConsoleKeyMode.h"
@@ -69,8 +70,7 @@ ConsoleUserInterface::ConsoleUserInterface()
     pendingKey = kKeyNone;
     enterConsoleKeyMode();
 
-    const char* banner = messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
-    printConsole("%s\n%s\n\n", banner, messageText(msgConsoleNotice));
+    printConsole("%s\n%s\n\n", programBanner(), messageText(msgConsoleNotice));
     registerExitFunction(restoreTerminal);
 }
 

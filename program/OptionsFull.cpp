@@ -10,6 +10,7 @@
 #include "foundation/Console.h"
 #include "foundation/FatalStop.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FoundationMessages.h"
 #include "foundation/NameCompare.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "program/ProgramMessages.h"

@@ -5,8 +5,3 @@
 #define MESSAGE_ENUM ProgramMessage
 #define MESSAGE_ARRAY programMessages
 #include "foundation/MessageList.inc"
-
-const char* programBanner()
-{
-    return messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
-}

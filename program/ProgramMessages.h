@@ -16,7 +16,4 @@ extern MessagePair programMessages[];
 // The text of a message in the current language.
 const char* messageText(ProgramMessage id);
 
-// The banner line of this build (its word size).
-const char* programBanner();
-
 #endif

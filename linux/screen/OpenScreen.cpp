@@ -77,6 +77,17 @@ void followTerminalMinimum(int terminalColumns, int terminalLines, int* columns,
     *columns = terminalColumns > 79 ? terminalColumns : 80;
 }
 
+// A test's writer stands for a terminal already set up, of the screen's
+// current size; else the size the terminal reports.
+bool currentTerminalSize(bool testWriter, int* columns, int* lines)
+{
+    if (!testWriter)
+        return readTerminalSize(columns, lines);
+    *columns = screenColumns;
+    *lines = screenLines;
+    return true;
+}
+
 }  // namespace
 
 void installResizeHandler()
@@ -91,12 +102,13 @@ void installResizeHandler()
 
 void openScreen(int mode)
 {
-    if (!screenState.opened)
+    bool testWriter = screenWriter() != terminalCellWriter();
+    if (!screenState.opened && !testWriter)
         setUpTerminalOnce();
     moveCursor(1, 1);
     int terminalColumns = 0;
     int terminalLines = 0;
-    if (!readTerminalSize(&terminalColumns, &terminalLines))
+    if (!currentTerminalSize(testWriter, &terminalColumns, &terminalLines))
         terminalColumns = terminalLines = 0;
 
     int columns = screenColumns;
@@ -120,10 +132,10 @@ void openScreen(int mode)
     screenState.zone = ZoneEcran{ 1, 1, columns, lines };
 
     screenState.coloursUsed = colours;
-    if (colours)
+    if (colours && !testWriter)
         startColours();
 
-    if (!readTerminalSize(&terminalColumns, &terminalLines)) {
+    if (!currentTerminalSize(testWriter, &terminalColumns, &terminalLines)) {
         terminalColumns = columns;
         terminalLines = lines;
     }
@@ -135,7 +147,8 @@ void openScreen(int mode)
     }
     screenState.fullWidth = columns >= terminalColumns;
 
-    installResizeHandler();
+    if (!testWriter)
+        installResizeHandler();
     if (colours)
         setColours(screenState.foreground, screenState.background);
     applyPendingResize();

@@ -23,6 +23,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/Console.h"
 #include "foundation/CrashHandlers.h"
+#include "foundation/FoundationMessages.h"
 #include "foundation/Screen.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -57,7 +58,7 @@ struct DialogCase
 
 std::string banner()
 {
-    return std::string(messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32)) + "\n"
+    return std::string(programBanner()) + "\n"
            + messageText(msgConsoleNotice) + "\n\n";
 }
 

@@ -1,4 +1,4 @@
-// ToolkitScreen.h -- the toolkit tests' screen: an 80 x 24 memory screen in
+// ToolkitScreen.h -- the toolkit tests' screen: a memory screen (80 x 24) in
 // place of the terminal, auto-wrap off as the full-screen interface runs,
 // and given bytes in place of the keyboard. Also small test objects.
 #ifndef TARVELKIT_TESTS_SUPPORT_TOOLKIT_SCREEN_H
@@ -19,13 +19,13 @@
 class ToolkitScreenTest : public testing::Test
 {
 protected:
-    ToolkitScreenTest() : cells_(80, 24) {}
+    ToolkitScreenTest(int columns = 80, int lines = 24) : cells_(columns, lines) {}
 
     void SetUp() override
     {
         formerWriter_ = useCellWriter(&cells_);
         formerInput_ = useInputSource(&input_);
-        setScreenSize(80, 24, false);
+        setScreenSize(cells_.columns(), cells_.lines(), false);
         setAutoWrap(false);
         setCursorShape(kCursorHidden);
         setColours(kColourWhite, kColourBlack);

@@ -144,6 +144,9 @@ private:
     void clearFields();
     // Takes the window out of the screen group, which deletes it.
     void removeWindow(ObjetEcran* window);
+    // The input layer's resize handler: the screen takes the new size and
+    // the screen group is placed and drawn again.
+    static int onTerminalResize(int columns, int lines);
 
     ScreenGroupe* screenGroup;
     char* errorText;

@@ -21,7 +21,8 @@ void prepareScreen();
 // Sets up the terminal for an interface mode: 1/2 40x25 and 3/4 80x25
 // (colours in 2 and 4), 5 keeps the size without colours, 6 follows the
 // terminal in colours. A terminal that cannot serve the mode stops the
-// program (status 1).
+// program (status 1). With a test's writer in place (useCellWriter) the
+// terminal is that writer, of the screen's current size.
 void openScreen(int mode);
 void registerScreenExitFunction();
 // Gives the terminal back; registered on the exit-function stack by the
