@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../files/FatExploreSetup.h"
-#include "explore/script/ExploreHooks.h"
+#include "explore/script/ScriptHooks.h"
 
 namespace {
 
@@ -277,13 +277,13 @@ TEST_F(FileCommands, MountCommandsTakeNoArgument)
     ASSERT_TRUE(run("smount -p"));
     EXPECT_NE(lastShown().find("//" + std::to_string(number) + "\n"), std::string::npos);
 
-    ExploreHooks saved = exploreHooks;
-    exploreHooks.choosePartitionToMount = choosePartition;
+    T_ScriptHooks saved = scriptHooks;
+    scriptHooks.choosePartitionToMount = choosePartition;
     chosenNumber = 3;
     EXPECT_TRUE(run("mount"));
     chosenNumber = -1;
     EXPECT_FALSE(run("mount"));
-    exploreHooks = saved;
+    scriptHooks = saved;
 }
 
 TEST_F(FileCommands, DispsizeHandsTheVariablesOn)
