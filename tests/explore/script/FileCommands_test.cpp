@@ -148,6 +148,21 @@ TEST_F(FileCommands, DoubleDashEndsTheOptions)
     EXPECT_TRUE(endsWith(lines[1], " other"));
 }
 
+TEST_F(FileCommands, CaseIsIgnoredWhereTheDriverComparesWithoutIt)
+{
+    // FAT compares names without case, the host with it; -i and -c turn
+    // either way.
+    ASSERT_TRUE(run("edir -s *.txt"));
+    EXPECT_EQ(lastShown(), "README.TXT");
+    ASSERT_TRUE(run("edir -s -c *.txt"));
+    EXPECT_EQ(lastShown(), "\n");   // an empty line
+    makeHostFile("c.txt", "y");
+    ASSERT_TRUE(run("sdir -s *.TXT"));
+    EXPECT_EQ(lastShown(), "\n");
+    ASSERT_TRUE(run("sdir -s -i *.TXT"));
+    EXPECT_EQ(lastShown(), "c.txt");
+}
+
 TEST_F(FileCommands, ListingFailuresPrintNothing)
 {
     EXPECT_FALSE(run("edir /NOPE/x"));
