@@ -4,7 +4,7 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
-#include "explore/script/ExploreHooks.h"
+#include "explore/script/ScriptHooks.h"
 #include "filesystems/ext2/Ext2Registration.h"
 #include "filesystems/ext2/Ext2StreamRegistration.h"
 #include "filesystems/fat/FatRegistration.h"
@@ -69,5 +69,5 @@ void registerActions()
     registerRegistryActions();
     registerBootRepairActions();
     registerActionFunction(18, markerFilesAction);
-    exploreHooks.choosePartitionToMount = choosePartitionToMount;
+    scriptHooks.choosePartitionToMount = choosePartitionToMount;
 }

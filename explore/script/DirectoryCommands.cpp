@@ -6,7 +6,7 @@
 
 #include "explore/script/DirListing.h"
 #include "explore/script/ExploreCommands.h"
-#include "explore/script/ExploreHooks.h"
+#include "explore/script/ScriptHooks.h"
 #include "explore/script/ExploreMessages.h"
 #include "explore/script/ScriptContext.h"
 #include "filesystems/driver/Driver.h"
@@ -102,9 +102,9 @@ bool mountCommand(ScriptContext* context, int command, const char* title, const 
         return false;
     }
     if (command == kCmdMount) {
-        if (exploreHooks.choosePartitionToMount == nullptr)
+        if (scriptHooks.choosePartitionToMount == nullptr)
             return false;
-        return exploreHooks.choosePartitionToMount() >= 0;
+        return scriptHooks.choosePartitionToMount() >= 0;
     }
     if (command == kCmdEmount) {
         uint32_t number = IO_Wrapper::getMountValue(context->driver);

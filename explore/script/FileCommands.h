@@ -4,6 +4,9 @@
 #ifndef TARVELKIT_EXPLORE_SCRIPT_FILE_COMMANDS_H
 #define TARVELKIT_EXPLORE_SCRIPT_FILE_COMMANDS_H
 
+#include <cstddef>
+#include <cstdint>
+
 class ScriptContext;
 
 // onDriver: the explored driver (the "e" commands), else the host tree
@@ -17,5 +20,10 @@ bool mountCommand(ScriptContext* context, int command, const char* title, const 
 bool asFilenameCommand(ScriptContext* context, const char* title, const char* arguments);
 bool asStringCommand(ScriptContext* context, const char* title, const char* arguments);
 bool dispsizeCommand(ScriptContext* context, const char* arguments);
+
+// The hexadecimal dump: the address digits a file of this size needs (at
+// least 3), and the bytes a line shows on a screen this wide.
+int dumpAddressDigits(uint64_t size);
+size_t dumpBytesPerLine(int addressDigits, int screenWidth);
 
 #endif

@@ -101,6 +101,12 @@ public:
     bool listDirectory(Driver* listed, uint32_t sortKey, bool paged, bool ignoreCase,
                        bool shortForm, uint32_t typeMask, const StringArray& paths,
                        const char* title);
+    // Shows size bytes of file in hexadecimal, in screen-sized chunks read
+    // in turn, or from loaded when the content is in memory already. Sets
+    // *stopped when the user stopped the display; false after a read error
+    // (shown).
+    bool dumpFile(const char* path, IO_File* file, uint64_t size, const unsigned char* loaded,
+                  bool paged, bool* stopped);
     // etofile (onDriver) and stofile: a value or a command's output into
     // a file.
     bool writeToFile(bool onDriver, const char* arguments);

@@ -126,7 +126,7 @@ bool ScriptedUserInterface::takeText(std::string* text)
 ZoneEcran ScriptedUserInterface::getScreenArea()
 {
     record("getScreenArea");
-    return ZoneEcran{1, 1, 80, 24};
+    return screenArea;
 }
 
 void ScriptedUserInterface::openListChoice(const char* title, const char* text, const StringArray& lines,

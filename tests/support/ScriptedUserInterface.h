@@ -47,6 +47,8 @@ public:
     // Texts given to the dialogs of one operation, in order.
     std::vector<std::string> textsOf(const std::string& operation) const;
     int bells() const { return bellCount; }
+    // What getScreenArea answers; 80 x 24 from line 1 unless set.
+    void setScreenArea(const ZoneEcran& area) { screenArea = area; }
     void clearCalls() { recorded.clear(); }
 
     // Also writes each call as a line "[ui] operation: title: text" to fd:
@@ -136,6 +138,7 @@ private:
 
     std::vector<Call> recorded;
     int bellCount = 0;
+    ZoneEcran screenArea = ZoneEcran{1, 1, 80, 24};
     int echoDescriptor = -1;
 
     std::deque<bool> answers;

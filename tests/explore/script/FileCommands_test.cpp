@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../files/FatExploreSetup.h"
-#include "explore/script/ExploreHooks.h"
+#include "explore/script/ScriptHooks.h"
 
 namespace {
 
@@ -148,6 +148,21 @@ TEST_F(FileCommands, DoubleDashEndsTheOptions)
     EXPECT_TRUE(endsWith(lines[1], " other"));
 }
 
+TEST_F(FileCommands, CaseIsIgnoredWhereTheDriverComparesWithoutIt)
+{
+    // FAT compares names without case, the host with it; -i and -c turn
+    // either way.
+    ASSERT_TRUE(run("edir -s *.txt"));
+    EXPECT_EQ(lastShown(), "README.TXT");
+    ASSERT_TRUE(run("edir -s -c *.txt"));
+    EXPECT_EQ(lastShown(), "\n");   // an empty line
+    makeHostFile("c.txt", "y");
+    ASSERT_TRUE(run("sdir -s *.TXT"));
+    EXPECT_EQ(lastShown(), "\n");
+    ASSERT_TRUE(run("sdir -s -i *.TXT"));
+    EXPECT_EQ(lastShown(), "c.txt");
+}
+
 TEST_F(FileCommands, ListingFailuresPrintNothing)
 {
     EXPECT_FALSE(run("edir /NOPE/x"));
@@ -277,13 +292,13 @@ TEST_F(FileCommands, MountCommandsTakeNoArgument)
     ASSERT_TRUE(run("smount -p"));
     EXPECT_NE(lastShown().find("//" + std::to_string(number) + "\n"), std::string::npos);
 
-    ExploreHooks saved = exploreHooks;
-    exploreHooks.choosePartitionToMount = choosePartition;
+    T_ScriptHooks saved = scriptHooks;
+    scriptHooks.choosePartitionToMount = choosePartition;
     chosenNumber = 3;
     EXPECT_TRUE(run("mount"));
     chosenNumber = -1;
     EXPECT_FALSE(run("mount"));
-    exploreHooks = saved;
+    scriptHooks = saved;
 }
 
 TEST_F(FileCommands, DispsizeHandsTheVariablesOn)
