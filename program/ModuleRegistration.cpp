@@ -22,6 +22,7 @@
 #include "program/BootRepairActions.h"
 #include "program/DataActions.h"
 #include "program/ElementChoice.h"
+#include "program/FileDialogCallbacks.h"
 #include "program/MarkerFiles.h"
 #include "program/RegistryActions.h"
 
@@ -70,4 +71,6 @@ void registerActions()
     registerBootRepairActions();
     registerActionFunction(18, markerFilesAction);
     scriptHooks.choosePartitionToMount = choosePartitionToMount;
+    scriptHooks.createDirectory = askCreateDirectory;
+    scriptHooks.mountPartition = mountPartitionCallback;
 }

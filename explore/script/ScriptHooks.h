@@ -5,11 +5,18 @@
 
 #include <cstdint>
 
+#include "foundation/UserInterface.h"
+
 struct T_ScriptHooks
 {
     // The interactive choice and mount of one more partition: its mount
     // number, or -1. Null until the program sets it.
     int64_t (*choosePartitionToMount)();
+    // What a file choice of exploration offers beside a name ("Save as" of
+    // the file editor): the creation of a directory and the mount of a
+    // partition. Null: the choice goes without that offer.
+    MakeDirectoryCallback createDirectory;
+    MountCallback mountPartition;
 };
 
 // Process-wide; every member starts null.
