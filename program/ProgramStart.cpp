@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/Clock.h"
+#include "foundation/Console.h"
 #include "foundation/CrashHandlers.h"
 #include "foundation/ExitFunctions.h"
 #include "foundation/RunStops.h"
@@ -31,6 +32,7 @@
 #include "program/RawFileNames.h"
 #include "program/RunState.h"
 #include "program/StartupMounts.h"
+#include "tui/interface/TextUserInterface.h"
 #include "tui/screen/ScreenBackEnd.h"
 
 OptionsFull::T_Setup programSetup()
@@ -53,12 +55,18 @@ OptionsFull::T_Setup programSetup()
     return setup;
 }
 
+// Kind 0 is the line mode; 1-4 the full-screen interface, 3 and 4 with a
+// screen that follows the terminal's size.
 void createUserInterface(int kind)
 {
-    // Kinds 1-4 are the full-screen interface, which this build does not
-    // have yet: they get the line-mode console interface until it exists.
-    (void)kind;
-    currentUserInterface = new ConsoleUserInterface();
+    if (kind == kInterfaceConsole) {
+        currentUserInterface = new ConsoleUserInterface();
+        return;
+    }
+    OptionsFull* options = optionsAs<OptionsFull>();
+    int mouseMode = options != nullptr ? options->getMouseMode() : 0;
+    bool extended = kind == kInterfaceTextExtended || kind == kInterfaceTextBiosExtended;
+    currentUserInterface = new TextUserInterface(extended, utf8Output, mouseMode != 0, mouseMode == 1);
 }
 
 void runProgram(int argc, char** argv)

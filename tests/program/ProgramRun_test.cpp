@@ -104,7 +104,7 @@ TEST_F(ProgramRuns, ResidentDriverActionsStop)
 {
     for (const char* action : { "-m", "-i" }) {
         SCOPED_TRACE(action);
-        ProgramRun run = runProgram({ action });
+        ProgramRun run = runProgram({ "-cui", action });
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(contains(run.output, "Driver data cannot be set as driver has not been found.\n"))
             << run.output;

@@ -22,7 +22,7 @@ protected:
     {
         ToolkitScreenTest::SetUp();
         formerInterface_ = currentUserInterface;
-        ui_ = new TextUserInterface(extended_, false, false, false);
+        ui_ = makeInterface(extended_);
         currentUserInterface = ui_;
     }
     void TearDown() override
@@ -31,6 +31,12 @@ protected:
         delete ui_;
         ui_ = nullptr;
         ToolkitScreenTest::TearDown();
+    }
+
+    // A test may build a derived interface that records what it does.
+    virtual TextUserInterface* makeInterface(bool extended)
+    {
+        return new TextUserInterface(extended, false, false, false);
     }
 
     TextUserInterface* ui_ = nullptr;

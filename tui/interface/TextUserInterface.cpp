@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "explore/files/FenetreCpRm.h"
 #include "foundation/Allocation.h"
-#include "foundation/FatalStop.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/FoundationMessages.h"
 #include "tui/interface/TextInterfaceMessages.h"
@@ -15,6 +15,13 @@
 #include "tui/toolkit/InScreenGroupe.h"
 #include "tui/toolkit/Layout.h"
 #include "tui/toolkit/ScreenGroupe.h"
+#include "tui/widgets/DialogMessages.h"
+#include "tui/widgets/Dialogue.h"
+#include "tui/widgets/FenetreAvancement.h"
+#include "tui/widgets/LigneAvancement.h"
+#include "tui/widgets/ListErrors.h"
+#include "tui/widgets/MessageBoxes.h"
+#include "tui/widgets/Texte.h"
 
 namespace {
 
@@ -192,155 +199,241 @@ int TextUserInterface::onTerminalResize(int columns, int lines)
 
 void TextUserInterface::openErrorMessage(const char* text)
 {
-    unexpectedCall("TextUserInterface::openErrorMessage");
+    free(errorText);
+    errorText = duplicateString(text);
 }
 
+// The box is modal over every window: the group gives up the focus while
+// it is up.
 void TextUserInterface::waitErrorMessage()
 {
-    unexpectedCall("TextUserInterface::waitErrorMessage");
+    screenGroup->loseFocus();
+    showErrorBox(errorText != nullptr ? errorText : "");
+    screenGroup->takeFocus(kFocusLastFocused);
 }
 
 void TextUserInterface::closeErrorMessage()
 {
-    unexpectedCall("TextUserInterface::closeErrorMessage");
+    free(errorText);
+    errorText = nullptr;
 }
 
 void TextUserInterface::openQuestion(const char* title, const char* text, const char* helpText)
 {
-    unexpectedCall("TextUserInterface::openQuestion");
+    free(questionTitle);
+    free(questionText);
+    questionTitle = duplicateString(title);
+    questionText = duplicateString(text);
+    pushHelpContext(helpText);
 }
 
+// The toolkit's box, named in full: the interface's own askQuestion would
+// come back here.
 bool TextUserInterface::getAnswer(bool defaultAnswer)
 {
-    unexpectedCall("TextUserInterface::getAnswer");
+    screenGroup->loseFocus();
+    bool yes = ::askQuestion(questionTitle, questionText != nullptr ? questionText : "", currentHelpContext(),
+                             defaultAnswer);
+    screenGroup->takeFocus(kFocusLastFocused);
+    return yes;
 }
 
 void TextUserInterface::closeQuestion()
 {
-    unexpectedCall("TextUserInterface::closeQuestion");
+    free(questionTitle);
+    free(questionText);
+    questionTitle = nullptr;
+    questionText = nullptr;
+    popHelpContext();
 }
 
+// Without wait the window has no button and stays up, over a long step,
+// until closeInformation.
 void TextUserInterface::openInformation(const char* title, const char* text, bool wait, const char* helpText)
 {
-    unexpectedCall("TextUserInterface::openInformation");
+    informationWait = wait;
+    pushHelpContext(helpText);
+    uint32_t mask = 0;
+    uint32_t defaultButton = 0;
+    if (wait) {
+        mask = helpText != nullptr ? kMaskOk | kMaskHelp : kMaskOk;
+        defaultButton = kMaskOk;
+    }
+    const ZoneEcran kSizedByText = { 1, 1, 0, 0 };
+    ObjetEcran* objects[] = { new Texte(text, kSizedByText, nullptr) };
+    informationWindow = new Dialogue(title, 1, objects, mask, 0, nullptr, defaultButton, nullptr,
+                                     getScreenArea());
+    if (wait && helpText != nullptr)
+        informationWindow->setKeyCommand(kCommandHelp, kKeyF0 + 1);
+    showWindow(informationWindow);
 }
 
 void TextUserInterface::waitInformation()
 {
-    unexpectedCall("TextUserInterface::waitInformation");
+    if (!informationWait || informationWindow == nullptr)
+        return;
+    while (informationWindow->runModal() == kCommandHelp)
+        showHelp(currentHelpContext());
 }
 
 void TextUserInterface::closeInformation()
 {
-    unexpectedCall("TextUserInterface::closeInformation");
+    removeWindow(informationWindow);
+    informationWindow = nullptr;
+    informationWait = false;
+    popHelpContext();
 }
 
 void TextUserInterface::showHelp(const char* helpText)
 {
-    unexpectedCall("TextUserInterface::showHelp");
+    if (helpText != nullptr)
+        showText(messageText(msgDialogHelpTitle), helpText, false, true);
 }
 
+// The streams stay the caller's and outlive the window (closeProgress).
 void TextUserInterface::openProgress(const char* title, Flux* source, Flux* destination, bool measureSource)
 {
-    unexpectedCall("TextUserInterface::openProgress");
+    progressWindow = new FenetreAvancement(title, source, destination, measureSource, getScreenArea());
+    showWindow(progressWindow);
 }
 
 void TextUserInterface::updateProgress()
 {
-    unexpectedCall("TextUserInterface::updateProgress");
+    if (progressWindow != nullptr)
+        progressWindow->update();
 }
 
 void TextUserInterface::addProgressLine(const char* text)
 {
-    unexpectedCall("TextUserInterface::addProgressLine");
+    if (progressWindow != nullptr)
+        progressWindow->getErrorList()->addError(text);
 }
 
 void TextUserInterface::restartProgress(bool source)
 {
-    unexpectedCall("TextUserInterface::restartProgress");
+    if (progressWindow != nullptr)
+        progressWindow->restartBar(source);
 }
 
+// Waiting, the window shows its end state until the user presses Ok.
 void TextUserInterface::closeProgress(bool waitForUser)
 {
-    unexpectedCall("TextUserInterface::closeProgress");
+    if (progressWindow == nullptr)
+        return;
+    progressWindow->end();
+    if (waitForUser)
+        screenGroup->runEventLoop();
+    removeWindow(progressWindow);
+    progressWindow = nullptr;
 }
 
 void TextUserInterface::pauseProgressTimer()
 {
-    unexpectedCall("TextUserInterface::pauseProgressTimer");
+    if (progressWindow != nullptr)
+        progressWindow->pauseTimer();
 }
 
 void TextUserInterface::resumeProgressTimer()
 {
-    unexpectedCall("TextUserInterface::resumeProgressTimer");
+    if (progressWindow != nullptr)
+        progressWindow->resumeTimer();
 }
 
+// Every waiting event reaches the focused window, so that resizes, clicks
+// and keys are handled during a long operation. Escape, or a click on
+// Cancel, becomes command 4 there; what the user typed after it is dropped.
 bool TextUserInterface::isEscapePressed()
 {
-    unexpectedCall("TextUserInterface::isEscapePressed");
+    Evenement event;
+    while (readEvent(&event)) {
+        screenGroup->handleEvent(&event);
+        if (event.kind == Evenement::kCommand && event.getCommand() == kCommandCancel) {
+            Evenement dropped;
+            while (readEvent(&dropped)) {
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 void TextUserInterface::openFileReport(bool copy, bool verbose, bool paged)
 {
-    unexpectedCall("TextUserInterface::openFileReport");
+    fileReportWindow = new FenetreCpRm(copy, getScreenArea());
+    showWindow(fileReportWindow);
 }
 
 void TextUserInterface::reportFile(const char* source, const char* destination)
 {
-    unexpectedCall("TextUserInterface::reportFile");
+    if (fileReportWindow != nullptr)
+        fileReportWindow->setCurrentEntry(source, destination);
 }
 
 void TextUserInterface::startFileProgress(uint64_t size)
 {
-    unexpectedCall("TextUserInterface::startFileProgress");
+    if (fileReportWindow != nullptr && fileReportWindow->getProgressBar() != nullptr)
+        fileReportWindow->getProgressBar()->setTotal(size);
 }
 
 void TextUserInterface::updateFileProgress(uint64_t bytes)
 {
-    unexpectedCall("TextUserInterface::updateFileProgress");
+    if (fileReportWindow != nullptr && fileReportWindow->getProgressBar() != nullptr)
+        fileReportWindow->getProgressBar()->setDone(bytes);
 }
 
 void TextUserInterface::addFilesToDo(size_t count)
 {
-    unexpectedCall("TextUserInterface::addFilesToDo");
+    if (fileReportWindow != nullptr)
+        fileReportWindow->addFilesToTotal(count);
 }
 
 void TextUserInterface::addDirectoryToDo()
 {
-    unexpectedCall("TextUserInterface::addDirectoryToDo");
+    if (fileReportWindow != nullptr)
+        fileReportWindow->countDirectoryFound();
 }
 
 void TextUserInterface::addFileDone()
 {
-    unexpectedCall("TextUserInterface::addFileDone");
+    if (fileReportWindow != nullptr)
+        fileReportWindow->countFileDone();
 }
 
 void TextUserInterface::addDirectoryDone()
 {
-    unexpectedCall("TextUserInterface::addDirectoryDone");
+    if (fileReportWindow != nullptr)
+        fileReportWindow->countDirectoryDone();
 }
 
+// The window keeps every line without paging: the user never stops it here.
 bool TextUserInterface::addReportLine(const char* text)
 {
-    unexpectedCall("TextUserInterface::addReportLine");
+    if (fileReportWindow != nullptr)
+        fileReportWindow->getErrorList()->addError(text);
+    return false;
 }
 
+// The window shows its end state until the user presses Ok.
 void TextUserInterface::closeFileReport(bool completed)
 {
-    unexpectedCall("TextUserInterface::closeFileReport");
+    if (fileReportWindow == nullptr)
+        return;
+    fileReportWindow->setEnded(!completed);
+    screenGroup->runEventLoop();
+    removeWindow(fileReportWindow);
+    fileReportWindow = nullptr;
 }
 
-void TextUserInterface::setDisplaySize(const char* columns, const char* lines)
-{
-    unexpectedCall("TextUserInterface::setDisplaySize");
-}
+// The screen keeps the terminal's size: nothing to set.
+void TextUserInterface::setDisplaySize(const char* columns, const char* lines) {}
 
 int TextUserInterface::explore(ScriptContext* context)
 {
-    unexpectedCall("TextUserInterface::explore");
+    showErrorDialog(messageText(msgInterfaceNoExplore));
+    return 0;
 }
 
 void TextUserInterface::ringBell()
 {
-    unexpectedCall("TextUserInterface::ringBell");
+    terminalBeep();
 }

@@ -1,0 +1,124 @@
+// The full-screen interface of the real program in a real terminal (tmux):
+// the title and bottom lines, the sizes refused, a save that shows its
+// progress and waits for Ok, and Escape that cancels it after Yes.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "foundation/FoundationMessages.h"
+#include "support/ProgramFence.h"
+#include "support/TestPaths.h"
+#include "support/TmuxScreen.h"
+
+namespace {
+
+// The program started as a user would, on an xterm.
+std::string programLine(const std::string& arguments)
+{
+    return std::string("env TERM=xterm ") + programPath() + " -term no " + arguments;
+}
+
+// The pane line holding text, or 0.
+int lineWith(TmuxScreen& screen, const std::string& text, int lines)
+{
+    for (int number = 1; number <= lines; ++number)
+        if (screen.line(number).find(text) != std::string::npos)
+            return number;
+    return 0;
+}
+
+// A raw image of kibibytes KiB whose bytes vary, and the options that save it
+// whole (no filesystem) to a backup file beside it.
+class SaveScene
+{
+public:
+    explicit SaveScene(int kibibytes, const std::string& more = "")
+    {
+        // Bytes that do not compress, so that a large image takes a while.
+        std::string bytes((size_t)kibibytes * 1024, '\0');
+        uint32_t state = 2463534242u;
+        for (char& byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = (char)(state >> 24);
+        }
+        writeText(scratch.file("disk.img"), bytes);
+        writeText(options(), "raw_file=" + scratch.file("disk.img") + "\nfilesystem=no\nfile=" +
+                                 scratch.file("disk.000") + "\n" + more);
+    }
+    std::string options() const { return scratch.file("save.opt"); }
+    std::string backup() const { return scratch.file("disk.000"); }
+
+    ScratchDirectory scratch;
+
+private:
+    static void writeText(const std::string& path, const std::string& text)
+    {
+        FILE* file = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
+    }
+};
+
+TEST(TextInterfaceInTerminal, SaveShowsItsProgressAndWaitsForOk)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    SaveScene scene(256);
+    TmuxScreen screen(80, 25, programLine("-s -f " + scene.options()));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("State: ended.")) << screen.capture();
+    std::string banner = programBanner();
+    EXPECT_EQ(banner, screen.line(1).substr(0, banner.size())) << screen.capture();
+    EXPECT_EQ(49u, screen.line(1).find_first_not_of(' ', banner.size())) << screen.capture();
+    EXPECT_NE("", screen.line(25)) << screen.capture();
+    int state = lineWith(screen, "State: ended.", 25);
+    EXPECT_GT(state, 1);
+    EXPECT_LT(state, 25);
+    screen.sendKeys("Enter");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+    EXPECT_FALSE(readWholeFile(scene.backup()).empty());
+}
+
+// A large image saved with the strongest compression leaves the time to
+// press Escape while it runs.
+TEST(TextInterfaceInTerminal, EscapeThenYesStopsTheSaveAsCancelled)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    SaveScene scene(160 * 1024, "def_level=9\n");
+    TmuxScreen screen(80, 25, programLine("-s -f " + scene.options()));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("State: running")) << screen.capture();
+    screen.sendKeys("Escape");
+    ASSERT_TRUE(screen.waitForText("Confirmation")) << screen.capture();
+    screen.sendKeys("M-y");
+    EXPECT_EQ(2, screen.waitForExit()) << screen.capture();
+}
+
+TEST(TextInterfaceInTerminal, TooSmallTerminalsAreRefused)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    static const struct {
+        int columns;
+        int lines;
+        const char* interface;
+        const char* message;
+    } cases[] = {
+        { 79, 25, "-tui", "Terminal is too small (79*25). It must be at least 80*25." },
+        { 80, 20, "-tuix", "Terminal is too small (80*20). It must be at least 80*24." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interface);
+        TmuxScreen screen(c.columns, c.lines, programLine(c.interface));
+        std::string reason;
+        ASSERT_TRUE(screen.started(&reason)) << reason;
+        // The stop waits for Return before it ends the run.
+        ASSERT_TRUE(screen.waitForText(c.message)) << screen.capture();
+        screen.sendKeys("Enter");
+        EXPECT_EQ(1, screen.waitForExit()) << screen.capture();
+    }
+}
+
+}  // namespace
