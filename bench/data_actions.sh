@@ -3,12 +3,13 @@
 # same data: the program's uncompressed save, check and restore of a raw
 # image file against one pass of zlib's crc32 over it (the CRC every
 # backup file carries is the ceiling), and its level-6 save against
-# gzip -6. Also the peak memory of each run.
+# gzip -6; the uncompressed save once more in the full-screen interface,
+# in a tmux pane, against the line mode. Also the peak memory of each run.
 #
 # usage: bench/data_actions.sh [PROGRAM] [SIZE_MIB]
 #   PROGRAM   the built program (default: build/tarvelkt)
 #   SIZE_MIB  size of the image in MiB (default: 1024)
-# Needs python3, gzip, GNU time (/usr/bin/time) and twice the image size
+# Needs python3, gzip, tmux, GNU time (/usr/bin/time) and twice the image size
 # free in the scratch directory ($TMPDIR or /tmp).
 set -euo pipefail
 
@@ -35,6 +36,17 @@ with open(path, "ab") as f:
 PY
 sync
 
+# Prints the seconds and peak KiB of a GNU time log.
+timing() {
+    local log=$1 elapsed peak
+    elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
+    peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+    echo "$(python3 -c "
+t='$elapsed'.split(':'); s=0.0
+for p in t: s=s*60+float(p)
+print('%.2f' % s)") $peak"
+}
+
 # Runs a command under GNU time; prints seconds and peak KiB.
 measure() {
     local log=$work/time.log
@@ -43,13 +55,20 @@ measure() {
         tail -n 20 "$work/run.out" >&2
         exit 1
     }
-    local elapsed peak
-    elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
-    peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-    echo "$(python3 -c "
-t='$elapsed'.split(':'); s=0.0
-for p in t: s=s*60+float(p)
-print('%.2f' % s)") $peak"
+    timing "$log"
+}
+
+# Runs the program under GNU time in an 80x25 tmux pane of a private
+# server; prints seconds and peak KiB.
+measure_in_screen() {
+    local log=$work/screen-time.log socket=$work/tmux.socket done=$work/screen.status
+    rm -f "$done"
+    tmux -S "$socket" new-session -d -x 80 -y 25 \
+        "/usr/bin/time -v -o '$log' $* > /dev/null 2>&1; echo \$? > '$done'"
+    while [ ! -s "$done" ]; do sleep 0.2; done
+    tmux -S "$socket" kill-server 2> /dev/null || true
+    [ "$(cat "$done")" = 0 ] || { echo "failed in tmux: $*" >&2; exit 1; }
+    timing "$log"
 }
 
 options() {   # action-specific options file
@@ -71,7 +90,7 @@ with open(sys.argv[1], "rb") as f:
 print("%08x" % crc)
 PY
 
-mkdir -p "$work/plain" "$work/packed" "$work/tiny"
+mkdir -p "$work/plain" "$work/packed" "$work/tiny" "$work/screen"
 # The fixed cost of each action (start-up waits for the disks to settle,
 # a restore waits once more after opening the backup, the end flushes
 # them): the same action on 1 MiB.
@@ -86,6 +105,8 @@ save_plain=$(options save_plain "raw_file=$image" "filesystem=no" "file=$work/pl
 check_plain=$(options check_plain "file=$work/plain/bk.000" "automatic_naming=yes")
 restore_plain=$(options restore_plain "file=$work/plain/bk.000" "automatic_naming=yes" \
     "new_raw_file=$work/restored.raw")
+save_screen=$(options save_screen "raw_file=$image" "filesystem=no" "file=$work/screen/bk.000" \
+    "automatic_naming=yes" "max_size=2047" "def_level=0")
 save_packed=$(options save_packed "raw_file=$image" "filesystem=no" "file=$work/packed/bk.000" \
     "automatic_naming=yes" "max_size=2047" "def_level=6")
 
@@ -93,6 +114,9 @@ read crc_s crc_kb < <(measure python3 "$work/crc.py" "$image")
 read fixed_save_s fixed_kb < <(measure "$program" -cui -term no -s -f "$save_tiny")
 read fixed_check_s fixed_kb < <(measure "$program" -cui -term no -t -f "$check_tiny")
 read fixed_restore_s fixed_kb < <(measure "$program" -cui -term no -r -f "$restore_tiny")
+# The full-screen save's backup goes before the next one is written.
+read screen_s screen_kb < <(measure_in_screen "$program" -term no -s -f "$save_screen")
+rm -rf "$work/screen"
 read save_s save_kb < <(measure "$program" -cui -term no -s -f "$save_plain")
 read check_s check_kb < <(measure "$program" -cui -term no -t -f "$check_plain")
 read restore_s restore_kb < <(measure "$program" -cui -term no -r -f "$restore_plain")
@@ -118,6 +142,7 @@ rows = [
     ("fixed cost: check of 1 MiB", $fixed_check_s, $fixed_kb),
     ("fixed cost: restore of 1 MiB", $fixed_restore_s, $fixed_kb),
     ("save, level 0", $save_s, $save_kb),
+    ("save, level 0, full screen (tmux)", $screen_s, $screen_kb),
     ("check", $check_s, $check_kb),
     ("restore to a new raw file", $restore_s, $restore_kb),
     ("cat to a new file, then sync", $copy_s, $copy_kb),
@@ -137,6 +162,8 @@ for name, seconds, fixed in (("save", $save_s, $fixed_save_s), ("check", $check_
           % (name, 100.0 * crc / seconds, 100.0 * crc / net))
 print("restore  at %5.1f%% of the copy with sync without its fixed cost"
       % (100.0 * $copy_s / max($restore_s - $fixed_restore_s, 0.01)))
+print("full-screen save %.2fx the time of the line-mode save (target: no measurable difference)"
+      % ($screen_s / $save_s))
 print("level-6 save %.2fx the time of gzip -6 (target at most 1.00)" % ($packed_s / $gzip_s))
 print("level-6 backup %d bytes in %d files, gzip output %d bytes, headers %d bytes"
       % ($packed_size, $packed_files, $gzip_size, $packed_files * 104))

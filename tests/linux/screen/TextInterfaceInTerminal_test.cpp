@@ -1,8 +1,12 @@
 // The full-screen interface of the real program in a real terminal (tmux):
 // the title and bottom lines, the sizes refused, a save that shows its
-// progress and waits for Ok, and Escape that cancels it after Yes.
+// progress and waits for Ok, Escape that cancels it after Yes, and the
+// extended screen that follows the terminal's size.
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "foundation/FoundationMessages.h"
 #include "support/ProgramFence.h"
@@ -17,11 +21,13 @@ std::string programLine(const std::string& arguments)
     return std::string("env TERM=xterm ") + programPath() + " -term no " + arguments;
 }
 
-// The pane line holding text, or 0.
+// The pane line holding text among the first lines, or 0; one capture.
 int lineWith(TmuxScreen& screen, const std::string& text, int lines)
 {
-    for (int number = 1; number <= lines; ++number)
-        if (screen.line(number).find(text) != std::string::npos)
+    std::istringstream pane(screen.capture());
+    std::string line;
+    for (int number = 1; number <= lines && std::getline(pane, line); ++number)
+        if (line.find(text) != std::string::npos)
             return number;
     return 0;
 }
@@ -79,6 +85,54 @@ TEST(TextInterfaceInTerminal, SaveShowsItsProgressAndWaitsForOk)
     screen.sendKeys("Enter");
     EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
     EXPECT_FALSE(readWholeFile(scene.backup()).empty());
+}
+
+// Polls the pane until the condition holds; false after 15 seconds.
+template <typename Condition>
+bool waitFor(Condition condition)
+{
+    for (int tries = 0; tries < 300; ++tries) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The banner on line 1, the notice on the last line, and the progress
+// window over the whole area between them: its title on line 2, its
+// buttons on the line above the notice's.
+void expectScreenOfLines(TmuxScreen& screen, int lines)
+{
+    std::string banner = programBanner();
+    EXPECT_EQ(banner, screen.line(1).substr(0, banner.size())) << screen.capture();
+    EXPECT_NE("", screen.line(lines)) << screen.capture();
+    EXPECT_EQ(2, lineWith(screen, "Saving", lines)) << screen.capture();
+    int buttons = lineWith(screen, "Ok", lines);
+    EXPECT_GE(buttons, lines - 3) << screen.capture();
+    EXPECT_LT(buttons, lines) << screen.capture();
+}
+
+// -tuix follows the terminal: 100 x 40, then 90 x 30 after a resize, the
+// screen lines written again and the window placed again in the new area.
+TEST(TextInterfaceInTerminal, ExtendedScreenFollowsTheTerminalThroughAResize)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    SaveScene scene(64);
+    TmuxScreen screen(100, 40, programLine("-tuix -s -f " + scene.options()));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("State: ended.")) << screen.capture();
+    expectScreenOfLines(screen, 40);
+
+    ASSERT_TRUE(screen.resize(90, 30));
+    ASSERT_TRUE(waitFor([&] {
+        int buttons = lineWith(screen, "Ok", 30);
+        return !screen.line(30).empty() && buttons > 0 && buttons < 30;
+    })) << screen.capture();
+    expectScreenOfLines(screen, 30);
+    screen.sendKeys("Enter");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
 }
 
 // A large image saved with the strongest compression leaves the time to
