@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "InterfaceFixture.h"
+#include "foundation/FoundationMessages.h"
 #include "foundation/StringArray.h"
 #include "support/ChildProcess.h"
+#include "tui/interface/TextInterfaceMessages.h"
 
 namespace {
 
@@ -320,8 +322,13 @@ TEST_F(ChoicesTest, LongTextScrollsInsideTheScreenArea)
     type("\r");
     EXPECT_FALSE(ui().showText("Long", text.c_str(), true, false));
     ASSERT_FALSE(screens_.empty());
-    EXPECT_NE(std::string::npos, screens_[0].find("line 2"));
-    EXPECT_EQ(std::string::npos, screens_[0].find("line 60"));
+    const std::string& shown = screens_[0];
+    EXPECT_NE(std::string::npos, shown.find("line 2"));
+    EXPECT_EQ(std::string::npos, shown.find("line 60"));
+    // The dialog stays between the title line and the bottom line.
+    EXPECT_EQ(0u, shown.find(programBanner()));
+    size_t lastLine = shown.rfind('\n', shown.size() - 2) + 1;
+    EXPECT_EQ(messageText(msgInterfaceNotice), shown.substr(lastLine, shown.size() - lastLine - 1));
 }
 
 }  // namespace

@@ -118,6 +118,8 @@ TEST_F(InputsTest, StringInputTakesBlanksAndRefusesAnEmptyLine)
 {
     ui().openStringInput("Name", "Give a name:", nullptr);
     EXPECT_TRUE(shows("Give a name:"));
+    EXPECT_TRUE(shows("Cancel"));
+    EXPECT_FALSE(shows("Help"));
     type(" \r");
     const char* text = ui().getStringInput(false);
     ASSERT_NE(nullptr, text);
