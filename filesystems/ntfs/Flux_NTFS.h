@@ -87,6 +87,8 @@ private:
     // Restore side (Flux_NTFSRestore.cpp).
     uint64_t parseHeader(const unsigned char* data, size_t length);
     uint64_t parseBitmap(const unsigned char* data, size_t length);
+    // Room in the map for bytes bytes of it, at most the header's length.
+    void growClusterMap(uint64_t bytes);
     void writeBootSector(const unsigned char* sector);
     void checkSavedBootSector(const unsigned char* boot);
     bool copyInsideSavedVolume() const;

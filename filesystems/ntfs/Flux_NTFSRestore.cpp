@@ -31,6 +31,9 @@ namespace {
 
 const char* const kSwapFileNames[] = { "pagefile.sys", "hiberfil.sys", "swapfile.sys" };
 const uint64_t kBootRecord = 7;
+// The cluster map's first room, in bytes: the whole map of a volume of up
+// to half a million clusters.
+const uint64_t kFirstMapBytes = 64 << 10;
 
 uint64_t smaller(uint64_t a, uint64_t b)
 {
@@ -73,14 +76,30 @@ uint64_t Flux_NTFS::parseHeader(const unsigned char* data, size_t length)
     uint64_t bytes = bitmapLength();
     if (spc == 0 || spc > 128 || (spc & (spc - 1)) != 0 || bytes == 0 || bytes > 0xFFFFFFFFull)
         callFonctionErreurFatale(messageText(msgNtfsStreamBadHeader), 0);
+    // The map's bytes come later; until then it holds nothing.
     clusterMap = new BitMap;
-    clusterMap->init(bytes * 8, spc);
+    clusterMap->init(0, spc);
     return n;
+}
+
+// The header may ask for up to 4 GiB of map: the room grows with the bytes
+// that really arrive, doubling, so a damaged or hostile length costs no
+// more memory than the backup holds.
+void Flux_NTFS::growClusterMap(uint64_t bytes)
+{
+    uint64_t room = clusterMap->bitCount / 8;
+    if (bytes <= room)
+        return;
+    uint64_t wanted = room < kFirstMapBytes ? kFirstMapBytes : room * 2;
+    if (wanted < bytes)
+        wanted = bytes;
+    clusterMap->resize(smaller(wanted, bitmapLength()) * 8);
 }
 
 uint64_t Flux_NTFS::parseBitmap(const unsigned char* data, size_t length)
 {
     uint64_t n = smaller(bitmapLength() - bitmapBytes, length);
+    growClusterMap(bitmapBytes + n);
     memcpy(clusterMap->bits + bitmapBytes, data, (size_t)n);
     bitmapBytes += n;
     if (bitmapBytes < bitmapLength())

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "foundation/ExitFunctions.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -85,14 +85,7 @@ TEST(Allocation, RefusedCopyNamesTheTextLength)
         memset(text, 'x', length);
         text[length] = '\0';
         // Room for small blocks, none for a second copy of the text.
-        long pages = 0;
-        FILE* statm = fopen("/proc/self/statm", "r");
-        if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1)
-            _exit(100);
-        fclose(statm);
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = (rlim_t)pages * sysconf(_SC_PAGESIZE) + (16 << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
+        if (!limitAddressSpace(16 << 20))
             _exit(101);
         duplicateString(text);
         printf("[copied]\n");

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NtfsStreamRegistration.h"
@@ -28,6 +29,7 @@
 #include "support/SimulatedBackup.h"
 #include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/BackupRoundTrip.h"
 #include "support/StreamPump.h"
 #include "support/ImageFileSupport.h"
@@ -38,6 +40,30 @@
 #include "support/TestPaths.h"
 
 namespace {
+
+const size_t kHeaderAt = 16;
+const size_t kBootAt = 16 + 31;   // plus the bitmap length
+
+// The header's bitmap length set to length, its CRC made right again.
+void setBitmapLength(std::vector<uint8_t>* bytes, uint64_t length)
+{
+    uint8_t* header = bytes->data() + kHeaderAt;
+    for (int i = 0; i < 8; ++i)
+        header[10 + i] = (uint8_t)(length >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        header[27 + i] = 0;
+    uint32_t crc = (uint32_t)crc32(0L, header, 31);
+    for (int i = 0; i < 4; ++i)
+        header[27 + i] = (uint8_t)(crc >> (8 * i));
+}
+
+uint64_t bitmapLength(const std::vector<uint8_t>& bytes)
+{
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | bytes[kHeaderAt + 10 + i];
+    return value;
+}
 
 class NtfsStreamTest : public ::testing::Test
 {
@@ -71,13 +97,17 @@ protected:
 
     // Restores bytes into a new zero image of sectors in a child; the
     // fatal text, if any, is printed as "fatal: TEXT", the end texts as
-    // "end: TEXT".
-    ChildResult restoreInChild(const std::vector<uint8_t>& bytes, uint64_t sectors, bool noCrc)
+    // "end: TEXT". With a room, the child's address space may grow by at
+    // most that many bytes.
+    ChildResult restoreInChild(const std::vector<uint8_t>& bytes, uint64_t sectors, bool noCrc,
+                               uint64_t room = 0)
     {
         target = scratch.file("target.img");
         EXPECT_TRUE(makeSparseImage(target, sectors));
         return runInChild(
             [&] {
+                if (room != 0 && !limitAddressSpace(room))
+                    _exit(100);
                 StreamOptions options;
                 options.noCrc = noCrc;
                 ImageFileSupport* to = openImageSupport(target);
@@ -105,17 +135,6 @@ protected:
     uint64_t minimum = 0;
     uint64_t maximum = 0;
 };
-
-const size_t kHeaderAt = 16;
-const size_t kBootAt = 16 + 31;   // plus the bitmap length
-
-uint64_t bitmapLength(const std::vector<uint8_t>& bytes)
-{
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | bytes[kHeaderAt + 10 + i];
-    return value;
-}
 
 }  // namespace
 
@@ -160,6 +179,20 @@ TEST_F(NtfsStreamTest, DamagedHeaderOrBitmapStopsTheRestore)
         EXPECT_EQ(child.out, "fatal: Additional specific header has a bad CRC value.\n");
         EXPECT_EQ(readBytes(target, 0, 512), std::string(512, '\0'));
     }
+}
+
+// A header asking for a 4 GiB bitmap, followed by a few KiB, costs the
+// memory of what arrived, not of what was asked: the restore ends with the
+// short-stream text inside a small address space.
+TEST_F(NtfsStreamTest, HugeBitmapLengthCostsOnlyTheBytesThatArrive)
+{
+    std::vector<uint8_t> hostile(data.begin(), data.begin() + kBootAt + 300000);
+    setBitmapLength(&hostile, 0xFFFFFFFFull);
+    ChildResult child = restoreInChild(hostile, 8 << 11, false, 256 << 20);
+    EXPECT_TRUE(child.exitedWith(2)) << describe(child);
+    EXPECT_EQ(child.out, "end: All sectors were not written or more sectors were written than "
+                         "expected.\n");
+    EXPECT_EQ(readBytes(target, 0, 512), std::string(512, '\0'));
 }
 
 // Under -nocrc every header byte and the boot sector's size fields are
