@@ -69,3 +69,19 @@ void operator delete(void* block) noexcept { if (block != nullptr) free(block); 
 void operator delete[](void* block) noexcept { if (block != nullptr) free(block); }
 void operator delete(void* block, size_t) noexcept { if (block != nullptr) free(block); }
 void operator delete[](void* block, size_t) noexcept { if (block != nullptr) free(block); }
+
+// The standard library asks for its spare buffers (a stable sort's) with
+// the nothrow forms and gives them back through the sized delete above:
+// both must come from this file, on the C library's heap. A refusal answers
+// null here, as the caller of these forms expects, and is no stop.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    refuseAfterSegmentationFault();
+    return size > kLargestBlock ? nullptr : malloc(size == 0 ? 1 : size);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { free(block); }

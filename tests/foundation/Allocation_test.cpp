@@ -2,12 +2,16 @@
 // refused, nothing touched after a segmentation fault.
 #include "foundation/Allocation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <new>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/ExitFunctions.h"
 #include "support/AddressSpaceLimit.h"
@@ -34,6 +38,27 @@ TEST(Allocation, ZeroBytesGiveAUsableBlock)
     char* fresh = (char*)reallocMemory(nullptr, 16);
     ASSERT_NE(fresh, nullptr);
     free(fresh);
+}
+
+// The library's spare buffers (a stable sort's) come from the nothrow forms
+// and go back through the sized delete: one heap for both, which the
+// sanitizer build checks; a refused nothrow request answers null.
+TEST(Allocation, NothrowFormsShareTheHeapAndAnswerNull)
+{
+    std::vector<int*> values;
+    for (int i = 0; i < 1000; ++i)
+        values.push_back(reinterpret_cast<int*>((uintptr_t)((i * 7919) % 1000)));
+    std::stable_sort(values.begin(), values.end());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+
+    void* block = ::operator new(100, std::nothrow);
+    ASSERT_NE(block, nullptr);
+    ::operator delete(block, (size_t)100);
+    char* text = new (std::nothrow) char[10];
+    ASSERT_NE(text, nullptr);
+    delete[] text;
+    EXPECT_EQ(::operator new(SIZE_MAX / 2, std::nothrow), nullptr);
+    EXPECT_EQ(::operator new[](SIZE_MAX / 2, std::nothrow), nullptr);
 }
 
 TEST(Allocation, DuplicateString)

@@ -127,7 +127,8 @@ uint64_t ToyDriver::addFile(const std::string& path, const std::string& data)
     uint32_t clusters = static_cast<uint32_t>((data.size() + clusterSize - 1) / clusterSize);
     blocks.growAfterLast(clusters);
     std::vector<unsigned char> bytes(static_cast<size_t>(clusters) * clusterSize, 0);
-    memcpy(bytes.data(), data.data(), data.size());
+    if (!data.empty())
+        memcpy(bytes.data(), data.data(), data.size());
     uint64_t logical = 0;
     blocks.setPosition(0);
     for (;;) {
