@@ -8,6 +8,7 @@
 //     screen_probe MODE form
 //     screen_probe MODE progress
 //     screen_probe MODE editor
+//     screen_probe MODE files
 //
 // The windows scene shows two overlapping windows, "One" under "Two", over
 // a backdrop of text; in the focused window "c" closes it, "d" disables the
@@ -23,12 +24,20 @@
 // The editor scene shows the editor window over "alpha beta" and a second
 // line; the last command of its buttons shows on the second line, and F10
 // ends it.
+// The files scene shows the file chooser of the host, in the directory the
+// probe was started in; the command that ends its loop shows on the second
+// line, after Ok with the chosen path, and Cancel (Escape) ends it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "explore/windows/FenetreFichier.h"
 #include "foundation/CrashHandlers.h"
 #include "foundation/Screen.h"
+#include "host/StandardDriver.h"
+#include "imaging/io/DriverManager.h"
+#include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "support/ProgressStream.h"
 #include "tui/editor/FenetreEdit.h"
 #include "tui/editor/FullEditWithCursorSetting.h"
@@ -44,6 +53,7 @@
 #include "tui/widgets/FenetreAvancement.h"
 #include "tui/widgets/Ligne.h"
 #include "tui/widgets/ScrollTexte.h"
+#include "tui/widgets/StandardButtons.h"
 
 namespace {
 
@@ -256,6 +266,50 @@ int runEditorScene()
     return 0;
 }
 
+// The host reached through the mount layer, as the program sets it up.
+void installHostDriver()
+{
+    registerStandardDriver();
+    DriverManager::install();
+    IO_Wrapper::initialise();
+    IO_Driver* host = DriverManager::getHostDriver();
+    IO_Wrapper::setHostDriver(host);
+    if (host != nullptr)
+        host->release();
+}
+
+int runFilesScene()
+{
+    installHostDriver();
+    bool failed = false;
+    FenetreFichier* window =
+        new FenetreFichier(&failed, "probe files", nullptr, nullptr, false, false, false, true, nullptr);
+    ZoneEcran zone = { 1, 3, screenColumns, screenLines };
+    window->setZone(zone);
+    // As the interface binds it where the chooser has its Help button.
+    window->setKeyCommand(kCommandHelp, kKeyF0 + 1);
+    ScreenGroupe* screen = showAlone(window);
+    window->giveFocusToChild(window->getNameLine(), kFocusThisOnly);
+    for (;;) {
+        int32_t command = screen->runEventLoop();
+        setColours(kColourWhite, kColourBlack);
+        moveCursor(1, 2);
+        printScreen("%-*s", screenColumns, "");
+        moveCursor(1, 2);
+        if (command == kCommandOk) {
+            char* path = window->getChosenPath();
+            printScreen("command %d %s", command, path != nullptr ? path : "(none)");
+            free(path);
+        } else {
+            printScreen("command %d", command);
+        }
+        if (command == kCommandCancel)
+            break;
+    }
+    delete screen;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -268,6 +322,7 @@ int main(int argc, char** argv)
     bool form = argc > 2 && strcmp(argv[2], "form") == 0;
     bool progress = argc > 2 && strcmp(argv[2], "progress") == 0;
     bool editor = argc > 2 && strcmp(argv[2], "editor") == 0;
+    bool chooser = argc > 2 && strcmp(argv[2], "files") == 0;
     setWideScreen(wide);
     setColours(kColourWhite, kColourBlack);
     openScreen(mode);
@@ -286,6 +341,8 @@ int main(int argc, char** argv)
         return runProgressScene();
     if (editor)
         return runEditorScene();
+    if (chooser)
+        return runFilesScene();
 
     for (int count = 1;; ++count) {
         Evenement event;
