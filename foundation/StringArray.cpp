@@ -118,6 +118,22 @@ size_t StringArray::insertPosition(const char* text) const
     return sortedInsertPosition(count, items, text);
 }
 
+// qsort's view of two cells of texts.
+static int compareCells(const void* a, const void* b)
+{
+    const char* first = *static_cast<char* const*>(a);
+    const char* second = *static_cast<char* const*>(b);
+    if (first == nullptr || second == nullptr)
+        return (first != nullptr) - (second != nullptr);
+    return compareSorted(first, second);
+}
+
+void StringArray::sort()
+{
+    if (count > 1)
+        qsort(items, count, sizeof(items[0]), compareCells);
+}
+
 size_t sortedInsertPosition(size_t n, char const* const* texts, const char* text)
 {
     bool found;

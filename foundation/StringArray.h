@@ -35,6 +35,10 @@ public:
     size_t findSorted(const char* text) const;
     // Where text (not null) belongs in sorted order.
     size_t insertPosition(const char* text) const;
+    // Puts the texts in sorted order at once, nulls first: n texts added
+    // and then sorted cost n log n, where n inserts at insertPosition
+    // move n squared cells.
+    void sort();
 
 protected:
     char* copyElement(char const* const& source) override;

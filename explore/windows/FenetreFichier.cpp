@@ -289,26 +289,32 @@ bool FenetreFichier::fillLists(const char* listPattern)
     directoryLine->setText(current);
     free(current);
 
-    files->setItems(0, nullptr);
-    directories->setItems(0, nullptr);
+    // Gathered, then sorted once: inserting each name at its sorted place
+    // would move the whole list for every name of a big directory.
+    StringArray fileNames;
+    StringArray directoryNames;
     // ".." goes up from anywhere but a root, whether or not the driver
     // lists it: most drivers leave "." and ".." out of their listings.
     if (!inRoot)
-        directories->insertItemSorted("..");
+        directoryNames.add("..");
     IO_DirIterator* iterator = directory->openIterator();
     if (iterator != nullptr) {
         for (IO_DirEntry* entry = iterator->next(); entry != nullptr; entry = iterator->next()) {
             if (entry->type == IO_DirEntry::kFileDirectory) {
                 if (strcmp(entry->name, ".") != 0 && strcmp(entry->name, "..") != 0)
-                    directories->insertItemSorted(entry->name);
+                    directoryNames.add(entry->name);
             } else if (matchWildcard(entry->name, listPattern, ignoreCase)) {
-                files->insertItemSorted(entry->name);
+                fileNames.add(entry->name);
             }
             delete entry;
         }
         delete iterator;
     }
     closeDirectory(&directory);
+    fileNames.sort();
+    directoryNames.sort();
+    files->setItems(fileNames.getSize(), fileNames.getItems());
+    directories->setItems(directoryNames.getSize(), directoryNames.getItems());
     files->setCurrentItem(0);
     directories->setCurrentItem(0);
     return true;

@@ -140,6 +140,27 @@ TEST(StringArray, SortedInsertionMatchesPythonSort)
         ASSERT_LT(index, array.getSize());
         EXPECT_EQ(std::string(array[index]), text);
     }
+
+    // Added in their order, then sorted at once: the same order.
+    StringArray appended;
+    for (const std::string& text : texts)
+        appended.add(text.c_str());
+    appended.sort();
+    ASSERT_EQ(appended.getSize(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(std::string(appended[i]), expected[i]);
+    }
+}
+
+TEST(StringArray, SortPutsNullsFirstAndKeepsEveryText)
+{
+    StringArray array = made({ "b", nullptr, "B", "a", nullptr, "A" });
+    array.sort();
+    EXPECT_EQ(describe(array), "[(null) (null) A a B b]");
+    StringArray empty;
+    empty.sort();
+    EXPECT_EQ(empty.getSize(), 0u);
 }
 
 TEST(StringArray, EveryCopyIsADuplicate)

@@ -34,10 +34,7 @@
 #include "explore/windows/FenetreFichier.h"
 #include "foundation/CrashHandlers.h"
 #include "foundation/Screen.h"
-#include "host/StandardDriver.h"
-#include "imaging/io/DriverManager.h"
-#include "imaging/io/IO_Driver.h"
-#include "imaging/io/IO_Wrapper.h"
+#include "support/HostMountLayer.h"
 #include "support/ProgressStream.h"
 #include "tui/editor/FenetreEdit.h"
 #include "tui/editor/FullEditWithCursorSetting.h"
@@ -266,21 +263,9 @@ int runEditorScene()
     return 0;
 }
 
-// The host reached through the mount layer, as the program sets it up.
-void installHostDriver()
-{
-    registerStandardDriver();
-    DriverManager::install();
-    IO_Wrapper::initialise();
-    IO_Driver* host = DriverManager::getHostDriver();
-    IO_Wrapper::setHostDriver(host);
-    if (host != nullptr)
-        host->release();
-}
-
 int runFilesScene()
 {
-    installHostDriver();
+    installHostMountLayer();
     bool failed = false;
     FenetreFichier* window =
         new FenetreFichier(&failed, "probe files", nullptr, nullptr, false, false, false, true, nullptr);

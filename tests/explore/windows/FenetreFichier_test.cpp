@@ -94,6 +94,19 @@ TEST_F(FenetreFichierTest, ListsFilesAndSubdirectoriesOfTheInitialDirectory)
     EXPECT_EQ(itemsOf(window.getFileList()), (Names{ "top.txt" }));
 }
 
+TEST_F(FenetreFichierTest, ListsAreSortedCaseBlindWithTiesByBytes)
+{
+    MemoryDriver* volume = makeDriver(kCaseSensitive);
+    for (const char* name : { "b.txt", "B.txt", "a.txt", "_x", "A.txt", "-y" })
+        volume->addFile((std::string("/d/") + name).c_str(), "f");
+    for (const char* name : { "Zed", "alpha", "Beta", "beta" })
+        volume->addDirectory((std::string("/d/") + name).c_str());
+    FenetreFichier window(nullptr, "Open", "/d", volume, false, false, false, false, nullptr);
+    EXPECT_EQ(itemsOf(window.getFileList()), (Names{ "-y", "_x", "A.txt", "a.txt", "B.txt", "b.txt" }));
+    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "..", "alpha", "Beta", "beta", "Zed" }));
+    EXPECT_EQ(window.getFileList()->getCurrentIndex(), 0u);
+}
+
 TEST_F(FenetreFichierTest, ATypedPatternFiltersFilesAndSurvivesEnteringThroughTheList)
 {
     FenetreFichier window(nullptr, "Open", "/docs", makeVolume(kCaseSensitive), false, false, false,
