@@ -664,8 +664,15 @@ bool BinView::searchBytes(const uint8_t* bytes, size_t length, bool ignoreCase, 
             if (ignoreCase) {
                 while (i < length && (uint8_t)toupper(here[i]) == pattern[i])
                     ++i;
-            } else if (here[0] == pattern[0]) {
-                i = memcmp(here, pattern, length) == 0 ? length : 0;
+            } else {
+                // The first byte is looked for at memory speed: most of a
+                // big file holds none.
+                size_t left = (size_t)(end - length - candidate + 1);
+                const uint8_t* first = static_cast<const uint8_t*>(memchr(here, pattern[0], left));
+                if (first == nullptr)
+                    break;
+                candidate += (uint64_t)(first - here);
+                i = memcmp(first, pattern, length) == 0 ? length : 0;
             }
             if (i == length) {
                 free(pattern);
