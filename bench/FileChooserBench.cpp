@@ -20,18 +20,9 @@
 #include "tui/widgets/StandardButtons.h"
 
 #include "BenchClock.h"
+#include "BenchKeys.h"
 
 namespace {
-
-// The command the key became, or 0 when it was consumed.
-int32_t press(ObjetEcran& window, int32_t key)
-{
-    Evenement event;
-    event.kind = Evenement::kKey;
-    event.key = key;
-    window.handleEvent(&event);
-    return event.kind == Evenement::kCommand ? event.getCommand() : 0;
-}
 
 // Types text into the emptied name line, then Enter.
 int32_t typeLine(FenetreFichier& window, const char* text)
@@ -39,8 +30,8 @@ int32_t typeLine(FenetreFichier& window, const char* text)
     window.giveFocusToChild(window.getNameLine(), kFocusThisOnly);
     window.getNameLine()->setText("");
     for (const char* c = text; *c != '\0'; ++c)
-        press(window, (unsigned char)*c);
-    return press(window, kKeyEnter);
+        pressKey(window, (unsigned char)*c);
+    return pressKey(window, kKeyEnter);
 }
 
 }  // namespace
@@ -79,7 +70,7 @@ int main(int argc, char** argv)
     start = std::chrono::steady_clock::now();
     long pages = 0;
     while (files->getCurrentIndex() + 1 < files->getItemCount()) {
-        press(*window, kKeyPageDown);
+        pressKey(*window, kKeyPageDown);
         ++pages;
     }
     double paged = millisecondsSince(start);

@@ -15,18 +15,7 @@
 #include "tui/widgets/TypeAhead.h"
 
 #include "BenchClock.h"
-
-namespace {
-
-void press(ObjetEcran& list, int32_t key)
-{
-    Evenement event;
-    event.kind = Evenement::kKey;
-    event.key = key;
-    list.handleEvent(&event);
-}
-
-}  // namespace
+#include "BenchKeys.h"
 
 int main(int argc, char** argv)
 {
@@ -58,7 +47,7 @@ int main(int argc, char** argv)
     start = std::chrono::steady_clock::now();
     long pages = 0;
     while (list.getCurrentIndex() + 1 < list.getItemCount()) {
-        press(list, kKeyPageDown);
+        pressKey(list, kKeyPageDown);
         ++pages;
     }
     double paged = millisecondsSince(start);
@@ -69,7 +58,7 @@ int main(int argc, char** argv)
     snprintf(text, sizeof text, "file %07ld.dat", count - 1);
     start = std::chrono::steady_clock::now();
     for (const char* c = text; *c != '\0'; ++c)
-        press(list, (unsigned char)*c);
+        pressKey(list, (unsigned char)*c);
     double typed = millisecondsSince(start);
     bool found = list.getCurrentIndex() + 1 == list.getItemCount();
 
