@@ -2,7 +2,8 @@
 # Times the file chooser over a host directory of COUNT empty files
 # (100,000 by default) made in a temporary directory (bench_file_chooser):
 # opening, Page Down to the end, a typed name and a typed pattern; beside
-# it the run's seconds and peak memory.
+# it the run's seconds and peak memory, and as a yardstick ls -lU, which
+# reads the directory and each file's status as the chooser does.
 #   bash bench/file_chooser.sh build/tests/bench_file_chooser [count]
 set -euo pipefail
 tool=$(readlink -f "${1:?usage: file_chooser.sh BENCH_TOOL [COUNT]}")
@@ -17,3 +18,5 @@ mkdir "$work/files"
 read -r seconds peak < <(measure "$tool" "$work/files" "file$(printf %06d $((count / 2))).img" "*5.img")
 cat "$work/run.out"
 printf 'whole run: %s s, peak %s KiB\n' "$seconds" "$peak"
+read -r ls_seconds ls_peak < <(measure ls -lU "$work/files")
+printf 'ls -lU of the directory: %s s\n' "$ls_seconds"
