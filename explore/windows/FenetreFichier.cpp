@@ -27,7 +27,6 @@
 #include "tui/toolkit/LineLayout.h"
 #include "tui/widgets/Bouton.h"
 #include "tui/widgets/Ligne.h"
-#include "tui/widgets/MessageBoxes.h"
 #include "tui/widgets/SimpleListe.h"
 #include "tui/widgets/StandardButtons.h"
 #include "tui/widgets/Texte.h"
@@ -401,12 +400,7 @@ bool FenetreFichier::changeDirectory(const char* path)
 void FenetreFichier::showDriverError()
 {
     char* text = formatEnterError(driver, nullptr);
-    bool focused = hasFocus();
-    if (focused)
-        loseFocus();
-    showErrorBox(text);
-    if (focused)
-        takeFocus(kFocusLastFocused);
+    showErrorOver(this, text);
     free(text);
 }
 
