@@ -59,6 +59,17 @@ bool listCommand(ScriptContext* context, bool onDriver, const char* title, const
                                   ignoreCase != 0, shortForm != 0, (uint32_t)typeMask, paths, title);
 }
 
+bool printCommand(ScriptContext* context, bool onDriver, bool paged, const char* arguments)
+{
+    Driver* driver = context->driver;
+    unsigned capabilities = onDriver ? driver->getCapabilities() : IO_Wrapper::getCapabilities(".");
+    int ignoreCase = (capabilities & kCapNoCase) ? 1 : 0;
+    const ExploreOption table[] = { { "-c", &ignoreCase, 0, false }, { "-i", &ignoreCase, 1, false } };
+    StringArray words;
+    parseCommandWords(words, arguments, sizeof(table) / sizeof(table[0]), table);
+    return context->showFiles(onDriver ? driver : nullptr, words, ignoreCase != 0, paged);
+}
+
 bool changeDirectoryCommand(ScriptContext* context, bool onDriver, const char* title,
                             const char* arguments)
 {

@@ -326,6 +326,10 @@ bool executeCommand(ScriptContext* context, const char* line)
     case kCmdSmount: ok = mountCommand(context, command, title, arguments); break;
     case kCmdEmkdir: ok = makeDirectoryCommand(context, true, arguments); break;
     case kCmdSmkdir: ok = makeDirectoryCommand(context, false, arguments); break;
+    case kCmdEcat: ok = printCommand(context, true, false, arguments); break;
+    case kCmdScat: ok = printCommand(context, false, false, arguments); break;
+    case kCmdEmore: ok = printCommand(context, true, true, arguments); break;
+    case kCmdSmore: ok = printCommand(context, false, true, arguments); break;
     case kCmdDispsize: ok = dispsizeCommand(context, arguments); break;
     case kCmdEtofile: ok = context->writeToFile(true, arguments); break;
     case kCmdStofile: ok = context->writeToFile(false, arguments); break;
@@ -351,10 +355,6 @@ bool executeCommand(ScriptContext* context, const char* line)
     case kCmdShiftvar: ok = context->shiftVariableWords(title, arguments); break;
     case kCmdFunc: context->showScriptError(messageText(msgExploreNotInIf)); break;
     case kCmdFcall: ok = context->callFunction(arguments); break;
-    default:
-        // Printing files is not part of this build.
-        showFormatted(context, msgExploreNotAvailable, word);
-        break;
     }
     free(word);
     free(title);

@@ -19,6 +19,8 @@ bool makeDirectoryCommand(ScriptContext* context, bool onDriver, const char* arg
 bool mountCommand(ScriptContext* context, int command, const char* title, const char* arguments);
 bool asFilenameCommand(ScriptContext* context, const char* title, const char* arguments);
 bool asStringCommand(ScriptContext* context, const char* title, const char* arguments);
+// onDriver as above; paged for the two more commands.
+bool printCommand(ScriptContext* context, bool onDriver, bool paged, const char* arguments);
 bool dispsizeCommand(ScriptContext* context, const char* arguments);
 
 // The hexadecimal dump: the address digits a file of this size needs (at

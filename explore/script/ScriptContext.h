@@ -101,6 +101,13 @@ public:
     bool listDirectory(Driver* listed, uint32_t sortKey, bool paged, bool ignoreCase,
                        bool shortForm, uint32_t typeMask, const StringArray& paths,
                        const char* title);
+    // ecat, scat, emore and smore: each word a file, or a pattern of the
+    // regular files to print. The first failure, or a display the user
+    // stopped, ends the command.
+    bool showFiles(Driver* shown, const StringArray& words, bool ignoreCase, bool paged);
+    // One file: text whole, other content as a dump. *stopped set when the
+    // user stopped the display; false after a failure (shown).
+    bool showFile(Driver* shown, const char* path, bool paged, bool* stopped);
     // Shows size bytes of file in hexadecimal, in screen-sized chunks read
     // in turn, or from loaded when the content is in memory already. Sets
     // *stopped when the user stopped the display; false after a read error

@@ -115,6 +115,30 @@ TEST_F(ExploreCommandsFat, WritesValuesIntoFilesTheToolsRead)
     EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
 }
 
+TEST_F(ExploreCommandsFat, PrintsWrittenTextAsItIsAndDumpsBinaryToTheDisplayWidth)
+{
+    std::string binary;
+    for (int i = 0; i < 300; ++i)
+        binary += (char)i;
+    put("::/BIN.DAT", binary, 1500000000);
+    ProgramRun run = explore(scratch, image,
+                             "etofile /F.TXT=abc\necat /F.TXT\necho <\n"
+                             "set COLUMNS=80\ndispsize\nemore /BIN.DAT\n"
+                             "set COLUMNS=64\ndispsize\nemore /BIN.DAT\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The value is written without a line end; the text is printed whole.
+    EXPECT_EQ(mtype("::/F.TXT"), "abc");
+    EXPECT_TRUE(contains(run.output, "abc\n<\n")) << run.output;
+    EXPECT_TRUE(contains(run.output,
+                         "000  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  ................\n"
+                         "010  10 11 12"))
+        << run.output;
+    EXPECT_TRUE(contains(run.output, "\n120  20 21 22 23 24 25 26 27 28 29 2A 2B")) << run.output;
+    EXPECT_TRUE(contains(run.output, "000  00 01 02 03 04 05 06 07  ........\n"
+                                     "008  08 09 0A 0B 0C 0D 0E 0F  ........\n"))
+        << run.output;
+}
+
 TEST_F(ExploreCommandsFat, CopiesAFileNamedLikeAnOption)
 {
     put("::/-i", "dash file\n", 1500000000);

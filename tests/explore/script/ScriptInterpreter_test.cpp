@@ -259,7 +259,6 @@ TEST_F(Interpreter, LanguageCommandsAndTheOnesWithoutPrefix)
     EXPECT_FALSE(type({ "dir" }));
     EXPECT_FALSE(type({ "cp a b" }));
     EXPECT_FALSE(type({ "Echo x" }));
-    EXPECT_FALSE(type({ "ecat" }));
     EXPECT_EQ(errors(), (std::vector<std::string>{
                             "\"dir\" command is not known. Do you think about\n"
                             "\"edir\" (\"dir\" on explored driver) or\n"
@@ -267,8 +266,7 @@ TEST_F(Interpreter, LanguageCommandsAndTheOnesWithoutPrefix)
                             "\"cp\" command is not known. Do you think about\n"
                             "\"ecp\" (\"cp\" from explored driver to system directory) or\n"
                             "\"scp\" (\"cp\" from system directory to explored driver)?",
-                            "\"Echo\" command is not known. Enter \"help\" to get list of commands.",
-                            "\"ecat\" command is not available in this version of the program." }));
+                            "\"Echo\" command is not known. Enter \"help\" to get list of commands." }));
 }
 
 TEST_F(Interpreter, HelpTexts)
