@@ -206,14 +206,8 @@ char* TextUserInterface::getFileChoice(bool* answers, bool stopWhenCancelled, co
     for (;;) {
         switch (level.group->runEventLoop()) {
         case kCommandOk: {
-            // A name that cannot be made absolute is no choice: the user
-            // stays in the dialog with the reason.
             char* path = level.chooser->getChosenPath();
-            if (path == nullptr) {
-                level.chooser->showDriverError();
-                break;
-            }
-            if (answers != nullptr)
+            if (path != nullptr && answers != nullptr)
                 for (int i = 0; i < level.optionCount; ++i)
                     answers[i] = level.optionBoxes[i]->isChecked();
             level.returned = true;
