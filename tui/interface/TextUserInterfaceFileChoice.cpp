@@ -84,6 +84,50 @@ Dialogue* makeSideDialog(const char* title, size_t objectCount, ObjetEcran* cons
     return dialog;
 }
 
+// The column of side windows on the chooser's right, as narrow as they
+// allow: the options window when there are options, the message window
+// when there is a message, the information list when there are lines.
+// *boxes receives the owned array of the option boxes (the boxes belong to
+// their window), *list the information list.
+InScreenGroupe* makeSideColumn(int optionCount, const char* const* optionTexts, bool* const* optionStates,
+                               const char* message, const char* listText, const StringArray* lines,
+                               bool withHelp, CaseACocher*** boxes, FenetreListe** list)
+{
+    InScreenGroupe* column = new InScreenGroupe(new ColumnLayout(), kNotPlaced, nullptr);
+    column->setGrowWeights(kWeightFixed, kWeightNormal);
+    if (optionCount > 0) {
+        *boxes = (CaseACocher**)allocMemory(sizeof(CaseACocher*) * (size_t)optionCount);
+        ObjetEcran** objects = (ObjetEcran**)allocMemory(sizeof(ObjetEcran*) * (size_t)optionCount);
+        for (int i = 0; i < optionCount; ++i) {
+            bool checked = optionStates != nullptr && optionStates[i] != nullptr && *optionStates[i];
+            (*boxes)[i] = new CaseACocher(optionTexts != nullptr ? optionTexts[i] : nullptr, checked, nullptr,
+                                          kNotPlaced, nullptr);
+            objects[i] = (*boxes)[i];
+        }
+        column->addChild(makeSideDialog(messageText(msgFileChoiceOptionsTitle), (size_t)optionCount, objects,
+                                        nullptr, withHelp));
+        free(objects);
+    }
+    if (message != nullptr) {
+        CouleursEcran* colours = new CouleursEcran();
+        colours->set(kColourStaticBackground, 1);
+        ObjetEcran* text = new Texte(message, kNotPlaced, colours);
+        column->addChild(makeSideDialog(messageText(msgFileChoiceNextFileTitle), 1, &text, nullptr, withHelp));
+    }
+    if (lines != nullptr) {
+        *list = new FenetreListe(messageText(msgFileChoiceInformationTitle), listText, *lines, 0, 0, nullptr,
+                                 nullptr, kNotPlaced);
+        (*list)->setGrowWeights(kWeightNormal, kWeightNormal);
+        (*list)->setFlags(kFlagCentreHorizontally);
+        bindLevelKeys(*list, withHelp);
+        column->addChild(*list);
+    }
+    uint32_t width = column->getPreferredWidth();
+    column->setMinWidth(width);
+    column->setMaxWidth(width);
+    return column;
+}
+
 }  // namespace
 
 // Invariant: fileChoices[i] is the level opened when i levels were open;
@@ -103,7 +147,7 @@ int TextUserInterface::openFileChoice(const char* title, IO_Driver* driver, cons
 
     // The progress of the operation that asks for a file waits behind the
     // choice, out of the focus chain, until the last level closes.
-    if (firstLevel && progressWindow != nullptr) {
+    if (firstLevel && progressWindow != nullptr && progressWindow->isShown()) {
         progressWindow->hide();
         screenGroup->disableChild(progressWindow);
     }
@@ -138,42 +182,11 @@ int TextUserInterface::openFileChoice(const char* title, IO_Driver* driver, cons
         level.chooser->setKeyCommand(kCommandHelp, kKeyF0 + 1);
     level.group->addChild(level.chooser);
 
-    if (optionCount > 0 || withMessage || withInformation) {
-        InScreenGroupe* column = new InScreenGroupe(new ColumnLayout(), kNotPlaced, nullptr);
-        column->setGrowWeights(kWeightFixed, kWeightNormal);
-        if (optionCount > 0) {
-            level.optionBoxes = (CaseACocher**)allocMemory(sizeof(CaseACocher*) * (size_t)optionCount);
-            ObjetEcran** objects = (ObjetEcran**)allocMemory(sizeof(ObjetEcran*) * (size_t)optionCount);
-            for (int i = 0; i < optionCount; ++i) {
-                bool checked = optionStates != nullptr && optionStates[i] != nullptr && *optionStates[i];
-                level.optionBoxes[i] = new CaseACocher(questionTexts != nullptr ? questionTexts[i] : nullptr,
-                                                       checked, nullptr, kNotPlaced, nullptr);
-                objects[i] = level.optionBoxes[i];
-            }
-            column->addChild(makeSideDialog(messageText(msgFileChoiceOptionsTitle), (size_t)optionCount,
-                                            objects, nullptr, withHelp));
-            free(objects);
-        }
-        if (withMessage) {
-            CouleursEcran* colours = new CouleursEcran();
-            colours->set(kColourStaticBackground, 1);
-            ObjetEcran* message = new Texte(informationText, kNotPlaced, colours);
-            column->addChild(makeSideDialog(messageText(msgFileChoiceNextFileTitle), 1, &message, nullptr,
-                                            withHelp));
-        }
-        if (withInformation) {
-            level.informationList = new FenetreListe(messageText(msgFileChoiceInformationTitle), rootsText,
-                                                     *roots, 0, 0, nullptr, nullptr, kNotPlaced);
-            level.informationList->setGrowWeights(kWeightNormal, kWeightNormal);
-            level.informationList->setFlags(kFlagCentreHorizontally);
-            bindLevelKeys(level.informationList, withHelp);
-            column->addChild(level.informationList);
-        }
-        uint32_t width = column->getPreferredWidth();
-        column->setMinWidth(width);
-        column->setMaxWidth(width);
-        level.group->addChild(column);
-    }
+    if (optionCount > 0 || withMessage || withInformation)
+        level.group->addChild(makeSideColumn(optionCount, questionTexts, optionStates,
+                                             withMessage ? informationText : nullptr, rootsText,
+                                             withInformation ? roots : nullptr, withHelp, &level.optionBoxes,
+                                             &level.informationList));
 
     level.group->setZone(getScreenArea());
     showWindow(level.group);
