@@ -257,6 +257,22 @@ TEST_F(FileChoiceTest, DISABLED_NoToTheConfirmationKeepsTheChoiceAndItsHelp)
     ui->closeFileChoice();
 }
 
+TEST_F(FileChoiceTest, AnInitialPathThatCannotBeShownShowsTheErrorAndTheChoiceStays)
+{
+    std::string missing = scratch.file("missing/backup.000");
+    recordScreens();
+    input_.add("\r");   // the error box's Ok
+    input_.add("\x1b");
+    ui->openFileChoice("Backup file", nullptr, nullptr, nullptr, nullptr, missing.c_str(), 0, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_NE(screens[0].find("Unable to enter directory"), std::string::npos);
+    EXPECT_TRUE(shows(missing)) << "the path stays in the name line";
+    EXPECT_EQ(take(ui->getFileChoice(nullptr, false, nullptr)), "(null)");
+    EXPECT_TRUE(input_.empty());
+    ui->closeFileChoice();
+}
+
 TEST_F(FileChoiceTest, ASecondGetListsAFileMadeInBetween)
 {
     makeFile("first.txt");
