@@ -303,7 +303,7 @@ void mountVolume()
     currentUserInterface->showMountResult(name, "FAT32 volume of 1 MiB", true, true, false);
 }
 
-TEST_F(FileChoiceTest, DISABLED_MountingAddsTheRootAndTheLineAndShowsWhatTheMountAllows)
+TEST_F(FileChoiceTest, MountingAddsTheRootAndTheLineAndShowsWhatTheMountAllows)
 {
     mountedVolume = new MemoryDriver(3);
     mounted.push_back(mountedVolume);
@@ -375,7 +375,7 @@ TEST_F(FileChoiceTest, CreateDirEntersTheNewDirectoryAndViewFileGetsTheChosenPat
     ui->closeFileChoice();
 }
 
-TEST_F(FileChoiceTest, DISABLED_MountMessagesFollowWhatTheFilesystemAllows)
+TEST_F(FileChoiceTest, MountMessagesFollowWhatTheFilesystemAllows)
 {
     static const struct {
         bool writable, sizes, creation;
@@ -398,7 +398,7 @@ TEST_F(FileChoiceTest, DISABLED_MountMessagesFollowWhatTheFilesystemAllows)
     }
 }
 
-TEST_F(FileChoiceTest, DISABLED_AProgressWindowWaitsBehindTheChoiceAndComesBackFocused)
+TEST_F(FileChoiceTest, AProgressWindowWaitsBehindTheChoiceAndComesBackFocused)
 {
     ProgressStream source("source element", 1000);
     ui->openProgress("Saving element", &source, nullptr, true);
