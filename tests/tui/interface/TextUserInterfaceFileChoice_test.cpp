@@ -168,7 +168,7 @@ TEST_F(FileChoiceTest, TheSecondLevelKeepsTheGivenHelpAndHasNoSideWindows)
     ui->closeFileChoice();
 }
 
-TEST_F(FileChoiceTest, DISABLED_F1ShowsTheComposedHelp)
+TEST_F(FileChoiceTest, F1ShowsTheComposedHelp)
 {
     static const char* const kOptionTexts[] = { "Verify", "Compress" };
     static const char* const kOptionHelps[] = { "Reads the file again.", nullptr };
@@ -226,7 +226,7 @@ TEST_F(FileChoiceTest, EscapeInTheOptionsWindowCancelsTheWholeChoice)
     ui->closeFileChoice();
 }
 
-TEST_F(FileChoiceTest, DISABLED_NoToTheConfirmationKeepsTheChoiceAndItsHelp)
+TEST_F(FileChoiceTest, NoToTheConfirmationKeepsTheChoiceAndItsHelp)
 {
     openPlain("Choose where the backup goes.");
     recordScreens();
