@@ -175,4 +175,64 @@ TEST(TextInterfaceInTerminal, TooSmallTerminalsAreRefused)
     }
 }
 
+// With no switch the program opens its action menu under the banner; the
+// resident driver's two actions are not offered, and Escape, which the menu
+// does not allow, leaves it open: the keys after it still reach the menu.
+TEST(TextInterfaceInTerminal, NoSwitchOpensTheMenuThatEscapeDoesNotClose)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    TmuxScreen screen(80, 25, programLine(""));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("Action choice")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("Save an element.")) << screen.capture();
+    std::string banner = programBanner();
+    EXPECT_EQ(banner, screen.line(1).substr(0, banner.size())) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "Simulate an element.", 25)) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "Get information from driver.", 25)) << screen.capture();
+
+    // A key typed right after Escape would be read with it as one Alt key:
+    // the time the program is given to stop is also what keeps them apart.
+    screen.sendKeys("Escape");
+    EXPECT_EQ(-1, screen.waitForExit(1000)) << screen.capture();
+    EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();
+    screen.sendKeys("F1");
+    ASSERT_TRUE(screen.waitForText("This window requests you action")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("This window requests you action")) << screen.capture();
+    EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();
+}
+
+// A backup limited to small files without automatic naming asks for each
+// next file: the file choice with its "Next file" window, then the size of
+// the new file; after Ok the progress window is back and the save ends.
+TEST(TextInterfaceInTerminal, SplitSaveAsksForTheNextFileThenShowsItsProgressAgain)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    SaveScene scene(96, "max_size=64KB\nautomatic_naming=no\n");
+    TmuxScreen screen(80, 25, programLine("-s -f " + scene.options()));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("Next file")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("File has been filled up")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("Destination file number 2")) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "Saving element", 25)) << screen.capture();
+    // Ok on the name offered, then the size offered for the new file.
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForText("Maximum file size")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForText("State: ended.")) << screen.capture();
+    EXPECT_EQ(2, lineWith(screen, "Saving element", 25)) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "Next file", 25)) << screen.capture();
+    EXPECT_NE(0, lineWith(screen, scene.scratch.file("disk.001"), 25)) << screen.capture();
+    screen.sendKeys("Enter");
+    // A name chosen during the run leaves the options behind it: no new
+    // options file.
+    ASSERT_TRUE(screen.waitForText("Options file")) << screen.capture();
+    screen.sendKeys("M-n");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+    EXPECT_FALSE(readWholeFile(scene.backup()).empty());
+    EXPECT_FALSE(readWholeFile(scene.scratch.file("disk.001")).empty());
+}
+
 }  // namespace
