@@ -235,4 +235,36 @@ TEST(TextInterfaceInTerminal, SplitSaveAsksForTheNextFileThenShowsItsProgressAga
     EXPECT_FALSE(readWholeFile(scene.scratch.file("disk.001")).empty());
 }
 
+// The pane line whose text, blanks around it cut, is exactly text, or 0.
+int lineOnly(TmuxScreen& screen, const std::string& text, int lines)
+{
+    for (int number = 1; number <= lines; ++number) {
+        std::string line = screen.line(number);
+        size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.substr(first) == text)
+            return number;
+    }
+    return 0;
+}
+
+// F1 in a dialog that has help opens a dialog titled "Help" over it, with
+// the dialog's help text; closing it brings the dialog back.
+TEST(TextInterfaceInTerminal, F1InADialogWithHelpOpensTheHelpDialog)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    TmuxScreen screen(80, 25, programLine(""));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("Action choice")) << screen.capture();
+    EXPECT_EQ(0, lineOnly(screen, "Help", 25)) << screen.capture();
+    screen.sendKeys("F1");
+    ASSERT_TRUE(screen.waitForText("This window requests you action")) << screen.capture();
+    int title = lineOnly(screen, "Help", 25);
+    EXPECT_EQ(2, title) << screen.capture();
+    EXPECT_LT(title, lineWith(screen, "This window requests you action", 25)) << screen.capture();
+    screen.sendKeys("Escape");
+    ASSERT_TRUE(screen.waitForTextGone("This window requests you action")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("Action choice")) << screen.capture();
+}
+
 }  // namespace
