@@ -138,3 +138,9 @@ int TmuxScreen::waitForExit(int timeoutMilliseconds)
     });
     return ended ? status : -1;
 }
+
+void clearNameLine(TmuxScreen& screen)
+{
+    for (int i = 0; i < 12; ++i)
+        screen.sendKeys("DC");
+}

@@ -60,4 +60,7 @@ private:
     std::string failure_;
 };
 
+// Empties a file chooser's name line, the cursor on its first column.
+void clearNameLine(TmuxScreen& screen);
+
 #endif

@@ -21,13 +21,6 @@ bool makeFile(const std::string& path)
     return fclose(file) == 0;
 }
 
-// Empties the name line: the cursor starts on its first column.
-void clearNameLine(TmuxScreen& screen)
-{
-    for (int i = 0; i < 12; ++i)
-        screen.sendKeys("DC");
-}
-
 TEST(FileChooserInTerminal, PatternDirectoryNameFileNameAndHelp)
 {
     SKIP_UNLESS_PROGRAM_FENCED();

@@ -1,9 +1,11 @@
 // The full-screen interface of the real program in a real terminal (tmux):
 // the title and bottom lines, the sizes refused, a save that shows its
-// progress and waits for Ok, Escape that cancels it after Yes, and the
-// extended screen that follows the terminal's size.
+// progress and waits for Ok, Escape that cancels it after Yes, the
+// extended screen that follows the terminal's size, the action menu and
+// its help, a split save's next file, and a backup file chosen by typing.
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,11 +35,12 @@ int lineWith(TmuxScreen& screen, const std::string& text, int lines)
 }
 
 // A raw image of kibibytes KiB whose bytes vary, and the options that save it
-// whole (no filesystem) to a backup file beside it.
+// whole (no filesystem) to a backup file beside it, or to one the user
+// chooses when unnamed.
 class SaveScene
 {
 public:
-    explicit SaveScene(int kibibytes, const std::string& more = "")
+    explicit SaveScene(int kibibytes, const std::string& more = "", bool named = true)
     {
         // Bytes that do not compress, so that a large image takes a while.
         std::string bytes((size_t)kibibytes * 1024, '\0');
@@ -49,15 +52,14 @@ public:
             byte = (char)(state >> 24);
         }
         writeText(scratch.file("disk.img"), bytes);
-        writeText(options(), "raw_file=" + scratch.file("disk.img") + "\nfilesystem=no\nfile=" +
-                                 scratch.file("disk.000") + "\n" + more);
+        std::string file = named ? "file=" + scratch.file("disk.000") + "\n" : "";
+        writeText(options(), "raw_file=" + scratch.file("disk.img") + "\nfilesystem=no\n" + file + more);
     }
     std::string options() const { return scratch.file("save.opt"); }
     std::string backup() const { return scratch.file("disk.000"); }
 
     ScratchDirectory scratch;
 
-private:
     static void writeText(const std::string& path, const std::string& text)
     {
         FILE* file = fopen(path.c_str(), "wb");
@@ -265,6 +267,56 @@ TEST(TextInterfaceInTerminal, F1InADialogWithHelpOpensTheHelpDialog)
     screen.sendKeys("Escape");
     ASSERT_TRUE(screen.waitForTextGone("This window requests you action")) << screen.capture();
     EXPECT_TRUE(screen.waitForText("Action choice")) << screen.capture();
+}
+
+// The backup file of a save chosen by typing in the file choice: a pattern
+// filters the lists, a directory name enters it and brings "*" back, a name
+// there becomes the backup.
+TEST(TextInterfaceInTerminal, BackupFileChosenByPatternDirectoryAndName)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    SaveScene scene(64, "def_level=1\n", false);
+    const std::string top = scene.scratch.file("sets");
+    ASSERT_EQ(0, mkdir(top.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((top + "/weekly").c_str(), 0700));
+    for (const char* name : { "monday.000", "notes.txt", "weekly/friday.000", "weekly/readme.txt" })
+        SaveScene::writeText(top + "/" + name, "x\n");
+    TmuxScreen screen(80, 25, "cd '" + top + "' && " + programLine("-s -f " + scene.options()));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("Destination file number 1")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("notes.txt")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("File: *")) << screen.capture();
+
+    clearNameLine(screen);
+    screen.sendKeys("*.000");
+    screen.sendKeys("Enter");
+    EXPECT_TRUE(screen.waitForTextGone("notes.txt")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("monday.000")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("File: *.000")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("weekly")) << screen.capture();
+
+    clearNameLine(screen);
+    screen.sendKeys("weekly");
+    screen.sendKeys("Enter");
+    EXPECT_TRUE(screen.waitForText(top + "/weekly")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("readme.txt")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("friday.000")) << screen.capture();
+    EXPECT_TRUE(screen.waitForTextGone("File: *.000")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("File: *")) << screen.capture();
+
+    clearNameLine(screen);
+    screen.sendKeys("saturday.000");
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForText("Maximum file size")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForText("State: ended.")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText(top + "/weekly/saturday.000")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForText("Options file")) << screen.capture();
+    screen.sendKeys("M-n");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+    EXPECT_FALSE(readWholeFile(top + "/weekly/saturday.000").empty());
 }
 
 }  // namespace
