@@ -145,7 +145,9 @@ size_t NTFS_AttributResident::write(uint64_t offset, size_t count, const void* s
     resizeHeader(size_t(length));
     uint64_t fits = getLength() - valueOffset - offset;
     size_t n = count < fits ? count : size_t(fits);
-    memcpy(bytes + valueOffset + offset, source, n);
+    // A truncation writes nothing and gives no bytes.
+    if (n != 0)
+        memcpy(bytes + valueOffset + offset, source, n);
     putU32(bytes + 16, uint32_t(offset + n));
     if (n < count)
         driver()->setError(kNtfsAttributeTooBig);

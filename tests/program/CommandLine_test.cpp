@@ -29,11 +29,10 @@ private:
     std::vector<char*> pointers_;
 };
 
-// Scans the switches; returns "" or the first error.
-std::string scan(OptionsFull& options, std::vector<std::string> words,
-                 OptionsFull::T_CommandLine* result = nullptr)
+// Scans the switches; returns "" or the first error. The result's texts
+// that point into the arguments (the -term one) stay valid while they live.
+std::string scan(OptionsFull& options, Arguments& arguments, OptionsFull::T_CommandLine* result = nullptr)
 {
-    Arguments arguments(std::move(words));
     OptionsFull::T_CommandLine local;
     OptionsFull::T_CommandLine* scanned = result != nullptr ? result : &local;
     options.scanCommandLine(arguments.count(), arguments.vector(), scanned);
@@ -45,15 +44,21 @@ std::string scan(OptionsFull& options, std::vector<std::string> words,
     return error;
 }
 
+std::string scan(OptionsFull& options, std::vector<std::string> words,
+                 OptionsFull::T_CommandLine* result = nullptr)
+{
+    Arguments arguments(std::move(words));
+    return scan(options, arguments, result);
+}
+
 TEST(CommandLine, SwitchesSetTheirSettings)
 {
     auto options = newTestOptions();
     OptionsFull::T_CommandLine result;
-    EXPECT_EQ(scan(*options, { "/x", "-beep=15", "-ncd", "-vd", "-nvf", "-pm", "-force",
-                               "-fnc", "-nocrc", "-tds", "-ff", "dir/drive.mrk", "-fp", "part.mrk",
-                               "-term", "no", "-f", "opts.txt", "-buix", "-ncs" },
-                   &result),
-              "");
+    Arguments arguments({ "/x", "-beep=15", "-ncd", "-vd", "-nvf", "-pm", "-force", "-fnc", "-nocrc", "-tds",
+                          "-ff", "dir/drive.mrk", "-fp", "part.mrk", "-term", "no", "-f", "opts.txt", "-buix",
+                          "-ncs" });
+    EXPECT_EQ(scan(*options, arguments, &result), "");
     const OptionsFull::T_Settings& s = options->getSettings();
     EXPECT_EQ(s.action, 18);
     EXPECT_TRUE(result.actionGiven);

@@ -78,7 +78,7 @@ CaseACocher* CaseACocher::createGroup(const StringArray& labels, long index, uin
     return head;
 }
 
-CaseACocher* CaseACocher::nextInChain(CaseACocher* box) const
+CaseACocher* CaseACocher::nextInChain(CaseACocher* box)
 {
     CaseACocher* following = box->next;
     return following != nullptr && following->chainHead == box->chainHead ? following : nullptr;

@@ -52,8 +52,9 @@ public:
 private:
     // The first box of the group, or this box alone.
     CaseACocher* firstOfGroup() { return groupHead != nullptr ? groupHead : this; }
-    // The next box of the same chain, or null.
-    CaseACocher* nextInChain(CaseACocher* box) const;
+    // The next box of the same chain, or null. Static: removing a chain
+    // destroys the box it is asked from.
+    static CaseACocher* nextInChain(CaseACocher* box);
     void toggle();
     void setGroupEnabled(bool enabled);
     void setEnabledFlag(bool enabled);
