@@ -1,13 +1,19 @@
 // TextUserInterface.cpp -- the full-screen interface's screen, windows,
-// help, messages, progress and copy reports.
+// help, messages, progress, copy reports and exploration.
 #include "tui/interface/TextUserInterface.h"
 
 #include <cstdlib>
 
 #include "explore/files/FenetreCpRm.h"
+#include "explore/script/ScriptContext.h"
+#include "explore/windows/FenetreExplorer.h"
+#include "explore/windows/WindowMessages.h"
+#include "filesystems/driver/Driver.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/FoundationMessages.h"
+#include "foundation/UserMessages.h"
+#include "tui/interface/ExploreCallbacks.h"
 #include "tui/interface/TextInterfaceMessages.h"
 #include "tui/screen/InputEvents.h"
 #include "tui/screen/ScreenBackEnd.h"
@@ -157,6 +163,15 @@ void TextUserInterface::removeWindow(ObjetEcran* window)
 {
     if (window != nullptr)
         screenGroup->removeChild(window);
+}
+
+ZoneEcran TextUserInterface::zoneInScreenArea(const ObjetEcran* object)
+{
+    ZoneEcran zone = object->getScreenZone();
+    ZoneEcran group = screenGroup->getScreenZone();
+    ZoneEcran inArea = { zone.x1 - group.x1 + 1, zone.y1 - group.y1 + 1, zone.x2 - group.x1 + 1,
+                         zone.y2 - group.y1 + 1 };
+    return inArea;
 }
 
 // Dialogs built in this rectangle centre themselves between the title
@@ -427,10 +442,42 @@ void TextUserInterface::closeFileReport(bool completed)
 // The screen keeps the terminal's size: nothing to set.
 void TextUserInterface::setDisplaySize(const char* columns, const char* lines) {}
 
+// The explorer takes the whole screen, title lines included, until F10;
+// the screen group then goes back between the title lines.
 int TextUserInterface::explore(ScriptContext* context)
 {
-    showErrorDialog(messageText(msgInterfaceNoExplore));
-    return 0;
+    ZoneEcran noted = screenGroup->getZone();
+    ZoneEcran screen = getScreenZone();
+    ZoneEcran whole = { noted.x1, 1, noted.x2, screen.y2 };
+    screenGroup->setZone(whole);
+
+    openInformation(messageText(msgUiTitleInformation), messageText(msgExploreBuilding), false, nullptr);
+    waitInformation();
+    bool failed = false;
+    ZoneEcran area = getScreenArea();
+    FenetreExplorer* window = new FenetreExplorer(
+        context->driver, FenetreExplorer::kAllButtons, exploreHelpCallback, exploreViewCallback,
+        exploreEditCallback, exploreCopyCallback, exploreAddCallback, exploreMakeDirectoryCallback,
+        exploreDeleteCallback, area, &failed);
+    closeInformation();
+
+    if (failed) {
+        unsigned width = (unsigned)(area.x2 - area.x1 + 1);
+        char* text = window->getDriver()->formatErrorMessage(messageText(msgUnableToEnterDirectory), nullptr, true,
+                                                             width > 2 ? width - 2 : 0);
+        delete window;
+        showError(text);
+        free(text);
+    } else {
+        showWindow(window);
+        while (window->runModal() != FenetreExplorer::kCommandQuit) {
+        }
+        removeWindow(window);
+    }
+
+    screenGroup->setZone(noted);
+    writeScreenLines();
+    return failed ? 0 : 1;
 }
 
 void TextUserInterface::ringBell()

@@ -32,6 +32,10 @@ public:
 
     // Adds the window to the screen group, focuses and draws it.
     void showWindow(ObjetEcran* window);
+    // Takes the window out of the screen group, which deletes it.
+    void removeWindow(ObjetEcran* window);
+    // The object's rectangle in the coordinates of getScreenArea.
+    ZoneEcran zoneInScreenArea(const ObjetEcran* object);
 
     ZoneEcran getScreenArea() override;
 
@@ -142,8 +146,6 @@ private:
     };
 
     void clearFields();
-    // Takes the window out of the screen group, which deletes it.
-    void removeWindow(ObjetEcran* window);
     // The input layer's resize handler: the screen takes the new size and
     // the screen group is placed and drawn again.
     static int onTerminalResize(int columns, int lines);

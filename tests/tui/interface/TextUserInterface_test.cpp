@@ -308,15 +308,6 @@ TEST_F(TextUserInterfaceTest, ProgressClosedWithoutWaitReadsNothing)
     EXPECT_FALSE(shows("Saving"));
 }
 
-TEST_F(TextUserInterfaceTest, ExploreSaysTheLineModeExplores)
-{
-    bool boxSeen = false;
-    input_.watch([&](int) { boxSeen = boxSeen || (shows("Error") && shows("-cui")); });
-    input_.add("\r");
-    EXPECT_EQ(0, ui_->explore(nullptr));
-    EXPECT_TRUE(boxSeen);
-}
-
 TEST_F(TextUserInterfaceTest, DisplaySizeChangesNothing)
 {
     ui_->setDisplaySize("132", "60");
