@@ -4,9 +4,14 @@
 #define TARVELKIT_HOST_DEVICE_HANDLE_H
 
 #if defined(_WIN32)
-// The system's handle of the open volume or disk.
+#include <cstdint>
+
+// A drive byte (a drive letter, or a BIOS drive number where the system
+// reaches disks through the BIOS) and the system's handle of the open
+// volume or disk, INVALID_HANDLE_VALUE when there is none.
 struct DeviceHandle
 {
+    uint8_t drive;
     void* handle;
 };
 #else
