@@ -6,13 +6,13 @@
 #if defined(_WIN32)
 #include <cstdint>
 
-// A drive byte (a drive letter, or a BIOS drive number where the system
-// reaches disks through the BIOS) and the system's handle of the open
-// volume or disk, INVALID_HANDLE_VALUE when there is none.
+// The system's handle of the open volume or disk, INVALID_HANDLE_VALUE when
+// there is none, and a drive byte: the drive letter, or the BIOS drive
+// number where the system reaches disks through the BIOS.
 struct DeviceHandle
 {
-    uint8_t drive;
     void* handle;
+    uint8_t drive;
 };
 #else
 // A file descriptor, negative when nothing is open.

@@ -16,8 +16,15 @@
 #include "windows/devices/DeviceMessages.h"
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/RecordedPauses.h"
+#include "windows/support/Win9xChannel.h"
 
 namespace {
+
+// The size of the drive-lock table: what a search finds for no lock.
+size_t noDriveLock()
+{
+    return LockManager::findDriveLock('#');
+}
 
 // Each test names drives and volumes of its own: the lock manager remembers
 // for the whole run what it has locked once.
@@ -42,9 +49,6 @@ protected:
         snprintf(text, sizeof(text), " %lX", (unsigned long)code);
         return "control " + name + text;
     }
-
-    // The size of the drive-lock table: what a search finds for no lock.
-    static size_t noDriveLock() { return LockManager::findDriveLock('#'); }
 
     size_t count(const std::string& line) const
     {
@@ -183,10 +187,10 @@ TEST_F(WindowsLocks, LettersOutsideTheHandledOnesSucceedWithoutALock)
 }
 
 // Windows 9x: the drive is locked through INT 21h AX=440Dh in two levels.
-TEST_F(WindowsLocks, A9xDriveRefusingTheFat32CategoryIsLockedAndUnlockedInTheOlderOne)
+using Win9xLocks = Win9xChannel;
+
+TEST_F(Win9xLocks, ADriveRefusingTheFat32CategoryIsLockedAndUnlockedInTheOlderOne)
 {
-    fake.windowsNT = false;
-    fake.openChannel();
     fake.answerInterrupt(true, 0x0001);       // 484Ah refused
     DeviceHandle device;
     bool fat32Form = true, readOnly;
@@ -210,10 +214,8 @@ TEST_F(WindowsLocks, A9xDriveRefusingTheFat32CategoryIsLockedAndUnlockedInTheOld
     EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('D'));
 }
 
-TEST_F(WindowsLocks, A9xDriveRefusingBothCategoriesReportsTheFailingCode)
+TEST_F(Win9xLocks, ADriveRefusingBothCategoriesReportsTheFailingCode)
 {
-    fake.windowsNT = false;
-    fake.openChannel();
     fake.answerInterrupt(true, 0x0001);
     fake.answerInterrupt(true, 0x0005);
     DeviceHandle device;
@@ -224,10 +226,8 @@ TEST_F(WindowsLocks, A9xDriveRefusingBothCategoriesReportsTheFailingCode)
     EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('F'));
 }
 
-TEST_F(WindowsLocks, A9xSecondLevelRefusedUnlocksTheFirst)
+TEST_F(Win9xLocks, ASecondLevelRefusedUnlocksTheFirst)
 {
-    fake.windowsNT = false;
-    fake.openChannel();
     fake.answerInterrupt(false, 0x440D);
     fake.answerInterrupt(true, 0x0021);
     DeviceHandle device;
@@ -242,11 +242,9 @@ TEST_F(WindowsLocks, A9xSecondLevelRefusedUnlocksTheFirst)
     EXPECT_EQ(expected, fake.lines("int "));
 }
 
-TEST_F(WindowsLocks, A9xPhysicalLockIsSharedByReadersAndCountedToItsLastRelease)
+TEST_F(Win9xLocks, APhysicalLockIsSharedByReadersAndCountedToItsLastRelease)
 {
-    fake.windowsNT = false;
-    fake.openChannel();
-    DeviceHandle disk = { 0x80, INVALID_HANDLE_VALUE };
+    DeviceHandle disk = { INVALID_HANDLE_VALUE, 0x80 };
     ASSERT_EQ(nullptr, LockManager::takePhysicalLock(disk, false));
     ASSERT_EQ(nullptr, LockManager::takePhysicalLock(disk, true));
     EXPECT_EQ(2u, fake.lines("int ").size());
@@ -260,7 +258,7 @@ TEST_F(WindowsLocks, A9xPhysicalLockIsSharedByReadersAndCountedToItsLastRelease)
         "int 21 eax=440D ebx=80 ecx=486B edx=0",
     };
     EXPECT_EQ(expected, fake.lines("int "));
-    EXPECT_EQ(LockManager::findPhysicalLock({ 0x81, INVALID_HANDLE_VALUE }), LockManager::findPhysicalLock(disk));
+    EXPECT_EQ(LockManager::findPhysicalLock({ INVALID_HANDLE_VALUE, 0x81 }), LockManager::findPhysicalLock(disk));
 }
 
 }  // namespace

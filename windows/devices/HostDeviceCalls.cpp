@@ -32,7 +32,10 @@ static Call bindCall(const char* name)
     return (Call)(void*)GetProcAddress(bound.kernel, name);
 }
 
-void bindVolumeFunctions()
+// The kernel32 functions that older systems lack are bound by name, once,
+// on first use: the volume list (used in the 32-bit build) and
+// GetDiskFreeSpaceExA.
+static void bindVolumeCalls()
 {
     if (bound.tried)
         return;
@@ -51,14 +54,6 @@ void bindVolumeFunctions()
     }
     bound.freeSpace = bindCall<DiskFreeSpaceExCall>("GetDiskFreeSpaceExA");
     bound.pathNames = bindCall<VolumePathNamesCall>("GetVolumePathNamesForVolumeNameA");
-}
-
-void unbindVolumeFunctions()
-{
-    if (bound.kernel != nullptr)
-        FreeLibrary(bound.kernel);
-    bound = BoundFunctions();
-    bound.tried = true;   // binding is tried once a run
 }
 
 bool HostDeviceCalls::isWindowsNT()
@@ -128,7 +123,7 @@ bool HostDeviceCalls::volumePathNames(const char* volume, char* names, DWORD siz
 
 HANDLE HostDeviceCalls::findFirstVolume(char* name, DWORD size)
 {
-    bindVolumeFunctions();
+    bindVolumeCalls();
     if (bound.findFirst == nullptr)
         return INVALID_HANDLE_VALUE;
     return bound.findFirst(name, size);
@@ -146,7 +141,7 @@ bool HostDeviceCalls::findVolumeClose(HANDLE find)
 
 bool HostDeviceCalls::volumePathNames(const char* volume, char* names, DWORD size, DWORD* returned)
 {
-    bindVolumeFunctions();
+    bindVolumeCalls();
     return bound.pathNames != nullptr && bound.pathNames(volume, names, size, returned) != FALSE;
 }
 
@@ -155,7 +150,7 @@ bool HostDeviceCalls::volumePathNames(const char* volume, char* names, DWORD siz
 bool HostDeviceCalls::diskFreeSpaceEx(const char* root, uint64_t* callerFree, uint64_t* total,
                                       uint64_t* free)
 {
-    bindVolumeFunctions();
+    bindVolumeCalls();
     if (bound.freeSpace == nullptr)
         return false;
     ULARGE_INTEGER available, all, unused;

@@ -48,10 +48,4 @@ HostDeviceCalls* currentHostDeviceCalls();
 // Installs calls (null: the running system); returns the previous ones.
 HostDeviceCalls* setHostDeviceCalls(HostDeviceCalls* calls);
 
-// The kernel32 functions that older systems lack are bound by name, once,
-// on first use: the volume list (in the 32-bit build) and
-// GetDiskFreeSpaceExA. The exit function gives the library back.
-void bindVolumeFunctions();
-void unbindVolumeFunctions();
-
 #endif

@@ -11,24 +11,15 @@
 #include <vector>
 
 #include "support/TestPaths.h"
-#include "windows/support/FakeDeviceCalls.h"
-#include "windows/support/RecordedPauses.h"
+#include "windows/support/Win9xChannel.h"
 
 namespace {
 
-class Win9xTransfers : public ::testing::Test
+class Win9xTransfers : public Win9xChannel
 {
 protected:
-    void SetUp() override
-    {
-        fake.windowsNT = false;
-        fake.openChannel();
-    }
-
-    FakeDeviceCalls fake;
-    RecordedPauses pauses;
-    DeviceHandle disk = { 0x80, INVALID_HANDLE_VALUE };
-    DeviceHandle driveC = { 'C', INVALID_HANDLE_VALUE };
+    DeviceHandle disk = { INVALID_HANDLE_VALUE, 0x80 };
+    DeviceHandle driveC = { INVALID_HANDLE_VALUE, 'C' };
     std::vector<unsigned char> buffer = std::vector<unsigned char>(4 * 512, 0xA5);
 };
 

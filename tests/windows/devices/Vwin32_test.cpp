@@ -9,6 +9,7 @@
 
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/RecordedPauses.h"
+#include "windows/support/Win9xChannel.h"
 
 namespace {
 
@@ -31,18 +32,10 @@ TEST(Vwin32, EachInterruptFamilyHasItsControlCode)
     }
 }
 
-class BiosChannel : public ::testing::Test
+class BiosChannel : public Win9xChannel
 {
 protected:
-    void SetUp() override
-    {
-        fake.windowsNT = false;
-        fake.openChannel();
-    }
-
-    FakeDeviceCalls fake;
-    RecordedPauses pauses;
-    DeviceHandle floppy = { 0x00, INVALID_HANDLE_VALUE };
+    DeviceHandle floppy = { INVALID_HANDLE_VALUE, 0x00 };
     Support_Bloc::T_Chs position = { 1, 3, 300 };
 };
 
@@ -115,7 +108,7 @@ TEST(Vwin32OnNt, NeitherResetsNorTransfersAndTheFailedReadGivesZeros)
 {
     FakeDeviceCalls fake;
     RecordedPauses pauses;
-    DeviceHandle floppy = { 0x00, INVALID_HANDLE_VALUE };
+    DeviceHandle floppy = { INVALID_HANDLE_VALUE, 0x00 };
     Support_Bloc::T_Chs position = { 0, 1, 0 };
     std::vector<unsigned char> buffer(512, 0xA5);
     resetDiskDrive(floppy);
