@@ -4,10 +4,15 @@
 #define TARVELKIT_HOST_DEVICE_HANDLE_H
 
 #if defined(_WIN32)
-// The system's handle of the open volume or disk.
+#include <cstdint>
+
+// The system's handle of the open volume or disk, INVALID_HANDLE_VALUE when
+// there is none, and a drive byte: the drive letter, or the BIOS drive
+// number where the system reaches disks through the BIOS.
 struct DeviceHandle
 {
     void* handle;
+    uint8_t drive;
 };
 #else
 // A file descriptor, negative when nothing is open.

@@ -455,11 +455,6 @@ unsigned streamAccessFlags(int filesystemType, bool reading)
     return SupportBlocManager::kLock | SupportBlocManager::kWrite;
 }
 
-bool isHostAbsolutePath(const char* path)
-{
-    return path != nullptr && path[0] == '/' && path[1] != '/';
-}
-
 void Support_Bloc::markHostDriveLetters(Support_Bloc* /*support*/)
 {
 }

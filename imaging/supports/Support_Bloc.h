@@ -310,7 +310,10 @@ private:
 // support for as long as it lives.
 unsigned streamAccessFlags(int filesystemType, bool reading);
 
-// A host path: not null, begins with "/" and not with "//" (a mount path).
+// A host path, as opposed to a mount path of ours; the platform layer
+// answers. Linux: not null, begins with "/" and not with "//". Windows: a
+// character from 'A' to 'z' and a colon, or "\\?\" first; mount names
+// such as "0:" are not.
 bool isHostAbsolutePath(const char* path);
 
 #endif
