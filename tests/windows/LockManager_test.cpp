@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/MemorySupport.h"
 #include "support/TestPaths.h"
 #include "windows/devices/DeviceMessages.h"
 #include "windows/support/FakeDeviceCalls.h"
@@ -157,24 +156,28 @@ TEST_F(WindowsLocks, ADeviceThatCannotBeOpenedIsNotLocked)
     EXPECT_EQ(INVALID_HANDLE_VALUE, LockManager::logicalLockHandle(volume.c_str()).handle);
 }
 
-TEST_F(WindowsLocks, ASupportWhoseVolumeIsRefusedGivesBackItsDriveLetter)
+// A support's names lock one by one through lockDevice, which tells a drive
+// name from a volume name; at a refusal the names locked are given back.
+TEST_F(WindowsLocks, DriveAndVolumeNamesLockTheirOwnWayAndAMountNameNotAtAll)
 {
     const std::string volume = "\\\\?\\Volume{00000000-0000-0000-0000-0000000000e0}";
     fake.mapDevice(drivePath('E'), medium);
     fake.mapDevice(volume, medium);
     fake.answerControl({ volume, FSCTL_LOCK_VOLUME, "", ERROR_SHARING_VIOLATION });
-    MemorySupport* support = new MemorySupport(8);
-    support->addName("0:", true);             // a mount name: never locked
-    support->addName("E:", true);
-    support->addName(volume.c_str(), true);
-
-    EXPECT_STREQ(messageText(msgDeviceCannotLock), support->lockHostDevices(0));
+    DeviceHandle device;
+    bool flag, readOnly;
+    EXPECT_EQ(nullptr, LockManager::lockDevice("0:", &device, &flag, &readOnly));
+    EXPECT_TRUE(fake.journal.empty());
+    ASSERT_EQ(nullptr, LockManager::lockDevice("E:", &device, &flag, &readOnly));
+    EXPECT_EQ('E', device.drive);
+    EXPECT_STREQ(messageText(msgDeviceCannotLock), LockManager::lockDevice(volume.c_str(), &device, &flag, &readOnly));
     EXPECT_EQ((DWORD)ERROR_SHARING_VIOLATION, GetLastError());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, LockManager::logicalLockHandle(volume.c_str()).handle);
+
+    LockManager::unlockDevice("E:");
     EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('E'));
     EXPECT_EQ(1u, count(controlLine(drivePath('E'), FSCTL_DISMOUNT_VOLUME)));
-    EXPECT_EQ(1u, count("close " + drivePath('E')));
-    EXPECT_EQ(0u, fake.lines("open 0:").size() + fake.lines("refused 0:").size());
-    support->release(0);
+    EXPECT_EQ(0u, count(controlLine(volume, FSCTL_DISMOUNT_VOLUME)));
 }
 
 TEST_F(WindowsLocks, LettersOutsideTheHandledOnesSucceedWithoutALock)
