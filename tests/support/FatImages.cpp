@@ -34,13 +34,19 @@ std::string mtoolsRun(const std::string& tool, const std::string& image,
 bool putFatFile(const std::string& image, const std::string& scratchFile,
                 const std::string& name, size_t size, unsigned seed)
 {
-    std::vector<char> bytes(size);
+    std::string bytes(size, '\0');
     std::mt19937 generator(seed);
     for (char& b : bytes)
         b = (char)generator();
+    return putFatText(image, scratchFile, name, bytes);
+}
+
+bool putFatText(const std::string& image, const std::string& scratchFile, const std::string& name,
+                const std::string& content)
+{
     {
         std::ofstream file(scratchFile, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), (std::streamsize)bytes.size());
+        file.write(content.data(), (std::streamsize)content.size());
     }
     bool ok = false;
     mtoolsRun("mcopy", image, "-o " + shellQuote(scratchFile) + " " + shellQuote(name), &ok);

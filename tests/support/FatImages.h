@@ -27,6 +27,11 @@ std::string mtoolsRun(const std::string& tool, const std::string& image,
 bool putFatFile(const std::string& image, const std::string& scratchFile,
                 const std::string& name, size_t size, unsigned seed);
 
+// Writes content into the host file scratchFile and copies it onto the
+// image as name.
+bool putFatText(const std::string& image, const std::string& scratchFile, const std::string& name,
+                const std::string& content);
+
 // The bytes of a file of the image as mtype gives them.
 std::string fatFileBytes(const std::string& image, const std::string& name);
 

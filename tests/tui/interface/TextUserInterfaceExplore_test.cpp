@@ -4,6 +4,7 @@
 // callbacks, an unopenable root, and the special mount gone afterwards.
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,13 @@
 #include "foundation/JoinPath.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
+#include "filesystems/fat/FAT_Driver.h"
 #include "support/FakeHostPaths.h"
+#include "support/FatImages.h"
 #include "support/MemoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/MountedFat.h"
+#include "support/TestPaths.h"
 #include "tui/screen/ScreenConstants.h"
 
 namespace {
@@ -111,13 +116,21 @@ protected:
         return host;
     }
 
-    int explore(MemoryDriver* volume)
+    int explore(Driver* volume)
     {
         ScriptContext context(volume);
         return ui_->explore(&context);
     }
 
     void key(int number) { input_.addKeyCode(kKeyF0 + number); }
+    // Keys typed while a copy or a removal runs: the pauses let its polls
+    // for Escape find nothing instead of taking the next answers.
+    void answer(const std::string& keys)
+    {
+        input_.add(keys);
+        for (int i = 0; i < 20; ++i)
+            input_.addPause();
+    }
     // F3 with a pattern: the selection becomes the rows it matches.
     void select(const std::string& pattern)
     {
@@ -260,6 +273,31 @@ TEST_F(ExploreTest, CancelledCopiesLeaveNoSpecialMount)
     }
 }
 
+TEST_F(ExploreTest, SeveralRowsOrADirectoryAreCopiedIntoAChosenDirectory)
+{
+    makeHost(kCapHost);
+    for (const char* pattern : { "*.txt", "sub" }) {
+        SCOPED_TRACE(pattern);
+        MemoryDriver* volume = makeVolume();
+        bool chooserSeen = false;
+        bool fileQuestionSeen = false;
+        input_.watch([&](int) {
+            chooserSeen = chooserSeen || (shows("Copy destination") && shows("Destination directory:"));
+            fileQuestionSeen = fileQuestionSeen || shows("File:");
+        });
+        select(pattern);
+        key(6);
+        input_.add("\x1b");
+        input_.addPause();
+        key(10);
+        EXPECT_EQ(1, explore(volume));
+        EXPECT_TRUE(chooserSeen);
+        EXPECT_FALSE(fileQuestionSeen);
+        EXPECT_TRUE(errors().empty());
+        EXPECT_FALSE(specialMountLeft());
+    }
+}
+
 TEST_F(ExploreTest, MakeDirectoryGoesThroughTheHookUnderTheShownDirectory)
 {
     scriptHooks.createDirectory = makeDirectoryNamedNew;
@@ -276,6 +314,124 @@ TEST_F(ExploreTest, MakeDirectoryGoesThroughTheHookUnderTheShownDirectory)
     ASSERT_EQ(2u, screens.size());
     EXPECT_EQ(std::string::npos, screens[0].find("new "));
     EXPECT_NE(std::string::npos, screens[1].find("new "));
+}
+
+
+// A FAT image made by mkfs.fat holding A.TXT, B.TXT and SUB/C.TXT,
+// explored with the program's FAT driver; fsck.fat and mtools judge
+// what the explorer did to it.
+class ExploreFatTest : public ExploreTest
+{
+protected:
+    void SetUp() override
+    {
+        ExploreTest::SetUp();
+        if (!haveFatTools())
+            GTEST_SKIP() << "mkfs.fat or mtools missing";
+        image = scratch.file("fat.img");
+        ASSERT_TRUE(makeFatImage(image, 16, 32768, "-r 32"));
+        put("::/A.TXT", "alpha");
+        put("::/B.TXT", "bravo");
+        bool made = false;
+        mtoolsRun("mmd", image, "::/SUB", &made);
+        ASSERT_TRUE(made);
+        put("::/SUB/C.TXT", "charlie");
+        fat = new MountedFat(image, 16);
+        ASSERT_NE(nullptr, fat->get());
+    }
+    void TearDown() override
+    {
+        ExploreTest::TearDown();
+        delete fat;
+    }
+
+    void put(const std::string& name, const std::string& content)
+    {
+        ASSERT_TRUE(putFatText(image, scratch.file("put.tmp"), name, content)) << name;
+    }
+    // After the destination: Yes to the warning on names that the host
+    // may not take, Ok of the copy report, then F10.
+    void confirmCopyAndQuit()
+    {
+        answer("\x1by");
+        answer("\r");
+        key(10);
+    }
+    // Writes the FAT back and lets fsck.fat judge the image.
+    void expectCleanImage()
+    {
+        ASSERT_TRUE(fat->get()->flush());
+        std::string output;
+        EXPECT_EQ(0, fsckFat(image, &output)) << output;
+    }
+    std::string listing(const std::string& directory)
+    {
+        return mtoolsRun("mdir", image, "-b " + directory);
+    }
+
+    ScratchDirectory scratch;
+    std::string image;
+    MountedFat* fat = nullptr;
+};
+
+TEST_F(ExploreFatTest, DeleteRemovesTheSelectedFilesAfterYes)
+{
+    select("*.TXT");
+    key(9);
+    answer("\x1by");   // Yes for A.TXT
+    answer("\x1by");   // Yes for B.TXT
+    answer("\r");      // Ok of the removal report
+    key(10);
+    EXPECT_EQ(1, explore(fat->get()));
+    EXPECT_TRUE(errors().empty());
+    expectCleanImage();
+    std::string names = listing("::/");
+    EXPECT_EQ(std::string::npos, names.find("A.TXT")) << names;
+    EXPECT_EQ(std::string::npos, names.find("B.TXT")) << names;
+    EXPECT_NE(std::string::npos, names.find("SUB")) << names;
+    EXPECT_FALSE(specialMountLeft());
+}
+
+TEST_F(ExploreFatTest, CopyOfOneFileGoesToTheChosenHostPath)
+{
+    MemoryDriver* host = makeHost(kCapHost);
+    key(6);
+    answer("\r");   // the proposed destination, /out/A.TXT
+    confirmCopyAndQuit();
+    EXPECT_EQ(1, explore(fat->get()));
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ("alpha", host->content("/out/A.TXT"));
+    EXPECT_FALSE(specialMountLeft());
+}
+
+TEST_F(ExploreFatTest, SelectedFilesAreCopiedIntoTheChosenHostDirectory)
+{
+    MemoryDriver* host = makeHost(kCapHost);
+    select("*.TXT");
+    key(6);
+    answer("\r");   // Ok in the directory chooser, on /out
+    confirmCopyAndQuit();
+    EXPECT_EQ(1, explore(fat->get()));
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ("alpha", host->content("/out/A.TXT"));
+    EXPECT_EQ("bravo", host->content("/out/B.TXT"));
+    EXPECT_FALSE(specialMountLeft());
+}
+
+TEST_F(ExploreFatTest, HostFileIsCopiedIntoTheShownDirectory)
+{
+    MemoryDriver* host = makeHost(kCapHost);
+    host->addFile("/out/in.txt", "india");
+    key(7);
+    input_.addKeyCode(kKeyDelete);   // the proposed pattern, "*"
+    answer("in.txt\r");             // the file question, in /out
+    answer("\r");                   // Ok of the copy report
+    key(10);
+    EXPECT_EQ(1, explore(fat->get()));
+    EXPECT_TRUE(errors().empty());
+    expectCleanImage();
+    EXPECT_EQ("india", fatFileBytes(image, "::/in.txt"));
+    EXPECT_FALSE(specialMountLeft());
 }
 
 TEST_F(ExploreTest, UnopenableRootIsReportedAndExploringFails)
