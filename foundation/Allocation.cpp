@@ -26,7 +26,7 @@ static void refuseAfterSegmentationFault()
 [[noreturn]] static void notEnoughMemory(size_t size)
 {
     char text[128];
-    formatString(text, sizeof(text), messageText(msgNotEnoughMemory), (unsigned long)size);
+    formatString(text, sizeof(text), messageText(msgNotEnoughMemory), formatWord(size));
     fatalError(text, 0, 1);
 }
 

@@ -35,12 +35,13 @@ extern uintptr_t callTreeSnapshot[kCallTreeSlots];
 extern size_t callTreeSnapshotCount;
 
 // How an entry is printed: the width of a machine address with its "0x".
+// An entry is a whole address, passed as the machine word the directive
+// reads.
+typedef uintptr_t CallTreeAddress;
 #if UINTPTR_MAX > 0xFFFFFFFFu
 #define CALL_TREE_ADDRESS "%0#18lx"
-typedef unsigned long CallTreeAddress;
 #else
 #define CALL_TREE_ADDRESS "%0#10x"
-typedef unsigned int CallTreeAddress;
 #endif
 
 #endif

@@ -10,6 +10,7 @@
 #include "foundation/ExitFunctions.h"
 #include "foundation/FatalStop.h"
 #include "foundation/FoundationMessages.h"
+#include "foundation/FormatString.h"
 #include "host/ProcessSignals.h"
 
 #define NOT_TRACED __attribute__((no_instrument_function))
@@ -41,7 +42,7 @@ void traitementSignal(int signalNumber)
     runExitFunctions();
     if (reportWanted) {
         printConsole("@traitementSignal: %0#18lx: signal %d\n",
-                     (unsigned long)(uintptr_t)&traitementSignal, signalNumber);
+                     formatWord((uintptr_t)&traitementSignal), signalNumber);
         if (signalNumber != SIGINT)
             afficherArbreAppel();
     }
@@ -53,7 +54,7 @@ extern "C" NOT_TRACED void __cxa_pure_virtual()
     recordCallTreeOnce();
     runExitFunctions();
     printConsole("@%s: %0#18lx:\n", "__cxa_pure_virtual",
-                 (unsigned long)(uintptr_t)&__cxa_pure_virtual);
+                 formatWord((uintptr_t)&__cxa_pure_virtual));
     afficherArbreAppel();
     endProcessAtOnce(255);
 }

@@ -72,7 +72,9 @@ size_t readNumber(const char*& p)
 }
 
 // The argument of an integer directive, by its length modifiers (the first
-// that applies wins), sign-extended or zero-extended to 64 bits.
+// that applies wins), sign-extended or zero-extended to 64 bits. One 'l'
+// reads a machine word (FormatWord), whatever width the compiler gives
+// long; two read 64 bits.
 int64_t readSigned(va_list* ap, const Directive& d)
 {
     if (d.word)
@@ -82,7 +84,7 @@ int64_t readSigned(va_list* ap, const Directive& d)
     if (d.shortCount == 1)
         return (short)va_arg(*ap, int);
     if (d.longCount == 1)
-        return va_arg(*ap, long);
+        return (int64_t)va_arg(*ap, FormatSignedWord);
     if (d.longCount >= 2)
         return va_arg(*ap, long long);
     return va_arg(*ap, int);
@@ -97,7 +99,7 @@ uint64_t readUnsigned(va_list* ap, const Directive& d)
     if (d.shortCount == 1)
         return (unsigned short)va_arg(*ap, unsigned);
     if (d.longCount == 1)
-        return va_arg(*ap, unsigned long);
+        return (uint64_t)va_arg(*ap, FormatWord);
     if (d.longCount >= 2)
         return va_arg(*ap, unsigned long long);
     return va_arg(*ap, unsigned);

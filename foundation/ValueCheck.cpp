@@ -7,6 +7,7 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/NumberText.h"
 #include "foundation/TextScan.h"
@@ -89,7 +90,7 @@ unsigned long checkValueRange(unsigned long minimum, unsigned long maximum,
         return (unsigned long)value;
     if (message != nullptr)
         *message = formatAllocated(messageText(msgValueOutOfRange), valueText,
-                                   optionBlank(optionName), optionText(optionName), minimum,
-                                   maximum);
+                                   optionBlank(optionName), optionText(optionName), formatWord(minimum),
+                                   formatWord(maximum));
     return minimum;
 }

@@ -21,7 +21,7 @@ static char* temporaryNameBeside(const char* path, unsigned attempt)
     const char* slash = strrchr(path, '/');
     size_t directoryLength = slash != nullptr ? (size_t)(slash - path) + 1 : 0;
     char tail[48];
-    size_t tailLength = formatString(tail, sizeof(tail), ".tkt%lx-%u", (unsigned long)getpid(),
+    size_t tailLength = formatString(tail, sizeof(tail), ".tkt%lx-%u", formatWord((uint64_t)getpid()),
                                      attempt);
     char* name = (char*)allocMemory(directoryLength + tailLength + 1);
     memcpy(name, path, directoryLength);

@@ -6,6 +6,7 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/UserMessages.h"
 #include "program/ProgramMessages.h"
 
@@ -71,7 +72,7 @@ bool automaticFileName(uint32_t number, bool showErrors, char** name)
     if (number >= kMaximumAutomaticFiles)
         refusal = formatAllocated("%s", messageText(msgNamingTooManyFiles));
     else if (extensionNumber(extension, extensionLength, &present) && present >= number)
-        refusal = formatAllocated(messageText(msgNamingExtensionNumber), present, (unsigned)number);
+        refusal = formatAllocated(messageText(msgNamingExtensionNumber), formatWord(present), (unsigned)number);
     if (refusal != nullptr) {
         replaceName(name, baseLength, "*");
         if (showErrors)

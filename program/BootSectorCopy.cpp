@@ -139,7 +139,7 @@ void findBootSectorCopies(Support_Bloc* element, T_BootSectorCopies* copies,
     }
     for (uint64_t sector = first; sector != 0 && sector <= last; ++sector) {
         formatString(description, sizeof description, messageText(msgBootCopyNtfsOld),
-                     (unsigned long)sector);
+                     formatWord(sector));
         tryBootSectorCopy(element, 0, sector, bootCount, 0, description, kDriverNtfs, copies,
                           descriptions);
     }

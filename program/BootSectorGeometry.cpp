@@ -5,6 +5,7 @@
 
 #include "filesystems/driver/Driver.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/Options.h"
 #include "foundation/RunStops.h"
 #include "foundation/StringArray.h"
@@ -149,7 +150,7 @@ void askChange(Driver* driver, unsigned char* boot, T_GeometryChange* change)
     // A first sector past 32 bits cannot be stored: it is not offered.
     if (change->oldFirstSector != elementFirst && elementFirst <= kLargestHiddenSectors) {
         char* text = formatAllocated(messageText(msgGeometryFirstSectorQuestion),
-                                     (unsigned)change->oldFirstSector, (unsigned long)elementFirst);
+                                     (unsigned)change->oldFirstSector, formatWord(elementFirst));
         bool yes = ui->askQuestion(messageText(msgGeometryFirstSectorTitle), text, nullptr, true);
         free(text);
         if (yes) {

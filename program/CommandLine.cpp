@@ -399,7 +399,7 @@ char* OptionsFull::settleSettings()
                 char number[16];
                 formatString(number, sizeof(number), "%u", (unsigned)t.mainPart);
                 return formatAllocated(messageText(msgValueOutOfRange), number, " ",
-                                       kMainPartKeys[target], 1ul, 4ul);
+                                       kMainPartKeys[target], formatWord(1), formatWord(4));
             }
         }
     }

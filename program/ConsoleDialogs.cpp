@@ -10,6 +10,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/Console.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/NumberText.h"
 #include "foundation/Screen.h"
@@ -179,8 +180,8 @@ long ConsoleUserInterface::readChoice(size_t count, bool cancelAllowed, bool* ca
         free(line);
         if (valid)
             return (long)index;
-        printConsole(messageText(msgConsoleNumberNotCorrect), 0UL,
-                     (unsigned long)(count != 0 ? count - 1 : 0));
+        printConsole(messageText(msgConsoleNumberNotCorrect), formatWord(0),
+                     formatWord(count != 0 ? count - 1 : 0));
         printConsole(": ");
     }
 }
@@ -285,7 +286,7 @@ void ConsoleUserInterface::openNumberInput(const char* title, const char* text, 
     numberMinimum = minimum;
     numberMaximum = maximum;
     char* range = formatAllocated(messageText(msgConsoleValueRange), text, text[0] != '\0' ? "\n" : "",
-                                  (unsigned long)minimum, (unsigned long)maximum);
+                                  formatWord(minimum), formatWord(maximum));
     free(inputPrompt);
     inputPrompt = formatAllocated("%s ", range);
     free(range);
@@ -319,8 +320,8 @@ uint64_t ConsoleUserInterface::getNumberInput(bool* cancelled)
         free(line);
         if (valid)
             return value;
-        printConsole(messageText(msgConsoleNumberNotCorrect), (unsigned long)numberMinimum,
-                     (unsigned long)numberMaximum);
+        printConsole(messageText(msgConsoleNumberNotCorrect), formatWord(numberMinimum),
+                     formatWord(numberMaximum));
         printConsole(": ");
     }
 }

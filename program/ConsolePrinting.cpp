@@ -109,7 +109,7 @@ void ConsoleUserInterface::printNumberedList(bool numbered, bool backAllowed, co
     size_t count = list.getSize();
     for (size_t i = 0; i < count; ++i) {
         if (numbered)
-            printConsole("%3lu: ", (unsigned long)i);
+            printConsole("%3lu: ", formatWord(i));
         printWrapped(list[i] != nullptr ? list[i] : "", screenColumns - prefix, 0);
         if ((i + 1) % perPage == 0) {
             printConsole("%s", messageText(msgPressReturn));
@@ -183,7 +183,7 @@ void ConsoleUserInterface::printTable(bool numbered, bool backAllowed, const Str
     static const StringArray noCells;
     for (size_t r = 0; r < rows.getSize(); ++r) {
         char number[32];
-        formatString(number, sizeof(number), "%3lu: ", (unsigned long)r);
+        formatString(number, sizeof(number), "%3lu: ", formatWord(r));
         text = formatTableRow(numbered ? number : "", numbered, rows[r] != nullptr ? *rows[r] : noCells,
                               widths, lineStarts);
         printWrapped(text, screenColumns, 0);

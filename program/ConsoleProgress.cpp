@@ -8,6 +8,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/Console.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/Screen.h"
 #include "imaging/streams/Flux.h"
@@ -30,7 +31,7 @@ void ConsoleUserInterface::printDots(unsigned from, unsigned to)
         if (dot % 10 == 0)
             printConsole(" ");
         if (dot % kDotsPerLine == 0)
-            printConsole("%3lu %%\n", (unsigned long)(dot / 2));
+            printConsole("%3lu %%\n", formatWord(dot / 2));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/UserInterface.h"
 #include "imaging/supports/ResidentDriver.h"
 #include "program/ProgramMessages.h"
@@ -14,7 +15,7 @@ void showDriverInformation()
     StringArray files = residentDriverFiles();
     char* list = files.getSize() == 0
                      ? formatAllocated("%s", messageText(msgDriverNoElement))
-                     : formatAllocated(messageText(msgDriverFiles), (unsigned long)files.getSize());
+                     : formatAllocated(messageText(msgDriverFiles), formatWord(files.getSize()));
     char* text = formatAllocated(messageText(msgDriverSimulates), residentDriverLetter(),
                                  (unsigned)residentDriverSectorSize(), list);
     free(list);

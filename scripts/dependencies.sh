@@ -17,6 +17,15 @@ packages=(
   # unshare, partx and losetup, strace
   util-linux mount strace
 )
+# The Linux i386 program (cmake/linux-i386.cmake): the multilib compilers
+# and the i386 libraries, from the i386 architecture of the package lists.
+# The multilib compilers exclude Debian's i686 cross compilers: never add those.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  apt-get update -qq
+fi
+packages+=(g++-multilib zlib1g-dev:i386 libncurses-dev:i386 libgpm-dev:i386)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -25,4 +34,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+# A kernel that runs no 32-bit programs (some virtual machines) runs the i386
+# program and its tests through qemu's user-mode emulator, which registers
+# itself with the kernel for them.
+if ! /lib/ld-linux.so.2 --help > /dev/null 2>&1 &&
+   ! dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q "install ok installed"; then
+  echo "Installing: qemu-user-static"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq qemu-user-static
 fi

@@ -78,8 +78,8 @@ bool ScriptContext::dumpFile(const char* path, IO_File* file, uint64_t size,
         // A dump read piece by piece names the bytes each piece shows.
         char* title = loaded != nullptr
                           ? duplicateString(path)
-                          : formatAllocated("%s [%lu - %lu]", path, (unsigned long)offset,
-                                            (unsigned long)(offset + count - 1));
+                          : formatAllocated("%s [%llu - %llu]", path, (unsigned long long)offset,
+                                            (unsigned long long)(offset + count - 1));
         if (!output(title, text, paged, false))
             *stopped = true;
         free(title);

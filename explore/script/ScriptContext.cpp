@@ -8,6 +8,7 @@
 #include "explore/script/ExploreMessages.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
@@ -169,7 +170,7 @@ void ScriptContext::showScriptError(const char* text)
         showError(text);
         return;
     }
-    char* message = formatAllocated("%s:%lu:%s", script, (unsigned long)line, text);
+    char* message = formatAllocated("%s:%lu:%s", script, formatWord(line), text);
     showError(message);
     free(message);
 }
@@ -179,7 +180,7 @@ void ScriptContext::printCommand(uint64_t number, const char* text, bool execute
     uint64_t line = 0;
     const char* script = locateLine(number, &line);
     char* trace = formatAllocated("%s%s:%lu>%s", executed ? "++" : "+",
-                                  script != nullptr ? script : "-", (unsigned long)line, text);
+                                  script != nullptr ? script : "-", formatWord(line), text);
     if (currentUserInterface != nullptr)
         currentUserInterface->showText(nullptr, trace, false, true);
     free(trace);
@@ -263,7 +264,7 @@ bool ScriptContext::askAbort()
     const char* script = locateLine(firstLineNumber + currentLine, &line);
     char* question = formatAllocated(messageText(msgExploreAbortQuestion),
                                      script != nullptr ? script : messageText(msgExploreUserInput),
-                                     (unsigned long)line);
+                                     formatWord(line));
     bool abort = ui->askQuestion(messageText(msgExploreConfirmation), question, nullptr, false);
     free(question);
     if (abort)

@@ -80,7 +80,7 @@ bool readCount(const char* text, uint64_t* count)
 
 char* decimalName(uint64_t number)
 {
-    return formatAllocated("%lu", (unsigned long)number);
+    return formatAllocated("%llu", (unsigned long long)number);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "explore/windows/WindowMessages.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/JoinPath.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IoCodes.h"
@@ -215,8 +216,8 @@ void FenetreExplorer::buildContent(uint32_t buttonMask, bool* failed)
 
 void FenetreExplorer::writeCounter()
 {
-    char* text = formatAllocated("%lu/%lu", (unsigned long)files->getSelectedCount(),
-                                 (unsigned long)files->getRowCount());
+    char* text = formatAllocated("%lu/%lu", formatWord(files->getSelectedCount()),
+                                 formatWord(files->getRowCount()));
     counter->setText(text);
     free(text);
 }

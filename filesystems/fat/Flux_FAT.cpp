@@ -10,6 +10,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/MemoryBudget.h"
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/driver/Fichier_Generique.h"
@@ -185,11 +186,11 @@ uint64_t Flux_FAT::getMemoryNeeded()
         need = getBlockHeaderSize() + sectorSizeBytes() * firstDataSector;
         if (need > 0xFFFFFFFFull)
             callFonctionErreurFatale(
-                formatAllocated(messageText(msgNotEnoughMemory), (unsigned long)need), 0);
+                formatAllocated(messageText(msgNotEnoughMemory), formatWord(need)), 0);
         if ((flags & kFlagWithoutSwap) != 0) {
             if (need > 0xFFFFFFC2ull)
                 callFonctionErreurFatale(formatAllocated(messageText(msgNotEnoughMemory),
-                                                         (unsigned long)(need + kMaxSwapHeaderBytes)),
+                                                         formatWord(need + kMaxSwapHeaderBytes)),
                                          0);
             need += kMaxSwapHeaderBytes;
         }

@@ -103,6 +103,16 @@ TEST_F(CallTreeRingTest, ForeignValueGetsAllOnesHighBits)
     EXPECT_EQ(entries[1], mainEntry);
     callTreeLeave();
 }
+#else
+// A slot holds the whole address: any value is kept, less one.
+TEST_F(CallTreeRingTest, WholeAddressIsKept)
+{
+    callTreeEnter((const void*)(uintptr_t)0xF0001001u);
+    ASSERT_EQ(snapshotCallTree(entries), 2u);
+    EXPECT_EQ(entries[0], (uintptr_t)0xF0001000u);
+    EXPECT_EQ(entries[1], mainEntry);
+    callTreeLeave();
+}
 #endif
 
 size_t countInExitFunction;

@@ -40,10 +40,21 @@ namespace {
 
 const std::string kPromptAlone = "-- Press Return to continue --\n";
 
+// An address of the handlers' own lines, 18 characters in every build.
 std::string address(uintptr_t value)
 {
     char text[32];
-    snprintf(text, sizeof(text), "%#018lx", (unsigned long)value);
+    snprintf(text, sizeof(text), "%#018llx", (unsigned long long)value);
+    return text;
+}
+
+// An address as the call tree prints it: the machine address's width with
+// its "0x" (18 characters, 10 in the 32-bit builds).
+const size_t kTreeWidth = sizeof(uintptr_t) == 8 ? 18 : 10;
+std::string treeAddress(uintptr_t value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%#0*llx", (int)kTreeWidth, (unsigned long long)value);
     return text;
 }
 
@@ -91,14 +102,15 @@ std::string signalLine(int signalNumber)
 // library, as the newest entry: not our code, so its high bits are all ones.
 std::string callTreeWithHandlerEntry(const std::string& out, size_t at)
 {
-    const std::string head = "@afficherArbreAppel: " + address((uintptr_t)&afficherArbreAppel) +
+    const std::string head = "@afficherArbreAppel: " + treeAddress((uintptr_t)&afficherArbreAppel) +
                              "\nCall tree:\n ";
     if (out.compare(at, head.size(), head) != 0)
         return "no call tree header";
-    std::string handlerEntry = out.substr(at + head.size(), 18);
-    if (handlerEntry.compare(0, 10, address(kForeign).substr(0, 10)) != 0)
+    std::string handlerEntry = out.substr(at + head.size(), kTreeWidth);
+    // In the 32-bit builds an entry is the whole address: nothing marks it.
+    if (kTreeWidth == 18 && handlerEntry.compare(0, 10, treeAddress(kForeign).substr(0, 10)) != 0)
         return "handler entry " + handlerEntry;
-    return out.substr(at + head.size() + 18);
+    return out.substr(at + head.size() + kTreeWidth);
 }
 
 TEST(CrashHandlers, SegmentationFaultReport)
@@ -111,8 +123,8 @@ TEST(CrashHandlers, SegmentationFaultReport)
     const std::string head = "[closed]\n" + signalLine(11);
     ASSERT_EQ(r.out.substr(0, head.size()), head) << r.out;
     EXPECT_EQ(callTreeWithHandlerEntry(r.out, head.size()),
-              " " + address(kForeign | 0x3000) + " " + address(kForeign | 0x2000) + " " +
-                  address(kForeign | 0x1000) + "\n" + kPromptAlone);
+              " " + treeAddress(kForeign | 0x3000) + " " + treeAddress(kForeign | 0x2000) + " " +
+                  treeAddress(kForeign | 0x1000) + "\n" + kPromptAlone);
 }
 
 TEST(CrashHandlers, SilentWithoutReport)
@@ -225,9 +237,9 @@ TEST(CrashHandlers, PureVirtualCallReports)
         "[closed]\n@__cxa_pure_virtual: " + address((uintptr_t)&__cxa_pure_virtual) + ":\n";
     ASSERT_EQ(r.out.substr(0, head.size()), head) << r.out;
     EXPECT_EQ(r.out.substr(head.size()),
-              "@afficherArbreAppel: " + address((uintptr_t)&afficherArbreAppel) +
-                  "\nCall tree:\n " + address(kForeign | 0x3000) + " " +
-                  address(kForeign | 0x2000) + " " + address(kForeign | 0x1000) + "\n" +
+              "@afficherArbreAppel: " + treeAddress((uintptr_t)&afficherArbreAppel) +
+                  "\nCall tree:\n " + treeAddress(kForeign | 0x3000) + " " +
+                  treeAddress(kForeign | 0x2000) + " " + treeAddress(kForeign | 0x1000) + "\n" +
                   kPromptAlone);
 }
 
@@ -244,10 +256,10 @@ TEST(CrashHandlers, CallTreeLayout)
         afficherArbreAppel();
     });
     ASSERT_TRUE(r.exitedWith(0)) << describe(r);
-    std::string expected = "@afficherArbreAppel: " + address((uintptr_t)&afficherArbreAppel) +
+    std::string expected = "@afficherArbreAppel: " + treeAddress((uintptr_t)&afficherArbreAppel) +
                            "\nCall tree:\n";
     for (uintptr_t i = 8; i >= 1; --i)
-        expected += " " + address(kForeign | (i * 0x1000)) + (i % 4 == 1 ? "\n" : "");
+        expected += " " + treeAddress(kForeign | (i * 0x1000)) + (i % 4 == 1 ? "\n" : "");
     EXPECT_EQ(r.out, expected + kPromptAlone);
 }
 

@@ -141,10 +141,13 @@ TEST(FatalError, NoPagingWithoutFlag)
     EXPECT_EQ(r.out, text + kPromptAlone);
 }
 
-std::string address(uintptr_t value)
+// An address as the call tree prints it: the machine address's width with
+// its "0x" (18 characters, 10 in the 32-bit builds).
+const size_t kTreeWidth = sizeof(uintptr_t) == 8 ? 18 : 10;
+std::string treeAddress(uintptr_t value)
 {
     char text[32];
-    snprintf(text, sizeof(text), "%#018lx", (unsigned long)value);
+    snprintf(text, sizeof(text), "%#0*llx", (int)kTreeWidth, (unsigned long long)value);
     return text;
 }
 
@@ -176,8 +179,8 @@ TEST(FatalError, CallTreeFromFirstSnapshot)
     });
     EXPECT_TRUE(r.exitedWith(1)) << describe(r);
     EXPECT_EQ(r.out, "Internal error\n" + kPromptAlone + "@afficherArbreAppel: " +
-                         address((uintptr_t)&afficherArbreAppel) + "\nCall tree:\n " +
-                         address(kForeign | 0x2000) + " " + address(kForeign | 0x1000) + "\n" +
+                         treeAddress((uintptr_t)&afficherArbreAppel) + "\nCall tree:\n " +
+                         treeAddress(kForeign | 0x2000) + " " + treeAddress(kForeign | 0x1000) + "\n" +
                          kPromptAlone);
 }
 

@@ -2,6 +2,8 @@
 // are meant to agree, and against its own rules where they are not.
 #include "foundation/FormatString.h"
 
+#include "foundation/FoundationMessages.h"
+
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -296,4 +298,53 @@ TEST(FormatString, CharacterBeyondTheBufferTakesItsArgument)
     EXPECT_EQ(formatString(buffer, sizeof(buffer), "ab%c%s%d", 'x', "long", 7), 8u);
     EXPECT_STREQ(buffer, "ab");
     EXPECT_EQ(formatString(nullptr, 0, "%c%s", 'x', "yz"), 3u);
+}
+
+// One 'l' reads a machine word, two (or 'I64') 64 bits, in every build: a
+// value given at the width the directive reads leaves the "%s" after it
+// intact. In the 32-bit builds a value above the word is cut by formatWord,
+// never by a shift of the arguments.
+TEST(FormatString, LengthModifiersReadTheWidthGivenAndLeaveTheNextArgument)
+{
+    const bool wide = sizeof(void*) == 8;
+    const uint64_t above32 = (1ULL << 40) + 7;
+    const struct
+    {
+        const char* what;
+        std::string actual;
+        const char* expected;
+    } cases[] = {
+        { "%lu %s of 4294967295", ours("%lu %s", formatWord(4294967295u), "x"), "4294967295 x" },
+        { "%llu %s of 2^40", ours("%llu %s", 1ULL << 40, "x"), "1099511627776 x" },
+        { "%I64u %s of 2^40", ours("%I64u %s", 1ULL << 40, "x"), "1099511627776 x" },
+        { "%I64x %s of 2^40", ours("%I64x %s", 1ULL << 40, "x"), "10000000000 x" },
+        { "%lu %s of 2^40+7", ours("%lu %s", formatWord(above32), "x"),
+          wide ? "1099511627783 x" : "7 x" },
+        { "%ld %s of -5", ours("%ld %s", formatWord((uint64_t)-5), "x"), "-5 x" },
+        { "%lx %s of 0xdeadbeef", ours("%lx %s", formatWord(0xDEADBEEFu), "x"), "deadbeef x" },
+        { "%I32u %s of 4294967295", ours("%I32u %s", formatWord(4294967295u), "x"), "4294967295 x" },
+        { "%zu %s of SIZE_MAX", ours("%zu %s", (size_t)-1, "x"),
+          wide ? "18446744073709551615 x" : "4294967295 x" },
+        { "%lu %I64u %s", ours("%lu %I64u %s", formatWord(3), 1ULL << 33, "x"), "3 8589934592 x" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.actual, std::string(c.expected));
+    }
+}
+
+// A message of the tables (which the compiler's format check cannot see)
+// with a "%lu" before further arguments: its 64-bit number goes through
+// formatWord, and what follows it reads its own argument.
+TEST(FormatString, TableMessageTakesAWordBeforeItsNextArgument)
+{
+    const bool wide = sizeof(void*) == 8;
+    char text[256];
+    formatString(text, sizeof(text), messageText(msgValueOutOfRange), "v", " ", "-x",
+                 formatWord((1ULL << 32) + 3), formatWord(1ULL << 33));
+    EXPECT_STREQ(text, wide ? "Value \"v\" is not allowed for option -x\n(4294967299..8589934592)."
+                            : "Value \"v\" is not allowed for option -x\n(3..0).");
+    formatString(text, sizeof(text), messageText(msgNotEnoughMemory), formatWord(5000000000ULL));
+    EXPECT_STREQ(text, wide ? "Not enough memory to allocate 5000000000 bytes."
+                            : "Not enough memory to allocate 705032704 bytes.");
 }

@@ -278,3 +278,32 @@ TEST_F(StandardDriverTest, AFullDeviceReportsNoSpace)
     EXPECT_EQ(driver->errorCode, ENOSPC);
     driver->closeFile(&full);
 }
+
+// Positions and sizes past 2 and 4 GiB in every build: a byte appended at
+// 5 GiB of a sparse host file is read back there, and the size counts it.
+TEST_F(StandardDriverTest, AByteAtFiveGibibytesIsWrittenAndReadBack)
+{
+    const uint64_t fiveGiB = 5ULL << 30;
+    makeHostFile("big", "");
+    ASSERT_EQ(::truncate(path("big").c_str(), (off_t)fiveGiB), 0);
+    file = driver->openFile(path("big").c_str(), kOpenAppend, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->getSize(), fiveGiB);
+    ASSERT_TRUE(file->seek(fiveGiB));
+    EXPECT_EQ(file->write("Z", 1), 1u);
+    EXPECT_EQ(file->getPosition(), fiveGiB + 1);
+    EXPECT_TRUE(driver->closeFile(&file));
+
+    struct stat status;
+    ASSERT_EQ(stat(path("big").c_str(), &status), 0);
+    EXPECT_EQ((uint64_t)status.st_size, fiveGiB + 1);
+    file = driver->openFile(path("big").c_str(), kOpenRead, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->getSize(), fiveGiB + 1);
+    ASSERT_TRUE(file->seek(fiveGiB - 1));
+    char bytes[4] = { 1, 1, 1, 1 };
+    EXPECT_EQ(file->read(bytes, sizeof(bytes)), 2u);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 'Z');
+    EXPECT_EQ(file->getPosition(), fiveGiB + 1);
+}

@@ -14,7 +14,9 @@
 
 namespace {
 
-const char kBanner[] = "\nTarvelkit V4.40 (Linux 64 bits)\n\n";
+// The banner names the build's word size.
+const char* const kBanner = sizeof(void*) == 8 ? "\nTarvelkit V4.40 (Linux 64 bits)\n\n"
+                                               : "\nTarvelkit V4.40 (Linux 32 bits)\n\n";
 const char kHint[] = "Type \"tarvelkt.exe -h\" to get more help.";
 
 // The output of an option error: banner, message, hint.

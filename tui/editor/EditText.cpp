@@ -1,6 +1,7 @@
 // EditText.cpp -- the line array, its changes and the editing keys.
 #include "tui/editor/EditText.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,7 +12,7 @@
 namespace {
 
 const uint64_t kLargestCount = 0xFFFFFFFFu;
-const size_t kLargestHint = ((size_t)1 << 61) - 1;
+const size_t kLargestHint = SIZE_MAX / sizeof(char*);
 const uint32_t kSmallestView = 4;
 
 bool isLineEndChar(char c)

@@ -183,7 +183,7 @@ void FenetreEdit::setPositionText(uint64_t line, uint32_t column)
     if (positionText == nullptr)
         return;
     char position[kPositionBytes];
-    formatString(position, sizeof(position), "L%lu:C%u", (unsigned long)(line + 1), column + 1);
+    formatString(position, sizeof(position), "L%llu:C%u", (unsigned long long)(line + 1), column + 1);
     positionText->setText(position);
 }
 

@@ -9,6 +9,7 @@
 #include "explore/windows/FenetreRepertoire.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
 #include "foundation/RunStops.h"
 #include "foundation/TextScan.h"
@@ -225,7 +226,7 @@ void TextUserInterface::openNumberInput(const char* title, const char* text, uin
     if (text == nullptr)
         text = "";
     char* prompt = formatAllocated(messageText(msgChoiceValueRange), text, text[0] != '\0' ? "\n" : "",
-                                   (unsigned long)minimum, (unsigned long)maximum);
+                                   formatWord(minimum), formatWord(maximum));
     uint32_t mask = kMaskOk | kMaskCancel | helpBit(helpText);
     if (exampleLines != nullptr) {
         StringArray noValues;
@@ -237,7 +238,7 @@ void TextUserInterface::openNumberInput(const char* title, const char* text, uin
     }
     free(prompt);
     if (defaultValue != nullptr) {
-        char* value = formatAllocated("%lu", (unsigned long)*defaultValue);
+        char* value = formatAllocated("%llu", (unsigned long long)*defaultValue);
         lineWindow->getLine()->setText(value);
         free(value);
     }
@@ -253,7 +254,7 @@ uint64_t TextUserInterface::getNumberInput(bool* cancelled)
         *cancelled = false;
     Ligne* line = lineWindow->getLine();
     if (line->getText()[0] == '\0') {
-        char* value = formatAllocated("%lu", (unsigned long)numberMaximum);
+        char* value = formatAllocated("%llu", (unsigned long long)numberMaximum);
         line->setText(value);
         free(value);
     }
@@ -268,8 +269,8 @@ uint64_t TextUserInterface::getNumberInput(bool* cancelled)
         uint64_t value = parseUnsigned(skipBlanks(line->getText()), &error);
         if (!error && value >= numberMinimum && value <= numberMaximum)
             return value;
-        char* range = formatAllocated(messageText(msgChoiceNumberNotCorrect), (unsigned long)numberMinimum,
-                                      (unsigned long)numberMaximum);
+        char* range = formatAllocated(messageText(msgChoiceNumberNotCorrect), formatWord(numberMinimum),
+                                      formatWord(numberMaximum));
         char* refusal = formatAllocated("%s.", range);
         showErrorDialog(refusal);
         free(refusal);

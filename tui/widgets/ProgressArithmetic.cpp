@@ -46,6 +46,6 @@ uint64_t remainingSeconds(uint64_t done, uint64_t total, uint64_t elapsedMillise
 
 void formatDuration(uint64_t seconds, char* text, size_t size)
 {
-    formatString(text, size, "%02lu:%02lu:%02lu", (unsigned long)(seconds / 3600),
-                 (unsigned long)(seconds / 60 % 60), (unsigned long)(seconds % 60));
+    formatString(text, size, "%02llu:%02llu:%02llu", (unsigned long long)(seconds / 3600),
+                 (unsigned long long)(seconds / 60 % 60), (unsigned long long)(seconds % 60));
 }

@@ -454,3 +454,29 @@ TEST_F(RawFileOpening, BackupFileBeingRestoredIsNotEmptied)
 }
 
 }  // namespace
+
+// Sector numbers and byte offsets pass 2 and 4 GiB in every build: a sparse
+// disk image of 5 GiB opens with its whole size, and the sectors marked at
+// 4 GiB and at its last sector read back through the support.
+TEST_F(RawFileOpening, SectorsPastFourGibibytesReadBack)
+{
+    const uint64_t size = 5ULL << 30;
+    const uint64_t marked[] = { (4ULL << 30) / 512, size / 512 - 1 };
+    std::string file = makeFile("big.img", size, true);
+    fillBytes(file, marked[0] * 512, 512, 0x4D);
+    fillBytes(file, marked[1] * 512, 512, 0x5E);
+    std::string error;
+    Support_Bloc* support = open(file, false, &error);
+    ASSERT_NE(nullptr, support) << error;
+    EXPECT_EQ(size / 512, support->getSectorCount());
+    std::vector<unsigned char> back(2 * 512, 0);
+    EXPECT_TRUE(support->readSectorsChecked(marked[0], 1, back.data(), nullptr));
+    EXPECT_EQ(std::string(512, '\x4D'), std::string(back.begin(), back.begin() + 512));
+    EXPECT_TRUE(support->readSectorsChecked(marked[1] - 1, 2, back.data(), nullptr));
+    EXPECT_EQ(std::string(512, '\0') + std::string(512, '\x5E'), std::string(back.begin(), back.end()));
+    // Written at 4 GiB + 1 sector through the support, read there by python.
+    std::vector<unsigned char> sector(512, 0x6F);
+    EXPECT_TRUE(support->writeSectorsChecked(marked[0] + 1, 1, sector.data(), nullptr, true));
+    support->release(0);
+    EXPECT_EQ(std::string(512, '\x6F'), readBytes(file, (marked[0] + 1) * 512, 512));
+}
