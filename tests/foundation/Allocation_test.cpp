@@ -104,6 +104,8 @@ TEST(Allocation, LargeRequestsStopWithTheSize)
 // A refused copy names the text's length without its NUL.
 TEST(Allocation, RefusedCopyNamesTheTextLength)
 {
+    if (!addressSpaceLimitHolds())
+        GTEST_SKIP() << "an address-space limit does not hold here";
     ChildResult r = runInChild([] {
         const size_t length = 64 << 20;
         char* text = (char*)malloc(length + 1);

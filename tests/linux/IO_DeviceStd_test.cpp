@@ -49,7 +49,11 @@ protected:
     {
         if (mknod(path(name).c_str(), type | 0600, makedev(major, minor)) == 0)
             return true;
-        EXPECT_TRUE(errno == EPERM || errno == EACCES) << strerror(errno);
+        // Under the user-mode emulator that runs the i386 tests on a kernel
+        // without 32-bit support, the all-ones 32-bit number reaches the host
+        // sign-extended and is refused as invalid.
+        EXPECT_TRUE(errno == EPERM || errno == EACCES || (sizeof(void*) == 4 && errno == EINVAL))
+            << strerror(errno);
         return false;
     }
 

@@ -2,7 +2,9 @@
 #include "support/AddressSpaceLimit.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 bool limitAddressSpace(uint64_t room)
@@ -18,4 +20,22 @@ bool limitAddressSpace(uint64_t room)
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = (rlim_t)pages * sysconf(_SC_PAGESIZE) + room;
     return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+bool addressSpaceLimitHolds()
+{
+    static int holds = -1;
+    if (holds >= 0)
+        return holds == 1;
+    pid_t child = fork();
+    if (child == 0) {
+        if (!limitAddressSpace(16 << 20))
+            _exit(1);
+        void* block = malloc(64 << 20);
+        _exit(block == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    holds = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+            WEXITSTATUS(status) == 0;
+    return holds == 1;
 }

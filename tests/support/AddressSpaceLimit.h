@@ -10,4 +10,9 @@
 // not be set. Meant for a child process: the limit cannot be raised again.
 bool limitAddressSpace(uint64_t room);
 
+// Whether such a limit refuses a larger allocation here: a user-mode
+// emulator (the i386 tests on a kernel without 32-bit support) maps for
+// the program itself and lets it pass. Found once, in a throw-away child.
+bool addressSpaceLimitHolds();
+
 #endif
