@@ -254,6 +254,8 @@ void Liste::removeItem(size_t index)
 {
     if (index >= items.getSize())
         return;
+    uintptr_t widest = getContentColumns();
+    bool measure = displayWidth(items[index]) >= widest && !otherItemAtLeast(index, widest);
     items.remove(index);
     size_t count = items.getSize();
     if (count != 0) {
@@ -265,11 +267,11 @@ void Liste::removeItem(size_t index)
         current = 0;
         giveUpFocusWhenEmpty();
     }
-    drawContentUnlessRedrawn(updateContentSize(0));
+    drawContentUnlessRedrawn(updateContentSize(measure ? 0 : (uint32_t)widest));
 }
 
 // The content width is measured over all items again only when the widest
-// one may have become narrower.
+// one may have become narrower and no other is as wide.
 void Liste::setItemText(size_t index, const char* text)
 {
     if (index >= items.getSize())
@@ -278,7 +280,7 @@ void Liste::setItemText(size_t index, const char* text)
     uint32_t before = displayWidth(items[index]);
     uint32_t after = displayWidth(text);
     items.setAt(text, index);
-    bool measure = after > widest || (before == widest && after != widest);
+    bool measure = after > widest || (before == widest && after != widest && !otherItemAtLeast(index, widest));
     if (measure && updateContentSize(after > widest ? after : 0) != kContentUnchanged)
         return;
     if (isShown())
@@ -293,6 +295,22 @@ void Liste::setItems(size_t count, const char* const* texts)
     current = 0;
     giveUpFocusWhenEmpty();
     drawContentUnlessRedrawn(updateContentSize(0));
+}
+
+// Rewriting or removing the rows of a long list one after the other, in
+// either direction, narrows the widest items in turn: searching outwards
+// from the changed item meets a still-wide neighbour at once, so a pass
+// over n items costs n measures, not n times n.
+bool Liste::otherItemAtLeast(size_t index, uintptr_t width) const
+{
+    size_t count = items.getSize();
+    for (size_t distance = 1; distance <= index || index + distance < count; ++distance) {
+        if (index + distance < count && displayWidth(items[index + distance]) >= width)
+            return true;
+        if (distance <= index && displayWidth(items[index - distance]) >= width)
+            return true;
+    }
+    return false;
 }
 
 size_t Liste::insertItemSorted(const char* text)

@@ -107,6 +107,8 @@ private:
     // The parent moves the focus away from a list that became empty.
     void giveUpFocusWhenEmpty();
     void drawContentUnlessRedrawn(int sizeResult);
+    // Whether an item other than index is width wide or wider.
+    bool otherItemAtLeast(size_t index, uintptr_t width) const;
 };
 
 #endif

@@ -18,6 +18,59 @@ bool sameText(const char* a, const char* b, bool exact)
     return exact ? strcmp(a, b) == 0 : strcasecmp(a, b) == 0;
 }
 
+// The rows equal to text form one run around a position; a directory of
+// many files of one size or one date makes that run nearly every row, so
+// its ends are found by doubling steps, then halving, not row by row.
+
+// The first index from "from" on, below high, whose cell differs.
+size_t runEnd(char const* const* cells, size_t from, size_t high, const char* text, bool exact)
+{
+    if (from >= high || !sameText(cells[from], text, exact))
+        return from;
+    size_t equal = from;   // the last index known equal
+    size_t differs = high; // the first index known to differ, or high
+    for (size_t step = 1; high - equal > step; step *= 2) {
+        if (!sameText(cells[equal + step], text, exact)) {
+            differs = equal + step;
+            break;
+        }
+        equal += step;
+    }
+    while (differs - equal > 1) {
+        size_t middle = equal + (differs - equal) / 2;
+        if (sameText(cells[middle], text, exact))
+            equal = middle;
+        else
+            differs = middle;
+    }
+    return differs;
+}
+
+// The first index of the run of equal cells that ends just before "to",
+// not below low; "to" itself when the cell before it differs.
+size_t runStart(char const* const* cells, size_t low, size_t to, const char* text, bool exact)
+{
+    if (to <= low || !sameText(cells[to - 1], text, exact))
+        return to;
+    size_t equal = to - 1; // the first index known equal
+    size_t start = low;    // one past the last index known to differ, or low
+    for (size_t step = 1; equal - low >= step; step *= 2) {
+        if (!sameText(cells[equal - step], text, exact)) {
+            start = equal - step + 1;
+            break;
+        }
+        equal -= step;
+    }
+    while (equal > start) {
+        size_t middle = start + (equal - start) / 2;
+        if (sameText(cells[middle], text, exact))
+            equal = middle;
+        else
+            start = middle + 1;
+    }
+    return equal;
+}
+
 }  // namespace
 
 // Each sort column narrows [low, high) to the rows whose text in it equals
@@ -41,14 +94,8 @@ size_t findSortedRowPosition(const char* const* rowTexts, const StringArray* con
             const char* text = orEmpty(rowTexts[sortColumns[k]]);
             char const* const* cells = items.getItems();
             position = low + sortedInsertPosition(high - low, cells + low, text);
-            size_t end = position;
-            while (end < high && sameText(cells[end], text, exact))
-                ++end;
-            high = end;
-            size_t start = position;
-            while (start > low && sameText(cells[start - 1], text, exact))
-                --start;
-            low = start;
+            high = runEnd(cells, position, high, text, exact);
+            low = runStart(cells, low, position, text, exact);
             if (low >= high)
                 break;
         }

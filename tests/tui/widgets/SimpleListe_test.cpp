@@ -270,6 +270,30 @@ TEST_F(SimpleListeTest, ContentWidthIsMeasuredAgainOnlyWhenTheWidestShrinks)
     EXPECT_EQ(6u, list.getContentColumns());
 }
 
+// A column of equally wide cells rewritten narrower one after the other
+// (dates written in their shown form), in either direction or by removal:
+// the width follows the widest cell left at every step.
+TEST_F(SimpleListeTest, WidestItemsNarrowedInTurnLeaveTheWidthOfTheWidestLeft)
+{
+    const size_t count = 6;
+    for (int pass = 0; pass < 4; ++pass) {
+        bool forward = pass % 2 == 0;
+        bool removing = pass >= 2;
+        SCOPED_TRACE(testing::Message() << (forward ? "forward" : "backward") << (removing ? " removal" : " rewrite"));
+        StringArray items = itemsOf({ "x", "1234567", "1234567", "1234567", "1234567", "1234567" });
+        SimpleListe list(&items, zoneOf(1, 1, 30, 5), nullptr);
+        for (size_t step = 0; step + 1 < count; ++step) {
+            size_t index = forward ? (removing ? 1 : step + 1) : count - 1 - step;
+            if (removing)
+                list.removeItem(index);
+            else
+                list.setItemText(index, "abc");
+            bool wideLeft = step + 2 < count;
+            EXPECT_EQ(wideLeft ? 7u : (removing ? 1u : 3u), list.getContentColumns()) << "step " << step;
+        }
+    }
+}
+
 TEST_F(SimpleListeTest, ItemsShowTheirStateInTheirColours)
 {
     StringArray items = itemsOf({ "one", "two", "three" });
