@@ -12,7 +12,6 @@
 
 #include "explore/windows/FenetreFichier.h"
 #include "support/HostMountLayer.h"
-#include "tui/screen/MemoryCellWriter.h"
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/screen/ScreenConstants.h"
 #include "tui/widgets/Ligne.h"
@@ -21,6 +20,7 @@
 
 #include "BenchClock.h"
 #include "BenchKeys.h"
+#include "BenchScreen.h"
 
 namespace {
 
@@ -46,10 +46,7 @@ int main(int argc, char** argv)
     const char* name = argv[2];
     const char* listPattern = argv[3];
     installHostMountLayer();
-    MemoryCellWriter cells(80, 24);
-    CellWriter* former = useCellWriter(&cells);
-    setScreenSize(80, 24, false);
-    setAutoWrap(false);
+    BenchScreen screen;
 
     auto start = std::chrono::steady_clock::now();
     bool failed = false;
@@ -86,7 +83,6 @@ int main(int argc, char** argv)
     size_t matching = files->getItemCount();
 
     delete window;
-    useCellWriter(former);
     bool ok = lastInLine && nameCommand == kCommandOk && patternCommand == 0;
     printf("%zu files: opened %.1f ms; %ld Page Down to the end %.1f ms (%.3f ms each)%s;\n"
            "  name of %zu characters and Enter %.1f ms (%s); pattern %s and Enter %.1f ms, %zu files listed\n",

@@ -14,12 +14,12 @@
 #include "imaging/io/IoCodes.h"
 #include "support/HostMountLayer.h"
 #include "tui/editor/FileBinView.h"
-#include "tui/screen/MemoryCellWriter.h"
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/screen/ScreenConstants.h"
 
 #include "BenchClock.h"
 #include "BenchKeys.h"
+#include "BenchScreen.h"
 
 namespace {
 
@@ -56,10 +56,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s: too small to be read in windows\n", argv[1]);
         return 1;
     }
-    MemoryCellWriter cells(80, 24);
-    CellWriter* former = useCellWriter(&cells);
-    setScreenSize(80, 24, false);
-    setAutoWrap(false);
+    BenchScreen screen;
 
     auto start = std::chrono::steady_clock::now();
     ZoneEcran zone = { 1, 1, 80, 24 };
@@ -90,7 +87,6 @@ int main(int argc, char** argv)
 
     delete view;
     host->closeFile(&file);
-    useCellWriter(former);
     printf("%llu bytes in windows of %u bytes: opened %.1f ms; jump to the last line %.1f ms, End %.3f ms%s;\n"
            "  %d Page Up %.1f ms (%.3f ms each, %llu bytes back), %d Page Down %.1f ms (%.3f ms each)%s;\n"
            "  search from the start for %zu bytes at the end %.1f ms (%.2f GB/s)%s\n",

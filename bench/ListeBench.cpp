@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "foundation/StringArray.h"
-#include "tui/screen/MemoryCellWriter.h"
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/screen/ScreenConstants.h"
 #include "tui/widgets/SimpleListe.h"
@@ -16,6 +15,7 @@
 
 #include "BenchClock.h"
 #include "BenchKeys.h"
+#include "BenchScreen.h"
 
 int main(int argc, char** argv)
 {
@@ -24,10 +24,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s [COUNT]\n", argv[0]);
         return 1;
     }
-    MemoryCellWriter cells(80, 24);
-    CellWriter* former = useCellWriter(&cells);
-    setScreenSize(80, 24, false);
-    setAutoWrap(false);
+    BenchScreen screen;
 
     ZoneEcran zone = { 1, 1, 60, 22 };
     SimpleListe list(nullptr, zone, nullptr);
@@ -63,7 +60,6 @@ int main(int argc, char** argv)
     bool found = list.getCurrentIndex() + 1 == list.getItemCount();
 
     list.hide();
-    useCellWriter(former);
     printf("%ld items: filled %.1f ms, %ld Page Down to the end %.1f ms (%.3f ms each), "
            "type-ahead of %zu characters to the last %.1f ms%s\n",
            count, filled, pages, paged, pages != 0 ? paged / (double)pages : 0.0, strlen(text), typed,
