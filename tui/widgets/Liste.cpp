@@ -247,7 +247,11 @@ void Liste::insertItem(size_t index, const char* text)
     // The same item stays current.
     if (count != 0 && current >= index)
         ++current;
-    drawContentUnlessRedrawn(updateContentSize(displayWidth(text)));
+    // A new item can only widen the content: nothing to measure again,
+    // even for an empty text.
+    uintptr_t columns = getContentColumns();
+    uint32_t width = displayWidth(text);
+    drawContentUnlessRedrawn(setContentSize(items.getSize(), width > columns ? width : columns, true));
 }
 
 void Liste::removeItem(size_t index)
@@ -267,7 +271,7 @@ void Liste::removeItem(size_t index)
         current = 0;
         giveUpFocusWhenEmpty();
     }
-    drawContentUnlessRedrawn(updateContentSize(measure ? 0 : (uint32_t)widest));
+    drawContentUnlessRedrawn(measure ? updateContentSize(0) : setContentSize(items.getSize(), widest, true));
 }
 
 // The content width is measured over all items again only when the widest
