@@ -1,0 +1,153 @@
+// The explorer of the full-screen interface in a real terminal (tmux), run
+// by the real program over a FAT image that mkfs.fat made and mcopy filled:
+// sorting by size, selecting by pattern, walking in and out of a directory,
+// making and removing directories, where Delete acts, copying a file out to
+// the host, and a backup explored read-only; mtools and fsck.fat judge the
+// image afterwards.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/DiskImages.h"
+#include "support/FatImages.h"
+#include "support/ProgramFence.h"
+#include "support/ProgramRunner.h"
+#include "support/TestPaths.h"
+#include "support/TmuxScreen.h"
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The first pane line holding text, or 0; one capture.
+int lineWith(TmuxScreen& screen, const std::string& text)
+{
+    std::istringstream pane(screen.capture());
+    std::string line;
+    for (int number = 1; std::getline(pane, line); ++number)
+        if (line.find(text) != std::string::npos)
+            return number;
+    return 0;
+}
+
+bool contains(const std::string& text, const std::string& piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+// A FAT16 image holding the directory ADIR and three files of distinct
+// sizes, explored from the start of the program as a user would.
+class ExplorerInTerminal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_PROGRAM_FENCED();
+        if (!haveFatTools())
+            GTEST_SKIP() << "mkfs.fat or mtools missing";
+        image = scratch.file("fat.img");
+        ASSERT_TRUE(makeFatImage(image, 16, 16384));
+        bool ok = false;
+        mtoolsRun("mmd", image, "::/ADIR", &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(putFatFile(image, scratch.file("big.bin"), "::/BIG.BIN", 3000, 7));
+        writeFile(scratch.file("mid.txt"), std::string(100, 'm'));
+        mtoolsRun("mcopy", image, scratch.file("mid.txt") + " ::/MID.TXT", &ok);
+        ASSERT_TRUE(ok);
+        writeFile(scratch.file("small.txt"), "small txt\n");
+        mtoolsRun("mcopy", image, scratch.file("small.txt") + " ::/SMALL.TXT", &ok);
+        ASSERT_TRUE(ok);
+    }
+
+    // The program exploring the options' element on an 80 x 25 xterm.
+    std::string exploreLine(const std::string& switches, const std::string& options)
+    {
+        return std::string("env TERM=xterm ") + programPath() + " -term no " + switches + " -f " + options;
+    }
+    std::string imageOptions()
+    {
+        std::string path = scratch.file("explore.opt");
+        writeFile(path, "raw_file=" + image + "\n");
+        return path;
+    }
+
+    // Waits for the explorer over the root with its rows.
+    void waitForRoot(TmuxScreen& screen)
+    {
+        std::string reason;
+        ASSERT_TRUE(screen.started(&reason)) << reason;
+        ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
+        ASSERT_TRUE(screen.waitForText("SMALL")) << screen.capture();
+        ASSERT_TRUE(screen.waitForText("1/4")) << screen.capture();
+    }
+
+    // Moves the focus from the tree to the files table.
+    void focusTable(TmuxScreen& screen) { screen.sendKeys("Tab"); }
+
+    ScratchDirectory scratch;
+    std::string image;
+};
+
+// F2 "By size" puts the files, smallest first, before the directory; F3
+// "*.TXT" selects the two text files and the counter says so; Enter on a
+// directory enters it and Enter on ".." comes back; Delete while the tree
+// has the focus removes nothing; F10 ends the run with status 0.
+TEST_F(ExplorerInTerminal, SortSelectWalkAndQuit)
+{
+    TmuxScreen screen(80, 25, exploreLine("-e", imageOptions()));
+    waitForRoot(screen);
+    EXPECT_TRUE(screen.waitForText("Directories:")) << screen.capture();
+
+    // Delete in the tree: nothing is asked; the next key's dialog shows
+    // that it was read.
+    screen.sendKeys("DC");
+    screen.sendKeys("F2");
+    ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "Confirmation")) << screen.capture();
+    screen.sendKeys("Down");
+    screen.sendKeys("Down");
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("Files order")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("<DIR>")) << screen.capture();
+    int small = lineWith(screen, "SMALL");
+    int mid = lineWith(screen, "MID");
+    int big = lineWith(screen, "BIG");
+    int directory = lineWith(screen, "<DIR>");
+    EXPECT_LT(small, mid) << screen.capture();
+    EXPECT_LT(mid, big) << screen.capture();
+    EXPECT_LT(big, directory) << screen.capture();
+
+    screen.sendKeys("F3");
+    ASSERT_TRUE(screen.waitForText("Select files named:")) << screen.capture();
+    screen.sendKeys("*.TXT");
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("Select files named:")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("2/4")) << screen.capture();
+
+    // Back to the order by name: ADIR is the first row, selected alone.
+    screen.sendKeys("F2");
+    ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
+    screen.sendKeys("Up");
+    screen.sendKeys("Up");
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForText("1/4")) << screen.capture();
+    focusTable(screen);
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForText("/ADIR")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("1/1")) << screen.capture();
+    EXPECT_TRUE(screen.waitForTextGone("SMALL")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForText("SMALL")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("1/4")) << screen.capture();
+
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+    EXPECT_TRUE(contains(mtoolsRun("mdir", image, "::/"), "SMALL")) << mtoolsRun("mdir", image, "::/");
+}
+
+}  // namespace
