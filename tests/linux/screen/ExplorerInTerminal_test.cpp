@@ -1,19 +1,16 @@
 // The explorer of the full-screen interface in a real terminal (tmux), run
 // by the real program over a FAT image that mkfs.fat made and mcopy filled:
 // sorting by size, selecting by pattern, walking in and out of a directory,
-// making and removing directories, where Delete acts, copying a file out to
-// the host, and a backup explored read-only; mtools and fsck.fat judge the
-// image afterwards.
+// Delete ignored in the tree, making a directory and removing a file; mtools
+// and fsck.fat judge the image afterwards.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "support/DiskImages.h"
 #include "support/FatImages.h"
 #include "support/ProgramFence.h"
-#include "support/ProgramRunner.h"
 #include "support/TestPaths.h"
 #include "support/TmuxScreen.h"
 
@@ -148,6 +145,44 @@ TEST_F(ExplorerInTerminal, SortSelectWalkAndQuit)
     screen.sendKeys("F10");
     EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
     EXPECT_TRUE(contains(mtoolsRun("mdir", image, "::/"), "SMALL")) << mtoolsRun("mdir", image, "::/");
+}
+
+// F8 makes a directory that mdir then lists; F9 on a file and Yes removes
+// it; fsck.fat finds the image clean.
+TEST_F(ExplorerInTerminal, MakeDirectoryAndRemoveAFile)
+{
+    TmuxScreen screen(80, 25, exploreLine("-e", imageOptions()));
+    waitForRoot(screen);
+    screen.sendKeys("F8");
+    ASSERT_TRUE(screen.waitForText("Directory creation")) << screen.capture();
+    screen.sendKeys("NEWDIR");
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("Directory creation")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("NEWDIR")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("1/5")) << screen.capture();
+
+    // Rows by name: ADIR, BIG, MID, NEWDIR, SMALL; the third is MID.
+    focusTable(screen);
+    screen.sendKeys("Down");
+    screen.sendKeys("Down");
+    screen.sendKeys("F9");
+    ASSERT_TRUE(screen.waitForText("MID.TXT?")) << screen.capture();
+    screen.sendKeys("M-y");
+    ASSERT_TRUE(screen.waitForText("Removing has ended.")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("Files: 1/1")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("Removing has ended.")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("1/4")) << screen.capture();
+    EXPECT_TRUE(screen.waitForTextGone("MID")) << screen.capture();
+
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+    std::string listing = mtoolsRun("mdir", image, "-b ::/");
+    EXPECT_TRUE(contains(listing, "NEWDIR")) << listing;
+    EXPECT_FALSE(contains(listing, "MID.TXT")) << listing;
+    EXPECT_TRUE(contains(listing, "SMALL.TXT")) << listing;
+    std::string check;
+    EXPECT_EQ(0, fsckFat(image, &check)) << check;
 }
 
 }  // namespace
