@@ -2,6 +2,7 @@
 #include "foundation/Clock.h"
 
 #include <ctime>
+#include <limits>
 
 #include "host/WallClock.h"
 
@@ -9,14 +10,27 @@ static const uint64_t kLargestTime = 0xFFFFFFFFu;
 
 static int32_t localTimeOffset;
 
+// The offset is the local calendar less the UTC calendar of one instant,
+// both from the standard library, which every platform's C runtime has.
 void initLocalTimeOffset()
 {
     time_t now = time(nullptr);
     struct tm local;
-    if (now == (time_t)-1 || localtime_r(&now, &local) == nullptr)
+    struct tm utc;
+    const struct tm* fields = now != (time_t)-1 ? localtime(&now) : nullptr;
+    if (fields != nullptr)
+        local = *fields;
+    fields = fields != nullptr ? gmtime(&now) : nullptr;
+    if (fields == nullptr) {
         localTimeOffset = 0;
-    else
-        localTimeOffset = (int32_t)local.tm_gmtoff;
+        return;
+    }
+    utc = *fields;
+    // The two calendars are at most a day apart, across a year's end too.
+    int days = local.tm_year != utc.tm_year ? (local.tm_year > utc.tm_year ? 1 : -1)
+                                            : local.tm_yday - utc.tm_yday;
+    localTimeOffset = ((days * 24 + local.tm_hour - utc.tm_hour) * 60 + local.tm_min - utc.tm_min) * 60
+                      + local.tm_sec - utc.tm_sec;
 }
 
 void setLocalTimeOffset(int32_t seconds) { localTimeOffset = seconds; }
@@ -52,4 +66,16 @@ uint64_t fromLocalTime(uint64_t t)
 uint64_t currentMilliseconds()
 {
     return wallClockMilliseconds();
+}
+
+bool splitCalendarTime(uint64_t seconds, struct tm* fields)
+{
+    if (seconds > (uint64_t)std::numeric_limits<time_t>::max())
+        return false;
+    time_t t = (time_t)seconds;
+    const struct tm* split = gmtime(&t);
+    if (split == nullptr)
+        return false;
+    *fields = *split;
+    return true;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct tm;
+
 void initLocalTimeOffset();
 void setLocalTimeOffset(int32_t seconds);
 int32_t getLocalTimeOffset();
@@ -16,5 +18,10 @@ uint64_t toLocalTime(uint64_t t);
 uint64_t fromLocalTime(uint64_t t);
 
 uint64_t currentMilliseconds();
+
+// The calendar fields of seconds since 1970 read as UTC (a local time
+// passed here gives the local calendar); false when the C library cannot
+// split them. Only the program's one thread calls it.
+bool splitCalendarTime(uint64_t seconds, struct tm* fields);
 
 #endif

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <limits>
 
 #include "foundation/Clock.h"
 #include "foundation/FormatAllocated.h"
@@ -60,11 +59,7 @@ char* buildDateTimeLine(const char* format, uint64_t localSeconds)
 {
     // The local time, split as if it were UTC, gives the local calendar.
     struct tm fields;
-    bool split = localSeconds <= (uint64_t)std::numeric_limits<time_t>::max();
-    if (split) {
-        time_t seconds = (time_t)localSeconds;
-        split = gmtime_r(&seconds, &fields) != nullptr;
-    }
+    bool split = splitCalendarTime(localSeconds, &fields);
 
     char* date = nullptr;
     char time[16];

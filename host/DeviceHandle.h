@@ -14,9 +14,12 @@ struct DeviceHandle
     void* handle;
     uint8_t drive;
 };
+// The system's invalid handle value (all bits set).
+inline DeviceHandle noDeviceHandle() { return DeviceHandle{ (void*)~(uintptr_t)0, 0 }; }
 #else
 // A file descriptor, negative when nothing is open.
 typedef int DeviceHandle;
+inline DeviceHandle noDeviceHandle() { return -1; }
 #endif
 
 // False for the handle of nothing open.

@@ -150,9 +150,8 @@ bool OptionsFull::writeOptions(OptionsOutput& output, const char* elementDescrip
         w.comment(sizes);
         free(sizes);
     }
-    time_t now = (time_t)toLocalTime(currentTime());
     struct tm fields;
-    if (gmtime_r(&now, &fields) != nullptr) {
+    if (splitCalendarTime(toLocalTime(currentTime()), &fields)) {
         char* date = formatDate((unsigned)fields.tm_mday, (unsigned)fields.tm_mon + 1,
                                 (unsigned)fields.tm_year + 1900, true);
         char* created = formatAllocated(messageText(msgOptionCreatedOn), date, fields.tm_hour,

@@ -17,14 +17,19 @@ packages=(
   # unshare, partx and losetup, strace
   util-linux mount strace
 )
-# The Linux i386 program (cmake/linux-i386.cmake): the multilib compilers
-# and the i386 libraries, from the i386 architecture of the package lists.
-# The multilib compilers exclude Debian's i686 cross compilers: never add those.
+# The Linux i386 program (cmake/linux-i386.cmake) and Wine's 32-bit half
+# come from the i386 architecture of the package lists.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   apt-get update -qq
 fi
+# The Linux i386 program: the multilib compilers and the i386 libraries.
+# The multilib compilers exclude Debian's i686 cross compilers: never add those.
 packages+=(g++-multilib zlib1g-dev:i386 libncurses-dev:i386 libgpm-dev:i386)
+# The Windows builds: mingw-w64 with the posix thread model, its static
+# zlib, GoogleTest's sources, and Wine (64 and 32 bits) to run the tests.
+packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
+           googletest wine wine64 wine32:i386)
 
 missing=()
 for p in "${packages[@]}"; do

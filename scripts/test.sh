@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the program and its tests and runs every test; then builds the
-# Linux i386 program and runs its share of the tests; then runs the tests
+# Builds the program and its tests and runs every test; then runs the tests
 # of the lower layers again built with the sanitizers, and each fuzz target
-# for a short while. Each phase prints its wall time, so that a run's output
-# shows where its time went. "scripts/test.sh i386" runs the i386 phases
-# alone.
+# for a short while. The other builds run on request: the Linux i386
+# program with its share of the tests, and the Windows x86-64 and i686
+# programs' tests under Wine. Each phase prints its wall time, so that a
+# run's output shows where its time went.
+#   bash scripts/test.sh            the Linux x86-64 build
+#   bash scripts/test.sh i386       the Linux i386 build only
+#   bash scripts/test.sh windows    the two Windows builds only
+#   bash scripts/test.sh all        every build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The oracles run on Debian's python3, which sees the Debian python packages
@@ -33,8 +37,19 @@ run_ctest() (
 # banner and carry a raw image through a split compressed set and back.
 I386_LABELS='^(foundation|imaging|filesystems|linux)$'
 I386_RUNS='^(ProgramRuns\.|DataActionsRun\.SaveCheckRestoreAndCopyGiveTheImageBack$)'
+# A kernel that runs no 32-bit programs (some virtual machines) runs them
+# through qemu's user-mode emulator, which Debian does not register for
+# i386 on an x86-64 host: the run registers it (root), fixed at once so
+# that it works inside the tests' namespaces too.
+i386_runner() {
+  /lib/ld-linux.so.2 --help > /dev/null 2>&1 && return 0
+  local misc=/proc/sys/fs/binfmt_misc
+  [ -e $misc/register ] || mount -t binfmt_misc binfmt_misc $misc
+  [ -e $misc/qemu-i386 ] || printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' > $misc/register
+}
 build_i386() {
   bash scripts/dependencies.sh
+  i386_runner
   CCACHE_BASEDIR="$PWD" cmake --preset linux-i386 > /dev/null
   CCACHE_BASEDIR="$PWD" cmake --build build-i386 -j "$(nproc)"
 }
@@ -46,20 +61,68 @@ run_ctest_i386() (
   exit "$status"
 )
 
-if [ "${1:-}" = i386 ]; then
+# The Windows builds (presets win64 and win32 of CMakePresets.json, into
+# build-win64/ and build-win32/) run their tests under Wine, each in its
+# build folder's own prefix, with one persistent wineserver per prefix that
+# the run stops at its end.
+windows_env() {
+  env WINEPREFIX="$PWD/build-$1/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+      WINELOADER=/usr/lib/wine/wine64 DISPLAY= WAYLAND_DISPLAY= "${@:2}"
+}
+# The prefix is made before the build, whose test listing runs the
+# programs; a build whose programs Wine cannot run here needs none.
+windows_prefix() {
+  if [ "$1" = win32 ] && ! cmake/wine-run --runs-32-bit; then
+    echo "Wine cannot run 32-bit programs on this machine: no prefix for $1"
+    return 0
+  fi
+  mkdir -p "build-$1"
+  windows_env "$1" wineserver -p < /dev/null > /dev/null 2>&1 || true
+  [ -f "build-$1/wine-prefix/system.reg" ] && return 0
+  windows_env "$1" /usr/lib/wine/wine64 wineboot -i < /dev/null > "build-$1/wineboot.log" 2>&1
+}
+windows_build() {
+  export CCACHE_BASEDIR="$PWD"
+  cmake --preset "$1" > /dev/null
+  cmake --build "build-$1" -j "$(nproc)"
+}
+windows_ctest() (
+  cd "build-$1" && ctest --output-on-failure -j "$(nproc)" --timeout 900 < /dev/null
+)
+windows_stop() {
+  local build
+  for build in win64 win32; do
+    if [ -d "build-$build/wine-prefix" ]; then
+      windows_env "$build" wineserver -k < /dev/null > /dev/null 2>&1 || true
+    fi
+  done
+}
+
+case ${1:-linux} in
+  linux | i386 | windows | all) ;;
+  *) echo "usage: bash scripts/test.sh [i386 | windows | all]" >&2; exit 2 ;;
+esac
+mode=${1:-linux}
+if [ "$mode" = linux ] || [ "$mode" = all ]; then
+  phase build bash scripts/build.sh
+  phase ctest run_ctest
+  # The sanitizer pass takes the labels whose tests read outside bytes most
+  # (headers, streams, supports, filesystems); a whole pass would double the
+  # run. SANITIZE_LABELS="" runs every label.
+  phase sanitize bash scripts/sanitize.sh ${SANITIZE_LABELS-foundation imaging}
+  phase fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+fi
+if [ "$mode" = i386 ] || [ "$mode" = all ]; then
   phase build-i386 build_i386
   phase ctest-i386 run_ctest_i386
-  echo "== whole run: $(( $(date +%s) - run_start )) s wall"
-  exit 0
 fi
-
-phase build bash scripts/build.sh
-phase ctest run_ctest
-phase build-i386 build_i386
-phase ctest-i386 run_ctest_i386
-# The sanitizer pass takes the labels whose tests read outside bytes most
-# (headers, streams, supports, filesystems); a whole pass would double the
-# run. SANITIZE_LABELS="" runs every label.
-phase sanitize bash scripts/sanitize.sh ${SANITIZE_LABELS-foundation imaging}
-phase fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+if [ "$mode" = windows ] || [ "$mode" = all ]; then
+  bash scripts/dependencies.sh
+  trap windows_stop EXIT
+  for build in win64 win32; do
+    phase "$build-prefix" windows_prefix "$build"
+    phase "$build-build" windows_build "$build"
+    phase "$build-ctest" windows_ctest "$build"
+  done
+fi
 echo "== whole run: $(( $(date +%s) - run_start )) s wall"

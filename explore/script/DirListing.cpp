@@ -27,9 +27,8 @@ const char* fileTypeTag(int type)
 
 char* formatEntryDate(uint64_t time)
 {
-    time_t local = (time_t)toLocalTime(time);
     struct tm fields;
-    if (gmtime_r(&local, &fields) == nullptr)
+    if (!splitCalendarTime(toLocalTime(time), &fields))
         memset(&fields, 0, sizeof(fields));
     char* date = formatDate((unsigned)fields.tm_mday, (unsigned)fields.tm_mon + 1,
                             (unsigned)fields.tm_year + 1900, false);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/Allocation.h"
+#include "host/SystemErrorText.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/IoMessages.h"
 
@@ -136,9 +137,7 @@ const char* ioErrorText(int code)
     for (const T_ErrorText& entry : kTexts)
         if (entry.code == code)
             return messageText(entry.text);
-    // strerrordesc_np answers null for numbers it does not know, where
-    // strerror would make up "Unknown error N".
-    const char* text = code > 0 ? strerrordesc_np(code) : nullptr;
+    const char* text = systemErrorText(code);
     return text != nullptr ? text : messageText(msgIoUnknownErrorCode);
 }
 

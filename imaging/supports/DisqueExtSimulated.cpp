@@ -6,7 +6,7 @@
 
 DisqueExtSimulated::DisqueExtSimulated(Simul::T_ElementSimule* element,
                                        const EnTete::T_Header& header)
-    : SimulatedSupport<Disque_Etendu>(element, diskCount(), (uint8_t)0, -1,
+    : SimulatedSupport<Disque_Etendu>(element, diskCount(), (uint8_t)0, noDeviceHandle(),
                                       header.diskDescription)
 {
 }

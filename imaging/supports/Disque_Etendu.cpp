@@ -25,7 +25,7 @@ Disque_Etendu::Disque_Etendu(uint8_t diskNumber, uint8_t accessMode, DeviceHandl
     : Disque(diskNumber, geometry), fd(fd), written(false), accessMode(accessMode),
       transferMode(transferModeOf(accessMode))
 {
-    if (fd >= 0) {
+    if (isDeviceHandleValid(fd)) {
         testDiskSize();
         adoptPartitionGeometry();
     }
@@ -66,7 +66,7 @@ char* Disque_Etendu::complete()
 bool Disque_Etendu::readSectors(uint64_t first, uint32_t count, void* buffer,
                                 ErrorCallback /*callback*/)
 {
-    if (fd < 0)
+    if (!isDeviceHandleValid(fd))
         return false;
     return diskReadSectors(fd, first, count, sectorSize, buffer);
 }
@@ -74,7 +74,7 @@ bool Disque_Etendu::readSectors(uint64_t first, uint32_t count, void* buffer,
 bool Disque_Etendu::writeSectors(uint64_t first, uint32_t count, const void* buffer,
                                  ErrorCallback /*callback*/)
 {
-    if (fd < 0)
+    if (!isDeviceHandleValid(fd))
         return false;
     written = true;
     return diskWriteSectors(fd, first, count, sectorSize, buffer);
@@ -83,14 +83,14 @@ bool Disque_Etendu::writeSectors(uint64_t first, uint32_t count, const void* buf
 const char* Disque_Etendu::open()
 {
     const char* refusal = Disque::open();
-    if (refusal == nullptr && fd >= 0)
+    if (refusal == nullptr && isDeviceHandleValid(fd))
         refusal = lockHostDevices(1);
     return refusal;
 }
 
 void Disque_Etendu::close()
 {
-    if (fd >= 0)
+    if (isDeviceHandleValid(fd))
         unlockHostDevices(1);
     Disque::close();
 }

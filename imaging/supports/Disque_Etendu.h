@@ -36,7 +36,7 @@ public:
 
     // The device could only be opened for reading.
     void setReadOnly() { writable = false; }
-    int getDescriptor() const { return fd; }
+    DeviceHandle getDescriptor() const { return fd; }
     bool wasWritten() const { return written; }
 
 protected:

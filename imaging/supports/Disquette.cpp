@@ -38,7 +38,7 @@ Disquette::Disquette(uint8_t floppyNumber, uint16_t sectorSize, uint32_t sectors
                      uint32_t heads, uint32_t tracks, int formatIndex)
     : Support_Bloc(sectorSize, 0, (uint64_t)sectorsPerTrack * heads * tracks, sectorsPerTrack,
                    heads, tracks, 1, floppyMediaDescriptors[formatIndex], 0),
-      floppyNumber(floppyNumber), fd(-1), formatIndex(formatIndex)
+      floppyNumber(floppyNumber), fd(noDeviceHandle()), formatIndex(formatIndex)
 {
     identity = T_Identity::ofByte(kIdentityFloppy, floppyNumber);
     memset(&geometry, 0, sizeof(geometry));
@@ -102,7 +102,7 @@ void Disquette::setSectorSize(uint16_t n)
 bool Disquette::readSectors(uint64_t first, uint32_t count, void* buffer,
                             ErrorCallback /*callback*/)
 {
-    if (fd < 0)
+    if (!isDeviceHandleValid(fd))
         return false;
     return diskReadSectors(fd, first, count, sectorSize, buffer);
 }
@@ -110,7 +110,7 @@ bool Disquette::readSectors(uint64_t first, uint32_t count, void* buffer,
 bool Disquette::writeSectors(uint64_t first, uint32_t count, const void* buffer,
                              ErrorCallback /*callback*/)
 {
-    if (fd < 0)
+    if (!isDeviceHandleValid(fd))
         return false;
     return diskWriteSectors(fd, first, count, sectorSize, buffer);
 }

@@ -75,7 +75,7 @@ public:
 
     uint8_t getFloppyNumber() const { return floppyNumber; }
     int getFormatIndex() const { return formatIndex; }
-    int getDescriptor() const { return fd; }
+    DeviceHandle getDescriptor() const { return fd; }
     const Disque::T_Geometry& getGeometry() const { return geometry; }
 
 private:

@@ -25,7 +25,7 @@ Peripherique_Dos::T_DeviceGeometry PeripheriqueDosSimulated::savedGeometry(
 
 PeripheriqueDosSimulated::PeripheriqueDosSimulated(Simul::T_ElementSimule* element,
                                                    const EnTete::T_Header& header)
-    : SimulatedSupport<Peripherique_Dos>(element, "simulated", -1, 0,
+    : SimulatedSupport<Peripherique_Dos>(element, "simulated", noDeviceHandle(), 0,
                                          header.diskDescription.bytesPerSector,
                                          header.partitionDescription.firstSector,
                                          savedGeometry(header)),

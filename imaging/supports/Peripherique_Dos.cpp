@@ -44,7 +44,7 @@ Peripherique_Dos::Peripherique_Dos(const char* path, DeviceHandle fd, int transf
     geometry.accessKind = 0;
     addName(path, true);
 
-    if (fd >= 0)
+    if (isDeviceHandleValid(fd))
         readBootParameters(record);
     uint64_t cylinder = heads * sectorsPerTrack;
     if (cylinder != 0)

@@ -66,7 +66,7 @@ public:
 
     // The device could only be opened for reading.
     void setReadOnly() { writable = false; }
-    int getDescriptor() const { return fd; }
+    DeviceHandle getDescriptor() const { return fd; }
     const Disque::T_Geometry& getGeometry() const { return geometry; }
 
 private:

@@ -9,7 +9,7 @@ const char* Support_Bloc::lockHostDevices(size_t start)
     for (size_t i = start; i < names.getSize(); ++i) {
         if (!isHostAbsolutePath(names[i]))
             continue;
-        DeviceHandle descriptor;
+        DeviceHandle descriptor = noDeviceHandle();
         bool flag = false;
         bool readOnly = false;
         const char* refusal = LockManager::lockDevice(names[i], &descriptor, &flag, &readOnly);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "support/TestEnvironment.h"
+
 namespace {
 
 TEST(Clock, LocalTimeStaysWithin32Bits)
@@ -42,19 +44,20 @@ TEST(Clock, OffsetFromTimeZone)
     const char* saved = getenv("TZ");
     std::string savedValue = saved ? saved : "";
     static const struct { const char* zone; int32_t offset; } cases[] = {
-        { "UTC0", 0 }, { "<+0530>-5:30", 19800 }, { "<-03>3", -10800 },
+        // Zones of a name and an offset, which every C runtime reads.
+        { "UTC0", 0 }, { "IST-5:30", 19800 }, { "BRT3", -10800 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
-        setenv("TZ", c.zone, 1);
+        setTestVariable("TZ", c.zone);
         tzset();
         initLocalTimeOffset();
         EXPECT_EQ(getLocalTimeOffset(), c.offset);
     }
     if (saved)
-        setenv("TZ", savedValue.c_str(), 1);
+        setTestVariable("TZ", savedValue.c_str());
     else
-        unsetenv("TZ");
+        clearTestVariable("TZ");
     tzset();
     setLocalTimeOffset(0);
 }

@@ -91,6 +91,13 @@ TEST(FormatString, AgreesWithTheCLibraryOutsideItsOwnRules)
                         continue;
                     if (c == 'o' && alternate && precisionGiven)
                         continue;
+#if defined(_WIN32)
+                    // The Windows runtime's printf gives an unsigned
+                    // number the sign flags' space or '+' too, against
+                    // the C standard.
+                    if (strchr("uoxX", c) != nullptr && (flagSet & 6) != 0)
+                        continue;
+#endif
                     for (const char* length : lengths) {
                         if (!integer && length[0] != '\0')
                             continue;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Console.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -169,17 +170,20 @@ TEST_F(LanguageTest, KindsSetTheLanguageIndex)
 // Detection sets the language and UTF-8 output and converts nothing.
 TEST_F(LanguageTest, DetectionReadsTheLocaleAndConvertsNothing)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows builds read the user's language settings, not the locale variables";
+#endif
     const char* saved[3];
     static const char* const names[] = { "LC_ALL", "LC_CTYPE", "LANG" };
     std::string copies[3];
     for (int i = 0; i < 3; ++i) {
         saved[i] = getenv(names[i]);
         copies[i] = saved[i] != nullptr ? saved[i] : "";
-        unsetenv(names[i]);
+        clearTestVariable(names[i]);
     }
     const std::string iso = helpFrench;
 
-    setenv("LANG", "fr_FR.UTF-8", 1);
+    setTestVariable("LANG", "fr_FR.UTF-8");
     detectLanguage();
     EXPECT_EQ(languageIndex, 1);
     EXPECT_TRUE(utf8Output);
@@ -187,16 +191,16 @@ TEST_F(LanguageTest, DetectionReadsTheLocaleAndConvertsNothing)
     for (MessageTable* table = firstMessageTable(); table != nullptr; table = table->next)
         EXPECT_EQ(table->codePageState, 2) << table->listName;
 
-    setenv("LANG", "en_GB", 1);
+    setTestVariable("LANG", "en_GB");
     detectLanguage();
     EXPECT_EQ(languageIndex, 0);
     EXPECT_FALSE(utf8Output);
 
     for (int i = 0; i < 3; ++i) {
         if (saved[i] != nullptr)
-            setenv(names[i], copies[i].c_str(), 1);
+            setTestVariable(names[i], copies[i].c_str());
         else
-            unsetenv(names[i]);
+            clearTestVariable(names[i]);
     }
 }
 

@@ -261,8 +261,14 @@ TEST(NumberText, DumpLineColumns)
           "00000010: 41 42 0A                                        |AB.             " },
         { 0, 0, 0, 0, "AB", 2, 4, "41 42       AB  " },
         { 3, 0, 0, 0x12345, "z", 1, 1, "12345 7A z" },               // offset wider than its width
+#if defined(_WIN32)
+        // The console shows every byte in one cell: 0x0E stands as itself.
+        { 2, '-', 0, 0xff, "\x00\x07\x0d\x0e\x7e\x7f\xe9", 7, 7,
+          "FF- 00 07 0D 0E 7E 7F E9 ...\x0e~.." },
+#else
         { 2, '-', 0, 0xff, "\x00\x07\x0d\x0e\x7e\x7f\xe9", 7, 7,
           "FF- 00 07 0D 0E 7E 7F E9 ....~.." },
+#endif
         { 4, 0, '|', 0, "abc", 3, 2, "0000 61 62 |ab" },             // only one line's bytes
     };
     for (const auto& c : cases) {

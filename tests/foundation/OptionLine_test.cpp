@@ -5,9 +5,12 @@
 #include "foundation/StringArray.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -23,16 +26,16 @@ class OptionLineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("TK_TEST_HOME", "/root", 1);
-        setenv("TK_TEST_PCT", "%TK_TEST_HOME%", 1);
-        setenv("TK_TEST_EMPTY", "", 1);
-        unsetenv("TK_TEST_NOPE");
+        setTestVariable("TK_TEST_HOME", "/root");
+        setTestVariable("TK_TEST_PCT", "%TK_TEST_HOME%");
+        setTestVariable("TK_TEST_EMPTY", "");
+        clearTestVariable("TK_TEST_NOPE");
     }
     void TearDown() override
     {
-        unsetenv("TK_TEST_HOME");
-        unsetenv("TK_TEST_PCT");
-        unsetenv("TK_TEST_EMPTY");
+        clearTestVariable("TK_TEST_HOME");
+        clearTestVariable("TK_TEST_PCT");
+        clearTestVariable("TK_TEST_EMPTY");
     }
 
     // Reads every line of text; each result is "index:value" or
@@ -116,6 +119,9 @@ TEST_F(OptionLineTest, ExpandsValuesFromTheEnvironment)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        // The Windows runtime cannot hold a variable with an empty value.
+        if (strstr(c.text, "TK_TEST_EMPTY") != nullptr && getenv("TK_TEST_EMPTY") == nullptr)
+            continue;
         EXPECT_EQ(readAll(c.text)[0], c.result);
     }
 }

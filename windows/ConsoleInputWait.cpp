@@ -1,0 +1,11 @@
+// ConsoleInputWait.cpp -- waiting for the console's input.
+#include "host/ConsoleInputWait.h"
+
+#include <windows.h>
+
+void waitForConsoleInput()
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input != nullptr && input != INVALID_HANDLE_VALUE)
+        WaitForSingleObject(input, INFINITE);
+}

@@ -1,0 +1,21 @@
+// MemoryQuery.cpp -- the memory budget's questions to the running system.
+#include "host/MemoryQuery.h"
+
+#include <windows.h>
+
+bool MemoryQuery::freeMemoryBytes(uint64_t* bytes)
+{
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status))
+        return false;
+    *bytes = status.ullAvailPhys;
+    return true;
+}
+
+// The system sets no data-size limit on a process.
+bool MemoryQuery::dataLimitBytes(uint64_t* bytes)
+{
+    (void)bytes;
+    return false;
+}
