@@ -18,6 +18,10 @@ public:
 // Installs a host (null: the running system); returns the previous one.
 PowerHost* setPowerHost(PowerHost* host);
 
+// Waits through the installed host: every pause of the system layer takes
+// this one way, so tests see and skip it.
+void pauseMilliseconds(unsigned milliseconds);
+
 // Writes every buffer to disk, then waits half a second.
 void syncDisks();
 
@@ -26,7 +30,7 @@ void syncDisks();
 // status 0 (success) or 3.
 [[noreturn]] void rebootComputer(bool success);
 
-// Clears the flag that the SIGTERM of a shutdown sets.
+// Clears the flag that the shutdown's notice sets (SIGTERM on Linux).
 void clearRebootSignalFlag();
 
 #endif

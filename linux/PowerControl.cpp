@@ -38,6 +38,8 @@ PowerHost* setPowerHost(PowerHost* host)
 
 void clearRebootSignalFlag() { terminationReceived = 0; }
 
+void pauseMilliseconds(unsigned milliseconds) { powerHost->pauseMilliseconds(milliseconds); }
+
 void syncDisks()
 {
     powerHost->syncAll();

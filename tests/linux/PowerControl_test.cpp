@@ -80,6 +80,7 @@ TEST(PowerControl, SyncWaitsHalfASecondAfterSyncing)
     } sequence;
     PowerHost* previous = setPowerHost(&sequence);
     syncDisks();
+    pauseMilliseconds(3000);   // the system layer's other waits go the same way
     setPowerHost(previous);
-    EXPECT_EQ(sequence.calls, "sync pause 500");
+    EXPECT_EQ(sequence.calls, "sync pause 500pause 3000");
 }
