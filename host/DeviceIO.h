@@ -8,8 +8,9 @@
 #include "host/DeviceHandle.h"
 
 // Seeks to first x sectorSize and moves count whole sectors; true only when
-// every byte moved. An invalid handle or a range past 2^63 - 1 bytes gives
-// false with errno EINVAL.
+// every byte moved. An invalid handle or a range past what the system can
+// address (2^63 - 1 bytes on Linux, 2^64 - 1 on Windows) gives false with
+// errno EINVAL.
 bool readSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer);
 bool writeSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data);
 

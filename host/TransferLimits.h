@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Sets the limits used for the rest of the run (128 sectors, 65536 bytes).
-// Until it runs, the limits are 127 sectors and 65024 bytes.
+// Sets the limits used for the rest of the run (128 sectors, 65536 bytes;
+// on Windows 9x they stay). Until it runs, the limits are 127 sectors and
+// 65024 bytes.
 void initIoLimits();
 
 // The transfer unit in bytes.
@@ -17,7 +18,8 @@ uint32_t maxTransferBytes();
 // most the maximum sector count; 1 for a size of 0 or of the unit or more.
 uint32_t sectorsPerTransfer(uint32_t sectorSize);
 
-// Alignment of every buffer that goes to a device: 4096 bytes.
+// Alignment of every buffer that goes to a device: 4096 bytes, more on
+// Windows once a device needs it.
 uint32_t ioBufferAlignment();
 
 // Size in bytes of a copy buffer that must hold at least wanted bytes;
