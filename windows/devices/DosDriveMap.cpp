@@ -1,40 +1,23 @@
-// DosDriveMap.cpp -- the logical drive map through vwin32's DOS IOCTL call.
+// DosDriveMap.cpp -- the logical drive map through the DOS IOCTL calls of
+// the vwin32 channel.
 #include "windows/devices/DosDriveMap.h"
 
-#include <windows.h>
-#include <cstdint>
+#include "windows/devices/Vwin32.h"
 
-// The register block vwin32 exchanges: EBX, EDX, ECX, EAX, EDI, ESI, Flags.
-struct T_DosRegisters
+// INT 21h AX=function with BL = drive; false when the carry comes back set.
+static bool driveMapCall(uint32_t function, unsigned drive, T_DiocRegisters* registers)
 {
-    uint32_t ebx, edx, ecx, eax, edi, esi, flags;
-};
-static_assert(sizeof(T_DosRegisters) == 28, "vwin32 register block is 28 bytes");
-
-static const DWORD kDosIoctlCode = 1;
-
-// One INT 21h IOCTL call; false when vwin32 cannot be reached or the carry
-// comes back set.
-static bool dosIoctl(T_DosRegisters* registers)
-{
-    HANDLE vwin32 = CreateFileA("\\\\.\\vwin32", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (vwin32 == INVALID_HANDLE_VALUE)
-        return false;
-    registers->flags = 0;
-    DWORD returned = 0;
-    BOOL called = DeviceIoControl(vwin32, kDosIoctlCode, registers, sizeof(*registers), registers,
-                                  sizeof(*registers), &returned, nullptr);
-    CloseHandle(vwin32);
-    return called && (registers->flags & 1) == 0;
+    *registers = T_DiocRegisters();
+    registers->eax = function;
+    registers->ebx = drive & 0xFF;
+    callDosInterrupt(0x21, registers);
+    return !carrySet(*registers);
 }
 
 bool getLogicalDriveMap(unsigned drive, unsigned* active)
 {
-    T_DosRegisters registers = {};
-    registers.eax = 0x440E;
-    registers.ebx = drive & 0xFF;
-    if (!dosIoctl(&registers))
+    T_DiocRegisters registers;
+    if (!driveMapCall(0x440E, drive, &registers))
         return false;
     *active = registers.eax & 0xFF;
     return true;
@@ -42,8 +25,6 @@ bool getLogicalDriveMap(unsigned drive, unsigned* active)
 
 bool setLogicalDriveMap(unsigned drive)
 {
-    T_DosRegisters registers = {};
-    registers.eax = 0x440F;
-    registers.ebx = drive & 0xFF;
-    return dosIoctl(&registers);
+    T_DiocRegisters registers;
+    return driveMapCall(0x440F, drive, &registers);
 }

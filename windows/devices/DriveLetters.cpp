@@ -11,7 +11,7 @@
 #include "foundation/StringArray.h"
 #include "windows/devices/DosDriveMap.h"
 #include "windows/devices/SystemVersions.h"
-#include "windows/devices/VolumeFunctions.h"
+#include "windows/devices/HostDeviceCalls.h"
 
 const unsigned driveLetterCount = 32;
 
@@ -145,9 +145,10 @@ static uint64_t clusterBytes(const T_ClusterSpace& space)
 // them, else the cluster counts multiplied out.
 static bool driveBytes(char letter, bool wantFree, uint64_t* bytes)
 {
-    ULARGE_INTEGER freeToCaller, total;
-    if (diskFreeSpaceEx(driveRoot(upperLetter(letter)).text, &freeToCaller, &total)) {
-        *bytes = wantFree ? freeToCaller.QuadPart : total.QuadPart;
+    uint64_t freeToCaller = 0, total = 0, unused = 0;
+    if (currentHostDeviceCalls()->diskFreeSpaceEx(driveRoot(upperLetter(letter)).text, &freeToCaller, &total,
+                                                  &unused)) {
+        *bytes = wantFree ? freeToCaller : total;
         return true;
     }
     T_ClusterSpace space;

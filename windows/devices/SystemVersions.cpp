@@ -4,9 +4,7 @@
 
 #include <windows.h>
 
-#include "foundation/ExitFunctions.h"
 #include "host/PowerControl.h"
-#include "windows/devices/VolumeFunctions.h"
 
 // False when the system cannot tell; then nothing counts as NT.
 static bool readVersion(OSVERSIONINFOA* info)
@@ -66,7 +64,6 @@ void initWindowsSystem()
 {
     clearRebootSignalFlag();
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    registerExitFunction(unbindVolumeFunctions);
 }
 
 // The common start's version check: on Windows, the services' start-up.

@@ -5,9 +5,8 @@
 
 #include "host/SystemVersions.h"
 
-// Called once by the Windows start: clears the shutdown flag, keeps the
-// system's critical-error and missing-file boxes away, and registers the
-// release of the bound kernel32 functions for the end of the run.
+// Called once by the Windows start: clears the shutdown flag and keeps the
+// system's critical-error and missing-file boxes away.
 void initWindowsSystem();
 
 // True on the NT family; the answer of the first call is kept.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "windows/devices/SystemVersions.h"
 #include "windows/host/TransferLimits.h"
 
 // Each call's length must fit the system's 32-bit count.
@@ -120,4 +121,11 @@ bool writeSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t 
     return writeSectors((HANDLE)device.handle, first, count, sectorSize, data);
 }
 
-bool isDeviceHandleValid(DeviceHandle device) { return (HANDLE)device.handle != INVALID_HANDLE_VALUE; }
+// Windows 9x reaches drives by letter or BIOS number: there the drive byte
+// is what is open.
+bool isDeviceHandleValid(DeviceHandle device)
+{
+    if (isWindowsNT())
+        return (HANDLE)device.handle != INVALID_HANDLE_VALUE;
+    return device.drive >= 'A' && device.drive < 'A' + 32;
+}

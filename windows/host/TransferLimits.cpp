@@ -8,6 +8,7 @@
 #include "foundation/AlignedBuffer.h"
 #include "foundation/Allocation.h"
 #include "foundation/ExitFunctions.h"
+#include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/SystemVersions.h"
 
 // Before start-up: room for one 512-byte sector below 64 KiB, which the
@@ -96,9 +97,8 @@ static uint32_t reportedSectorBytes(HANDLE device, uint32_t n)
 {
     T_AlignmentQuery query = { kAccessAlignmentProperty, 0, { 0, 0, 0, 0 } };
     T_AlignmentAnswer answer = {};
-    DWORD returned = 0;
-    if (!DeviceIoControl(device, kQueryStorageProperty, &query, sizeof(query), &answer, sizeof(answer),
-                         &returned, nullptr))
+    if (!currentHostDeviceCalls()->control(device, kQueryStorageProperty, &query, sizeof(query), &answer,
+                                           sizeof(answer), nullptr))
         return n;
     if (answer.bytesPerLogicalSector > n)
         n = answer.bytesPerLogicalSector;
