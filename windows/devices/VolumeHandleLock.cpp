@@ -4,7 +4,7 @@
 #include <winioctl.h>
 
 #include "windows/devices/DeviceMessages.h"
-#include "windows/devices/DevicePause.h"
+#include "host/PowerControl.h"
 #include "windows/devices/HostDeviceCalls.h"
 
 static_assert(FSCTL_LOCK_VOLUME == 0x90018, "lock control code");
@@ -39,7 +39,7 @@ const char* lockVolumeHandle(HANDLE* handle, bool lockedBefore)
     SetLastError(0);
     bool locked = controlVolume(*handle, FSCTL_LOCK_VOLUME);
     if (!locked && lockedBefore) {
-        pauseDevice(3000);
+        pauseMilliseconds(3000);
         locked = controlVolume(*handle, FSCTL_LOCK_VOLUME);
     }
     if (!locked) {

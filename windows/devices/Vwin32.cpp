@@ -8,7 +8,7 @@
 #include "host/TransferLimits.h"
 #include "imaging/supports/ChsRules.h"
 #include "windows/devices/DeviceMessages.h"
-#include "windows/devices/DevicePause.h"
+#include "host/PowerControl.h"
 #include "windows/devices/HostDeviceCalls.h"
 
 HANDLE vwin32Handle = INVALID_HANDLE_VALUE;
@@ -72,7 +72,7 @@ void resetDiskDrive(DeviceHandle device)
     memset(&registers, 0, sizeof(registers));
     registers.edx = device.drive;             // AH=00h, DL = the drive
     callDosInterrupt(kBiosDiskInterrupt, &registers);
-    pauseDevice(500);
+    pauseMilliseconds(500);
 }
 
 // The registers of a CHS transfer: AH the function, AL the count.
