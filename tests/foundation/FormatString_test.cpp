@@ -101,6 +101,11 @@ TEST(FormatString, AgreesWithTheCLibraryOutsideItsOwnRules)
                     for (const char* length : lengths) {
                         if (!integer && length[0] != '\0')
                             continue;
+                        // One 'l' reads a machine word: where long is
+                        // narrower (Windows x86-64) it is the engine's own
+                        // rule, checked below, not the C library's.
+                        if (strcmp(length, "l") == 0 && sizeof(long) != sizeof(FormatWord))
+                            continue;
                         std::string format = "[%" + flags + width + precision + length + c + "]";
                         const char* f = format.c_str();
                         bool isSigned = c == 'd' || c == 'i';
@@ -214,7 +219,7 @@ TEST(FormatString, FollowsItsOwnRules)
         // Argument sizes.
         { "%I64u of 2^64-1", ours("%I64u", 0xFFFFFFFFFFFFFFFFULL), "18446744073709551615" },
         { "%I64d of -2^40", ours("%I64d", -(1LL << 40)), "-1099511627776" },
-        { "%I32d of -5", ours("%I32d", -5L), "-5" },
+        { "%I32d of -5", ours("%I32d", (FormatSignedWord)-5), "-5" },
         { "%I16d of 70000", ours("%I16d", 70000), "4464" },
         { "%I16u of -1", ours("%I16u", -1), "65535" },
         { "%I8d of 200", ours("%I8d", 200), "-56" },
@@ -292,7 +297,10 @@ TEST(FormatString, CutsAtTheEndOfTheBuffer)
 
 TEST(FormatString, CountsWithoutABuffer)
 {
-    EXPECT_EQ(formatString(nullptr, 100, "%s-%lu", "ab", 12UL), 5u);
+    // Through a variable: where long is narrower than the word the
+    // compiler's check would take the word for the wrong type.
+    const char* wordFormat = "%s-%lu";
+    EXPECT_EQ(formatString(nullptr, 100, wordFormat, "ab", formatWord(12)), 5u);
     EXPECT_EQ(formatString(nullptr, 0, "%5d%c", 1, 'x'), 6u);
 }
 
