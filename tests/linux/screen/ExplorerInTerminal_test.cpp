@@ -11,6 +11,7 @@
 
 #include "support/FatImages.h"
 #include "support/ProgramFence.h"
+#include "support/ProgramRunner.h"
 #include "support/TestPaths.h"
 #include "support/TmuxScreen.h"
 
@@ -183,6 +184,45 @@ TEST_F(ExplorerInTerminal, MakeDirectoryAndRemoveAFile)
     EXPECT_TRUE(contains(listing, "SMALL.TXT")) << listing;
     std::string check;
     EXPECT_EQ(0, fsckFat(image, &check)) << check;
+}
+
+// A backup set of the image, saved by the program in batch, is explored
+// through its simulated element, which may not be written: no add, mkdir
+// or del button, and Delete on a file row asks nothing.
+TEST_F(ExplorerInTerminal, BackupIsExploredWithoutTheWritingButtons)
+{
+    std::string set = scratch.file("fat.000");
+    std::string saveOptions = scratch.file("save.opt");
+    writeFile(saveOptions, "raw_file=" + image + "\nfilesystem=no\nfile=" + set + "\nquit=yes\n");
+    ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    std::string exploreOptions = scratch.file("backup.opt");
+    writeFile(exploreOptions, "file=" + set + "\n");
+
+    TmuxScreen screen(80, 25, exploreLine("-v", exploreOptions));
+    waitForRoot(screen);
+    std::string shown = screen.capture();
+    EXPECT_TRUE(contains(shown, "1 help")) << shown;
+    EXPECT_TRUE(contains(shown, "6 copy")) << shown;
+    EXPECT_FALSE(contains(shown, "7 add")) << shown;
+    EXPECT_FALSE(contains(shown, "8 mkdir")) << shown;
+    EXPECT_FALSE(contains(shown, "9 del")) << shown;
+
+    // Delete on the BIG.BIN row: nothing is asked, nothing refused; the
+    // next key's dialog shows that it was read.
+    focusTable(screen);
+    screen.sendKeys("Down");
+    screen.sendKeys("DC");
+    screen.sendKeys("F2");
+    ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "BIG.BIN?")) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "read-only")) << screen.capture();
+    screen.sendKeys("Escape");
+    ASSERT_TRUE(screen.waitForTextGone("Files order")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("BIG")) << screen.capture();
+
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
 }
 
 }  // namespace
