@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/DiskImages.h"
 #include "support/FatImages.h"
 #include "support/ProgramFence.h"
 #include "support/ProgramRunner.h"
@@ -223,6 +224,43 @@ TEST_F(ExplorerInTerminal, BackupIsExploredWithoutTheWritingButtons)
 
     screen.sendKeys("F10");
     EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+}
+
+// F6 on one file asks "Copy destination" through the file choice and, the
+// host's names being no UTF-16, whether to copy; the copy at the host path
+// typed there holds the bytes mtype reads.
+TEST_F(ExplorerInTerminal, CopyOneFileToTheHost)
+{
+    std::string target = scratch.file("copied.bin");
+    TmuxScreen screen(80, 25, exploreLine("-e", imageOptions()));
+    waitForRoot(screen);
+    focusTable(screen);
+    screen.sendKeys("Down");
+    screen.sendKeys("F6");
+    ASSERT_TRUE(screen.waitForText("Copy destination")) << screen.capture();
+    clearNameLine(screen);
+    screen.sendKeys(target);
+    screen.sendKeys("Enter");
+    // The host's names are not UTF-16: the copy asks first.
+    ASSERT_TRUE(screen.waitForText("Do you confirm you want to copy files?")) << screen.capture();
+    screen.sendKeys("M-y");
+    ASSERT_TRUE(screen.waitForText("Copying has ended.")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("Files: 1/1")) << screen.capture();
+    EXPECT_TRUE(screen.waitForText("Errors list: 0")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("Copying has ended.")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("1/4")) << screen.capture();
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+
+    std::string original = scratch.file("mtype.bin");
+    writeFile(original, fatFileBytes(image, "::/BIG.BIN"));
+    std::string sums = runTool("sha256sum " + original + " " + target);
+    std::istringstream lines(sums);
+    std::string first, second, name;
+    lines >> first >> name >> second >> name;
+    EXPECT_EQ(64u, first.size()) << sums;
+    EXPECT_EQ(first, second) << sums;
 }
 
 }  // namespace
