@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/DiskImages.h"
+#include "support/Ext2Images.h"
 #include "support/FatImages.h"
 #include "support/ProgramFence.h"
 #include "support/ProgramRunner.h"
@@ -261,6 +262,67 @@ TEST_F(ExplorerInTerminal, CopyOneFileToTheHost)
     lines >> first >> name >> second >> name;
     EXPECT_EQ(64u, first.size()) << sums;
     EXPECT_EQ(first, second) << sums;
+}
+
+// F5 on a text file of an ext4 image that mke2fs filled: the text typed
+// and saved over the file itself (F2, the file choice accepted as it
+// comes) is what debugfs then reads, and e2fsck finds the image clean; F4
+// shows the new text and typing does not change it.
+TEST_F(ExplorerInTerminal, EditATextFileOfAnExt4Image)
+{
+    std::string mke2fs = findTool("mke2fs"), debugfs = findTool("debugfs");
+    if (mke2fs.empty() || debugfs.empty())
+        GTEST_SKIP() << "mke2fs or debugfs missing";
+    std::string tree = scratch.file("tree");
+    bool made = false;
+    runTool("mkdir " + tree, &made);
+    ASSERT_TRUE(made);
+    writeFile(tree + "/note.txt", "hello world\n");
+    std::string ext4 = scratch.file("ext4.img");
+    runTool(mke2fs + " -q -F -t ext4 -d " + tree + " " + ext4 + " 16M", &made);
+    ASSERT_TRUE(made);
+    std::string options = scratch.file("ext4.opt");
+    writeFile(options, "raw_file=" + ext4 + "\n");
+
+    TmuxScreen screen(80, 25, exploreLine("-e", options));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("note")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("1/3")) << screen.capture();
+    // Rows by name: "..", lost+found, note.txt.
+    focusTable(screen);
+    screen.sendKeys("Down");
+    screen.sendKeys("Down");
+
+    screen.sendKeys("F5");
+    ASSERT_TRUE(screen.waitForText("hello world")) << screen.capture();
+    screen.sendKeys("new ");
+    ASSERT_TRUE(screen.waitForText("new hello world")) << screen.capture();
+    screen.sendKeys("F2");
+    ASSERT_TRUE(screen.waitForText("Save as")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("Save as")) << screen.capture();
+    screen.sendKeys("F10");
+    ASSERT_TRUE(screen.waitForTextGone("new hello world")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("16|")) << screen.capture();
+
+    // The listing was read again: row 0 is selected anew.
+    screen.sendKeys("Down");
+    screen.sendKeys("Down");
+    screen.sendKeys("F4");
+    ASSERT_TRUE(screen.waitForText("new hello world")) << screen.capture();
+    screen.sendKeys("xyz");
+    screen.sendKeys("F10");
+    ASSERT_TRUE(screen.waitForTextGone("new hello world")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+
+    EXPECT_EQ("new hello world\n", debugfsRequest(ext4, "cat /note.txt"));
+    std::string check;
+    EXPECT_TRUE(e2fsckClean(ext4, &check)) << check;
 }
 
 }  // namespace
