@@ -1,8 +1,10 @@
 // The explorer of the full-screen interface in a real terminal (tmux), run
 // by the real program over a FAT image that mkfs.fat made and mcopy filled:
 // sorting by size, selecting by pattern, walking in and out of a directory,
-// Delete ignored in the tree, making a directory and removing a file; mtools
-// and fsck.fat judge the image afterwards.
+// Delete ignored in the tree, making a directory and removing a file,
+// copying a file out, the hex window left unsaved, and a backup set of the
+// image explored read-only; over an ext4 image, a text file edited and
+// viewed. mtools, fsck.fat, debugfs and e2fsck judge the images afterwards.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -323,6 +325,42 @@ TEST_F(ExplorerInTerminal, EditATextFileOfAnExt4Image)
     EXPECT_EQ("new hello world\n", debugfsRequest(ext4, "cat /note.txt"));
     std::string check;
     EXPECT_TRUE(e2fsckClean(ext4, &check)) << check;
+}
+
+// F5 on a FAT file holding a 0 byte opens the hex window; a byte typed
+// over, F10 asks whether to save and No leaves the file as it was.
+TEST_F(ExplorerInTerminal, HexWindowClosedWithoutSaving)
+{
+    const std::string bytes("ab\0cd\n", 6);
+    writeFile(scratch.file("zero.dat"), bytes);
+    bool ok = false;
+    mtoolsRun("mcopy", image, scratch.file("zero.dat") + " ::/ZERO.DAT", &ok);
+    ASSERT_TRUE(ok);
+
+    TmuxScreen screen(80, 25, exploreLine("-e", imageOptions()));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("1/5")) << screen.capture();
+    // Rows by name: ADIR, BIG, MID, SMALL, ZERO.
+    focusTable(screen);
+    for (int i = 0; i < 4; ++i)
+        screen.sendKeys("Down");
+    screen.sendKeys("F5");
+    ASSERT_TRUE(screen.waitForText("61 62 00 63 64 0A")) << screen.capture();
+    screen.sendKeys("41");
+    ASSERT_TRUE(screen.waitForText("41 62 00 63 64 0A")) << screen.capture();
+    screen.sendKeys("F10");
+    ASSERT_TRUE(screen.waitForText("Do you want to save it before exiting?")) << screen.capture();
+    screen.sendKeys("M-n");
+    ASSERT_TRUE(screen.waitForTextGone("41 62 00")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("1/5")) << screen.capture();
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+
+    EXPECT_EQ(bytes, fatFileBytes(image, "::/ZERO.DAT"));
+    std::string check;
+    EXPECT_EQ(0, fsckFat(image, &check)) << check;
 }
 
 }  // namespace
