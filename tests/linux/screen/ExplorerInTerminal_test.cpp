@@ -78,14 +78,25 @@ protected:
         return path;
     }
 
-    // Waits for the explorer over the root with its rows.
-    void waitForRoot(TmuxScreen& screen)
+    // Waits for the explorer over the root with its rows: one shown, and
+    // the counter.
+    void waitForRoot(TmuxScreen& screen, const std::string& row = "SMALL", const std::string& counter = "1/4")
     {
         std::string reason;
         ASSERT_TRUE(screen.started(&reason)) << reason;
         ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
-        ASSERT_TRUE(screen.waitForText("SMALL")) << screen.capture();
-        ASSERT_TRUE(screen.waitForText("1/4")) << screen.capture();
+        ASSERT_TRUE(screen.waitForText(row)) << screen.capture();
+        ASSERT_TRUE(screen.waitForText(counter)) << screen.capture();
+    }
+
+    // F2 in the editor, the file choice accepted as it comes: the text
+    // goes over the edited file.
+    void saveOverItself(TmuxScreen& screen)
+    {
+        screen.sendKeys("F2");
+        ASSERT_TRUE(screen.waitForText("Save as")) << screen.capture();
+        screen.sendKeys("Enter");
+        ASSERT_TRUE(screen.waitForTextGone("Save as")) << screen.capture();
     }
 
     // Moves the focus from the tree to the files table.
@@ -268,8 +279,9 @@ TEST_F(ExplorerInTerminal, CopyOneFileToTheHost)
 
 // F5 on a text file of an ext4 image that mke2fs filled: the text typed
 // and saved over the file itself (F2, the file choice accepted as it
-// comes) is what debugfs then reads, and e2fsck finds the image clean; F4
-// shows the new text and typing does not change it.
+// comes), once longer and once of the same size, is what debugfs then
+// reads, and e2fsck finds the image clean; F4 shows the new text and
+// typing does not change it.
 TEST_F(ExplorerInTerminal, EditATextFileOfAnExt4Image)
 {
     std::string mke2fs = findTool("mke2fs"), debugfs = findTool("debugfs");
@@ -287,11 +299,7 @@ TEST_F(ExplorerInTerminal, EditATextFileOfAnExt4Image)
     writeFile(options, "raw_file=" + ext4 + "\n");
 
     TmuxScreen screen(80, 25, exploreLine("-e", options));
-    std::string reason;
-    ASSERT_TRUE(screen.started(&reason)) << reason;
-    ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
-    ASSERT_TRUE(screen.waitForText("note")) << screen.capture();
-    ASSERT_TRUE(screen.waitForText("1/3")) << screen.capture();
+    waitForRoot(screen, "note", "1/3");
     // Rows by name: "..", lost+found, note.txt.
     focusTable(screen);
     screen.sendKeys("Down");
@@ -301,12 +309,17 @@ TEST_F(ExplorerInTerminal, EditATextFileOfAnExt4Image)
     ASSERT_TRUE(screen.waitForText("hello world")) << screen.capture();
     screen.sendKeys("new ");
     ASSERT_TRUE(screen.waitForText("new hello world")) << screen.capture();
-    screen.sendKeys("F2");
-    ASSERT_TRUE(screen.waitForText("Save as")) << screen.capture();
-    screen.sendKeys("Enter");
-    ASSERT_TRUE(screen.waitForTextGone("Save as")) << screen.capture();
+    saveOverItself(screen);
+    // Typing over the first letter keeps the size: saved in place.
+    for (int i = 0; i < 4; ++i)
+        screen.sendKeys("Left");
+    ASSERT_TRUE(screen.waitForText("L1:C1")) << screen.capture();
+    screen.sendKeys("IC");
+    screen.sendKeys("N");
+    ASSERT_TRUE(screen.waitForText("New hello world")) << screen.capture();
+    saveOverItself(screen);
     screen.sendKeys("F10");
-    ASSERT_TRUE(screen.waitForTextGone("new hello world")) << screen.capture();
+    ASSERT_TRUE(screen.waitForTextGone("New hello world")) << screen.capture();
     ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
     ASSERT_TRUE(screen.waitForText("16|")) << screen.capture();
 
@@ -314,15 +327,15 @@ TEST_F(ExplorerInTerminal, EditATextFileOfAnExt4Image)
     screen.sendKeys("Down");
     screen.sendKeys("Down");
     screen.sendKeys("F4");
-    ASSERT_TRUE(screen.waitForText("new hello world")) << screen.capture();
+    ASSERT_TRUE(screen.waitForText("New hello world")) << screen.capture();
     screen.sendKeys("xyz");
     screen.sendKeys("F10");
-    ASSERT_TRUE(screen.waitForTextGone("new hello world")) << screen.capture();
+    ASSERT_TRUE(screen.waitForTextGone("New hello world")) << screen.capture();
     ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
     screen.sendKeys("F10");
     EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
 
-    EXPECT_EQ("new hello world\n", debugfsRequest(ext4, "cat /note.txt"));
+    EXPECT_EQ("New hello world\n", debugfsRequest(ext4, "cat /note.txt"));
     std::string check;
     EXPECT_TRUE(e2fsckClean(ext4, &check)) << check;
 }
@@ -338,10 +351,7 @@ TEST_F(ExplorerInTerminal, HexWindowClosedWithoutSaving)
     ASSERT_TRUE(ok);
 
     TmuxScreen screen(80, 25, exploreLine("-e", imageOptions()));
-    std::string reason;
-    ASSERT_TRUE(screen.started(&reason)) << reason;
-    ASSERT_TRUE(screen.waitForText("10 quit")) << screen.capture();
-    ASSERT_TRUE(screen.waitForText("1/5")) << screen.capture();
+    waitForRoot(screen, "ZERO", "1/5");
     // Rows by name: ADIR, BIG, MID, SMALL, ZERO.
     focusTable(screen);
     for (int i = 0; i < 4; ++i)
