@@ -18,6 +18,7 @@
 #include "foundation/EscapedName.h"
 #include "foundation/NameCompare.h"
 #include "imaging/io/DriverManager.h"
+#include "imaging/io/FatWidth.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/ShortName.h"
@@ -300,13 +301,7 @@ int IO_Standard::filesystemKind(uint64_t type, uint64_t blocks)
 {
     switch (type) {
     case kFatMagic:
-        if (blocks >= 1 && blocks <= 4084)
-            return kDriverFat12;
-        if (blocks >= 4085 && blocks <= 65524)
-            return kDriverFat16;
-        if (blocks >= 65525 && blocks <= 268435444)
-            return kDriverFat32;
-        return kDriverHost;
+        return fatKindOfClusterCount(blocks);
     case kNtfsMagic:
         return kDriverNtfs;
     case kExt2Magic:

@@ -65,8 +65,16 @@ IO_Driver* DriverManager::getHostDriver()
                 return host;
             break;
         }
-    CreateCallback create = driverType(kDriverHost).create;
-    return create != nullptr ? create(nullptr, nullptr, nullptr) : nullptr;
+    return callCreator(kDriverHost, nullptr, nullptr, nullptr);
+}
+
+IO_Driver* DriverManager::callCreator(int kind, Support_Bloc* support, bool* failed,
+                                      IO_DriverCreateParam* param)
+{
+    if (kind < 0 || kind >= kDriverKindCount)
+        return nullptr;
+    CreateCallback create = driverType(kind).create;
+    return create != nullptr ? create(support, failed, param) : nullptr;
 }
 
 void DriverManager::registerDriver(IO_Driver* driver)
@@ -157,7 +165,7 @@ IO_Driver* DriverManager::getDriver(int kind, Support_Bloc* support, bool needFu
     if (kind < 0 || kind >= kDriverKindCount || driverType(kind).create == nullptr)
         return nullptr;
     bool failed = false;
-    IO_Driver* driver = driverType(kind).create(support, &failed, param);
+    IO_Driver* driver = callCreator(kind, support, &failed, param);
     if (failed) {
         if (error != nullptr)
             *error = driver != nullptr ? driver->formatError("%s")
@@ -192,11 +200,10 @@ IO_Driver* DriverManager::findDriverForSupport(Support_Bloc* support, bool needF
                                   kDriverFat12 };
     IO_Driver* result = nullptr;
     for (int kind : kOrder) {
-        CreateCallback create = driverType(kind).create;
-        if (create == nullptr)
+        if (driverType(kind).create == nullptr)
             continue;
         bool failed = false;
-        IO_Driver* driver = create(support, &failed, param);
+        IO_Driver* driver = callCreator(kind, support, &failed, param);
         if (failed) {
             if (driver != nullptr)
                 driver->release();

@@ -70,6 +70,10 @@ public:
                                    uint32_t* sectorsPerTrack, uint32_t* heads, uint8_t* mediaByte,
                                    uint8_t* driveNumber, uint32_t* hiddenSectors,
                                    uint8_t* partitionType);
+    // The kind's creator called with the arguments, or null when the kind
+    // (0-5) has none.
+    static IO_Driver* callCreator(int kind, Support_Bloc* support, bool* failed,
+                                  IO_DriverCreateParam* param);
     // The host driver with one more use: the existing one, else a new one
     // from the host type; null when no host type is registered.
     static IO_Driver* getHostDriver();

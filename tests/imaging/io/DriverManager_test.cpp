@@ -492,3 +492,23 @@ TEST(DriverManagerExit, PutsItselfBackWhileMoreThanOneThingIsLeft)
         EXPECT_EQ(result.out, expected) << describe(result);
     }
 }
+
+TEST_F(DriverManagerTest, CallCreatorPassesTheArgumentsToTheKindsCreator)
+{
+    Support_Bloc* support = makeSupport("sup");
+    bool failed = false;
+    EXPECT_EQ(DriverManager::callCreator(2, support, &failed, nullptr), nullptr);   // none yet
+    EXPECT_TRUE(created.empty());
+    registerAllKinds();
+    scripts[2].fail = true;
+    IO_Driver* made = DriverManager::callCreator(2, support, &failed, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(made->kind, 2);
+    EXPECT_EQ(made->getSupport(), support);
+    EXPECT_EQ(created, std::vector<int>({ 2 }));
+    made->release();
+    EXPECT_EQ(DriverManager::callCreator(-1, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(DriverManager::callCreator(kDriverKindCount, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(created, std::vector<int>({ 2 }));
+}
