@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/Allocation.h"
+#include "host/PathSeparator.h"
 
 char* joinPath(const char* directory, const char* name, bool rootWhenEmpty)
 {
@@ -12,20 +13,22 @@ char* joinPath(const char* directory, const char* name, bool rootWhenEmpty)
     if (directory == nullptr)
         return duplicateString(name);
 
+    const char separator = kHostPathSeparator;
     size_t directoryLength = strlen(directory);
     char* path = (char*)allocMemory(directoryLength + strlen(name) + 2);
-    const char* separator = "";
+    bool addSeparator = false;
     if (directoryLength == 0) {
-        if (rootWhenEmpty && name[0] != '/')
-            separator = "/";
-    } else if (directory[directoryLength - 1] == '/') {
-        if (name[0] == '/')
+        addSeparator = rootWhenEmpty && name[0] != separator;
+    } else if (directory[directoryLength - 1] == separator) {
+        if (name[0] == separator)
             ++name;
-    } else if (name[0] != '/') {
-        separator = "/";
+    } else {
+        addSeparator = name[0] != separator;
     }
-    strcpy(path, directory);
-    strcat(path, separator);
-    strcat(path, name);
+    memcpy(path, directory, directoryLength);
+    size_t at = directoryLength;
+    if (addSeparator)
+        path[at++] = separator;
+    strcpy(path + at, name);
     return path;
 }

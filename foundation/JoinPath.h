@@ -1,11 +1,13 @@
-// JoinPath.h -- joining a directory and a name with exactly one "/".
+// JoinPath.h -- joining a directory and a name with exactly one separator
+// of the host's paths ('/' on Linux, '\' on Windows).
 #ifndef TARVELKIT_FOUNDATION_JOIN_PATH_H
 #define TARVELKIT_FOUNDATION_JOIN_PATH_H
 
-// Returns an owned text of directory and name joined by one "/" (none
-// added when the name begins with "/", one of two dropped when both
-// meet). An empty directory gives the name, or "/" and the name with
-// rootWhenEmpty. A null side gives a copy of the other; both null, null.
+// Returns an owned text of directory and name joined by one separator
+// (none added when the name begins with one, one of two dropped when both
+// meet). An empty directory gives the name, or a separator and the name
+// with rootWhenEmpty. A null side gives a copy of the other; both null,
+// null.
 char* joinPath(const char* directory, const char* name, bool rootWhenEmpty);
 
 #endif

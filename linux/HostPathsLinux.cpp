@@ -29,3 +29,8 @@ void HostPaths::listMountedDevices(StringArray& devices)
 {
     ::listMountedDevices(devices);
 }
+
+bool HostPaths::driveExists(char /*letter*/)
+{
+    return false;
+}

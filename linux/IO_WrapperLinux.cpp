@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "foundation/Allocation.h"
+#include "foundation/FormatAllocated.h"
+#include "foundation/JoinPath.h"
 #include "imaging/io/HostPaths.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/supports/SupportBlocManager.h"
@@ -16,6 +18,12 @@
 
 void IO_Wrapper::initialise()
 {
+}
+
+// The common texts name Linux already.
+const char* IO_Wrapper::hostErrorText(int /*code*/)
+{
+    return nullptr;
 }
 
 // The states of a path: relative (no leading '/'), host ("/x", and "//"
@@ -69,33 +77,21 @@ bool IO_Wrapper::resolveMountedPath(const char* path, IO_Driver** driver, uint64
     return true;
 }
 
-IO_Driver* IO_Wrapper::getDriverForChange(const char* path, const char** rest)
+int IO_Wrapper::changeRefusal(IO_Driver* driver, const char* path)
 {
-    IO_Driver* driver = getDriverForPath(path, rest);
-    if (driver == nullptr)
-        return nullptr;
     // A device is changed along one road only: a filesystem the program
     // mounted through its //N paths, one the host mounted through the
     // host's paths.
-    int refusal = kWrapperNoError;
     if (driver == hostDriver) {
         char* device = deviceOfPath(path);
-        if (device != nullptr)
-            refusal = refusalOfHostDevice(device);
+        int refusal = device != nullptr ? refusalOfHostDevice(device) : kWrapperNoError;
         free(device);
-    } else {
-        Support_Bloc* support = supportOf(driver);
-        if (support != nullptr && isSupportSystemMounted(support))
-            refusal = kWrapperHostMounted;
+        return refusal;
     }
-    if (refusal != kWrapperNoError) {
-        setError(refusal);
-        if (rest != nullptr)
-            *rest = nullptr;
-        return nullptr;
-    }
-    lastDriver = driver;
-    return driver;
+    Support_Bloc* support = supportOf(driver);
+    if (support != nullptr && isSupportSystemMounted(support))
+        return kWrapperHostMounted;
+    return kWrapperNoError;
 }
 
 char* IO_Wrapper::deviceOfPath(const char* path)
@@ -177,4 +173,61 @@ void IO_Wrapper::markPathDriveLetter(IO_Driver* /*driver*/, const char* /*path*/
 bool IO_Wrapper::isHostDriveMarked()
 {
     return false;
+}
+
+void Support_Bloc::markHostDriveLetters(Support_Bloc* /*support*/)
+{
+}
+
+char* IO_Wrapper::makeMountPath(uint32_t mountNumber)
+{
+    return formatAllocated("%c%c%u", '/', '/', (unsigned)mountNumber);
+}
+
+char* IO_Wrapper::getCurrentRoot()
+{
+    IO_Driver* driver = getCurrentDriver();
+    if (driver == nullptr)
+        return nullptr;
+    if (driver != hostDriver) {
+        size_t index = findMount(driver);
+        if (index >= mountTable().getSize())
+            return nullptr;
+        return makeMountPath(mountTable()[index].mountNumber);
+    }
+    char* directory = driver->getCurrentDirectory();
+    char* canonical = nullptr;
+    char* root = directory != nullptr ? getRootOf(directory, &canonical) : nullptr;
+    free(canonical);
+    free(directory);
+    return root != nullptr ? root : duplicateString("/");
+}
+
+void IO_Wrapper::makeAbsolutePath(char** path)
+{
+    clearError();
+    if (path == nullptr || *path == nullptr) {
+        setError(kWrapperInvalidArgument);
+        return;
+    }
+    if (!resolveMountedPath(*path, nullptr, nullptr)) {
+        // A relative path beginning with '/' exists only where a drive
+        // letter makes paths absolute; it starts from the current root.
+        char* base = (*path)[0] == '/' ? getCurrentRoot() : getCurrentDirectory();
+        if (base != nullptr) {
+            char* joined = joinPath(base, *path, false);
+            free(base);
+            free(*path);
+            *path = joined;
+        }
+    }
+    IO_Driver* driver = nullptr;
+    resolveMountedPath(*path, &driver, nullptr);
+    if (driver != nullptr && driver == hostDriver) {
+        char* canonical = hostPaths()->canonicalPath(hostDriver, *path);
+        if (canonical != nullptr) {
+            free(*path);
+            *path = canonical;
+        }
+    }
 }

@@ -32,6 +32,10 @@ public:
 
     // Fills devices with the device names of the host's mount table.
     virtual void listMountedDevices(StringArray& devices);
+
+    // True when the host has a drive of that letter; only a system with
+    // drive letters has one.
+    virtual bool driveExists(char letter);
 };
 
 // The host in use; never null.

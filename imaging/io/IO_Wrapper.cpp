@@ -47,6 +47,9 @@ const char* IO_Wrapper::getErrorText()
         return lastDriver->getErrorText();
     if (wrapperError < 0 || wrapperError >= kWrapperErrorCount)
         return messageText(msgIoUnknownErrorCode);
+    const char* hostText = hostErrorText(wrapperError);
+    if (hostText != nullptr)
+        return hostText;
     return messageText((IoMessage)(msgWrapperNoError + wrapperError));
 }
 
@@ -140,11 +143,6 @@ IO_Driver* IO_Wrapper::getMountedDriver(uint32_t mountNumber)
     if (driver == nullptr)
         setError(kWrapperNoDrive);
     return driver;
-}
-
-char* IO_Wrapper::makeMountPath(uint32_t mountNumber)
-{
-    return formatAllocated("%c%c%u", '/', '/', (unsigned)mountNumber);
 }
 
 size_t IO_Wrapper::getMountCount()

@@ -22,7 +22,9 @@ class Support_Bloc;
 // A path that begins with "//N" (N a mount number) reaches the driver
 // mounted as N and the driver sees what follows; any other absolute path
 // goes to the host driver, whole; a relative path goes, whole, to the
-// driver of the current directory.
+// driver of the current directory. Where host paths begin with a drive
+// letter ("C:\x"), a mount is reached as "N:" instead, and a path that
+// begins with '\' is relative to the current root.
 //
 // Every operation sets lastDriver and the wrapper's own error anew, so
 // getErrorCode, getErrorText and the format operations report the last
@@ -93,7 +95,8 @@ public:
     static uint32_t getMountValue(IO_Driver* driver);
     // Null with error 3 when nothing is mounted as N (and for 4294967295).
     static IO_Driver* getMountedDriver(uint32_t mountNumber);
-    // Returns the owned mount path: two slashes and the number.
+    // Returns the owned mount path: two slashes and the number, or the
+    // number and ':' where host paths begin with a drive letter.
     static char* makeMountPath(uint32_t mountNumber);
     // Mounts under the next number (numbers are never reused) and returns
     // it; an already mounted driver answers its number. 4294967295 with
@@ -196,14 +199,17 @@ public:
     // Splitting, roots and comparison of paths.
     // Returns the owned directory part of path (null for a null path);
     // *name (may be null) receives the owned last name. With trailingSlash
-    // asked, final '/' are dropped first and reported.
+    // asked, final separators are dropped first and reported.
     static char* splitPath(const char* path, char** name, bool* trailingSlash);
     // Returns the owned root that path lies under (a host mount directory,
-    // "/", or the //N part), or null for a relative path or without a
+    // "/", or the //N part; with drive letters the drive name, "C:" or
+    // "N:", in upper case), or null for a relative path or without a
     // driver; *canonical receives the owned canonical path that the root
-    // begins, or null.
+    // begins (with drive letters a copy of path), or null.
     static char* getRootOf(const char* path, char** canonical);
-    // Nothing but '/' follows the root.
+    // Returns the owned root of path made absolute, or null.
+    static char* mountPointOfPath(const char* path);
+    // Nothing but separators follow the root.
     static bool isRootPath(const char* path);
     // Returns the owned root of the current directory, or null.
     static char* getCurrentRoot();
@@ -220,9 +226,13 @@ public:
     static void setModificationHook(ModificationHook hook);
     // Runs the hook after a change of a host file or device.
     static void notifyModification();
-    // Marks of the drive letters a raw image file or a restore uses; they
-    // exist on systems with drive letters only.
+    // Marks of the drive letters changed through the host, a mount or a
+    // restore, so that one drive is not changed along two roads; they
+    // exist on systems with drive letters only. The changing path
+    // operations call markPathDriveLetter once they succeeded, a raw
+    // image file when it is opened.
     static void markPathDriveLetter(IO_Driver* driver, const char* path);
+    // Some drive letter is marked as changed by a mount or a restore.
     static bool isHostDriveMarked();
 
     // The driver of the last operation, whose error is reported; null when
@@ -234,6 +244,9 @@ public:
 private:
     // Made on first use and never destroyed: exit functions reach it.
     static T_MountTable& mountTable();
+    // The host system's own text of one of the wrapper's codes, or null
+    // for the common text.
+    static const char* hostErrorText(int code);
     // Sets the wrapper's own error; lastDriver becomes null.
     static void setError(int code);
     // The driver mounted as N, without touching the error.
@@ -242,6 +255,9 @@ private:
     static Support_Bloc* supportOf(IO_Driver* driver);
     // Adds or removes the mount name of N on the driver's support.
     static void tellMountName(IO_Driver* driver, uint32_t mountNumber, bool add);
+    // The refusal of a change by path through driver, which the path
+    // reached (4, 5, 6), or 0; the system's own rules.
+    static int changeRefusal(IO_Driver* driver, const char* path);
     // The refusal of a host path whose device is device: 4 when a mounted
     // driver's support has that name, 6 when a support being written has
     // it, else 0.
@@ -250,6 +266,11 @@ private:
     static bool supportHasName(IO_Driver* driver, const char* device);
     // The owned first name of a mounted driver's support, or null.
     static char* firstSupportName(IO_Driver* driver);
+    // The drive-letter marks after a change by path: markChange answers
+    // changed, markOpen the file, marking only what succeeded (an open
+    // only in a mode that writes).
+    static bool markChange(IO_Driver* driver, const char* path, bool changed);
+    static IO_File* markOpen(IO_Driver* driver, const char* path, unsigned mode, IO_File* file);
 
     static IO_Driver* hostDriver;
     static IO_Driver* currentDriver;

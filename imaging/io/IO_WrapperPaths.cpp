@@ -9,6 +9,7 @@
 #include "imaging/io/IO_Dir.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
+#include "imaging/io/IoCodes.h"
 
 IO_Driver* IO_Wrapper::getDriverForPath(const char* path, const char** rest)
 {
@@ -33,6 +34,39 @@ IO_Driver* IO_Wrapper::getDriverForPath(const char* path, const char** rest)
         *rest = driver == hostDriver ? path : path + offset;
     lastDriver = driver;
     return driver;
+}
+
+IO_Driver* IO_Wrapper::getDriverForChange(const char* path, const char** rest)
+{
+    IO_Driver* driver = getDriverForPath(path, rest);
+    if (driver == nullptr)
+        return nullptr;
+    int refusal = changeRefusal(driver, path);
+    if (refusal != kWrapperNoError) {
+        setError(refusal);
+        if (rest != nullptr)
+            *rest = nullptr;
+        return nullptr;
+    }
+    lastDriver = driver;
+    return driver;
+}
+
+// The drive-letter marks of a change that succeeded; the answer is passed
+// on.
+bool IO_Wrapper::markChange(IO_Driver* driver, const char* path, bool changed)
+{
+    if (changed)
+        markPathDriveLetter(driver, path);
+    return changed;
+}
+
+// An open in a mode that can write changes the drive.
+IO_File* IO_Wrapper::markOpen(IO_Driver* driver, const char* path, unsigned mode, IO_File* file)
+{
+    if (file != nullptr && mode != kOpenRead)
+        markPathDriveLetter(driver, path);
+    return file;
 }
 
 IO_Driver* IO_Wrapper::getCurrentDriver()
@@ -67,7 +101,9 @@ char* IO_Wrapper::getCurrentDirectory()
     char* directory = driver->getCurrentDirectory();
     if (host || directory == nullptr)
         return directory;
-    char* prefixed = formatAllocated("%c%c%u%s", '/', '/', (unsigned)number, directory);
+    char* mountPath = makeMountPath(number);
+    char* prefixed = formatAllocated("%s%s", mountPath, directory);
+    free(mountPath);
     free(directory);
     return prefixed;
 }
@@ -146,7 +182,7 @@ bool IO_Wrapper::makeDirectory(const char* path, const IO_FileRights* rights,
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr && driver->makeDirectory(rest, rights, shortName);
+    return driver != nullptr && markChange(driver, path, driver->makeDirectory(rest, rights, shortName));
 }
 
 bool IO_Wrapper::getFileType(const char* path, IO_DirEntry::T_FileType* type)
@@ -168,14 +204,14 @@ bool IO_Wrapper::removeDirectory(const char* path)
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr && driver->removeDirectory(rest);
+    return driver != nullptr && markChange(driver, path, driver->removeDirectory(rest));
 }
 
 bool IO_Wrapper::removeFile(const char* path)
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr && driver->removeFile(rest);
+    return driver != nullptr && markChange(driver, path, driver->removeFile(rest));
 }
 
 IO_File* IO_Wrapper::openIpc(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
@@ -183,7 +219,7 @@ IO_File* IO_Wrapper::openIpc(const char* path, unsigned mode, IO_DirEntry::T_Fil
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr ? driver->openIpc(rest, mode, type, stream, rights) : nullptr;
+    return driver != nullptr ? markOpen(driver, path, mode, driver->openIpc(rest, mode, type, stream, rights)) : nullptr;
 }
 
 IO_File* IO_Wrapper::openDevice(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
@@ -191,7 +227,7 @@ IO_File* IO_Wrapper::openDevice(const char* path, unsigned mode, IO_DirEntry::T_
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr ? driver->openDevice(rest, mode, type, stream, rights) : nullptr;
+    return driver != nullptr ? markOpen(driver, path, mode, driver->openDevice(rest, mode, type, stream, rights)) : nullptr;
 }
 
 IO_File* IO_Wrapper::openSymLink(const char* path, unsigned mode, const char* stream,
@@ -199,7 +235,7 @@ IO_File* IO_Wrapper::openSymLink(const char* path, unsigned mode, const char* st
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr ? driver->openSymLink(rest, mode, stream, rights) : nullptr;
+    return driver != nullptr ? markOpen(driver, path, mode, driver->openSymLink(rest, mode, stream, rights)) : nullptr;
 }
 
 IO_File* IO_Wrapper::openFile(const char* path, unsigned mode, const char* stream,
@@ -207,7 +243,7 @@ IO_File* IO_Wrapper::openFile(const char* path, unsigned mode, const char* strea
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr ? driver->openFile(rest, mode, stream, rights, shortName) : nullptr;
+    return driver != nullptr ? markOpen(driver, path, mode, driver->openFile(rest, mode, stream, rights, shortName)) : nullptr;
 }
 
 IO_File* IO_Wrapper::open(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
@@ -215,7 +251,7 @@ IO_File* IO_Wrapper::open(const char* path, unsigned mode, IO_DirEntry::T_FileTy
 {
     const char* rest = nullptr;
     IO_Driver* driver = getDriverForChange(path, &rest);
-    return driver != nullptr ? driver->open(rest, mode, type, stream, rights, shortName) : nullptr;
+    return driver != nullptr ? markOpen(driver, path, mode, driver->open(rest, mode, type, stream, rights, shortName)) : nullptr;
 }
 
 IO_FileRights* IO_Wrapper::getRights(const char* path)

@@ -1,16 +1,16 @@
-// PathOperations.cpp -- splitting paths, roots, absolute paths and the
-// same-file test over the mount table. The root part of a path is what
-// path resolution counts as its offset: //N for a mount, the first '/' of
-// a host path, nothing for a relative path.
+// PathOperations.cpp -- splitting paths, roots and the same-file test
+// over the mount table, with the host's separator. The root part of a path
+// is what path resolution counts as its offset: //N or N: for a mount, the
+// first '/' of a Linux host path or a drive name, nothing for a relative
+// path. The platform layer makes paths absolute.
 #include "imaging/io/IO_Wrapper.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/Allocation.h"
-#include "foundation/JoinPath.h"
 #include "foundation/NameCompare.h"
-#include "imaging/io/HostPaths.h"
+#include "host/PathSeparator.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IoCodes.h"
 
@@ -24,12 +24,28 @@ char* copyPrefix(const char* text, size_t length)
     return copy;
 }
 
-// The text after root in canonical, from where the two differ: a root is
-// always a prefix of its canonical path.
+// The text after root in canonical: a root is always a prefix of its
+// canonical path, but for the case of a drive letter, which the root
+// gives in upper case.
 const char* afterRoot(const char* canonical, const char* root)
 {
     size_t length = strlen(root);
-    return strncmp(canonical, root, length) == 0 ? canonical + length : canonical;
+    for (size_t i = 0; i < length; ++i) {
+        char a = canonical[i];
+        char b = root[i];
+        if (a != b && !(a >= 'a' && a <= 'z' && a - 'a' + 'A' == b))
+            return canonical;
+    }
+    return canonical + length;
+}
+
+// The length of the run of separators at the start of text.
+size_t separatorRun(const char* text)
+{
+    size_t length = 0;
+    while (text[length] == kHostPathSeparator)
+        ++length;
+    return length;
 }
 
 }  // namespace
@@ -49,11 +65,11 @@ char* IO_Wrapper::splitPath(const char* path, char** name, bool* trailingSlash)
     char* work = duplicateString(path);
     size_t length = strlen(work);
 
-    // Final '/' go, but never the one right after the root: "/a/" names a,
-    // "//0/" names the mount's top.
-    if (trailingSlash != nullptr && length > root && work[length - 1] == '/') {
+    // Final separators go, but never the one right after the root: "/a/"
+    // names a, "//0/" and "0:\" name the mount's top.
+    if (trailingSlash != nullptr && length > root && work[length - 1] == kHostPathSeparator) {
         *trailingSlash = true;
-        while (length > root && work[length - 1] == '/') {
+        while (length > root && work[length - 1] == kHostPathSeparator) {
             if (length - 1 == root) {
                 *trailingSlash = false;
                 break;
@@ -64,7 +80,7 @@ char* IO_Wrapper::splitPath(const char* path, char** name, bool* trailingSlash)
 
     size_t slash = length;
     for (size_t i = length; i > root; --i)
-        if (work[i - 1] == '/') {
+        if (work[i - 1] == kHostPathSeparator) {
             slash = i - 1;
             break;
         }
@@ -73,14 +89,14 @@ char* IO_Wrapper::splitPath(const char* path, char** name, bool* trailingSlash)
     if (slash < length) {
         if (name != nullptr)
             *name = duplicateString(work + slash + 1);
-        // The run of '/' before the name goes, except a '/' right after
-        // the root, which is the mount's top directory ("//0/") unless the
-        // root already ends with one ("/" of the host).
+        // The run of separators before the name goes, except one right
+        // after the root, which is the top directory ("//0/", "C:\")
+        // unless the root already ends with one ("/" of the Linux host).
         size_t start = slash;
-        while (start > root && work[start - 1] == '/')
+        while (start > root && work[start - 1] == kHostPathSeparator)
             --start;
         size_t end = start;
-        if (start == root && !(root > 0 && work[root - 1] == '/'))
+        if (start == root && !(root > 0 && work[root - 1] == kHostPathSeparator))
             end = root + 1;
         directory = copyPrefix(work, end);
     } else if (absolute) {
@@ -103,58 +119,23 @@ bool IO_Wrapper::isRootPath(const char* path)
     char* canonical = nullptr;
     char* root = getRootOf(path, &canonical);
     const char* rest = root != nullptr ? afterRoot(canonical, root) : path;
-    bool onlySlashes = rest[strspn(rest, "/")] == '\0';
+    bool onlySeparators = rest[separatorRun(rest)] == '\0';
     free(root);
     free(canonical);
-    return onlySlashes;
+    return onlySeparators;
 }
 
-char* IO_Wrapper::getCurrentRoot()
+char* IO_Wrapper::mountPointOfPath(const char* path)
 {
-    IO_Driver* driver = getCurrentDriver();
-    if (driver == nullptr)
+    if (path == nullptr)
         return nullptr;
-    if (driver != hostDriver) {
-        size_t index = findMount(driver);
-        if (index >= mountTable().getSize())
-            return nullptr;
-        return makeMountPath(mountTable()[index].mountNumber);
-    }
-    char* directory = driver->getCurrentDirectory();
-    char* canonical = nullptr;
-    char* root = directory != nullptr ? getRootOf(directory, &canonical) : nullptr;
-    free(canonical);
-    free(directory);
-    return root != nullptr ? root : duplicateString("/");
-}
-
-void IO_Wrapper::makeAbsolutePath(char** path)
-{
-    clearError();
-    if (path == nullptr || *path == nullptr) {
-        setError(kWrapperInvalidArgument);
-        return;
-    }
-    if (!resolveMountedPath(*path, nullptr, nullptr)) {
-        // A relative path beginning with '/' exists only where a drive
-        // letter makes paths absolute; it starts from the current root.
-        char* base = (*path)[0] == '/' ? getCurrentRoot() : getCurrentDirectory();
-        if (base != nullptr) {
-            char* joined = joinPath(base, *path, false);
-            free(base);
-            free(*path);
-            *path = joined;
-        }
-    }
-    IO_Driver* driver = nullptr;
-    resolveMountedPath(*path, &driver, nullptr);
-    if (driver != nullptr && driver == hostDriver) {
-        char* canonical = hostPaths()->canonicalPath(hostDriver, *path);
-        if (canonical != nullptr) {
-            free(*path);
-            *path = canonical;
-        }
-    }
+    char* absolute = duplicateString(path);
+    makeAbsolutePath(&absolute);
+    char* full = nullptr;
+    char* root = getRootOf(absolute, &full);
+    free(full);
+    free(absolute);
+    return root;
 }
 
 bool IO_Wrapper::isSamePath(const char* path1, const char* path2)
@@ -192,8 +173,8 @@ bool IO_Wrapper::isSamePath(const char* path1, const char* path2)
                 // where "//N" does: compare the names below the roots.
                 const char* rest1 = afterRoot(canonical1, root1);
                 const char* rest2 = afterRoot(canonical2, root2);
-                rest1 += strspn(rest1, "/");
-                rest2 += strspn(rest2, "/");
+                rest1 += separatorRun(rest1);
+                rest2 += separatorRun(rest2);
                 same = compareNames(rest1, rest2, ignoreCase);
             }
             free(root1);

@@ -111,6 +111,12 @@ bool SupportBlocManager::isPathInUse(const char* path)
     return false;
 }
 
+bool SupportBlocManager::isPathInUse(char letter)
+{
+    const char drive[3] = { letter, ':', '\0' };
+    return isPathInUse(drive);
+}
+
 bool SupportBlocManager::conflicts(const Support_Bloc* support, bool skipSameIdentity)
 {
     SupportEntries& list = entries();

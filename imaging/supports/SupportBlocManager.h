@@ -46,6 +46,9 @@ public:
     static Support_Bloc* getOpened(const Support_Bloc::T_Identity& identity);
     // Some support with writers has path among its names.
     static bool isPathInUse(const char* path);
+    // Some support with writers is known by the drive name of letter
+    // (the letter and ':').
+    static bool isPathInUse(char letter);
     // Working on support would collide with a support that a stream holds:
     // the same device, one a partition of the other, or a shared name.
     static bool conflicts(const Support_Bloc* support, bool skipSameIdentity);

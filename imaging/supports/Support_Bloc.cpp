@@ -455,10 +455,6 @@ unsigned streamAccessFlags(int filesystemType, bool reading)
     return SupportBlocManager::kLock | SupportBlocManager::kWrite;
 }
 
-void Support_Bloc::markHostDriveLetters(Support_Bloc* /*support*/)
-{
-}
-
 // CHS conversions
 
 bool Support_Bloc::isValidChs(const T_Chs& chs) const

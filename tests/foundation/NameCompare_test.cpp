@@ -2,6 +2,7 @@
 // path joining.
 #include "foundation/NameCompare.h"
 #include "foundation/JoinPath.h"
+#include "host/PathSeparator.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -61,6 +62,8 @@ TEST(NameCompare, UpperCasesBelow256)
     EXPECT_EQ(upperCaseName(nullptr), nullptr);
 }
 
+// Written with '/'; each row is checked with the host's separator in its
+// place, so Windows joins with '\' by the same rules.
 TEST(JoinPath, JoinsWithOneSeparator)
 {
     static const struct {
@@ -83,14 +86,23 @@ TEST(JoinPath, JoinsWithOneSeparator)
         { nullptr, "bin", true, "bin" },
         { nullptr, nullptr, true, nullptr },
     };
+    auto onHost = [](const char* text) -> std::string {
+        std::string path = text != nullptr ? text : "null";
+        for (char& c : path)
+            if (c == '/')
+                c = kHostPathSeparator;
+        return path;
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.directory ? c.directory : "null") + " + " +
-                     (c.name ? c.name : "null"));
-        char* path = joinPath(c.directory, c.name, c.rootWhenEmpty);
+        std::string directory = onHost(c.directory);
+        std::string name = onHost(c.name);
+        SCOPED_TRACE(directory + " + " + name);
+        char* path = joinPath(c.directory != nullptr ? directory.c_str() : nullptr,
+                              c.name != nullptr ? name.c_str() : nullptr, c.rootWhenEmpty);
         if (c.path == nullptr) {
             EXPECT_EQ(path, nullptr);
         } else {
-            EXPECT_EQ(taken(path), c.path);
+            EXPECT_EQ(taken(path), onHost(c.path));
         }
     }
 }

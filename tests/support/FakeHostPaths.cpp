@@ -1,6 +1,7 @@
 // FakeHostPaths.cpp -- the made-up host of the mount-table tests.
 #include "support/FakeHostPaths.h"
 
+#include <cctype>
 #include <cerrno>
 
 #include "foundation/Allocation.h"
@@ -83,4 +84,13 @@ void FakeHostPaths::listMountedDevices(StringArray& devices)
     devices.removeAll();
     for (const Mount& mount : mounts_)
         devices.add(mount.device.c_str());
+}
+
+bool FakeHostPaths::driveExists(char letter)
+{
+    for (const Mount& mount : mounts_)
+        if (mount.directory.size() == 2 && mount.directory[1] == ':'
+            && toupper((unsigned char)mount.directory[0]) == toupper((unsigned char)letter))
+            return true;
+    return false;
 }

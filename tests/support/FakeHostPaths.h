@@ -32,6 +32,9 @@ public:
     bool isRemovableMedium(IO_Driver* host, const char* path, bool* removable) override;
     void listMountDirectories(StringArray& directories) override;
     void listMountedDevices(StringArray& devices) override;
+    // True when a mount directory is the drive name of the letter ("D:"),
+    // in either case.
+    bool driveExists(char letter) override;
 
     unsigned removableQuestions = 0;
 

@@ -6,16 +6,24 @@
 
 #include "imaging/io/IO_Wrapper.h"
 
+std::string takeText(char* text)
+{
+    std::string copy = text != nullptr ? text : "<null>";
+    free(text);
+    return copy;
+}
+
 void resetMountTable()
 {
+    // The roots after the host's are the mounts, in either form of mount
+    // path ("//N", "N:").
     StringArray roots = IO_Wrapper::listRoots();
     for (size_t i = 0; i < roots.getSize(); ++i) {
-        const char* root = roots[i];
-        if (strncmp(root, "//", 2) != 0)
+        IO_Driver* driver = nullptr;
+        if (!IO_Wrapper::resolveMountedPath(roots[i], &driver, nullptr) || driver == nullptr
+            || driver == IO_Wrapper::getHostDriver())
             continue;
-        uint32_t number = (uint32_t)strtoul(root + 2, nullptr, 10);
-        IO_Driver* driver = IO_Wrapper::getMountedDriver(number);
-        if (number == IO_Wrapper::kSpecialMount)
+        if (IO_Wrapper::getMountValue(driver) == IO_Wrapper::kSpecialMount)
             IO_Wrapper::unmountSpecial(driver);
         else
             IO_Wrapper::unmount(driver, nullptr);
@@ -23,6 +31,8 @@ void resetMountTable()
     IO_Wrapper::clearHostDriver();
     IO_Wrapper::nextMountNumber = 0;
     IO_Wrapper::setModificationHook(nullptr);
+    // The drive-letter marks, where the system has drive letters.
+    IO_Wrapper::initialise();
     IO_Wrapper::clearError();
 }
 

@@ -4,6 +4,7 @@
 #ifndef TARVELKIT_TESTS_SUPPORT_MOUNT_TABLE_FIXTURE_H
 #define TARVELKIT_TESTS_SUPPORT_MOUNT_TABLE_FIXTURE_H
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,9 @@ private:
     std::vector<IO_Driver*> made_;
     std::vector<Support_Bloc*> supports_;
 };
+
+// The text of an owned answer, freed; "<null>" for none.
+std::string takeText(char* text);
 
 // Unmounts everything, forgets the host driver and starts the numbers at 0
 // again.

@@ -168,10 +168,15 @@ TEST(SupportBlocManager, ConflictsOnlyWithSupportsThatAreWritten)
     EXPECT_TRUE(SupportBlocManager::conflicts(other, false));
     EXPECT_TRUE(SupportBlocManager::isPathInUse("/dev/loop7"));
     EXPECT_FALSE(SupportBlocManager::isPathInUse("/dev/loop8"));
+    // A drive letter stands for its drive name.
+    disk->addName("E:", true);
+    EXPECT_TRUE(SupportBlocManager::isPathInUse('E'));
+    EXPECT_FALSE(SupportBlocManager::isPathInUse('F'));
 
     disk->release(SupportBlocManager::kWrite);
     EXPECT_FALSE(SupportBlocManager::conflicts(other, false));
     EXPECT_FALSE(SupportBlocManager::isPathInUse("/dev/loop7"));
+    EXPECT_FALSE(SupportBlocManager::isPathInUse('E'));
 
     other->release(0);
     part->release(0);

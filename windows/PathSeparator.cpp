@@ -1,0 +1,4 @@
+// PathSeparator.cpp -- Windows paths are separated by '\'.
+#include "host/PathSeparator.h"
+
+const char kHostPathSeparator = '\\';

@@ -1,0 +1,50 @@
+// HostPathsWindows.cpp -- the Windows host's answers to the mount table's
+// questions about host paths: drive letters, no mount table of devices.
+#include "imaging/io/HostPaths.h"
+
+#include <cerrno>
+
+#include "foundation/Allocation.h"
+#include "imaging/io/IO_Driver.h"
+#include "windows/devices/DriveLetters.h"
+#include "windows/host/DriveLetterMarks.h"
+
+// Host paths are taken as given: the drive letter says all the mount
+// table needs of them.
+char* HostPaths::canonicalPath(IO_Driver* /*host*/, const char* path)
+{
+    return duplicateString(path);
+}
+
+// The mount table names a host path's device by its drive itself.
+char* HostPaths::deviceOfPath(IO_Driver* /*host*/, const char* /*path*/)
+{
+    return nullptr;
+}
+
+bool HostPaths::isRemovableMedium(IO_Driver* host, const char* path, bool* removable)
+{
+    *removable = false;
+    int index = driveLetterIndex(path);
+    char letter = index >= 0 ? (char)('A' + index) : currentDriveLetterOf(host);
+    if (probeDriveLetter(letter, removable))
+        return true;
+    host->errorCode = errno != 0 ? errno : EINVAL;
+    return false;
+}
+
+void HostPaths::listMountDirectories(StringArray& directories)
+{
+    ::listMountDirectories(directories);
+}
+
+// Windows mounts every volume under a letter; the letters' marks take the
+// place of a mount table of devices.
+void HostPaths::listMountedDevices(StringArray& /*devices*/)
+{
+}
+
+bool HostPaths::driveExists(char letter)
+{
+    return driveLetterExists(letter);
+}
