@@ -372,8 +372,12 @@ TEST_F(DriveLetterPaths, AHostPathOnASupportInUseIsRefused)
 
 TEST_F(DriveLetterPaths, HostAndMountPathsOfOneFileAreTheSame)
 {
+    mountSupportNamed("E:");
     EXPECT_TRUE(IO_Wrapper::isSamePath("c:\\x", "C:\\x"));
     EXPECT_FALSE(IO_Wrapper::isSamePath("C:\\x", "D:\\x"));
+    // The drive E: and the mount of its partition.
+    EXPECT_TRUE(IO_Wrapper::isSamePath("e:\\dir\\f", "0:\\DIR\\f"));
+    EXPECT_FALSE(IO_Wrapper::isSamePath("D:\\dir\\f", "0:\\dir\\f"));
 }
 
 // The running system: Wine gives every prefix C: and Z:.
