@@ -2,12 +2,10 @@
 // questions about host paths: drive letters, no mount table of devices.
 #include "imaging/io/HostPaths.h"
 
-#include <cerrno>
-
 #include "foundation/Allocation.h"
 #include "imaging/io/IO_Driver.h"
 #include "windows/devices/DriveLetters.h"
-#include "windows/host/DriveLetterMarks.h"
+#include "windows/host/IO_Standard.h"
 
 // Host paths are taken as given: the drive letter says all the mount
 // table needs of them.
@@ -24,13 +22,7 @@ char* HostPaths::deviceOfPath(IO_Driver* /*host*/, const char* /*path*/)
 
 bool HostPaths::isRemovableMedium(IO_Driver* host, const char* path, bool* removable)
 {
-    *removable = false;
-    int index = driveLetterIndex(path);
-    char letter = index >= 0 ? (char)('A' + index) : currentDriveLetterOf(host);
-    if (probeDriveLetter(letter, removable))
-        return true;
-    host->errorCode = errno != 0 ? errno : EINVAL;
-    return false;
+    return IO_Standard::isRemovableMedium(host, path, removable);
 }
 
 void HostPaths::listMountDirectories(StringArray& directories)

@@ -380,7 +380,8 @@ TEST_F(DriveLetterPaths, HostAndMountPathsOfOneFileAreTheSame)
     EXPECT_FALSE(IO_Wrapper::isSamePath("D:\\dir\\f", "0:\\dir\\f"));
 }
 
-// The running system: Wine gives every prefix C: and Z:.
+// The running system: Wine gives every prefix C: and Z:. (The removable
+// medium of a drive is the host driver's own answer, tested with it.)
 class RunningSystemDrives : public MountTableFixture
 {
 };
@@ -402,8 +403,5 @@ TEST_F(RunningSystemDrives, TheLogicalDrivesAreTheRoots)
     IO_Driver* driver = nullptr;
     EXPECT_TRUE(IO_Wrapper::resolveMountedPath("c:\\windows", &driver, nullptr));
     EXPECT_EQ(driver, host);
-    bool removable = true;
-    EXPECT_TRUE(IO_Wrapper::isRemovableMedium("C:\\", &removable));
-    EXPECT_FALSE(removable);
     setHostPaths(&hostSystem);
 }
