@@ -18,4 +18,8 @@ const char* deviceName(size_t index);
 // start-up and at exit.
 void clearDeviceList();
 
+// True where the list is the system's drive letters (Windows) rather than
+// the devices its tables name.
+bool deviceListHoldsDriveLetters();
+
 #endif

@@ -130,3 +130,8 @@ void clearDeviceList()
     deviceCount = 0;
     deviceListBuilt = false;
 }
+
+bool deviceListHoldsDriveLetters()
+{
+    return false;
+}

@@ -44,3 +44,19 @@ Support_Bloc::T_GeometryList Disque_Etendu::listGeometries()
     }
     return list;
 }
+
+// The disk's own node is its first name, its partitions' nodes follow.
+const char* Disque_Etendu::open()
+{
+    const char* refusal = Disque::open();
+    if (refusal == nullptr && isDeviceHandleValid(fd))
+        refusal = lockHostDevices(1);
+    return refusal;
+}
+
+void Disque_Etendu::close()
+{
+    if (isDeviceHandleValid(fd))
+        unlockHostDevices(1);
+    Disque::close();
+}

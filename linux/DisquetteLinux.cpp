@@ -6,6 +6,7 @@
 #include <linux/fd.h>
 #include <unistd.h>
 
+#include "host/DeviceIO.h"
 #include "host/DiskLists.h"
 #include "host/LockManager.h"
 #include "imaging/supports/HostFloppies.h"
@@ -61,4 +62,20 @@ void Disquette::close()
         fd = -1;
     }
     Support_Bloc::close();
+}
+
+bool Disquette::readSectors(uint64_t first, uint32_t count, void* buffer,
+                            ErrorCallback /*callback*/)
+{
+    if (!isDeviceHandleValid(fd))
+        return false;
+    return diskReadSectors(fd, first, count, sectorSize, buffer);
+}
+
+bool Disquette::writeSectors(uint64_t first, uint32_t count, const void* buffer,
+                             ErrorCallback /*callback*/)
+{
+    if (!isDeviceHandleValid(fd))
+        return false;
+    return diskWriteSectors(fd, first, count, sectorSize, buffer);
 }

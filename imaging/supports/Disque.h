@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/BasicArray.h"
+#include "host/DeviceHandle.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/supports/Support_Bloc.h"
 
@@ -85,6 +86,19 @@ public:
     // Device names for the partitions, or, with a null list, the device
     // nodes of the disk's partitions as names of the disk.
     void mapPartitionDevices(T_PartitionList* partitions);
+    // Where the system names partitions by their extent on the disk
+    // (Windows): an extent met already during one naming search.
+    struct T_PartitionMapping
+    {
+        uint64_t firstSector;
+        uint64_t sectorCount;
+    };
+    typedef BasicArray<T_PartitionMapping, T_PartitionMapping const> T_MappingList;
+    // Gives name, the device open on handle, to the partitions of the list
+    // whose extent it covers, or with a null list to the disk itself; an
+    // extent in mappings already is left alone, so the first name met wins.
+    void addPartitionDeviceName(const char* name, DeviceHandle handle, T_PartitionList* partitions,
+                                T_MappingList* mappings);
     // The u32 at byte 440 of a valid MBR; false (and 0) without one.
     bool readMbrSignature(uint32_t* signature);
     // The disk GUID of a valid primary GPT header (16 bytes, on-disk

@@ -1,6 +1,6 @@
 // Disque_Etendu.cpp -- the disk reached by sector number: transfers on its
-// descriptor, the locks of its partitions' nodes, and the close (the
-// release of the device is in the platform layer).
+// descriptor and its texts (the open, close and release of the device,
+// with the locks of its partitions, are in the platform layer).
 #include "imaging/supports/Disque_Etendu.h"
 
 #include <cstdlib>
@@ -18,6 +18,16 @@ static uint8_t transferModeOf(uint8_t accessMode)
     if (accessMode == 0)
         return 0;
     return accessMode == 1 || accessMode == 0x20 ? 1 : 2;
+}
+
+// The part of a host path after its last separator; a name of a drive or
+// volume may have none.
+static const char* baseNameOf(const char* path)
+{
+    const char* separator = strrchr(path, '/');
+    if (separator == nullptr)
+        separator = strrchr(path, '\\');
+    return separator != nullptr ? separator + 1 : path;
 }
 
 Disque_Etendu::Disque_Etendu(uint8_t diskNumber, uint8_t accessMode, DeviceHandle fd,
@@ -49,7 +59,7 @@ char* Disque_Etendu::getText(int kind)
         return Disque::getText(kind);
     const char* name = "";
     if (names.getSize() > 0 && ownNames[0] && isHostAbsolutePath(names[0]))
-        name = strrchr(names[0], '/') + 1;
+        name = baseNameOf(names[0]);
     char* size = sizeText((uint64_t)sectorSize * sectorCount, true, true);
     char* text = formatAllocated(messageText(msgDiskExtendedLine), (unsigned)diskNumber, name, size);
     free(size);
@@ -78,19 +88,4 @@ bool Disque_Etendu::writeSectors(uint64_t first, uint32_t count, const void* buf
         return false;
     written = true;
     return diskWriteSectors(fd, first, count, sectorSize, buffer);
-}
-
-const char* Disque_Etendu::open()
-{
-    const char* refusal = Disque::open();
-    if (refusal == nullptr && isDeviceHandleValid(fd))
-        refusal = lockHostDevices(1);
-    return refusal;
-}
-
-void Disque_Etendu::close()
-{
-    if (isDeviceHandleValid(fd))
-        unlockHostDevices(1);
-    Disque::close();
 }

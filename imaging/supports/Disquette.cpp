@@ -99,22 +99,6 @@ void Disquette::setSectorSize(uint16_t n)
     geometry.bytesPerSector = n;
 }
 
-bool Disquette::readSectors(uint64_t first, uint32_t count, void* buffer,
-                            ErrorCallback /*callback*/)
-{
-    if (!isDeviceHandleValid(fd))
-        return false;
-    return diskReadSectors(fd, first, count, sectorSize, buffer);
-}
-
-bool Disquette::writeSectors(uint64_t first, uint32_t count, const void* buffer,
-                             ErrorCallback /*callback*/)
-{
-    if (!isDeviceHandleValid(fd))
-        return false;
-    return diskWriteSectors(fd, first, count, sectorSize, buffer);
-}
-
 void Disquette::applyOptions()
 {
     OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();

@@ -65,7 +65,8 @@ char* Liste_Peripherique_Dos::getText(int kind)
     case 0:
         return duplicateString(messageText(msgDeviceListTitle));
     case 1:
-        return duplicateString(messageText(msgDeviceListLine));
+        return duplicateString(
+            messageText(deviceListHoldsDriveLetters() ? msgDriveListLine : msgDeviceListLine));
     case 7:
         return duplicateString(messageText(msgElementSourceChoice));
     case 8:

@@ -108,14 +108,6 @@ uint8_t Partition::getExtendedNumber() const
     return parent != nullptr ? entry.extendedNumber : 0;
 }
 
-const char* Partition::hostDeviceName() const
-{
-    if (names.getSize() == 0 || !ownNames[0] || !isHostAbsolutePath(names[0]))
-        return nullptr;
-    const char* slash = strrchr(names[0], '/');
-    return slash + 1;
-}
-
 void Partition::getBootAreaSize(int* bootType, uint64_t* count)
 {
     *bootType = 0;
@@ -249,20 +241,6 @@ bool Partition::writeSectors(uint64_t first, uint32_t count, const void* buffer,
 {
     // A closed partition writes only inside the disk's write window.
     return disk->writeSectorsChecked(first + firstSector, count, buffer, callback, opened);
-}
-
-const char* Partition::open()
-{
-    const char* refusal = Support_Bloc::open();
-    if (refusal == nullptr)
-        refusal = lockHostDevices(0);
-    return refusal;
-}
-
-void Partition::close()
-{
-    unlockHostDevices(0);
-    Support_Bloc::close();
 }
 
 // Header description

@@ -145,6 +145,71 @@ bool FakeDeviceCalls::closeHandle(HANDLE device)
     return device == kChannel || CloseHandle(device) != FALSE;
 }
 
+DWORD FakeDeviceCalls::queryDosDevice(const char* name, char* target, DWORD size)
+{
+    auto found = dosDevices.find(name);
+    if (found == dosDevices.end() || found->second.size() + 2 > size) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    // The system's answer is a list: the target, then an empty text.
+    memcpy(target, found->second.c_str(), found->second.size() + 1);
+    target[found->second.size() + 1] = '\0';
+    return (DWORD)found->second.size() + 2;
+}
+
+// The volume search's handle: no real object of the process has it.
+static HANDLE const kVolumeSearch = (HANDLE)(uintptr_t)0x7E570001u;
+
+HANDLE FakeDeviceCalls::findFirstVolume(char* name, DWORD size)
+{
+    nextVolume = 0;
+    if (volumes.empty() || !findNextVolume(kVolumeSearch, name, size)) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return INVALID_HANDLE_VALUE;
+    }
+    return kVolumeSearch;
+}
+
+bool FakeDeviceCalls::findNextVolume(HANDLE find, char* name, DWORD size)
+{
+    if (find != kVolumeSearch || nextVolume >= volumes.size() || volumes[nextVolume].name.size() >= size) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return false;
+    }
+    memcpy(name, volumes[nextVolume].name.c_str(), volumes[nextVolume].name.size() + 1);
+    ++nextVolume;
+    return true;
+}
+
+bool FakeDeviceCalls::findVolumeClose(HANDLE find)
+{
+    journal.push_back("volumes closed");
+    return find == kVolumeSearch;
+}
+
+bool FakeDeviceCalls::volumePathNames(const char* volume, char* names, DWORD size, DWORD* returned)
+{
+    journal.push_back(std::string("paths ") + volume + " " + std::to_string(size));
+    for (const Volume& known : volumes) {
+        if (known.name != volume)
+            continue;
+        std::string list;
+        for (const std::string& path : known.mountPaths)
+            list += path + std::string(1, '\0');
+        list += std::string(1, '\0');
+        *returned = (DWORD)list.size();
+        if (list.size() > size) {
+            SetLastError(ERROR_MORE_DATA);
+            return false;
+        }
+        memcpy(names, list.data(), list.size());
+        return true;
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+}
+
 // The interrupt behind a control code, as the journal names it.
 static unsigned interruptOf(DWORD code)
 {
@@ -177,9 +242,24 @@ bool FakeDeviceCalls::runInterrupt(DWORD code, T_DiocRegisters* registers)
         FakeInterruptAnswer answer = interrupts.front();
         interrupts.pop_front();
         registers->eax = (registers->eax & 0xFFFF0000u) | answer.ax;
+        if (answer.withRegisters) {
+            registers->ebx = (registers->ebx & 0xFFFF0000u) | answer.bx;
+            registers->ecx = (registers->ecx & 0xFFFF0000u) | answer.cx;
+            registers->edx = (registers->edx & 0xFFFF0000u) | answer.dx;
+        }
         if (answer.carry)
             registers->flags |= kCarryFlag;
         return true;
+    }
+    if (code == kVwin32BiosDisk && (uint8_t)(registers->eax >> 8) == 0x02) {
+        uint32_t cx = registers->ecx & 0xFFFF;
+        uint32_t at = ((registers->edx >> 8 & 0xFF) << 24) | ((cx & 0x3F) << 16) | ((cx >> 8) | ((cx & 0xC0) << 2));
+        for (uint32_t failed : failedBiosReads)
+            if (failed == at) {
+                registers->eax = (registers->eax & 0xFFFF0000u) | 0x0400;   // sector not found
+                registers->flags |= kCarryFlag;
+                return true;
+            }
     }
     // No script: the call works, and a transfer moves its sectors.
     if (sizeof(void*) != 4)

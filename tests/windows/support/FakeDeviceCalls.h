@@ -25,11 +25,16 @@ struct FakeControlAnswer
     DWORD lastError;
 };
 
-// The next interrupt's result: the carry and AX (AH the BIOS status).
+// The next interrupt's result: the carry and AX (AH the BIOS status) and,
+// when withRegisters is set, BX, CX and DX as the call leaves them.
 struct FakeInterruptAnswer
 {
     bool carry;
     uint16_t ax;
+    bool withRegisters;
+    uint16_t bx;
+    uint16_t cx;
+    uint16_t dx;
 };
 
 class FakeDeviceCalls : public HostDeviceCalls
@@ -49,7 +54,26 @@ public:
     void answerControl(const FakeControlAnswer& answer);
     // The results of the next interrupts, in order; when none is left an
     // interrupt succeeds and moves sectors of the image.
-    void answerInterrupt(bool carry, uint16_t ax) { interrupts.push_back({ carry, ax }); }
+    void answerInterrupt(bool carry, uint16_t ax) { interrupts.push_back({ carry, ax, false, 0, 0, 0 }); }
+    void answerInterruptRegisters(bool carry, uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
+    {
+        interrupts.push_back({ carry, ax, true, bx, cx, dx });
+    }
+    // BIOS reads (INT 13h AH=02h) of the sector at head, sector, cylinder
+    // fail, with every retry; other unscripted reads succeed.
+    void failBiosRead(uint8_t head, uint8_t sector, uint16_t cylinder)
+    {
+        failedBiosReads.push_back(((uint32_t)head << 24) | ((uint32_t)sector << 16) | cylinder);
+    }
+    // The drive name ("E:") resolves to target ("\Device\Harddisk0\Partition1").
+    void mapDosDevice(const std::string& name, const std::string& target) { dosDevices[name] = target; }
+    // A volume of the list, in order: its name with the trailing backslash
+    // ("\\?\Volume{...}\") and its mount paths ("E:\"); a request for the
+    // paths in a buffer too small answers ERROR_MORE_DATA with the size.
+    void addVolume(const std::string& name, const std::vector<std::string>& mountPaths)
+    {
+        volumes.push_back({ name, mountPaths });
+    }
     // The disk that sector transfers of the BIOS and DOS calls reach; they
     // move data in the 32-bit build only, where an address fits a register.
     void setSectorImage(const std::string& file, uint16_t sectorSize);
@@ -63,6 +87,11 @@ public:
                  DWORD* returned) override;
     bool flushBuffers(HANDLE device) override;
     bool closeHandle(HANDLE device) override;
+    DWORD queryDosDevice(const char* name, char* target, DWORD size) override;
+    HANDLE findFirstVolume(char* name, DWORD size) override;
+    bool findNextVolume(HANDLE find, char* name, DWORD size) override;
+    bool findVolumeClose(HANDLE find) override;
+    bool volumePathNames(const char* volume, char* names, DWORD size, DWORD* returned) override;
 
     bool windowsNT = true;
     // One line a call: "open NAME rw|r", "refused NAME", "flush NAME",
@@ -86,6 +115,15 @@ private:
     std::deque<FakeInterruptAnswer> interrupts;
     std::string image;
     uint16_t imageSectorSize = 512;
+    std::vector<uint32_t> failedBiosReads;
+    std::map<std::string, std::string> dosDevices;
+    struct Volume
+    {
+        std::string name;
+        std::vector<std::string> mountPaths;
+    };
+    std::vector<Volume> volumes;
+    size_t nextVolume = 0;
 
     std::string nameOf(HANDLE device) const;
     bool runInterrupt(DWORD code, T_DiocRegisters* registers);
