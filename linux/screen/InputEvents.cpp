@@ -152,13 +152,8 @@ bool readEvent(Evenement* event)
 {
     applyPendingResize();
     relayResize();
-    if (event->pushedBack != 0 && event->pushedBackKind != Evenement::kNone
-        && event->pushedBackKind != Evenement::kCommand) {
-        event->kind = event->pushedBackKind;
-        event->pushedBack = 0;
-        event->pushedBackKind = 0;
+    if (event->takePushedBack())
         return true;
-    }
     event->clear();
 
     bool keyRead = false;

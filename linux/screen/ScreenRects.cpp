@@ -1,7 +1,4 @@
-// ScreenRects.cpp -- saving, restoring, moving and clearing screen cells.
-#include <cstdlib>
-#include <cstring>
-
+// ScreenRects.cpp -- saving, restoring and clearing screen cells.
 #include "foundation/Screen.h"
 #include "linux/screen/ScreenState.h"
 #include "tui/screen/CellWriter.h"
@@ -18,14 +15,7 @@ void writeBlanks(int count)
 
 void saveScreenRect(int x1, int y1, int x2, int y2, void* buffer)
 {
-    CellWriter* writer = screenWriter();
-    size_t cellBytes = (size_t)writer->cellBytes();
-    char* cell = (char*)buffer;
-    for (int line = y1; line <= y2; ++line)
-        for (int column = x1; column <= x2; ++column, cell += cellBytes) {
-            writer->moveTo(column, line);
-            writer->readCell(cell);
-        }
+    readCellRect(screenWriter(), x1, y1, x2, y2, buffer);
 }
 
 // Each cell keeps its own attributes: the writer's are cleared meanwhile.
@@ -33,35 +23,12 @@ void restoreScreenRect(int x1, int y1, int x2, int y2, const void* buffer)
 {
     applyPendingResize();
     CellWriter* writer = screenWriter();
-    size_t cellBytes = (size_t)writer->cellBytes();
-    const char* cell = (const char*)buffer;
     writer->pushAttributes();
-    for (int line = y1; line <= y2; ++line)
-        for (int column = x1; column <= x2; ++column, cell += cellBytes) {
-            writer->moveTo(column, line);
-            writer->writeCell(cell);
-        }
+    writeCellRect(writer, x1, y1, x2, y2, buffer);
     writer->popAttributes();
     writer->refresh();
 }
 
-// The old place keeps its cells.
-bool moveScreenRect(int x1, int y1, int x2, int y2, int dx, int dy)
-{
-    bool inside = (dx < 0 ? x1 - 1 >= -dx : x2 + dx <= screenColumns)
-                  && (dy < 0 ? y1 - 1 >= -dy : y2 + dy <= screenLines);
-    if (!inside || x2 < x1 || y2 < y1)
-        return false;
-    size_t cells = (size_t)(x2 - x1 + 1) * (size_t)(y2 - y1 + 1);
-    // A screen save can be done without: a failure is no fatal stop.
-    void* buffer = malloc(cells * (size_t)screenCellBytes());
-    if (buffer == nullptr)
-        return false;
-    saveScreenRect(x1, y1, x2, y2, buffer);
-    restoreScreenRect(x1 + dx, y1 + dy, x2 + dx, y2 + dy, buffer);
-    free(buffer);
-    return true;
-}
 
 void clearScreen()
 {

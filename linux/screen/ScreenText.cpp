@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "foundation/FormatString.h"
 #include "foundation/Screen.h"
 #include "linux/screen/ScreenState.h"
 #include "tui/screen/CellWriter.h"
+#include "tui/screen/ScreenFormat.h"
 #include "tui/screen/ScreenConstants.h"
 
 namespace {
@@ -163,12 +163,10 @@ void printScreen(const char* format, ...)
     }
     va_list arguments;
     va_start(arguments, format);
-    int length = formatStringV(outputBuffer, sizeof(outputBuffer), format, arguments);
+    int length = formatScreenText(outputBuffer, sizeof(outputBuffer), format, arguments);
     va_end(arguments);
-    if (length <= 0)
+    if (length == 0)
         return;
-    if (length > (int)sizeof(outputBuffer) - 1)
-        length = (int)sizeof(outputBuffer) - 1;
     if (screenState.autoWrap) {
         putText(outputBuffer);
         screenWriter()->cursor(&screenState.cursorColumn, &screenState.cursorLine);

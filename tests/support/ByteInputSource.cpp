@@ -1,6 +1,8 @@
 // ByteInputSource.cpp -- given bytes as keyboard input.
 #include "support/ByteInputSource.h"
 
+#include "tui/screen/ScreenConstants.h"
+
 namespace {
 
 // The mark of a pause in the queue: no read returns it.
@@ -22,6 +24,15 @@ void ByteInputSource::addKeyCode(int32_t code)
 void ByteInputSource::addWideCharacter(int32_t character)
 {
     codes_.push_back(Code{ kReadCharacter, character });
+}
+
+void ByteInputSource::addAltKey(char letter)
+{
+#ifdef _WIN32
+    addKeyCode(kKeyAltBase + (letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter));
+#else
+    add(std::string("\x1b") + letter);
+#endif
 }
 
 void ByteInputSource::addPause()

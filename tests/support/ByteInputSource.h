@@ -18,6 +18,9 @@ public:
     void add(const std::string& bytes);
     void addKeyCode(int32_t code);
     void addWideCharacter(int32_t character);
+    // Alt with a letter as the keyboard gives it: Escape and the letter from
+    // a terminal, the hot-key code of the letter from the console.
+    void addAltKey(char letter);
     // The next read finds nothing: an Escape before it stands alone
     // instead of starting a sequence.
     void addPause();

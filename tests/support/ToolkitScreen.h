@@ -1,6 +1,7 @@
-// ToolkitScreen.h -- the toolkit tests' screen: a memory screen (80 x 24) in
-// place of the terminal, auto-wrap off as the full-screen interface runs,
-// and given bytes in place of the keyboard. Also small test objects.
+// ToolkitScreen.h -- the toolkit tests' screen: a memory screen (80 x 24,
+// 25 on the console) in place of the terminal, auto-wrap off as the
+// full-screen interface runs, and given bytes in place of the keyboard.
+// Also small test objects.
 #ifndef TARVELKIT_TESTS_SUPPORT_TOOLKIT_SCREEN_H
 #define TARVELKIT_TESTS_SUPPORT_TOOLKIT_SCREEN_H
 
@@ -16,10 +17,18 @@
 #include "tui/screen/ScreenConstants.h"
 #include "tui/toolkit/ObjetEcran.h"
 
+// The fewest lines a screen has: a terminal of 24 lines serves, the console
+// is made at least 25 lines high.
+#ifdef _WIN32
+const int kSmallestScreenLines = 25;
+#else
+const int kSmallestScreenLines = 24;
+#endif
+
 class ToolkitScreenTest : public testing::Test
 {
 protected:
-    ToolkitScreenTest(int columns = 80, int lines = 24) : cells_(columns, lines) {}
+    ToolkitScreenTest(int columns = 80, int lines = kSmallestScreenLines) : cells_(columns, lines) {}
 
     void SetUp() override
     {
@@ -84,6 +93,17 @@ protected:
     CellWriter* formerWriter_ = nullptr;
     InputSource* formerInput_ = nullptr;
 };
+
+// A colour of the scheme as a cell's background: a terminal has eight, the
+// console sixteen.
+inline int asBackground(uint32_t colour)
+{
+#ifdef _WIN32
+    return (int)(colour & 15);
+#else
+    return (int)(colour & 7);
+#endif
+}
 
 inline ZoneEcran zoneOf(int x1, int y1, int x2, int y2)
 {

@@ -35,7 +35,8 @@ public:
     virtual void writeCell(const void* cell) = 0;
 
     // Colours of what is written next: foreground 0-15 (above 7 in bold),
-    // background 0-7. Colours off: the writer's plain attributes.
+    // background 0-7 on a terminal, 0-15 on the console. Colours off: the
+    // writer's plain attributes.
     virtual void setColours(int foreground, int background) = 0;
     // Keeps and clears the current attributes, and puts them back.
     virtual void pushAttributes() = 0;
@@ -47,5 +48,10 @@ public:
     virtual void refresh() = 0;
     virtual void beep() = 0;
 };
+
+// A rectangle (1-based, both ends included) cell by cell, line by line
+// from the top, cellBytes() per cell, into or from buffer.
+void readCellRect(CellWriter* writer, int x1, int y1, int x2, int y2, void* buffer);
+void writeCellRect(CellWriter* writer, int x1, int y1, int x2, int y2, const void* buffer);
 
 #endif

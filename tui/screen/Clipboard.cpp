@@ -1,6 +1,6 @@
-// Clipboard.cpp -- the in-memory clipboard. Its content comes from the C
+// Clipboard.cpp -- the clipboard's content in memory. It comes from the C
 // allocator: a copy the program can do without, so a failure only leaves
-// the clipboard empty.
+// the clipboard empty. Where texts come from and go to is the platform's.
 #include "tui/screen/Clipboard.h"
 
 #include <cstdlib>
@@ -10,26 +10,12 @@
 
 T_Clipboard clipboard = { nullptr, 0, false, false };
 
-namespace {
-
-void registerOnce()
+void registerClipboardExit()
 {
     if (!clipboard.registered) {
         clipboard.registered = true;
         registerExitFunction(clearClipboard);
     }
-}
-
-}  // namespace
-
-bool clipboardHasText()
-{
-    return clipboard.content != nullptr && !clipboard.raw;
-}
-
-bool clipboardHasContent()
-{
-    return clipboard.content != nullptr;
 }
 
 // After a segmentation fault the heap is not trusted: the content is only
@@ -41,23 +27,6 @@ void clearClipboard()
     clipboard.content = nullptr;
     clipboard.length = 0;
     clipboard.raw = false;
-}
-
-void setClipboard(const char* text)
-{
-    if (text != nullptr && text == clipboard.content)
-        return;
-    clearClipboard();
-    if (text != nullptr) {
-        size_t length = strlen(text);
-        char* copy = static_cast<char*>(malloc(length + 1));
-        if (copy != nullptr) {
-            memcpy(copy, text, length + 1);
-            clipboard.content = copy;
-            clipboard.length = length;
-        }
-    }
-    registerOnce();
 }
 
 void setClipboardBytes(const void* data, size_t size)
@@ -74,5 +43,5 @@ void setClipboardBytes(const void* data, size_t size)
             clipboard.raw = true;
         }
     }
-    registerOnce();
+    registerClipboardExit();
 }

@@ -1,6 +1,7 @@
-// Clipboard.h -- the full-screen interface's own clipboard: one buffer in
+// Clipboard.h -- the full-screen interface's clipboard: one buffer in
 // memory that entry lines, lists, the editor and the hexadecimal view copy
-// to and paste from. It is no system clipboard.
+// to and paste from. On Linux it is no system clipboard; in the Windows
+// builds texts go to and come from the system's (raw bytes never do).
 #ifndef TARVELKIT_TUI_SCREEN_CLIPBOARD_H
 #define TARVELKIT_TUI_SCREEN_CLIPBOARD_H
 
@@ -26,6 +27,8 @@ void clearClipboard();
 // Copies the text (null empties the clipboard). A copy that cannot be had
 // leaves the clipboard empty, silently.
 void setClipboard(const char* text);
+// Puts clearClipboard on the exit-function stack, once.
+void registerClipboardExit();
 // Copies size raw bytes; none, or a copy that cannot be had, leaves the
 // clipboard empty.
 void setClipboardBytes(const void* data, size_t size);

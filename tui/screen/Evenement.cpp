@@ -72,6 +72,16 @@ void Evenement::setCommand(int32_t number)
     command = number;
 }
 
+bool Evenement::takePushedBack()
+{
+    if (pushedBack == 0 || pushedBackKind == kNone || pushedBackKind == kCommand)
+        return false;
+    kind = pushedBackKind;
+    pushedBack = 0;
+    pushedBackKind = 0;
+    return true;
+}
+
 int32_t Evenement::pushBack()
 {
     int32_t former = kind;

@@ -37,6 +37,9 @@ public:
     // the next readEvent on this record, which gives it back unchanged.
     // Returns the kind it had; commands and empty events are left alone.
     int32_t pushBack();
+    // The event kept by pushBack becomes this record's event again; false
+    // when none was kept.
+    bool takePushedBack();
 
     int32_t kind;
     int32_t key;             // -1 when none

@@ -180,7 +180,7 @@ void MemoryCellWriter::setColours(int foreground, int background)
 {
     attributes_.foreground = (uint8_t)(foreground & 7);
     attributes_.bold = foreground > 7 ? 1 : 0;
-    attributes_.background = (uint8_t)(background & 7);
+    attributes_.background = (uint8_t)(background & 15);
 }
 
 void MemoryCellWriter::pushAttributes()

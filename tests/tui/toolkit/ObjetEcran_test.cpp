@@ -31,7 +31,7 @@ TEST_F(ObjetEcranTest, RectangleFixesTheSizeAndTheEmptyOneLeavesItFlexible)
     EXPECT_EQ(0u, flexible.getPreferredHeight());
     // The maximum is the screen's, read when asked.
     EXPECT_EQ(80u, flexible.getMaxWidth());
-    EXPECT_EQ(24u, flexible.getMaxHeight());
+    EXPECT_EQ((unsigned)kSmallestScreenLines, flexible.getMaxHeight());
     setScreenSize(100, 30, false);
     EXPECT_EQ(100u, flexible.getMaxWidth());
     EXPECT_EQ(30u, flexible.getMaxHeight());
@@ -43,9 +43,9 @@ TEST_F(ObjetEcranTest, PreferredSizeIsCutToTheScreen)
 {
     ObjetEcran wide(zoneOf(5, 2, 204, 40), nullptr);
     EXPECT_EQ(80u, wide.getPreferredWidth());
-    EXPECT_EQ(24u, wide.getPreferredHeight());
+    EXPECT_EQ((unsigned)kSmallestScreenLines, wide.getPreferredHeight());
     EXPECT_EQ(84, wide.getZone().x2);
-    EXPECT_EQ(25, wide.getZone().y2);
+    EXPECT_EQ(1 + kSmallestScreenLines, wide.getZone().y2);
 }
 
 TEST_F(ObjetEcranTest, PlacesOnOneAxisByWeightAlignmentAndScreenEdge)
@@ -155,7 +155,11 @@ TEST_F(ObjetEcranTest, SchemeStartsFromTheBackEndDefaults)
     // The roles the windows draw with, by name.
     EXPECT_EQ((uint32_t)kColourBlack, scheme.get(kColourWindowText));
     EXPECT_EQ((uint32_t)kColourWhite, scheme.get(kColourWindowBackground));
+#ifdef _WIN32
+    EXPECT_EQ((uint32_t)(kColourWhite + kColourBright), scheme.get(kColourTitleBackground));
+#else
     EXPECT_EQ((uint32_t)kColourCyan, scheme.get(kColourTitleBackground));
+#endif
     EXPECT_EQ((uint32_t)(kColourWhite + kColourBright), scheme.get(kColourButtonLabel));
 }
 

@@ -253,7 +253,7 @@ TEST_F(ArrayListeTest, ARangeMadeInOneColumnSelectsTheRowsInAll)
         EXPECT_EQ(3u, column->getCurrentIndex());
     }
     const CouleursEcran& scheme = CouleursEcran::defaults();
-    EXPECT_EQ((int)scheme.get(kColourListSelectedBackground) & 7, backgroundAt(1, 2));
+    EXPECT_EQ(asBackground(scheme.get(kColourListSelectedBackground)), backgroundAt(1, 2));
 
     unsigned long wanted[] = { 0, 6 };
     table.setSelectedRows(BasicArray<unsigned long, unsigned long const>(2, wanted));

@@ -225,7 +225,7 @@ TEST_F(DialogueTest, SizeIsThePreferredOneAndTheScreenCentresIt)
     EXPECT_EQ((int)width, zone.x2 - zone.x1 + 1);
     EXPECT_EQ((int)height, zone.y2 - zone.y1 + 1);
     EXPECT_EQ((80 - (int)width) / 2 + 1, zone.x1);
-    EXPECT_EQ((24 - (int)height) / 2 + 1, zone.y1);
+    EXPECT_EQ((kSmallestScreenLines - (int)height) / 2 + 1, zone.y1);
 
     dialog.takeFocus(kFocusLastFocused);
     dialog.draw();

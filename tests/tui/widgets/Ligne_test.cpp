@@ -173,6 +173,7 @@ TEST_F(LigneTest, SelectionIsCopiedCutAndDeleted)
     EXPECT_EQ(8u, low);
     EXPECT_EQ(11u, high);
     EXPECT_TRUE(press(line, kKeyCtrlA + ('C' - 'A')));
+    ASSERT_TRUE(clipboardHasText());
     EXPECT_STREQ("rld", clipboard.content);
     // The selection shows in its own colours.
     const CouleursEcran& scheme = CouleursEcran::defaults();
@@ -188,6 +189,7 @@ TEST_F(LigneTest, SelectionIsCopiedCutAndDeleted)
     press(line, kKeyRight, kModifierShift);
     EXPECT_TRUE(press(line, kKeyCtrlA + ('X' - 'A')));
     EXPECT_STREQ("ello w", line.getText());
+    ASSERT_TRUE(clipboardHasText());
     EXPECT_STREQ("h", clipboard.content);
     press(line, kKeyDelete);
     EXPECT_STREQ("llo w", line.getText());
@@ -238,7 +240,7 @@ TEST_F(LigneTest, ReadOnlyLineOnlyScrolls)
     EXPECT_EQ(7u, line.getFirstShown());
     // Focused, it shows its colours swapped.
     const CouleursEcran& scheme = CouleursEcran::defaults();
-    EXPECT_EQ((int)scheme.get(kColourEntryText) & 7, backgroundAt(5, 1));     // backgrounds keep 3 bits
+    EXPECT_EQ(asBackground(scheme.get(kColourEntryText)), backgroundAt(5, 1));
     line.hide();
 }
 

@@ -33,19 +33,22 @@ TEST_F(MessageBoxesTest, AnswersOfTheQuestionByKey)
     static const struct {
         const char* name;
         const char* keys;
+        char altLetter;          // Alt with this letter, after the keys
         bool defaultYes;
         bool answer;
     } cases[] = {
-        { "Enter on the default Yes", "\r", true, true },
-        { "Enter on the default No", "\r", false, false },
-        { "Escape", "\x1b", true, false },
-        { "Alt+Y", "\x1by", false, true },
-        { "Alt+N", "\x1bn", true, false },
-        { "Tab to No, then Enter", "\t\r", true, false },
+        { "Enter on the default Yes", "\r", 0, true, true },
+        { "Enter on the default No", "\r", 0, false, false },
+        { "Escape", "\x1b", 0, true, false },
+        { "Alt+Y", "", 'y', false, true },
+        { "Alt+N", "", 'n', true, false },
+        { "Tab to No, then Enter", "\t\r", 0, true, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         input_.add(c.keys);
+        if (c.altLetter != 0)
+            input_.addAltKey(c.altLetter);
         EXPECT_EQ(c.answer, askQuestion("Question", "Go on?", nullptr, c.defaultYes));
         EXPECT_TRUE(input_.empty());
     }
@@ -79,7 +82,7 @@ TEST_F(MessageBoxesTest, HelpShowsOnlyWhenThereIsAHelpText)
 
     // The Help button also opens it.
     screens_.clear();
-    input_.add("\x1bh");
+    input_.addAltKey('h');
     input_.addPause();
     input_.add("\r\r");
     EXPECT_TRUE(askQuestion("Question", "Go on?", "Button help", true));

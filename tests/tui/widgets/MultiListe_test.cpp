@@ -103,7 +103,7 @@ TEST_F(MultiListeTest, CtrlASelectsAllAndLeavesTheLastCurrent)
     EXPECT_EQ(4u, list.firstShownLine());
     EXPECT_EQ("item 11", line(8).substr(0, 7));
     const CouleursEcran& scheme = CouleursEcran::defaults();
-    EXPECT_EQ((int)scheme.get(kColourListSelectedBackground) & 7, backgroundAt(1, 1));
+    EXPECT_EQ(asBackground(scheme.get(kColourListSelectedBackground)), backgroundAt(1, 1));
     // From the first item as well.
     list.setCurrentItem(0);
     EXPECT_EQ(1u, list.getSelectedCount());
@@ -123,15 +123,15 @@ TEST_F(MultiListeTest, ShiftAfterScatteredSelectionsDrawsTheClearedItemsPlain)
     // Current and not selected: the bar's colour behind the plain text.
     const CouleursEcran& scheme = CouleursEcran::defaults();
     EXPECT_EQ((int)scheme.get(kColourListText), foregroundAt(1, 3));
-    EXPECT_EQ((int)scheme.get(kColourListBarFocused) & 7, backgroundAt(1, 3));
+    EXPECT_EQ(asBackground(scheme.get(kColourListBarFocused)), backgroundAt(1, 3));
     press(list, kKeySpace);
     EXPECT_EQ((int)scheme.get(kColourListSelectedText), foregroundAt(1, 3));
     EXPECT_EQ("0 2", selected(list));
     press(list, kKeyDown, kModifierShift);
     EXPECT_EQ("2 3", selected(list));
-    EXPECT_EQ((int)scheme.get(kColourListBackground) & 7, backgroundAt(1, 1));
+    EXPECT_EQ(asBackground(scheme.get(kColourListBackground)), backgroundAt(1, 1));
     EXPECT_EQ((int)scheme.get(kColourListText), foregroundAt(1, 1));
-    EXPECT_EQ((int)scheme.get(kColourListSelectedBackground) & 7, backgroundAt(1, 3));
+    EXPECT_EQ(asBackground(scheme.get(kColourListSelectedBackground)), backgroundAt(1, 3));
     list.hide();
 }
 

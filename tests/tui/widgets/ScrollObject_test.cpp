@@ -191,8 +191,14 @@ TEST_F(ScrollObjectTest, ShownPartCutsTheLeftEdgeAndPadsNothing)
         { "abcdef", 0, 0, "abcdef", 6 },
         { "abcdef", 2, 0, "cdef", 4 },
         { "abcdef", 2, 3, "f", 4 },
+#ifdef _WIN32
+        // The console shows every byte in one cell, as its glyph.
+        { "a\001bc", 1, 0, "\001bc", 3 },
+        { "a\001bc", 2, 0, "bc", 2 },
+#else
         { "a\001bc", 1, 0, "^Abc", 4 },
         { "a\001bc", 2, 0, "Abc", 3 },           // half of "^A" cut
+#endif
         { "abcdefghijklmnop", 0, 2, "cdefghij", 10 },    // cut at the width
         { "abc\ndef", 0, 0, "abc", 3 },
         { "abc", 5, 0, "", 0 },                    // the line ends before the view
@@ -238,10 +244,18 @@ TEST_F(ScrollObjectTest, CharacterUnderAColumnCountsTheFirstShownColumn)
         { "abcdef", 2, 7, true, 4 },
         { "abcdef", 0, 4, true, 0 },              // left of the view
         { "abcdef", 0, 15, true, 6 },             // right of the view
+#ifdef _WIN32
+        // The console shows every byte in one cell.
+        { "a\001bc", 0, 7, true, 2 },
+        { "a\001bc", 0, 8, true, 3 },
+        { "ab\ncd", 0, 10, true, 2 },
+        { "ab\ncd", 0, 8, false, 3 },
+#else
         { "a\001bc", 0, 7, true, 1 },             // second cell of "^A"
         { "a\001bc", 0, 8, true, 2 },
         { "ab\ncd", 0, 10, true, 2 },
         { "ab\ncd", 0, 10, false, 4 },           // "^J" takes two cells
+#endif
         { "ab", 0, 12, false, 2 },
         { nullptr, 0, 7, true, 0 },
     };

@@ -197,6 +197,7 @@ TEST_F(SimpleListeTest, CtrlCAndCtrlInsertCopyTheCurrentItem)
     EXPECT_STREQ("two", clipboard.content);
     list.setCurrentItem(0);
     pressKey(list, kKeyCtrlInsert);
+    ASSERT_TRUE(clipboardHasText());
     EXPECT_STREQ("one", clipboard.content);
     clearClipboard();
 }
@@ -303,19 +304,19 @@ TEST_F(SimpleListeTest, ItemsShowTheirStateInTheirColours)
     EXPECT_EQ("one", line(1));
     EXPECT_EQ("three", line(3));
     EXPECT_EQ((int)scheme.get(kColourListSelectedText), foregroundAt(1, 1));
-    EXPECT_EQ((int)scheme.get(kColourListBar) & 7, backgroundAt(1, 1));
-    EXPECT_EQ((int)scheme.get(kColourListBar) & 7, backgroundAt(20, 1));   // the whole line
+    EXPECT_EQ(asBackground(scheme.get(kColourListBar)), backgroundAt(1, 1));
+    EXPECT_EQ(asBackground(scheme.get(kColourListBar)), backgroundAt(20, 1));   // the whole line
     EXPECT_EQ((int)scheme.get(kColourListText), foregroundAt(1, 2));
-    EXPECT_EQ((int)scheme.get(kColourListBackground) & 7, backgroundAt(1, 2));
-    EXPECT_EQ((int)scheme.get(kColourListBackground) & 7, backgroundAt(1, 5));   // below the items
+    EXPECT_EQ(asBackground(scheme.get(kColourListBackground)), backgroundAt(1, 2));
+    EXPECT_EQ(asBackground(scheme.get(kColourListBackground)), backgroundAt(1, 5));   // below the items
     list.takeFocus(kFocusThisOnly);
-    EXPECT_EQ((int)scheme.get(kColourListBarFocused) & 7, backgroundAt(1, 1));
+    EXPECT_EQ(asBackground(scheme.get(kColourListBarFocused)), backgroundAt(1, 1));
     list.setCurrentItem(2);
-    EXPECT_EQ((int)scheme.get(kColourListBackground) & 7, backgroundAt(1, 1));
-    EXPECT_EQ((int)scheme.get(kColourListBarFocused) & 7, backgroundAt(1, 3));
+    EXPECT_EQ(asBackground(scheme.get(kColourListBackground)), backgroundAt(1, 1));
+    EXPECT_EQ(asBackground(scheme.get(kColourListBarFocused)), backgroundAt(1, 3));
     list.disable();
     EXPECT_EQ((int)scheme.get(kColourListTextDisabled), foregroundAt(1, 3));
-    EXPECT_EQ((int)scheme.get(kColourListBackground) & 7, backgroundAt(1, 3));
+    EXPECT_EQ(asBackground(scheme.get(kColourListBackground)), backgroundAt(1, 3));
     list.hide();
 }
 
@@ -334,14 +335,14 @@ TEST_F(SimpleListeTest, DragHeldOnTheLastRowScrollsOneItemPerEventWithAPause)
     Evenement moved = mouseEvent(kMouseButtonLeft, 3, 10);
     list.followMouse(&moved, &drag);
     EXPECT_EQ(9u, list.getCurrentIndex());
-    EXPECT_EQ(100, clock_.pauses);
+    EXPECT_EQ((int)kMouseRepeatPauseMilliseconds, clock_.pauses);
     // Held there: one item per event, each 100 ms apart.
     for (int i = 1; i <= 3; ++i) {
         Evenement held = mouseEvent(kMouseButtonLeft, 3, 10);
         list.followMouse(&held, &drag);
         EXPECT_EQ(9u + i, list.getCurrentIndex());
         EXPECT_EQ((uintptr_t)i, list.firstShownLine());
-        EXPECT_EQ(100 * (i + 1), clock_.pauses);
+        EXPECT_EQ((int)kMouseRepeatPauseMilliseconds * (i + 1), clock_.pauses);
     }
     EXPECT_EQ("item 12", line(10).substr(0, 7));
     // Held on the first line after moving up: back one per event.
@@ -385,7 +386,7 @@ TEST_F(SimpleListeTest, DragHeldOnTheLastColumnScrollsOneColumnPerEvent)
         Evenement held = mouseEvent(kMouseButtonLeft, 10, 2);
         list.followMouse(&held, &drag);
         EXPECT_EQ((uintptr_t)i, list.firstShownColumn());
-        EXPECT_EQ(100 * i, clock_.pauses);
+        EXPECT_EQ((int)kMouseRepeatPauseMilliseconds * i, clock_.pauses);
     }
     EXPECT_EQ("23456789ab", line(1));
     list.hide();
