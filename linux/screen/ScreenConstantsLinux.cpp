@@ -4,6 +4,7 @@
 
 #include <curses.h>
 
+#include "tui/screen/CellWriter.h"
 #include "tui/screen/InputSource.h"
 
 const int32_t kKeyCtrlA = 1;
@@ -51,6 +52,7 @@ const int kColourMagenta = COLOR_MAGENTA;
 const int kColourCyan = COLOR_CYAN;
 const int kColourWhite = COLOR_WHITE;
 const int kColourBright = 8;
+const int kBackgroundColours = 8;
 
 const int kColourSchemeEntries = 45;
 const uint32_t kDefaultColourScheme[45] = {

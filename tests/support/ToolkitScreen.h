@@ -98,11 +98,7 @@ protected:
 // console sixteen.
 inline int asBackground(uint32_t colour)
 {
-#ifdef _WIN32
-    return (int)(colour & 15);
-#else
-    return (int)(colour & 7);
-#endif
+    return (int)(colour & (uint32_t)(kBackgroundColours - 1));
 }
 
 inline ZoneEcran zoneOf(int x1, int y1, int x2, int y2)

@@ -35,8 +35,8 @@ public:
     virtual void writeCell(const void* cell) = 0;
 
     // Colours of what is written next: foreground 0-15 (above 7 in bold),
-    // background 0-7 on a terminal, 0-15 on the console. Colours off: the
-    // writer's plain attributes.
+    // background below kBackgroundColours. Colours off: the writer's plain
+    // attributes.
     virtual void setColours(int foreground, int background) = 0;
     // Keeps and clears the current attributes, and puts them back.
     virtual void pushAttributes() = 0;
@@ -48,6 +48,10 @@ public:
     virtual void refresh() = 0;
     virtual void beep() = 0;
 };
+
+// How many colours a cell's background can take (a power of two): a colour
+// used as a background keeps only its low bits. The back end defines it.
+extern const int kBackgroundColours;
 
 // A rectangle (1-based, both ends included) cell by cell, line by line
 // from the top, cellBytes() per cell, into or from buffer.

@@ -180,7 +180,7 @@ void MemoryCellWriter::setColours(int foreground, int background)
 {
     attributes_.foreground = (uint8_t)(foreground & 7);
     attributes_.bold = foreground > 7 ? 1 : 0;
-    attributes_.background = (uint8_t)(background & 15);
+    attributes_.background = (uint8_t)(background & (kBackgroundColours - 1));
 }
 
 void MemoryCellWriter::pushAttributes()

@@ -3,6 +3,7 @@
 // the control-key state bits, console colours and glyphs.
 #include "tui/screen/ScreenConstants.h"
 
+#include "tui/screen/CellWriter.h"
 #include "tui/screen/InputSource.h"
 
 const int32_t kKeyCtrlA = 1;
@@ -55,6 +56,7 @@ const int kColourMagenta = 5;
 const int kColourCyan = 3;
 const int kColourWhite = 7;
 const int kColourBright = 8;
+const int kBackgroundColours = 16;
 
 const int kColourSchemeEntries = 45;
 const uint32_t kDefaultColourScheme[45] = {
