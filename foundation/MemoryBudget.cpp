@@ -38,6 +38,10 @@ uint64_t availableMemory()
     uint64_t limit;
     if (currentQuery->dataLimitBytes(&limit) && limit < bytes)
         bytes = limit;
+    // A 32-bit process on a machine with more free memory than it can map
+    // would be promised buffers it cannot allocate.
+    if (currentQuery->addressSpaceLeftBytes(&limit) && limit < bytes)
+        bytes = limit;
     if (memoryLimit < bytes)
         bytes = memoryLimit;
     return bytes > memoryTaken ? bytes - memoryTaken : 0;

@@ -1,6 +1,6 @@
 // MemoryBudget.h -- how much memory large buffers may still take: the free
-// physical memory, the data-size limit, the configured limit, less what the
-// budgeted buffers already hold.
+// physical memory, the data-size limit, the address space left to a 32-bit
+// process, the configured limit, less what the budgeted buffers already hold.
 #ifndef TARVELKIT_FOUNDATION_MEMORY_BUDGET_H
 #define TARVELKIT_FOUNDATION_MEMORY_BUDGET_H
 

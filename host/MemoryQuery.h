@@ -15,6 +15,9 @@ public:
     // The process's data-size limit in bytes; false when there is none or
     // the system does not tell it.
     virtual bool dataLimitBytes(uint64_t* bytes);
+    // The address space the process may still map, in bytes; false where
+    // it bounds nothing (a 64-bit process maps more than any free memory).
+    virtual bool addressSpaceLeftBytes(uint64_t* bytes);
 };
 
 #endif

@@ -19,3 +19,16 @@ bool MemoryQuery::dataLimitBytes(uint64_t* bytes)
     (void)bytes;
     return false;
 }
+
+// What the process's user-mode space still has unreserved: 2 or 4 GiB less
+// what is mapped for a 32-bit process, far more than any memory for a
+// 64-bit one.
+bool MemoryQuery::addressSpaceLeftBytes(uint64_t* bytes)
+{
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status))
+        return false;
+    *bytes = status.ullAvailVirtual;
+    return true;
+}

@@ -21,11 +21,18 @@ public:
         *bytes = dataLimit;
         return limitAnswers;
     }
+    bool addressSpaceLeftBytes(uint64_t* bytes) override
+    {
+        *bytes = spaceLeft;
+        return spaceAnswers;
+    }
 
     bool infoAnswers = true;
     uint64_t freeBytes = GiB;
     bool limitAnswers = false;   // no limit
     uint64_t dataLimit = 0;
+    bool spaceAnswers = false;   // a 64-bit process
+    uint64_t spaceLeft = 0;
 };
 
 class MemoryBudgetTest : public ::testing::Test
@@ -78,6 +85,44 @@ TEST_F(MemoryBudgetTest, AvailableMemoryTakesEveryLimit)
         reserveMemory(c.taken);
         EXPECT_EQ(availableMemory(), c.expected);
     }
+}
+
+// A 32-bit process on a machine with more free memory than it can map is
+// promised no more than its address space still holds.
+TEST_F(MemoryBudgetTest, AddressSpaceLeftCapsTheBudget)
+{
+    static const struct {
+        const char* name;
+        uint64_t freeBytes;
+        bool spaceAnswers;
+        uint64_t spaceLeft;
+        uint64_t configured;
+        uint64_t taken;
+        uint64_t expected;
+    } cases[] = {
+        { "16 GiB free, 3 GiB left", 16 * GiB, true, 3 * GiB, (uint64_t)-1, 0, 3 * GiB },
+        { "less free than left", GiB, true, 3 * GiB, (uint64_t)-1, 0, GiB },
+        { "no answer: no cap", 16 * GiB, false, 3 * GiB, (uint64_t)-1, 0, 16 * GiB },
+        { "nothing left", 16 * GiB, true, 0, (uint64_t)-1, 0, 0 },
+        { "configured limit below", 16 * GiB, true, 3 * GiB, 100 * MiB, 0, 100 * MiB },
+        { "taken counted once more", 16 * GiB, true, 2 * GiB, (uint64_t)-1, 512 * MiB, 1536 * MiB },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.freeBytes = c.freeBytes;
+        fake.spaceAnswers = c.spaceAnswers;
+        fake.spaceLeft = c.spaceLeft;
+        setMemoryLimit(c.configured);
+        releaseMemory(memoryTaken);
+        reserveMemory(c.taken);
+        EXPECT_EQ(availableMemory(), c.expected);
+    }
+    fake.freeBytes = 16 * GiB;
+    fake.spaceAnswers = true;
+    fake.spaceLeft = 3 * GiB;
+    setMemoryLimit((uint64_t)-1);
+    releaseMemory(memoryTaken);
+    EXPECT_EQ(countItemsThatFit(8), 402653184);
 }
 
 TEST_F(MemoryBudgetTest, ReserveAndRelease)

@@ -70,7 +70,8 @@ TEST(TransferLimits, CopyBufferSize)
 
 namespace {
 
-// A machine with the given free memory and no data-size limit.
+// A machine with the given free memory, no data-size limit and no cap of
+// the address space.
 class FreeMemory : public MemoryQuery
 {
 public:
@@ -81,6 +82,7 @@ public:
         return true;
     }
     bool dataLimitBytes(uint64_t*) override { return false; }
+    bool addressSpaceLeftBytes(uint64_t*) override { return false; }
 
 private:
     uint64_t bytes_;
