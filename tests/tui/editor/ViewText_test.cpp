@@ -36,7 +36,7 @@ std::string numberedLines(int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        char line[16];
+        char line[24]; // room for any int: -O1 cannot see that i stays below 100
         snprintf(line, sizeof(line), "line %02d\n", i);
         text += line;
     }
