@@ -10,27 +10,9 @@ static const uint64_t kLargestTime = 0xFFFFFFFFu;
 
 static int32_t localTimeOffset;
 
-// The offset is the local calendar less the UTC calendar of one instant,
-// both from the standard library, which every platform's C runtime has.
 void initLocalTimeOffset()
 {
-    time_t now = time(nullptr);
-    struct tm local;
-    struct tm utc;
-    const struct tm* fields = now != (time_t)-1 ? localtime(&now) : nullptr;
-    if (fields != nullptr)
-        local = *fields;
-    fields = fields != nullptr ? gmtime(&now) : nullptr;
-    if (fields == nullptr) {
-        localTimeOffset = 0;
-        return;
-    }
-    utc = *fields;
-    // The two calendars are at most a day apart, across a year's end too.
-    int days = local.tm_year != utc.tm_year ? (local.tm_year > utc.tm_year ? 1 : -1)
-                                            : local.tm_yday - utc.tm_yday;
-    localTimeOffset = ((days * 24 + local.tm_hour - utc.tm_hour) * 60 + local.tm_min - utc.tm_min) * 60
-                      + local.tm_sec - utc.tm_sec;
+    localTimeOffset = systemLocalTimeOffset();
 }
 
 void setLocalTimeOffset(int32_t seconds) { localTimeOffset = seconds; }

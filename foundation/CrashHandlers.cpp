@@ -11,6 +11,7 @@
 #include "foundation/FatalStop.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/FormatString.h"
+#include "host/CrashReportHost.h"
 #include "host/ProcessSignals.h"
 
 #define NOT_TRACED __attribute__((no_instrument_function))
@@ -25,6 +26,7 @@ NOT_TRACED static void exitAtOnce(int)
 NOT_TRACED void installCrashHandlers()
 {
     initCallTreeRing();
+    installSystemCrashHandlers();
     catchCrashSignals(traitementSignal);
     atexit(runExitFunctions);
     // The reserve is optional: without it the report has less room, no more.
@@ -43,7 +45,7 @@ void traitementSignal(int signalNumber)
     if (reportWanted) {
         printConsole("@traitementSignal: %0#18lx: signal %d\n",
                      formatWord((uintptr_t)&traitementSignal), signalNumber);
-        if (signalNumber != SIGINT)
+        if (signalNumber != SIGINT || interruptShowsCallTree())
             afficherArbreAppel();
     }
     endProcessAtOnce(255);
@@ -61,18 +63,61 @@ extern "C" NOT_TRACED void __cxa_pure_virtual()
 
 NOT_TRACED void afficherArbreAppel()
 {
-    static const size_t kMostEntries = 80;
     recordCallTreeOnce();
-    printConsole("@afficherArbreAppel: " CALL_TREE_ADDRESS "\n",
-                 (CallTreeAddress)(uintptr_t)&afficherArbreAppel);
-    printConsole("%s\n", messageText(msgCallTree));
-    size_t count = callTreeSnapshotCount < kMostEntries ? callTreeSnapshotCount : kMostEntries;
-    for (size_t i = 0; i < count; ++i) {
-        printConsole(" " CALL_TREE_ADDRESS, (CallTreeAddress)callTreeSnapshot[i]);
-        if (i % 4 == 3)
+    formatCallTree(mainThreadPosition(), nullptr, 0);
+}
+
+// Appends text to buffer[used, size) within limit bytes, NUL included, and
+// returns the new used count; what does not fit is cut.
+NOT_TRACED static size_t appendLimited(char* buffer, size_t size, size_t used, size_t limit,
+                                       const char* format, CallTreeAddress value)
+{
+    size_t room = size - used < limit ? size - used : limit;
+    if (room <= 1)
+        return used;
+    size_t length = formatString(buffer + used, room, format, value);
+    return used + (length < room ? length : room - 1);
+}
+
+NOT_TRACED size_t formatCallTree(uintptr_t extra, char* buffer, size_t size)
+{
+    static const size_t kEntryBytes = 20;
+    // The extra address comes first; with a full snapshot the oldest entry
+    // makes room for it. The snapshot itself stays as taken, for the next
+    // report.
+    uintptr_t entries[kCallTreeSlots];
+    size_t count = 0;
+    if (extra != kNoThreadPosition)
+        entries[count++] = extra;
+    for (size_t i = 0; i < callTreeSnapshotCount && count < kCallTreeSlots; ++i)
+        entries[count++] = callTreeSnapshot[i];
+
+    if (buffer == nullptr) {
+        printConsole("@afficherArbreAppel: " CALL_TREE_ADDRESS "\n",
+                     (CallTreeAddress)(uintptr_t)&afficherArbreAppel);
+        printConsole("%s\n", messageText(msgCallTree));
+        for (size_t i = 0; i < count; ++i) {
+            printConsole(" " CALL_TREE_ADDRESS, (CallTreeAddress)entries[i]);
+            if (i % 4 == 3)
+                printConsole("\n");
+        }
+        if (count % 4 != 0)
             printConsole("\n");
+        promptAndWaitForReturn();
+        return 0;
     }
-    if (count % 4 != 0)
-        printConsole("\n");
-    promptAndWaitForReturn();
+
+    if (size == 0)
+        return 0;
+    buffer[0] = '\0';
+    if (callTreeSnapshotCount == 0)
+        return 0;
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        used = appendLimited(buffer, size, used, kEntryBytes, " " CALL_TREE_ADDRESS,
+                             (CallTreeAddress)entries[i]);
+        if (i % 4 == 3)
+            used = appendLimited(buffer, size, used, size, "\r\n", 0);
+    }
+    return used;
 }

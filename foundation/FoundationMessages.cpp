@@ -1,6 +1,8 @@
 // FoundationMessages.cpp -- storage of the foundation's messages.
 #include "foundation/FoundationMessages.h"
 
+#include "host/HostFamily.h"
+
 #define MESSAGE_LIST "foundation/FoundationMessages.def"
 #define MESSAGE_ENUM FoundationMessage
 #define MESSAGE_ARRAY foundationMessages
@@ -8,5 +10,8 @@
 
 const char* programBanner()
 {
-    return messageText(sizeof(void*) == 8 ? msgConsoleBanner64 : msgConsoleBanner32);
+    bool wide = sizeof(void*) == 8;
+    if (hostFamily() == kHostFamilyWindows)
+        return messageText(wide ? msgWindowsBanner64 : msgWindowsBanner32);
+    return messageText(wide ? msgConsoleBanner64 : msgConsoleBanner32);
 }

@@ -1,10 +1,8 @@
 // PacingClock.cpp -- the system form of the beep-pacing clock.
 #include "foundation/PacingClock.h"
 
-#include <cerrno>
-#include <ctime>
-
 #include "foundation/Clock.h"
+#include "host/WallClock.h"
 
 PacingClock::~PacingClock() {}
 
@@ -15,12 +13,7 @@ uint64_t PacingClock::milliseconds()
 
 void PacingClock::sleepMilliseconds(uint64_t count)
 {
-    struct timespec wait;
-    wait.tv_sec = (time_t)(count / 1000);
-    wait.tv_nsec = (long)(count % 1000) * 1000000L;
-    // A signal may cut the wait short; finish it.
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
+    sleepWallClock(count);
 }
 
 static PacingClock systemClock;

@@ -6,6 +6,7 @@
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "host/HostFamily.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "program/OptionsFull.h"
 #include "program/OptionsOrMarkerLoad.h"
@@ -41,8 +42,9 @@ const struct
 };
 
 // Actions 1-14, 17 and 18: the resident driver's two actions are not
-// offered in this build.
+// offered in this build. 17 only where the system has what it needs.
 const unsigned kMenuMask = 0x67FFE;
+const int kNtfsFilesAction = 17;
 
 }  // namespace
 
@@ -59,11 +61,14 @@ size_t shownMenuActions(const char* optionsFile, const char* partitionMarker,
 {
     size_t count = 0;
     for (const auto& row : kMenu) {
-        bool shown = row.action != 0
-                         ? (kMenuMask >> row.action & 1) != 0
-                         : optionsFile == nullptr
-                               || (partitionMarker == nullptr && deviceMarker == nullptr)
-                               || driveMarker == nullptr;
+        bool shown;
+        if (row.action == 0)
+            shown = optionsFile == nullptr || (partitionMarker == nullptr && deviceMarker == nullptr)
+                    || driveMarker == nullptr;
+        else if (row.action == kNtfsFilesAction)
+            shown = ntfsFilesActionOffered();
+        else
+            shown = (kMenuMask >> row.action & 1) != 0;
         if (shown)
             rows[count++] = row.action;
     }

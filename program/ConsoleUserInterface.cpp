@@ -11,6 +11,7 @@
 #include "foundation/FoundationMessages.h"
 #include "foundation/NumberText.h"
 #include "foundation/Screen.h"
+#include "host/ConsoleBell.h"
 #include "host/ConsoleKeyMode.h"
 #include "program/ProgramMessages.h"
 #include "tui/screen/ScreenBackEnd.h"
@@ -207,7 +208,7 @@ void ConsoleUserInterface::setDisplaySize(const char* columns, const char* lines
 
 void ConsoleUserInterface::ringBell()
 {
-    printConsole("%c", 7);
+    ringConsoleBell();
 }
 
 void ConsoleUserInterface::pauseProgressTimer() {}

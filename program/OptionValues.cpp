@@ -13,6 +13,7 @@
 #include "foundation/TextScan.h"
 #include "foundation/ValueCheck.h"
 #include "host/BlockDevicePath.h"
+#include "host/HostFamily.h"
 #include "program/ProgramMessages.h"
 
 int OptionsFull::checkList(const char* list, const char* name, const char* value, char** error,
@@ -104,9 +105,12 @@ char* OptionsFull::checkDeviceValue(const char* key, const char* value, bool sto
         return copy;
     }
     free(path);
+    // Windows names the 32 drive slots, 'A' to the grave accent.
+    static const char kDriveSlots[] = "A..`";
     if (stop)
         *error = formatAllocated(messageText(msgValueNotInList), value, " ", key,
-                                 messageText(msgOptionBlockDeviceHint));
+                                 hostFamily() == kHostFamilyWindows ? kDriveSlots
+                                                                    : messageText(msgOptionBlockDeviceHint));
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "host/DiskLists.h"
 #include "host/PowerControl.h"
 #include "host/StartupHooks.h"
+#include "host/SystemStart.h"
 #include "host/SystemVersions.h"
 #include "host/TransferLimits.h"
 #include "imaging/io/DriverManager.h"
@@ -76,6 +77,7 @@ void runProgram(int argc, char** argv)
     registerStreamCreators();
     registerActions();
     installCrashHandlers();
+    openSystemDevices();
     registerScreenExitFunction();
 
     OptionsFull* options = new OptionsFull(programSetup());
@@ -92,6 +94,7 @@ void runProgram(int argc, char** argv)
     // Pushed after the modules' clean-ups, so it runs before them at exit.
     operationState = 0;
     registerExitFunction(exitHandler);
+    markConsoleAsOurs();
     // The mount layer keeps its own use of the host driver.
     IO_Driver* host = DriverManager::getHostDriver();
     IO_Wrapper::setHostDriver(host);

@@ -3,13 +3,15 @@
 
 #include <windows.h>
 
+// The record every Windows has, 9x too (the extended one came later).
+static_assert(sizeof(MEMORYSTATUS) == (sizeof(void*) == 8 ? 56 : 32), "the memory status record");
+
 bool MemoryQuery::freeMemoryBytes(uint64_t* bytes)
 {
-    MEMORYSTATUSEX status;
+    MEMORYSTATUS status;
     status.dwLength = sizeof(status);
-    if (!GlobalMemoryStatusEx(&status))
-        return false;
-    *bytes = status.ullAvailPhys;
+    GlobalMemoryStatus(&status);
+    *bytes = status.dwAvailPhys;
     return true;
 }
 

@@ -1,14 +1,39 @@
-// WallClock.cpp -- the millisecond clock from the system time.
+// WallClock.cpp -- the millisecond clock with GetTickCount, the sleep with
+// Sleep, the local offset from GetTimeZoneInformation.
 #include "host/WallClock.h"
 
 #include <windows.h>
 
-// FILETIME counts 100 ns steps since 1601-01-01; the Unix epoch is
-// 11644473600 seconds later.
+// GetTickCount is there on every Windows, 9x too: 32 bits from the
+// system's start, zero-extended.
 uint64_t wallClockMilliseconds()
 {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    uint64_t ticks = ((uint64_t)now.dwHighDateTime << 32) | now.dwLowDateTime;
-    return ticks / 10000 - 11644473600000ull;
+    return (uint64_t)GetTickCount();
+}
+
+void sleepWallClock(uint64_t count)
+{
+    // Sleep takes 32 bits, and INFINITE (all ones) would never return.
+    while (count > 0) {
+        DWORD step = count < 0x7FFFFFFFu ? (DWORD)count : 0x7FFFFFFFu;
+        Sleep(step);
+        count -= step;
+    }
+}
+
+// Bias is UTC minus local time in minutes. A zone without daylight time
+// answers TIME_ZONE_ID_UNKNOWN with a valid Bias: that is standard time
+// too, not "no offset"; only a failure gives 0.
+int32_t systemLocalTimeOffset()
+{
+    TIME_ZONE_INFORMATION zone;
+    switch (GetTimeZoneInformation(&zone)) {
+    case TIME_ZONE_ID_DAYLIGHT:
+        return -60 * (int32_t)(zone.Bias + zone.DaylightBias);
+    case TIME_ZONE_ID_STANDARD:
+    case TIME_ZONE_ID_UNKNOWN:
+        return -60 * (int32_t)zone.Bias;
+    default:
+        return 0;
+    }
 }

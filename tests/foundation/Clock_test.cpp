@@ -41,6 +41,9 @@ TEST(Clock, LocalTimeStaysWithin32Bits)
 
 TEST(Clock, OffsetFromTimeZone)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the offset from the system's zone, not TZ: tests/windows/WallClock_test.cpp";
+#endif
     const char* saved = getenv("TZ");
     std::string savedValue = saved ? saved : "";
     static const struct { const char* zone; int32_t offset; } cases[] = {
@@ -64,6 +67,9 @@ TEST(Clock, OffsetFromTimeZone)
 
 TEST(Clock, MillisecondsFollowTheSystemClock)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows counts from the system's start: tests/windows/WallClock_test.cpp";
+#endif
     uint64_t before = (uint64_t)time(nullptr);
     uint64_t ms = currentMilliseconds();
     uint64_t after = currentTime();

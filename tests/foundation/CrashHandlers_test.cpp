@@ -10,6 +10,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/ExitFunctions.h"
 #include "support/ChildProcess.h"
+#include "support/CallTreeText.h"
 
 // Outside the unnamed namespace, so the compiler cannot see every class
 // and prove the call impossible.
@@ -48,42 +49,12 @@ std::string address(uintptr_t value)
     return text;
 }
 
-// An address as the call tree prints it: the machine address's width with
-// its "0x" (18 characters, 10 in the 32-bit builds).
-const size_t kTreeWidth = sizeof(uintptr_t) == 8 ? 18 : 10;
-std::string treeAddress(uintptr_t value)
-{
-    char text[32];
-    snprintf(text, sizeof(text), "%#0*llx", (int)kTreeWidth, (unsigned long long)value);
-    return text;
-}
-
-#if UINTPTR_MAX > 0xFFFFFFFFu
-const uintptr_t kForeign = 0xFFFFFFFF00000000ull;
-#else
-const uintptr_t kForeign = 0;
-#endif
-
 // Exit functions and crash paths end with _exit: what they print must not
 // stay in a buffer.
 void say(const char* text)
 {
     fputs(text, stdout);
     fflush(stdout);
-}
-
-// The ring at its first slot holding one entry, as main leaves it, then the
-// handlers installed and two more calls deep.
-void startCrashHandling(bool reportWanted)
-{
-    while (callTreeRingPointer != callTreeRing)
-        callTreeLeave();
-    callTreeEnter((const void*)0x1001);
-    installCrashHandlers();
-    callTreeEnter((const void*)0x2001);
-    callTreeEnter((const void*)0x3001);
-    registerExitFunction([] { say("[closed]\n"); });
-    setSignalReport(reportWanted);
 }
 
 void segmentationFault()

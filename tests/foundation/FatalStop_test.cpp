@@ -13,6 +13,7 @@
 #include "foundation/CallTreeRing.h"
 #include "foundation/CrashHandlers.h"
 #include "foundation/ExitFunctions.h"
+#include "support/CallTreeText.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -141,16 +142,6 @@ TEST(FatalError, NoPagingWithoutFlag)
     EXPECT_EQ(r.out, text + kPromptAlone);
 }
 
-// An address as the call tree prints it: the machine address's width with
-// its "0x" (18 characters, 10 in the 32-bit builds).
-const size_t kTreeWidth = sizeof(uintptr_t) == 8 ? 18 : 10;
-std::string treeAddress(uintptr_t value)
-{
-    char text[32];
-    snprintf(text, sizeof(text), "%#0*llx", (int)kTreeWidth, (unsigned long long)value);
-    return text;
-}
-
 // Puts the ring back at its first slot with one entry (as main's own) and
 // sets its base, as installCrashHandlers does early in main.
 void startRing(uintptr_t mainEntry)
@@ -159,13 +150,6 @@ void startRing(uintptr_t mainEntry)
         callTreeLeave();
     callTreeEnter((const void*)(mainEntry + 1));
 }
-
-// Entries outside the program's code print with all-ones upper bits.
-#if UINTPTR_MAX > 0xFFFFFFFFu
-const uintptr_t kForeign = 0xFFFFFFFF00000000ull;
-#else
-const uintptr_t kForeign = 0;
-#endif
 
 TEST(FatalError, CallTreeFromFirstSnapshot)
 {
