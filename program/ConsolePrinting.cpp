@@ -12,6 +12,7 @@
 #include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/Screen.h"
+#include "host/LineConsole.h"
 #include "program/ProgramMessages.h"
 
 namespace {
@@ -59,6 +60,23 @@ void ConsoleUserInterface::printWrapped(const char* text, int width, int indent)
     }
 }
 
+// Counts one printed line and, once the screen is full, asks for Return
+// when pausing; returns true when the user stopped the listing there.
+bool ConsoleUserInterface::countPagedLine(int* lineCount, bool pause, bool escapeAllowed)
+{
+    bool stopped = false;
+    if (++*lineCount >= screenLines - 1) {
+        fflush(stdout);
+        sleepMilliseconds(10);
+        if (pause) {
+            printConsole("%s", escapeAllowed ? messageText(msgConsolePressReturnStop) : messageText(msgPressReturn));
+            waitForReturn(false, escapeAllowed, &stopped);
+        }
+        *lineCount = 0;
+    }
+    return stopped;
+}
+
 bool ConsoleUserInterface::printPaged(const char* text, int* lineCount, bool pause, bool escapeAllowed)
 {
     if (text == nullptr)
@@ -79,23 +97,23 @@ bool ConsoleUserInterface::printPaged(const char* text, int* lineCount, bool pau
         // the terminal has already wrapped, so it does not start another.
         if (*p == '\r' && p[1] == '\n')
             ++p;
+        // A console that wraps a full line at once makes its line break a
+        // line of its own.
+        bool breakAlone = *p == '\n' && length == width && consoleWrapsFullLines();
         // The end of the text ends its last line as a newline would, so
         // what follows starts on a line of its own.
-        if (*p == '\n' || *p == '\0') {
+        if ((*p == '\n' || *p == '\0') && !breakAlone) {
             if (*p == '\n')
                 ++p;
             printConsole("%s\n", line);
         } else {
             printConsole("%s", line);
         }
-        if (++*lineCount >= screenLines - 1) {
-            fflush(stdout);
-            sleepMilliseconds(10);
-            if (pause) {
-                printConsole("%s", escapeAllowed ? messageText(msgConsolePressReturnStop) : messageText(msgPressReturn));
-                waitForReturn(false, escapeAllowed, &stopped);
-            }
-            *lineCount = 0;
+        stopped = countPagedLine(lineCount, pause, escapeAllowed);
+        if (breakAlone && !stopped) {
+            ++p;
+            printConsole("%s\n", "");
+            stopped = countPagedLine(lineCount, pause, escapeAllowed);
         }
     }
     free(line);

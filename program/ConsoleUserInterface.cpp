@@ -11,7 +11,7 @@
 #include "foundation/FoundationMessages.h"
 #include "foundation/NumberText.h"
 #include "foundation/Screen.h"
-#include "host/ConsoleBell.h"
+#include "host/LineConsole.h"
 #include "host/ConsoleKeyMode.h"
 #include "program/ProgramMessages.h"
 #include "tui/screen/ScreenBackEnd.h"

@@ -163,6 +163,7 @@ public:
     // and pausing at each screenful when pause is set. Returns true when
     // the user stopped it with Escape (only offered with escapeAllowed).
     bool printPaged(const char* text, int* lineCount, bool pause, bool escapeAllowed);
+    bool countPagedLine(int* lineCount, bool pause, bool escapeAllowed);
     void printNumberedList(bool numbered, bool backAllowed, const StringArray& list);
     void printTable(bool numbered, bool backAllowed, const StringArray& header,
                     const DeleteArray<StringArray>& rows);

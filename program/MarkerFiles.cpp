@@ -8,9 +8,11 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/JoinPath.h"
+#include "foundation/NameCompare.h"
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "host/SystemHomeDirectory.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
@@ -51,6 +53,32 @@ void closeFile(const char* name, IO_File** file)
 {
     if (!IO_Wrapper::closeFile(file))
         stopOnFile(msgFileCloseError, name);
+}
+
+// Records, in the marker of the drive that holds the system's own
+// directory, where that directory lies below the drive's root:
+// "swap_dir=" and the path, without a line end.
+void writeSwapDirectory(const char* name, IO_File* file)
+{
+    char* home = systemHomeDirectory();
+    if (home == nullptr)
+        return;
+    char* canonical = nullptr;
+    char* markerRoot = IO_Wrapper::getRootOf(name, &canonical);
+    free(canonical);
+    canonical = nullptr;
+    char* homeRoot = IO_Wrapper::getRootOf(home, &canonical);
+    free(canonical);
+    if (markerRoot != nullptr && homeRoot != nullptr && compareNames(markerRoot, homeRoot, true)
+        && strlen(home) > strlen(homeRoot)) {
+        const char* relative = home + strlen(homeRoot);
+        if (*relative == '\\' || *relative == '/')
+            ++relative;
+        writeLine(name, file, formatAllocated("swap_dir=%s", relative));
+    }
+    free(markerRoot);
+    free(homeRoot);
+    free(home);
 }
 
 // The used bytes of the drive that holds path; its free space when the
@@ -165,9 +193,11 @@ bool createMarkerFiles(const char* fileCountKey, const char* emptyFilesKey,
     char* elementMarker = askNextDestinationFile(0, false, nullptr,
                                                  messageText(msgCreateElementMarkerTitle), help,
                                                  false, nullptr, nullptr, nullptr, &file);
-    // The element marker stays empty.
-    if (elementMarker != nullptr)
+    // The element marker holds at most where the system's directory lies.
+    if (elementMarker != nullptr) {
+        writeSwapDirectory(elementMarker, file);
         closeFile(elementMarker, &file);
+    }
 
     int64_t maxSize = -1;
     char* driveMarker = askNextDestinationFile(0, false, nullptr,

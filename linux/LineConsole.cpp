@@ -1,0 +1,15 @@
+// LineConsole.cpp -- the terminal rings on its bell character and wraps a
+// full line only when the next character comes.
+#include "host/LineConsole.h"
+
+#include "foundation/Console.h"
+
+void ringConsoleBell()
+{
+    printConsole("%c", 7);
+}
+
+bool consoleWrapsFullLines()
+{
+    return false;
+}

@@ -1,0 +1,7 @@
+// SystemHomeDirectory.cpp -- Linux has no directory for a marker to record.
+#include "host/SystemHomeDirectory.h"
+
+char* systemHomeDirectory()
+{
+    return nullptr;
+}
