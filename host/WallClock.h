@@ -10,6 +10,10 @@
 // Windows, where the count has 32 bits and wraps after about 49.7 days.
 uint64_t wallClockMilliseconds();
 
+// Milliseconds from earlier to later, two readings of that clock: across
+// the Windows wrap too; 0 when later comes first on Linux.
+uint64_t wallClockElapsed(uint64_t earlier, uint64_t later);
+
 // Suspends the process for about count milliseconds.
 void sleepWallClock(uint64_t count);
 

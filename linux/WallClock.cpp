@@ -13,6 +13,11 @@ uint64_t wallClockMilliseconds()
     return (uint64_t)now.tv_sec * 1000 + (uint64_t)now.tv_usec / 1000;
 }
 
+uint64_t wallClockElapsed(uint64_t earlier, uint64_t later)
+{
+    return later >= earlier ? later - earlier : 0;
+}
+
 void sleepWallClock(uint64_t count)
 {
     struct timespec wait;

@@ -12,6 +12,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "host/TransferLimits.h"
+#include "host/WallClock.h"
 #include "imaging/streams/Flux.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "program/OptionsFull.h"
@@ -67,7 +68,7 @@ void progressTick()
         uint64_t now = clock->milliseconds();
         if (lastPeriodicRing == 0) {
             lastPeriodicRing = now;
-        } else if (now - lastPeriodicRing >= (uint64_t)interval * 1000) {
+        } else if (wallClockElapsed(lastPeriodicRing, now) >= (uint64_t)interval * 1000) {
             ui->setBeepSpacing(true);
             ui->beep();
             clock->sleepMilliseconds(250);

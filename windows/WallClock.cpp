@@ -11,6 +11,12 @@ uint64_t wallClockMilliseconds()
     return (uint64_t)GetTickCount();
 }
 
+// The count wraps to 0 after 2^32 ms: the difference is taken in 32 bits.
+uint64_t wallClockElapsed(uint64_t earlier, uint64_t later)
+{
+    return (uint32_t)((uint32_t)later - (uint32_t)earlier);
+}
+
 void sleepWallClock(uint64_t count)
 {
     // Sleep takes 32 bits, and INFINITE (all ones) would never return.

@@ -22,6 +22,19 @@ TEST(WindowsClock, MillisecondsAreTheTickCount)
     }
 }
 
+TEST(WindowsClock, ElapsedTimeCrossesTheTickCountsWrap)
+{
+    static const struct { uint64_t earlier, later, elapsed; } cases[] = {
+        { 1000, 4000, 3000 },
+        { 0xFFFFFF00u, 0x100, 0x200 },   // 49.7 days after the system's start
+        { 0, 0xFFFFFFFFu, 0xFFFFFFFFu },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.earlier);
+        EXPECT_EQ(wallClockElapsed(c.earlier, c.later), c.elapsed);
+    }
+}
+
 TEST(WindowsClock, SleepLastsAtLeastItsTime)
 {
     DWORD before = GetTickCount();
