@@ -40,10 +40,14 @@ TEST(ErrorText, ChainEndsInTablesThenCLibraryThenUnknown)
     static const struct { int code; const char* text; } cases[] = {
         { -1, "unknown error code" },
         { 0, "no error" },
-        { 15, nullptr },          // the C library's text
-        { 26, nullptr },          // the C library's text
-        { 28, "no space left on drive" },
-        { 39, "directory not empty" },
+        // Codes the table leaves to the C library: its own texts.
+        { EILSEQ, nullptr },
+#ifdef ENOTBLK
+        { ENOTBLK, nullptr },
+        { ETXTBSY, nullptr },
+#endif
+        { ENOSPC, "no space left on drive" },
+        { ENOTEMPTY, "directory not empty" },
         { 0x10000, "invalid opened file mode" },
         { 0x10007, "chosen stream does not exist" },
         { 0x1000C, "file is already opened" },
@@ -62,8 +66,11 @@ TEST(ErrorText, ChainEndsInTablesThenCLibraryThenUnknown)
         EXPECT_STREQ(driver->getErrorText(), expected);
     }
     // The C library's texts are its own, not ours.
-    EXPECT_STRNE(ioErrorText(15), "unknown error code");
-    EXPECT_STRNE(ioErrorText(26), "unknown error code");
+    EXPECT_STRNE(ioErrorText(EILSEQ), "unknown error code");
+#ifdef ENOTBLK
+    EXPECT_STRNE(ioErrorText(ENOTBLK), "unknown error code");
+    EXPECT_STRNE(ioErrorText(ETXTBSY), "unknown error code");
+#endif
     driver->release();
 }
 
