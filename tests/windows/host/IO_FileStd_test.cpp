@@ -242,3 +242,27 @@ TEST_F(StandardDriverTest, SelectingTheUnnamedStreamPlacesItByTheOpenMode)
     EXPECT_EQ(file->read(buffer, 4), 4u);
     EXPECT_EQ(std::string(buffer, 4), "abcd");
 }
+
+TEST_F(StandardDriverTest, SelectingANamedStreamOpensItByTheOpenMode)
+{
+    makeHostFile("f", "abc");
+    file = driver->openFile(path("f").c_str(), kOpenRewrite, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    // Mode 1 opens only what exists: the missing stream is refused and the
+    // file stays on its main stream.
+    EXPECT_FALSE(file->selectStream("s"));
+    EXPECT_EQ(driver->errorCode, ENOENT);
+    EXPECT_EQ(file->getSize(), 3u);
+    EXPECT_TRUE(driver->closeFile(&file));
+
+    // Mode 4 makes the stream, and empties it when selected again.
+    file = driver->openFile(path("g").c_str(), kOpenCreate, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->selectStream("s"));
+    EXPECT_EQ(file->getSize(), 0u);
+    EXPECT_EQ(file->write("side", 4), 4u);
+    EXPECT_EQ(file->getSize(), 4u);
+    EXPECT_TRUE(file->selectStream("s"));
+    EXPECT_EQ(file->getSize(), 0u);
+    EXPECT_EQ(file->getPosition(), 0u);
+}
