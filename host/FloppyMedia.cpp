@@ -1,4 +1,4 @@
-// FloppyMedia.cpp -- media descriptors by floppy size.
+// FloppyMedia.cpp -- media descriptors by floppy size, the same on every system.
 #include "host/FloppyMedia.h"
 
 struct T_FloppyMedium
