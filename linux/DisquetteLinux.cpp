@@ -28,29 +28,10 @@ const char* Disquette::open()
     return adoptFormat(descriptor, readOnly);
 }
 
-const char* Disquette::adoptFormat(DeviceHandle descriptor, bool readOnly)
+void forgetPreviousFloppy(DeviceHandle descriptor)
 {
-    HostDeviceCalls* calls = currentHostDeviceCalls();
     fsync(descriptor);
-    calls->control(descriptor, FDFLUSH, nullptr);
-    T_FloppyParameters parameters;
-    memset(&parameters, 0, sizeof(parameters));
-    int format = kOtherFloppyFormat;
-    if (!readFloppyFormat(descriptor, &parameters, &format)) {
-        LockManager::unlockDeviceByFd(descriptor);
-        return messageText(msgFloppyNoFormat);
-    }
-    formatIndex = format;
-    setSectorsPerTrack(parameters.sectorsPerTrack);
-    setHeads(parameters.heads);
-    setCylinders(parameters.tracks);
-    setSectorSize((uint16_t)parameters.sectorSize);
-    fd = descriptor;
-    if (readOnly)
-        writable = false;
-    setSectorCount(cylinders * heads * sectorsPerTrack);
-    mediaDescriptor = floppyMediaDescriptors[formatIndex];
-    return nullptr;
+    currentHostDeviceCalls()->control(descriptor, FDFLUSH, nullptr);
 }
 
 void Disquette::close()

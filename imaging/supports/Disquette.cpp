@@ -99,6 +99,31 @@ void Disquette::setSectorSize(uint16_t n)
     geometry.bytesPerSector = n;
 }
 
+// The drive's format is read again at every open: the disk may have been
+// changed since the drive was listed.
+const char* Disquette::adoptFormat(DeviceHandle descriptor, bool readOnly)
+{
+    forgetPreviousFloppy(descriptor);
+    T_FloppyParameters parameters;
+    memset(&parameters, 0, sizeof(parameters));
+    int format = kOtherFloppyFormat;
+    if (!readFloppyFormat(descriptor, &parameters, &format)) {
+        LockManager::unlockDeviceByFd(descriptor);
+        return messageText(msgFloppyNoFormat);
+    }
+    formatIndex = format;
+    setSectorsPerTrack(parameters.sectorsPerTrack);
+    setHeads(parameters.heads);
+    setCylinders(parameters.tracks);
+    setSectorSize((uint16_t)parameters.sectorSize);
+    fd = descriptor;
+    if (readOnly)
+        writable = false;
+    setSectorCount(cylinders * heads * sectorsPerTrack);
+    mediaDescriptor = floppyMediaDescriptors[formatIndex];
+    return nullptr;
+}
+
 void Disquette::applyOptions()
 {
     OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();

@@ -30,6 +30,10 @@ struct T_FloppyParameters
 // a total of sectors x heads x tracks. False when they do not.
 bool readFloppyFormat(DeviceHandle descriptor, T_FloppyParameters* parameters, int* formatIndex);
 
+// Drops what the system still holds of the disk that was in the drive
+// before, so that the format read next is the inserted disk's.
+void forgetPreviousFloppy(DeviceHandle descriptor);
+
 // The floppy of number n, acquired for the caller (the live one when it
 // exists), closed; null when it has no device, is being written, does not
 // open or has no usable format.

@@ -124,25 +124,10 @@ const char* Disquette::open()
     return nullptr;
 }
 
-const char* Disquette::adoptFormat(DeviceHandle device, bool readOnly)
+// Each open of the drive letter reads the medium afresh: nothing is held
+// over from the previous disk.
+void forgetPreviousFloppy(DeviceHandle)
 {
-    T_FloppyParameters parameters;
-    int format = kOtherFloppyFormat;
-    if (!readFloppyFormat(device, &parameters, &format)) {
-        LockManager::unlockDeviceByFd(device);
-        return messageText(msgFloppyNoFormat);
-    }
-    formatIndex = format;
-    setSectorsPerTrack(parameters.sectorsPerTrack);
-    setHeads(parameters.heads);
-    setCylinders(parameters.tracks);
-    setSectorSize((uint16_t)parameters.sectorSize);
-    fd = device;
-    if (readOnly)
-        writable = false;
-    setSectorCount(cylinders * heads * sectorsPerTrack);
-    mediaDescriptor = floppyMediaDescriptors[formatIndex];
-    return nullptr;
 }
 
 void Disquette::close()
