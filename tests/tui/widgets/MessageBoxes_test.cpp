@@ -86,8 +86,12 @@ TEST_F(MessageBoxesTest, HelpShowsOnlyWhenThereIsAHelpText)
     input_.addPause();
     input_.add("\r\r");
     EXPECT_TRUE(askQuestion("Question", "Go on?", "Button help", true));
-    ASSERT_EQ(4u, screens_.size());
-    EXPECT_NE(std::string::npos, screens_[2].find("Button help"));
+    // An Alt key is two reads on a terminal, one on the console: the help
+    // is up when the first Return is read and gone at the second.
+    ASSERT_GE(screens_.size(), 3u);
+    EXPECT_NE(std::string::npos, screens_[screens_.size() - 2].find("Button help"));
+    EXPECT_EQ(std::string::npos, screens_.back().find("Button help"));
+    EXPECT_NE(std::string::npos, screens_.back().find(">Yes"));
 }
 
 TEST_F(MessageBoxesTest, WarningIsTitledAndColouredAsAWarning)
