@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ExitFunctions.h"
-
-extern "C" char __executable_start[];
-extern "C" char etext[];
+#include "support/CallTreeText.h"
 
 namespace {
 
@@ -97,9 +95,9 @@ TEST_F(CallTreeRingTest, PointerStaysInsideTheAlignedRegion)
 #if UINTPTR_MAX > 0xFFFFFFFFu
 TEST_F(CallTreeRingTest, ForeignValueGetsAllOnesHighBits)
 {
-    callTreeEnter((const void*)(uintptr_t)0x1001);
+    callTreeEnter((const void*)(fakeCaller(1) + 1));
     ASSERT_EQ(snapshotCallTree(entries), 2u);
-    EXPECT_EQ(entries[0], (uintptr_t)0xFFFFFFFF00001000ull);
+    EXPECT_EQ(entries[0], (uintptr_t)0xFFFFFFFF00000000ull | fakeCaller(1));
     EXPECT_EQ(entries[1], mainEntry);
     callTreeLeave();
 }

@@ -70,7 +70,8 @@ std::string signalLine(int signalNumber)
 }
 
 // The handler records its own caller, the signal return path of the C
-// library, as the newest entry: not our code, so its high bits are all ones.
+// library, as the newest entry: not our code, so its high bits are all ones,
+// unless its low half happens to fall where the program's code lies.
 std::string callTreeWithHandlerEntry(const std::string& out, size_t at)
 {
     const std::string head = "@afficherArbreAppel: " + treeAddress((uintptr_t)&afficherArbreAppel) +
@@ -79,7 +80,8 @@ std::string callTreeWithHandlerEntry(const std::string& out, size_t at)
         return "no call tree header";
     std::string handlerEntry = out.substr(at + head.size(), kTreeWidth);
     // In the 32-bit builds an entry is the whole address: nothing marks it.
-    if (kTreeWidth == 18 && handlerEntry.compare(0, 10, treeAddress(kForeign).substr(0, 10)) != 0)
+    if (kTreeWidth == 18 && handlerEntry.compare(0, 10, treeAddress(kForeign).substr(0, 10)) != 0
+        && handlerEntry.compare(0, 10, ownHighHalfText()) != 0)
         return "handler entry " + handlerEntry;
     return out.substr(at + head.size() + kTreeWidth);
 }
@@ -94,8 +96,8 @@ TEST(CrashHandlers, SegmentationFaultReport)
     const std::string head = "[closed]\n" + signalLine(11);
     ASSERT_EQ(r.out.substr(0, head.size()), head) << r.out;
     EXPECT_EQ(callTreeWithHandlerEntry(r.out, head.size()),
-              " " + treeAddress(kForeign | 0x3000) + " " + treeAddress(kForeign | 0x2000) + " " +
-                  treeAddress(kForeign | 0x1000) + "\n" + kPromptAlone);
+              " " + fakeCallerText(3) + " " + fakeCallerText(2) + " " +
+                  fakeCallerText(1) + "\n" + kPromptAlone);
 }
 
 TEST(CrashHandlers, SilentWithoutReport)
@@ -209,8 +211,8 @@ TEST(CrashHandlers, PureVirtualCallReports)
     ASSERT_EQ(r.out.substr(0, head.size()), head) << r.out;
     EXPECT_EQ(r.out.substr(head.size()),
               "@afficherArbreAppel: " + treeAddress((uintptr_t)&afficherArbreAppel) +
-                  "\nCall tree:\n " + treeAddress(kForeign | 0x3000) + " " +
-                  treeAddress(kForeign | 0x2000) + " " + treeAddress(kForeign | 0x1000) + "\n" +
+                  "\nCall tree:\n " + fakeCallerText(3) + " " +
+                  fakeCallerText(2) + " " + fakeCallerText(1) + "\n" +
                   kPromptAlone);
 }
 
@@ -220,17 +222,17 @@ TEST(CrashHandlers, CallTreeLayout)
     ChildResult r = runInChild([] {
         while (callTreeRingPointer != callTreeRing)
             callTreeLeave();
-        callTreeEnter((const void*)0x1001);
+        callTreeEnter((const void*)(fakeCaller(1) + 1));
         installCrashHandlers();
-        for (uintptr_t i = 2; i <= 8; ++i)
-            callTreeEnter((const void*)(i * 0x1000 + 1));
+        for (unsigned i = 2; i <= 8; ++i)
+            callTreeEnter((const void*)(fakeCaller(i) + 1));
         afficherArbreAppel();
     });
     ASSERT_TRUE(r.exitedWith(0)) << describe(r);
     std::string expected = "@afficherArbreAppel: " + treeAddress((uintptr_t)&afficherArbreAppel) +
                            "\nCall tree:\n";
-    for (uintptr_t i = 8; i >= 1; --i)
-        expected += " " + treeAddress(kForeign | (i * 0x1000)) + (i % 4 == 1 ? "\n" : "");
+    for (unsigned i = 8; i >= 1; --i)
+        expected += " " + fakeCallerText(i) + (i % 4 == 1 ? "\n" : "");
     EXPECT_EQ(r.out, expected + kPromptAlone);
 }
 

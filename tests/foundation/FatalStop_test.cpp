@@ -154,17 +154,17 @@ void startRing(uintptr_t mainEntry)
 TEST(FatalError, CallTreeFromFirstSnapshot)
 {
     ChildResult r = runInChild([] {
-        startRing(0x1000);
+        startRing(fakeCaller(1));
         installCrashHandlers();
-        callTreeEnter((const void*)0x2001);
+        callTreeEnter((const void*)(fakeCaller(2) + 1));
         recordCallTreeOnce();   // a first stop decides what is shown
-        callTreeEnter((const void*)0x3001);
+        callTreeEnter((const void*)(fakeCaller(3) + 1));
         fatalError("Internal error", kFatalCallTree, 1);
     });
     EXPECT_TRUE(r.exitedWith(1)) << describe(r);
     EXPECT_EQ(r.out, "Internal error\n" + kPromptAlone + "@afficherArbreAppel: " +
                          treeAddress((uintptr_t)&afficherArbreAppel) + "\nCall tree:\n " +
-                         treeAddress(kForeign | 0x2000) + " " + treeAddress(kForeign | 0x1000) + "\n" +
+                         fakeCallerText(2) + " " + fakeCallerText(1) + "\n" +
                          kPromptAlone);
 }
 

@@ -77,7 +77,7 @@ bool endsWithOurEntries(const std::string& tree)
     for (char c : tree)
         if (c != '\n')
             entries += c;
-    const std::string ours = " " + treeAddress(kForeign | 0x2000) + " " + treeAddress(kForeign | 0x1000);
+    const std::string ours = " " + fakeCallerText(2) + " " + fakeCallerText(1);
     return entries.size() >= ours.size()
         && entries.compare(entries.size() - ours.size(), ours.size(), ours) == 0;
 }
