@@ -193,10 +193,12 @@ TEST(TextInterfaceInTerminal, NoSwitchOpensTheMenuThatEscapeDoesNotClose)
     EXPECT_EQ(0, lineWith(screen, "Simulate an element.", 25)) << screen.capture();
     EXPECT_EQ(0, lineWith(screen, "Get information from driver.", 25)) << screen.capture();
 
-    // A key typed right after Escape would be read with it as one Alt key:
-    // the time the program is given to stop is also what keeps them apart.
+    // A key typed within the terminal's escape delay (a second, as curses
+    // keeps it) would be read with the Escape as one sequence: the time the
+    // program is given to stop also keeps them apart, and must pass that
+    // delay by a margin.
     screen.sendKeys("Escape");
-    EXPECT_EQ(-1, screen.waitForExit(1000)) << screen.capture();
+    EXPECT_EQ(-1, screen.waitForExit(2500)) << screen.capture();
     EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();
     screen.sendKeys("F1");
     ASSERT_TRUE(screen.waitForText("This window requests you action")) << screen.capture();
