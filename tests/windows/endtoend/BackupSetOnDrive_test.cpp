@@ -3,10 +3,6 @@
 // independent reader of backup sets (drive_fixture.sh judge).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "host/TransferLimits.h"
@@ -20,14 +16,6 @@ namespace {
 
 void ignoreShown(const char*) {}
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class BackupSetOnDrive : public DriveFixtureTest
 {
 protected:
@@ -38,7 +26,6 @@ protected:
             return;
         initIoLimits();
         installRawFileQuestions(nullptr, nullptr, ignoreShown);
-        wholeCreator = FluxCreators::wholeSupport;
         registerFluxBlocComplet();
     }
     void TearDown() override
@@ -48,7 +35,8 @@ protected:
         DriveFixtureTest::TearDown();
     }
 
-    FluxCreators::T_WholeSupport wholeCreator = nullptr;
+    // Given back whether or not the test ran.
+    FluxCreators::T_WholeSupport wholeCreator = FluxCreators::wholeSupport;
 };
 
 }  // namespace

@@ -10,9 +10,13 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "imaging/io/IO_Wrapper.h"
+#include "support/MemorySupport.h"
 #include "support/MountTableFixture.h"
 #include "windows/host/IO_Standard.h"
 
@@ -40,6 +44,28 @@ protected:
 
     // A file of the fixture folder, by its Windows path.
     std::string fixtureFile(const std::string& name) const { return fixture + "\\" + name; }
+
+    // The whole content of a file by its Windows path; empty when missing.
+    static std::string fileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    // A copy in memory of an image of the fixture folder, for the FAT
+    // driver; null when it is not whole sectors.
+    MemorySupport* imageInMemory(const std::string& name) const
+    {
+        std::string image = fileBytes(fixtureFile(name));
+        if (image.empty() || image.size() % 512 != 0)
+            return nullptr;
+        MemorySupport* support = new MemorySupport(image.size() / 512, 512);
+        for (uint64_t sector = 0; sector < image.size() / 512; ++sector)
+            memcpy(support->sectorData(sector), image.data() + sector * 512, 512);
+        return support;
+    }
 
     // Leaves a mark on D: for the judging script: this part was written.
     static void markWritten(const char* name)

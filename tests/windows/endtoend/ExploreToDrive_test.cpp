@@ -3,9 +3,6 @@
 // the Linux side compares the copied tree with the files put in.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,29 +16,6 @@
 
 namespace {
 
-// The image held in memory: the exploration only reads it.
-MemorySupport* imageInMemory(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string image = bytes.str();
-    if (image.empty() || image.size() % 512 != 0)
-        return nullptr;
-    MemorySupport* support = new MemorySupport(image.size() / 512, 512);
-    for (uint64_t sector = 0; sector < image.size() / 512; ++sector)
-        memcpy(support->sectorData(sector), image.data() + sector * 512, 512);
-    return support;
-}
-
-std::string hostFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class ExploreToDrive : public DriveFixtureTest
 {
 protected:
@@ -50,7 +24,7 @@ protected:
         DriveFixtureTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        support = imageInMemory(fixtureFile("fat.img"));
+        support = imageInMemory("fat.img");
         ASSERT_NE(support, nullptr);
         ASSERT_EQ(support->ensureOpen(), nullptr);
         bool failed = true;
@@ -95,9 +69,9 @@ TEST_F(ExploreToDrive, ListsCopiesOutAndShowsTheDrives)
 
     ASSERT_TRUE(run("ecp -r -asc /TREE D:\\out")) << ::testing::PrintToString(ui.textsOf("addReportLine"))
                                                << ::testing::PrintToString(ui.textsOf("openErrorMessage"));
-    EXPECT_EQ(hostFile("D:\\out\\Long file name.txt"), "long name text\n");
-    EXPECT_EQ(hostFile("D:\\out\\Deep directory name\\BIG.BIN"),
-              hostFile(fixtureFile("files\\TREE\\Deep directory name\\BIG.BIN")));
+    EXPECT_EQ(fileBytes("D:\\out\\Long file name.txt"), "long name text\n");
+    EXPECT_EQ(fileBytes("D:\\out\\Deep directory name\\BIG.BIN"),
+              fileBytes(fixtureFile("files\\TREE\\Deep directory name\\BIG.BIN")));
     markWritten("copied");
 
     // The drives the system lists, in letter order, then the mount. Wine

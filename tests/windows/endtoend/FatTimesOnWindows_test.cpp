@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 
 #include "filesystems/fat/FAT16_Driver.h"
 #include "foundation/Clock.h"
@@ -18,6 +15,7 @@
 #include "imaging/io/IO_File.h"
 #include "support/MemorySupport.h"
 #include "DriveFixture.h"
+#include "support/LocalOffset.h"
 
 namespace {
 
@@ -35,29 +33,12 @@ void systemWords(uint64_t seconds, uint16_t* date, uint16_t* time)
     *time = (uint16_t)(split.wHour << 11 | split.wMinute << 5 | split.wSecond / 2);
 }
 
-class LocalOffset
-{
-public:
-    explicit LocalOffset(int32_t seconds) : saved_(getLocalTimeOffset()) { setLocalTimeOffset(seconds); }
-    ~LocalOffset() { setLocalTimeOffset(saved_); }
-
-private:
-    int32_t saved_;
-};
-
 }  // namespace
 
 TEST_F(DriveFixtureTest, AFatFileTimeComesBackAndItsWordsAreTheLocalWallTime)
 {
-    std::ifstream in(fixtureFile("fat.img"), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string image = bytes.str();
-    ASSERT_EQ(image.size() % 512, 0u);
-    ASSERT_FALSE(image.empty());
-    MemorySupport* support = new MemorySupport(image.size() / 512, 512);
-    for (uint64_t sector = 0; sector < image.size() / 512; ++sector)
-        memcpy(support->sectorData(sector), image.data() + sector * 512, 512);
+    MemorySupport* support = imageInMemory("fat.img");
+    ASSERT_NE(support, nullptr);
     ASSERT_EQ(support->ensureOpen(), nullptr);
     bool failed = true;
     FAT16_Driver* fat = new FAT16_Driver(support, &failed, false, true);
