@@ -13,9 +13,9 @@
 #include "imaging/io/IO_Dir.h"
 #include "imaging/io/IO_DirEntry.h"
 #include "imaging/io/IO_File.h"
+#include "support/LocalOffset.h"
 #include "support/MemorySupport.h"
 #include "DriveFixture.h"
-#include "support/LocalOffset.h"
 
 namespace {
 
@@ -33,9 +33,14 @@ void systemWords(uint64_t seconds, uint16_t* date, uint16_t* time)
     *time = (uint16_t)(split.wHour << 11 | split.wMinute << 5 | split.wSecond / 2);
 }
 
+// The fixture's image, held in memory and written there.
+class FatTimes : public DriveFixtureTest
+{
+};
+
 }  // namespace
 
-TEST_F(DriveFixtureTest, AFatFileTimeComesBackAndItsWordsAreTheLocalWallTime)
+TEST_F(FatTimes, AFileTimeComesBackAndItsWordsAreTheLocalWallTime)
 {
     MemorySupport* support = imageInMemory("fat.img");
     ASSERT_NE(support, nullptr);
