@@ -8,12 +8,16 @@
 
 char* joinPath(const char* directory, const char* name, bool rootWhenEmpty)
 {
+    return joinPathWith(directory, name, rootWhenEmpty, kHostPathSeparator);
+}
+
+char* joinPathWith(const char* directory, const char* name, bool rootWhenEmpty, char separator)
+{
     if (name == nullptr)
         return duplicateString(directory);
     if (directory == nullptr)
         return duplicateString(name);
 
-    const char separator = kHostPathSeparator;
     size_t directoryLength = strlen(directory);
     char* path = (char*)allocMemory(directoryLength + strlen(name) + 2);
     bool addSeparator = false;

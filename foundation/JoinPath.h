@@ -10,4 +10,8 @@
 // null.
 char* joinPath(const char* directory, const char* name, bool rootWhenEmpty);
 
+// The same with a given separator: the paths of a filesystem the program
+// reads itself are separated by '/' on every host.
+char* joinPathWith(const char* directory, const char* name, bool rootWhenEmpty, char separator);
+
 #endif

@@ -7,6 +7,7 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/JoinPath.h"
+#include "host/PathSeparator.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/ErrorMessage.h"
 #include "imaging/io/IO_Dir.h"
@@ -197,7 +198,9 @@ char* IO_Driver::getAbsolutePath(const char* name)
         errorCode = EINVAL;
         return nullptr;
     }
-    char* path = joinPath(current, name, false);
+    // Only the host's own paths take the host's separator: a mounted
+    // filesystem's paths are separated by '/' in every build.
+    char* path = joinPathWith(current, name, false, kind == kDriverHost ? kHostPathSeparator : '/');
     free(current);
     return path;
 }

@@ -62,6 +62,14 @@ TEST(NameCompare, UpperCasesBelow256)
     EXPECT_EQ(upperCaseName(nullptr), nullptr);
 }
 
+TEST(JoinPath, AGivenSeparatorServesEveryHost)
+{
+    EXPECT_EQ(taken(joinPathWith("/usr", "bin", false, '/')), "/usr/bin");
+    EXPECT_EQ(taken(joinPathWith("/usr/", "/bin", false, '/')), "/usr/bin");
+    EXPECT_EQ(taken(joinPathWith("", "bin", true, '/')), "/bin");
+    EXPECT_EQ(taken(joinPathWith("C:", "x", false, '\\')), "C:\\x");
+}
+
 // Written with '/'; each row is checked with the host's separator in its
 // place, so Windows joins with '\' by the same rules.
 TEST(JoinPath, JoinsWithOneSeparator)

@@ -68,18 +68,3 @@ int fsckFat(const std::string& image, std::string* output)
         *output = text;
     return status;
 }
-
-T_FatLayout memoryFat16Layout()
-{
-    T_FatLayout layout = {};
-    layout.bytesPerSector = 512;
-    layout.sectorsPerCluster = 1;
-    layout.reservedSectors = 1;
-    layout.numberOfFats = 2;
-    layout.sectorsPerFat = 20;
-    layout.clusterCount = 5000;
-    layout.clusterSize = 512;
-    layout.activeFatCount = 2;
-    layout.activeFatIndex = 0;
-    return layout;
-}

@@ -38,8 +38,4 @@ std::string fatFileBytes(const std::string& image, const std::string& name);
 // fsck.fat -n over the image: its exit status and output.
 int fsckFat(const std::string& image, std::string* output = nullptr);
 
-// A FAT16 layout for a memory support of 100 sectors: one reserved
-// sector, two FATs of 20 sectors, 5000 clusters of one sector.
-T_FatLayout memoryFat16Layout();
-
 #endif

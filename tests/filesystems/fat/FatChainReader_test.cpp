@@ -10,7 +10,7 @@
 
 #include "filesystems/fat/FatCodes.h"
 #include "filesystems/fat/FatTable.h"
-#include "support/FatImages.h"
+#include "support/MemoryFatLayout.h"
 #include "support/MemorySupport.h"
 
 namespace {

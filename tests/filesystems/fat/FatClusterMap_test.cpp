@@ -10,6 +10,7 @@
 #include "filesystems/fat/FatTable.h"
 #include "support/DiskImages.h"
 #include "support/FatImages.h"
+#include "support/MemoryFatLayout.h"
 #include "support/ImageFileSupport.h"
 #include "support/MemorySupport.h"
 #include "support/TestPaths.h"

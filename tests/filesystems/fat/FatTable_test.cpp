@@ -11,6 +11,7 @@
 #include "imaging/streams/LittleEndian.h"
 #include "support/DiskImages.h"
 #include "support/FatImages.h"
+#include "support/MemoryFatLayout.h"
 #include "support/ImageFileSupport.h"
 #include "support/MemorySupport.h"
 #include "support/TestPaths.h"

@@ -30,6 +30,13 @@ const std::string kFirstFile = std::string(kSecondFile) + " dataOffset=0 previou
 class HeaderOracle : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+#if defined(_WIN32)
+        GTEST_SKIP() << "the python oracle is a Linux program, which Wine does not run";
+#endif
+    }
+
     // Builds headers with the python oracle, one per list of field
     // assignments, in a single run of the interpreter.
     std::vector<EnTete::T_Header> buildAll(const std::vector<std::string>& fieldLists)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "host/PathSeparator.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Dir.h"
 #include "imaging/io/IO_File.h"
@@ -189,6 +190,16 @@ TEST_F(DriverTest, AbsolutePathJoinsTheCurrentDirectory)
         EXPECT_EQ(take(driver->getAbsolutePath(c.name)), c.expected);
         EXPECT_EQ(driver->errorCode, c.error);
     }
+}
+
+// The rows above join a mounted filesystem's paths with '/' in every
+// build; only the host driver's join takes the host's separator.
+TEST(DriverAbsolutePath, OnlyTheHostJoinsWithTheHostsSeparator)
+{
+    MemoryDriver* host = new MemoryDriver(kDriverHost);
+    host->setCurrentDirectoryText("/x");
+    EXPECT_EQ(take(host->getAbsolutePath("a")), std::string("/x") + kHostPathSeparator + "a");
+    host->release();
 }
 
 TEST_F(DriverTest, PickErrorCodePrefersTheDriversErrorOverZeroAndMinusOne)

@@ -81,6 +81,9 @@ class GuidOracle : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+#if defined(_WIN32)
+        return;   // no oracle: SetUp skips every test
+#endif
         ScratchDirectory scratch;
         std::string in = scratch.file("guids.txt"), out = scratch.file("oracle.txt");
         {
@@ -101,6 +104,13 @@ protected:
             guids_.push_back(guid);
         }
         ASSERT_GT(guids_.size(), kTypeCount);
+    }
+
+    void SetUp() override
+    {
+#if defined(_WIN32)
+        GTEST_SKIP() << "the python oracle is a Linux program, which Wine does not run";
+#endif
     }
 
     static std::vector<OracleGuid> guids_;

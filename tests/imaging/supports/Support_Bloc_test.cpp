@@ -573,7 +573,11 @@ TEST(SupportNames, AddRemoveAndLookUp)
     s->addMountName(3);
 
     ASSERT_EQ(s->getNames().getSize(), 3u);
+#if defined(_WIN32)
+    EXPECT_STREQ(s->getNames()[2], "3:");
+#else
     EXPECT_STREQ(s->getNames()[2], "//3");
+#endif
     EXPECT_TRUE(s->isOwnName(0));
     EXPECT_FALSE(s->isOwnName(1));
     EXPECT_TRUE(s->isOwnName(2));
@@ -605,8 +609,15 @@ TEST(SupportPaths, HostAbsolutePaths)
         const char* path;
         bool host;
     } cases[] = {
+#if defined(_WIN32)
+        // Drive names and "\\?\" paths; the mount table's "0:" is no host path.
+        { "C:", true }, { "d:\\x", true }, { "\\\\?\\Volume{1}", true }, { "0:", false },
+        { "0:\\a", false }, { "\\x", false }, { "x", false },
+#else
         { "/dev/sda", true }, { "/", true }, { "//0", false }, { "//0/a", false },
-        { "dev/sda", false }, { "", false }, { nullptr, false },
+        { "dev/sda", false },
+#endif
+        { "", false }, { nullptr, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path != nullptr ? c.path : "(null)");

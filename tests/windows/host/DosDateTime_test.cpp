@@ -6,6 +6,7 @@
 
 #include "filesystems/fat/FatTime.h"
 #include "foundation/Clock.h"
+#include "support/LocalOffset.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ uint16_t dosTime(unsigned hour, unsigned minute, unsigned second)
 {
     return (uint16_t)(hour << 11 | minute << 5 | second / 2);
 }
-
-// Restores the program's local-time offset.
-class LocalOffset
-{
-public:
-    explicit LocalOffset(int32_t seconds) : saved_(getLocalTimeOffset()) { setLocalTimeOffset(seconds); }
-    ~LocalOffset() { setLocalTimeOffset(saved_); }
-
-private:
-    int32_t saved_;
-};
 
 }  // namespace
 
