@@ -14,7 +14,8 @@ class ByteInputSource : public InputSource
 {
 public:
     // Queues bytes, a key code of the terminal library, or (read with wide
-    // input) a wide character.
+    // input) a wide character. Escape with a letter, a digit or Tab is that
+    // Alt key in every build, as a terminal sends it.
     void add(const std::string& bytes);
     void addKeyCode(int32_t code);
     void addWideCharacter(int32_t character);
