@@ -58,6 +58,14 @@ void ByteInputSource::addPause()
     codes_.push_back(Code{ kReadNothing, kPause });
 }
 
+void ByteInputSource::addLoneEscape()
+{
+    codes_.push_back(Code{ kReadCharacter, kKeyEscape });
+#ifndef _WIN32
+    addPause();
+#endif
+}
+
 // Without wide input the status is the code itself.
 int32_t ByteInputSource::readCode(bool wide, int32_t* code)
 {

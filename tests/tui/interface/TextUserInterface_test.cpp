@@ -182,10 +182,7 @@ TEST_F(TextUserInterfaceTest, EscapeAmongOtherKeysCancelsAndLeavesNoKeyWaiting)
 {
     ui_->showWindow(cancellableDialog(*ui_));
     input_.add("ab");
-    input_.add("\x1b");
-#ifndef _WIN32
-    input_.addPause();    // a terminal's Escape stands alone after a pause; the console's always does
-#endif
+    input_.addLoneEscape();
     input_.add("cd\r");
     EXPECT_TRUE(ui_->isEscapePressed());
     EXPECT_TRUE(input_.empty());
