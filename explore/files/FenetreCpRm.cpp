@@ -99,8 +99,10 @@ void FenetreCpRm::countDirectoryDone()
 void FenetreCpRm::updateCounters()
 {
     char line[160];
-    formatString(line, sizeof(line), "%s %lu/%lu - %s %lu/%lu", messageText(msgCopyDialogFiles), filesDone,
-                 filesTotal, messageText(msgCopyDialogDirectories), directoriesDone, directoriesTotal);
+    // One 'l' reads a machine word, which long is not on 64-bit Windows.
+    formatString(line, sizeof(line), "%s %lu/%lu - %s %lu/%lu", messageText(msgCopyDialogFiles),
+                 formatWord(filesDone), formatWord(filesTotal), messageText(msgCopyDialogDirectories),
+                 formatWord(directoriesDone), formatWord(directoriesTotal));
     countersText->setText(line);
 }
 

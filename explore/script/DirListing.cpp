@@ -68,11 +68,12 @@ void formatDirEntry(const IO_DirEntry& entry, uint32_t sortKey, char* row[kRowCo
     }
 
     if (entry.type == IO_DirEntry::kFileRegular) {
-        int digits = snprintf(sizeText, kSizeTextBytes, "%lu", (unsigned long)entry.size);
+        // Sizes keep their 64 bits where long has 32.
+        int digits = snprintf(sizeText, kSizeTextBytes, "%llu", (unsigned long long)entry.size);
         if ((size_t)digits > *width)
             *width = (size_t)digits;
         int field = key == kSortSize ? kSortableWidth : (int)*width;
-        snprintf(sizeText, kSizeTextBytes, "%*lu", field, (unsigned long)entry.size);
+        snprintf(sizeText, kSizeTextBytes, "%*llu", field, (unsigned long long)entry.size);
         row[kRowSize] = duplicateString(sizeText);
     } else {
         const char* tag = fileTypeTag(entry.type);

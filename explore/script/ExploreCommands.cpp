@@ -179,7 +179,8 @@ bool exprCommand(ScriptContext* context, const char* title, const char* argument
     int64_t value = 0;
     if (!evaluateExpression(context, "expr", words, &value))
         return false;
-    char* text = formatAllocated("%ld", (long)value);
+    // The value's 64 bits, whatever width long has in the build.
+    char* text = formatAllocated("%lld", (long long)value);
     bool ok = context->output(title, text, false, true);
     free(text);
     return ok;

@@ -1,6 +1,8 @@
 // ByteInputSource.cpp -- given bytes as keyboard input.
 #include "support/ByteInputSource.h"
 
+#include <cctype>
+
 #include "tui/screen/ScreenConstants.h"
 
 namespace {
@@ -10,10 +12,26 @@ const int32_t kPause = -2;
 
 }  // namespace
 
+// The console gives Alt with a letter, a digit or Tab as one hot-key code
+// where a terminal sends Escape and the key: the tests' Escape and key mean
+// that Alt key in every build.
 void ByteInputSource::add(const std::string& bytes)
 {
-    for (unsigned char c : bytes)
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = (unsigned char)bytes[i];
+#ifdef _WIN32
+        unsigned char next = i + 1 < bytes.size() ? (unsigned char)bytes[i + 1] : 0;
+        if (c == 27 && next < 128 && (isalnum(next) || next == '\t')) {
+            if (next == '\t')
+                addKeyCode(kKeyAltTab);
+            else
+                addAltKey((char)next);
+            ++i;
+            continue;
+        }
+#endif
         codes_.push_back(Code{ kReadCharacter, c });
+    }
 }
 
 void ByteInputSource::addKeyCode(int32_t code)
@@ -38,6 +56,14 @@ void ByteInputSource::addAltKey(char letter)
 void ByteInputSource::addPause()
 {
     codes_.push_back(Code{ kReadNothing, kPause });
+}
+
+void ByteInputSource::addLoneEscape()
+{
+    codes_.push_back(Code{ kReadCharacter, kKeyEscape });
+#ifndef _WIN32
+    addPause();
+#endif
 }
 
 // Without wide input the status is the code itself.

@@ -14,7 +14,8 @@ class ByteInputSource : public InputSource
 {
 public:
     // Queues bytes, a key code of the terminal library, or (read with wide
-    // input) a wide character.
+    // input) a wide character. Escape with a letter, a digit or Tab is that
+    // Alt key in every build, as a terminal sends it.
     void add(const std::string& bytes);
     void addKeyCode(int32_t code);
     void addWideCharacter(int32_t character);
@@ -24,6 +25,9 @@ public:
     // The next read finds nothing: an Escape before it stands alone
     // instead of starting a sequence.
     void addPause();
+    // The Escape key alone: Escape and a pause from a terminal; the
+    // console's Escape is one key, with nothing to end.
+    void addLoneEscape();
     // Called before each code is handed out, with the number handed out
     // so far: a test sees the screen as a modal loop left it.
     void watch(std::function<void(int)> watcher) { watcher_ = watcher; }

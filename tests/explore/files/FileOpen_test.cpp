@@ -42,6 +42,17 @@ protected:
     FileViewState state;
 };
 
+// The state's path: the directory joined with the name by the host's
+// separator, after the mount path of the volume ("//7" on Linux, "7:" on
+// Windows).
+#ifdef _WIN32
+const char* const kRootFilePath = "/\\t.txt";
+const char* const kMountedFilePath = "7:/d\\t.txt";
+#else
+const char* const kRootFilePath = "/t.txt";
+const char* const kMountedFilePath = "//7/d/t.txt";
+#endif
+
 TEST_F(FileOpenTest, TextGoesToTheEditorWithItsLinesAndTheFileIsClosed)
 {
     static const struct { const char* content; const char* shownLineEnd; size_t lines; } cases[] = {
@@ -60,7 +71,7 @@ TEST_F(FileOpenTest, TextGoesToTheEditorWithItsLinesAndTheFileIsClosed)
         EXPECT_STREQ(text, c.content);
         free(text);
         EXPECT_EQ(state.file, nullptr);
-        EXPECT_STREQ(state.path, "/t.txt");
+        EXPECT_STREQ(state.path, kRootFilePath);
         EXPECT_FALSE(toy.driver->hasOpenObjects());
         close(opened);
         toy.driver->removeFile("/t.txt");
@@ -90,7 +101,7 @@ TEST_F(FileOpenTest, MountedDriverShowsTheMountPathInTheState)
     openFileWindow(toy.driver, 7, "/d", "t.txt", false, kNotPlaced, kFileViewHexButtons, &opened.hex,
                    kFileViewEditButtons, &opened.edit, &state);
     ASSERT_NE(opened.edit, nullptr);
-    EXPECT_STREQ(state.path, "//7/d/t.txt");
+    EXPECT_STREQ(state.path, kMountedFilePath);
     EXPECT_TRUE(state.pathHasMount);
     EXPECT_FALSE(opened.edit->getEditor()->isEditable());
     close(opened);

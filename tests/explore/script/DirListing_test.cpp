@@ -78,6 +78,9 @@ TEST_F(DirListingRows, SizesFollowTheRunningWidthOrSortAsNumbers)
     EXPECT_EQ(formatted("b", 0, 7, 0, kSortName, &width).size, "   7");
     EXPECT_EQ(formatted("c", 0, 1234567, 0, kSortName, &width).size, "1234567");
     EXPECT_EQ(width, 7u);
+    // Past 4 GiB, where long has 32 bits.
+    EXPECT_EQ(formatted("f", 0, 5000000000ull, 0, kSortName, &width).size, "5000000000");
+    EXPECT_EQ(width, 10u);
 
     // Sorting by size: one width for all, the digits still raise the width.
     width = 0;

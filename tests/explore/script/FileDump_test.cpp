@@ -8,6 +8,7 @@
 
 #include "ExploreTestSetup.h"
 #include "explore/script/FileCommands.h"
+#include "foundation/Screen.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
 
@@ -91,13 +92,26 @@ TEST(FileDumpGeometry, AddressesAndLineWidths)
     }
 }
 
+// The character column of count bytes from first: codes 1-6 and 14-126
+// show as themselves where they take one screen cell (on the console, not
+// on a terminal), every other one as '.'.
+std::string shownAs(int first, int count)
+{
+    std::string text;
+    for (int c = first; c < first + count; ++c) {
+        bool itself = ((c >= 1 && c <= 6) || (c >= 14 && c <= 126)) && charDisplayWidth((unsigned char)c) == 1;
+        text += itself ? (char)c : '.';
+    }
+    return text;
+}
+
 TEST_F(FileDump, SixteenBytesOnEightyColumnsAndEightOnSixtyFour)
 {
     ASSERT_TRUE(dump(bytesFrom0(300)));
     ASSERT_EQ(shown().size(), 1u);
     std::vector<std::string> lines = linesOf(shown()[0]);
     ASSERT_EQ(lines.size(), 19u);
-    EXPECT_EQ(lines[0], "000  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  ................");
+    EXPECT_EQ(lines[0], "000  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  " + shownAs(0, 16));
     EXPECT_EQ(lines[18].substr(0, 5), "120  ");
     EXPECT_EQ(lines[18].size(), 70u);
     EXPECT_EQ(titles()[0], "/bin [0 - 299]");
@@ -107,7 +121,7 @@ TEST_F(FileDump, SixteenBytesOnEightyColumnsAndEightOnSixtyFour)
     ASSERT_TRUE(dump(bytesFrom0(300)));
     lines = linesOf(shown()[0]);
     ASSERT_EQ(lines.size(), 38u);
-    EXPECT_EQ(lines[1], "008  08 09 0A 0B 0C 0D 0E 0F  ........");
+    EXPECT_EQ(lines[1], "008  08 09 0A 0B 0C 0D 0E 0F  " + shownAs(8, 8));
 }
 
 TEST_F(FileDump, ChunksFollowTheScreenHeight)

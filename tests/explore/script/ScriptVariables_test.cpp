@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ExploreTestSetup.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -14,11 +15,11 @@ typedef ExploreScript Variables;
 
 TEST_F(Variables, TheEnvironmentIsCopiedWithoutArgumentNames)
 {
-    setenv("TK3_PROBE", "hello", 1);
-    setenv("7", "seven", 1);
+    ASSERT_TRUE(setTestVariable("TK3_PROBE", "hello"));
+    ASSERT_TRUE(setTestVariable("7", "seven"));
     ScriptContext fresh(explored);
-    unsetenv("TK3_PROBE");
-    unsetenv("7");
+    clearTestVariable("TK3_PROBE");
+    clearTestVariable("7");
     EXPECT_STREQ(fresh.variableValue("TK3_PROBE"), "hello");
     EXPECT_EQ(fresh.variableValue("7"), nullptr);
     EXPECT_EQ(fresh.variableValue("#"), nullptr);

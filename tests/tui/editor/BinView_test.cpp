@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Screen.h"
 #include "support/EditorKeys.h"
 #include "tui/screen/Clipboard.h"
 
@@ -59,14 +60,17 @@ class BinViewTest : public PacedToolkitScreenTest
 
 TEST_F(BinViewTest, LinesShowAddressDigitsAndCharacters)
 {
-    // Control codes that take no single screen cell show as '.'.
+    // Control codes that take no single screen cell show as '.': codes 1
+    // and 14 take two on a terminal, one on the console.
     const uint8_t bytes[17] = { 'A', 'B', 0, 7, 0x7F, 'z', 1, 14, 13, 0xFF, '0', '1', '2', '3', '4', '5', 'Q' };
-    static const struct { size_t size; uint64_t lines; uint8_t hexStart; const char* first; const char* last; } cases[] = {
+    auto shown = [](uint8_t c) { return charDisplayWidth(c) == 1 ? (char)c : '.'; };
+    const std::string sixteen = std::string("00: 41 42 00 07 7F 7A 01 0E 0D FF 30 31 32 33 34 35 AB...z")
+                                + shown(1) + shown(14) + "..012345";
+    const struct { size_t size; uint64_t lines; uint8_t hexStart; std::string first; const char* last; } cases[] = {
         { 0, 1, 3, "0: ", nullptr },
         { 1, 1, 3, "0: 41                                              A", nullptr },
-        { 16, 2, 4, "00: 41 42 00 07 7F 7A 01 0E 0D FF 30 31 32 33 34 35 AB...z....012345", "    " },
-        { 17, 2, 4, "00: 41 42 00 07 7F 7A 01 0E 0D FF 30 31 32 33 34 35 AB...z....012345",
-          "10: 51                                              Q" },
+        { 16, 2, 4, sixteen, "    " },
+        { 17, 2, 4, sixteen, "10: 51                                              Q" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -164,9 +168,9 @@ TEST_F(BinViewTest, SelectionCopiesWholeBytesAndPasteOverwrites)
     view.takeFocus(kFocusThisOnly);
     view.draw();
     view.gotoOffset(14);
-    press(view, kKeyRight, 3);
-    press(view, kKeyRight, 3);
-    press(view, kKeyRight, 3);
+    press(view, kKeyRight, kModifierShift);
+    press(view, kKeyRight, kModifierShift);
+    press(view, kKeyRight, kModifierShift);
     size_t length;
     uint8_t* selected = view.getSelectedBytes(&length);
     ASSERT_NE(nullptr, selected);

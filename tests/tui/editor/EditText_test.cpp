@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "foundation/Screen.h"
 #include "support/EditorKeys.h"
 
 namespace {
@@ -139,7 +140,8 @@ TEST_F(EditTextTest, TabTakesTwoCellsAndIsRefusedWhenAsked)
     view.setCursorPosition(0, 1, 0);
     EXPECT_TRUE(press(view, kKeyTab));
     EXPECT_EQ("a\tb", textOf(view));
-    EXPECT_EQ(5u, view.getContentColumns());      // four cells and the cursor's
+    // The tab's cells (two on a terminal, one on the console) and the cursor's.
+    EXPECT_EQ(3u + charDisplayWidth('\t'), view.getContentColumns());
 
     EditText refusing("ab", nullptr, 0, true, true, zoneOf(1, 1, 20, 6), nullptr);
     refusing.takeFocus(kFocusThisOnly);

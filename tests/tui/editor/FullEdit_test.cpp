@@ -198,7 +198,11 @@ TEST_F(FullEditTest, PasteIsItsOwnStepAfterTyping)
     press(view, ctrl('U'));
     press(view, ctrl('U'));
     EXPECT_EQ("ab", textOf(view));
+#ifdef _WIN32
+    setClipboard("");     // the system clipboard's text would be pasted again
+#else
     clearClipboard();
+#endif
     EXPECT_TRUE(press(view, ctrl('V')));      // empty clipboard: rings
     EXPECT_EQ("ab", textOf(view));
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "foundation/Screen.h"
 #include "support/EditorKeys.h"
 #include "tui/editor/EditText.h"
 #include "tui/screen/Clipboard.h"
@@ -56,7 +57,7 @@ TEST_F(ViewTextTest, LineLengthDropsTheLineEndOnly)
         { "abc\r\n", 3, 3 },
         { "abc\n\r", 3, 3 },
         { "", 0, 0 },
-        { "a\tb\n", 3, 4 },     // a tab takes two cells
+        { "a\tb\n", 3, 2 + (uint64_t)charDisplayWidth('\t') },   // a tab takes its printable form's cells
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

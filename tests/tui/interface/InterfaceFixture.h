@@ -61,9 +61,13 @@ protected:
             pending.clear();
             input_.addKeyCode(kKeyDown);
         }
-        input_.add(pending);
-        if (!script.empty() && script.back() == '\x1b')
-            input_.addPause();
+        if (!pending.empty() && pending.back() == '\x1b') {
+            pending.pop_back();
+            input_.add(pending);
+            input_.addLoneEscape();
+        } else {
+            input_.add(pending);
+        }
     }
 
     // Records the screen before each key is read, from now on.

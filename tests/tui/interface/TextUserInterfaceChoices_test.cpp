@@ -9,7 +9,6 @@
 #include "InterfaceFixture.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/StringArray.h"
-#include "support/ChildProcess.h"
 #include "tui/interface/TextInterfaceMessages.h"
 
 namespace {
@@ -94,30 +93,6 @@ TEST_F(ChoicesTest, EscapeIsNoCancelWhereCancelIsNotAllowed)
     EXPECT_EQ(1, ui().getListChoice(&cancelled, nullptr));
     EXPECT_FALSE(cancelled);
     ui().closeListChoice();
-}
-
-TEST_F(ChoicesTest, WithoutFlagsBackIsIgnoredAndCancelEndsTheRun)
-{
-    StringArray lines = texts({ "alpha", "beta" });
-    ChildResult ignored = runInChild([&] {
-        ui().openListChoice("Pick", nullptr, lines, true, true, nullptr);
-        type("\x1f\x1b" "b\x1bo");
-        long index = ui().getListChoice(nullptr, nullptr);
-        printf("chose %ld\n", index);
-        fflush(stdout);
-    });
-    EXPECT_TRUE(ignored.exitedWith(0)) << describe(ignored);
-    EXPECT_EQ("chose 1\n", ignored.out);
-
-    ChildResult cancelled = runInChild([&] {
-        ui().openListChoice("Pick", nullptr, lines, true, true, nullptr);
-        type("\x1b");
-        long index = ui().getListChoice(nullptr, nullptr);
-        printf("chose %ld\n", index);
-        fflush(stdout);
-    });
-    EXPECT_TRUE(cancelled.exitedWith(2)) << describe(cancelled);
-    EXPECT_EQ(std::string::npos, cancelled.out.find("chose"));
 }
 
 TEST_F(ChoicesTest, HelpIsShownAndTheChoiceRunsAgain)

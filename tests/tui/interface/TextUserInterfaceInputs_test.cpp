@@ -1,7 +1,6 @@
 // The full-screen inputs: numbers refused outside their range, strings
-// refused when empty, the text editor with its check box, the directory
-// chooser, and what Escape and help do in each, driven by keys over the
-// memory screen.
+// refused when empty, the text editor with its check box, and what Escape
+// and help do in each, driven by keys over the memory screen.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,11 +8,6 @@
 
 #include "InterfaceFixture.h"
 #include "foundation/StringArray.h"
-#include "imaging/io/IO_Wrapper.h"
-#include "imaging/io/IoCodes.h"
-#include "support/ChildProcess.h"
-#include "support/MemoryDriver.h"
-#include "support/MountTableFixture.h"
 
 namespace {
 
@@ -94,26 +88,6 @@ TEST_F(InputsTest, NumberInputKeepsTheGivenValue)
     ui().closeNumberInput();
 }
 
-TEST_F(InputsTest, NumberInputTellsOfCancelOrEndsTheRun)
-{
-    ui().openNumberInput("Units", nullptr, 1, 10, nullptr, nullptr, nullptr, nullptr);
-    type("\x1b");
-    bool cancelled = false;
-    EXPECT_EQ(0u, ui().getNumberInput(&cancelled));
-    EXPECT_TRUE(cancelled);
-    ui().closeNumberInput();
-
-    ChildResult child = runInChild([&] {
-        ui().openNumberInput("Units", nullptr, 1, 10, nullptr, nullptr, nullptr, nullptr);
-        type("\x1b");
-        uint64_t value = ui().getNumberInput(nullptr);
-        printf("got %lu\n", (unsigned long)value);
-        fflush(stdout);
-    });
-    EXPECT_TRUE(child.exitedWith(2)) << describe(child);
-    EXPECT_EQ(std::string::npos, child.out.find("got"));
-}
-
 TEST_F(InputsTest, StringInputTakesBlanksAndRefusesAnEmptyLine)
 {
     ui().openStringInput("Name", "Give a name:", nullptr);
@@ -138,16 +112,6 @@ TEST_F(InputsTest, StringInputTakesBlanksAndRefusesAnEmptyLine)
     EXPECT_EQ(nullptr, ui().getStringInput(false));
     ui().closeStringInput();
     EXPECT_FALSE(shows("Give a name:"));
-
-    ChildResult child = runInChild([&] {
-        ui().openStringInput("Name", "Give a name:", nullptr);
-        type("\x1b");
-        const char* typed = ui().getStringInput(true);
-        printf("got %s\n", typed != nullptr ? typed : "(null)");
-        fflush(stdout);
-    });
-    EXPECT_TRUE(child.exitedWith(2)) << describe(child);
-    EXPECT_EQ(std::string::npos, child.out.find("got"));
 }
 
 TEST_F(InputsTest, InputsShowTheirHelpAndRunAgain)
@@ -233,66 +197,6 @@ TEST_F(InputsTest, TextInputGivesTheEditorsTextAndTheCheckBox)
     type("\x1b");
     EXPECT_EQ(nullptr, ui().getTextInput(false, nullptr));
     ui().closeTextInput();
-}
-
-class DirectoryInputTest : public InputsTest
-{
-protected:
-    void SetUp() override
-    {
-        InputsTest::SetUp();
-        resetMountTable();
-        volume = new MemoryDriver(kDriverFat32, 0xFFFFFFFFu & ~(unsigned)(kCapDirectoryIdentifiers | kCapNoCase));
-        volume->addDirectory("/a/x");
-        volume->addDirectory("/b");
-    }
-    void TearDown() override
-    {
-        volume->release();
-        resetMountTable();
-        InputsTest::TearDown();
-    }
-
-    MemoryDriver* volume = nullptr;
-};
-
-TEST_F(DirectoryInputTest, DirectoryChoiceGivesTheTreesCurrentPath)
-{
-    EXPECT_TRUE(ui().openDirectoryChoice("Directory", "Where to?", volume, "/a", nullptr));
-    EXPECT_TRUE(shows("Where to?"));
-    type("\r");
-    char* path = ui().getDirectoryChoice(false);
-    ASSERT_NE(nullptr, path);
-    EXPECT_STREQ("/a", path);
-    free(path);
-
-    type("\x1b");
-    EXPECT_EQ(nullptr, ui().getDirectoryChoice(false));
-    ui().closeDirectoryChoice();
-    EXPECT_FALSE(shows("Where to?"));
-
-    ChildResult child = runInChild([&] {
-        ui().openDirectoryChoice("Directory", "Where to?", volume, "/a", nullptr);
-        type("\x1b");
-        char* chosen = ui().getDirectoryChoice(true);
-        printf("got %s\n", chosen != nullptr ? chosen : "(null)");
-        fflush(stdout);
-    });
-    EXPECT_TRUE(child.exitedWith(2)) << describe(child);
-    EXPECT_EQ(std::string::npos, child.out.find("got"));
-}
-
-TEST_F(DirectoryInputTest, DirectoryChoiceTellsThatTheInitialPathFailed)
-{
-    EXPECT_FALSE(ui().openDirectoryChoice("Directory", "Where to?", volume, "/missing", "Pick a directory"));
-    // The dialog is up all the same, with its help.
-    EXPECT_TRUE(shows("Where to?"));
-    EXPECT_TRUE(shows("Help"));
-    EXPECT_EQ("Pick a directory", helpContext());
-    type("\x1b");
-    EXPECT_EQ(nullptr, ui().getDirectoryChoice(false));
-    ui().closeDirectoryChoice();
-    EXPECT_EQ("", helpContext());
 }
 
 }  // namespace

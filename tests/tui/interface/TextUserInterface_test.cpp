@@ -43,6 +43,14 @@ protected:
 };
 
 // A terminal of 100 x 40 with an interface that follows its size.
+// The extended screen takes the terminal's columns; the console's keeps 80
+// and takes the window's lines.
+#ifdef _WIN32
+const int kExtendedColumns = 80;
+#else
+const int kExtendedColumns = 100;
+#endif
+
 class ExtendedTextUserInterfaceTest : public TextUserInterfaceTest
 {
 protected:
@@ -130,8 +138,8 @@ TEST_F(TextUserInterfaceTest, ShownWindowIsCentredBetweenTheScreenLinesAndFocuse
 
 TEST_F(ExtendedTextUserInterfaceTest, ScreenFollowsTheTerminalAndDialogsCentreInLines2To39)
 {
-    EXPECT_EQ(zoneOf(1, 1, 100, 40), getScreenZone());
-    EXPECT_EQ(zoneOf(1, 1, 100, 38), ui_->getScreenArea());
+    EXPECT_EQ(zoneOf(1, 1, kExtendedColumns, 40), getScreenZone());
+    EXPECT_EQ(zoneOf(1, 1, kExtendedColumns, 38), ui_->getScreenArea());
     EXPECT_NE("", line(40));
     Dialogue* dialog = textDialog(*ui_, "Saving", "Reading the partition");
     ui_->showWindow(dialog);
@@ -139,7 +147,7 @@ TEST_F(ExtendedTextUserInterfaceTest, ScreenFollowsTheTerminalAndDialogsCentreIn
     int height = zone.y2 - zone.y1 + 1;
     int width = zone.x2 - zone.x1 + 1;
     EXPECT_EQ(2 + (38 - height) / 2, zone.y1);
-    EXPECT_EQ(1 + (100 - width) / 2, zone.x1);
+    EXPECT_EQ(1 + (kExtendedColumns - width) / 2, zone.x1);
 }
 
 TEST_F(PlainTextUserInterfaceTest, ScreenKeeps80By25OnALargerTerminal)
@@ -174,8 +182,7 @@ TEST_F(TextUserInterfaceTest, EscapeAmongOtherKeysCancelsAndLeavesNoKeyWaiting)
 {
     ui_->showWindow(cancellableDialog(*ui_));
     input_.add("ab");
-    input_.add("\x1b");
-    input_.addPause();
+    input_.addLoneEscape();
     input_.add("cd\r");
     EXPECT_TRUE(ui_->isEscapePressed());
     EXPECT_TRUE(input_.empty());

@@ -194,8 +194,9 @@ TEST_F(ConsoleScreenTest, ExitAfterASegmentationFaultKeepsTheSize)
 }
 
 // Mode 6 follows the largest window the console can show: the ctest entries
-// run this on consoles of 43 and 60 lines and say what they expect ("stop"
-// for a console too small, whose fatal stop Wine's death tests do not end).
+// run this on consoles of 43, 60 and 20 lines and say what they expect
+// ("stop" for a console too small). The fatal stop waits for Return on the
+// console the death test's child shares: the Return is fed before it.
 // The screen is not opened before: a console of 20 lines would stop there.
 typedef ConsoleTest ConsoleModeSixTest;
 
@@ -205,6 +206,8 @@ TEST_F(ConsoleModeSixTest, TakesTheLargestWindowsLines)
     if (expected == nullptr)
         GTEST_SKIP() << "run by the mode 6 entries";
     if (strcmp(expected, "stop") == 0) {
+        feedKey('\r', VK_RETURN, 0);
+        feedKey('\r', VK_RETURN, 0, false);
         EXPECT_EXIT(openScreen(6), testing::ExitedWithCode(1), "");
         return;
     }
