@@ -14,7 +14,7 @@ char* formatGuid(const uint8_t guid[16])
     unsigned third = guid[6] | guid[7] << 8;
     char* text = (char*)allocMemory(kGuidTextLength + 1);
     formatString(text, kGuidTextLength + 1, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                 first, second, third, guid[8], guid[9],
+                 formatWord(first), second, third, guid[8], guid[9],
                  guid[10], guid[11], guid[12], guid[13], guid[14], guid[15]);
     return text;
 }
