@@ -193,10 +193,12 @@ TEST(TextInterfaceInTerminal, NoSwitchOpensTheMenuThatEscapeDoesNotClose)
     EXPECT_EQ(0, lineWith(screen, "Simulate an element.", 25)) << screen.capture();
     EXPECT_EQ(0, lineWith(screen, "Get information from driver.", 25)) << screen.capture();
 
-    // A key typed right after Escape would be read with it as one Alt key:
-    // the time the program is given to stop is also what keeps them apart.
+    // A key that comes within curses' escape delay (1 s) of the Escape,
+    // counted from the program's read of it, is taken with it as one
+    // sequence and lost: the time the program is given to stop outlasts
+    // that delay and the pause between two reads.
     screen.sendKeys("Escape");
-    EXPECT_EQ(-1, screen.waitForExit(1000)) << screen.capture();
+    EXPECT_EQ(-1, screen.waitForExit(1500)) << screen.capture();
     EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();
     screen.sendKeys("F1");
     ASSERT_TRUE(screen.waitForText("This window requests you action")) << screen.capture();
