@@ -68,11 +68,11 @@ void formatDirEntry(const IO_DirEntry& entry, uint32_t sortKey, char* row[kRowCo
     }
 
     if (entry.type == IO_DirEntry::kFileRegular) {
-        int digits = snprintf(sizeText, kSizeTextBytes, "%lu", (unsigned long)entry.size);
+        int digits = snprintf(sizeText, kSizeTextBytes, "%llu", (unsigned long long)entry.size);
         if ((size_t)digits > *width)
             *width = (size_t)digits;
         int field = key == kSortSize ? kSortableWidth : (int)*width;
-        snprintf(sizeText, kSizeTextBytes, "%*lu", field, (unsigned long)entry.size);
+        snprintf(sizeText, kSizeTextBytes, "%*llu", field, (unsigned long long)entry.size);
         row[kRowSize] = duplicateString(sizeText);
     } else {
         const char* tag = fileTypeTag(entry.type);
@@ -82,7 +82,7 @@ void formatDirEntry(const IO_DirEntry& entry, uint32_t sortKey, char* row[kRowCo
     }
 
     if (key == kSortDate)
-        row[kRowDate] = formatAllocated("%0*lu", kSortableWidth, (unsigned long)entry.modificationTime);
+        row[kRowDate] = formatAllocated("%0*llu", kSortableWidth, (unsigned long long)entry.modificationTime);
     else
         row[kRowDate] = formatEntryDate(entry.modificationTime);
 }

@@ -179,7 +179,7 @@ bool exprCommand(ScriptContext* context, const char* title, const char* argument
     int64_t value = 0;
     if (!evaluateExpression(context, "expr", words, &value))
         return false;
-    char* text = formatAllocated("%ld", (long)value);
+    char* text = formatAllocated("%lld", (long long)value);
     bool ok = context->output(title, text, false, true);
     free(text);
     return ok;
