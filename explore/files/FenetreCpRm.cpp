@@ -99,8 +99,9 @@ void FenetreCpRm::countDirectoryDone()
 void FenetreCpRm::updateCounters()
 {
     char line[160];
-    formatString(line, sizeof(line), "%s %lu/%lu - %s %lu/%lu", messageText(msgCopyDialogFiles), filesDone,
-                 filesTotal, messageText(msgCopyDialogDirectories), directoriesDone, directoriesTotal);
+    formatString(line, sizeof(line), "%s %lu/%lu - %s %lu/%lu", messageText(msgCopyDialogFiles),
+                 formatWord(filesDone), formatWord(filesTotal), messageText(msgCopyDialogDirectories),
+                 formatWord(directoriesDone), formatWord(directoriesTotal));
     countersText->setText(line);
 }
 

@@ -174,7 +174,7 @@ bool makeShortName(const char* longName, char shortName[kShortNameSize], IO_Dir*
     size_t previousTailLength = 0;
     for (unsigned long number = 1; number <= kLastNumber; ++number) {
         char tail[16];
-        size_t tailLength = formatString(tail, sizeof(tail), "~%lu", number);
+        size_t tailLength = formatString(tail, sizeof(tail), "~%lu", formatWord(number));
         if (tailLength != previousTailLength) {
             if (baseLength + tailLength > 8)
                 baseLength = 8 - tailLength;

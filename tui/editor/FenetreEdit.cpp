@@ -117,7 +117,7 @@ FenetreEdit::FenetreEdit(const char* title, const char* text, const char* lineEn
     undoIndicator = newIndicator("-", 0, 0);
     redoIndicator = newIndicator("-", 0, 1);
     char position[kPositionBytes];
-    formatString(position, sizeof(position), "L%lu:C%u", 1ul, 1u);
+    formatString(position, sizeof(position), "L%lu:C%u", formatWord(1), 1u);
     positionText = new Texte(position, kAutomaticZone, new CouleursEcran());
     positionText->setGrowWeights(kWeightNormal, kWeightFixed);
     positionText->setMaxWidth(kSizeOfScreen);

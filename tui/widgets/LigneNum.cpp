@@ -28,6 +28,6 @@ void LigneNum::handleEvent(Evenement* event)
 void LigneNum::setNumber(unsigned long value)
 {
     char text[32];
-    formatString(text, sizeof(text), "%lu", value);
+    formatString(text, sizeof(text), "%lu", formatWord(value));
     setText(text);
 }
