@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the program and its tests and runs every test; then runs the tests
-# of the lower layers again built with the sanitizers, and each fuzz target
-# for a short while. The other builds run on request: the Linux i386
-# program with its share of the tests, and the Windows x86-64 and i686
-# programs' tests under Wine. Each phase prints its wall time, so that a
-# run's output shows where its time went.
-#   bash scripts/test.sh            the Linux x86-64 build
+# of the lower layers again built with the sanitizers, each fuzz target for
+# a short while, and the Linux i386 program with its share of the tests.
+# The Windows x86-64 and i686 programs' tests under Wine run on request.
+# Each phase prints its wall time, so that a run's output shows where its
+# time went.
+#   bash scripts/test.sh            the Linux x86-64 and i386 builds
 #   bash scripts/test.sh i386       the Linux i386 build only
 #   bash scripts/test.sh windows    the two Windows builds only
 #   bash scripts/test.sh all        every build
@@ -112,7 +112,7 @@ if [ "$mode" = linux ] || [ "$mode" = all ]; then
   phase sanitize bash scripts/sanitize.sh ${SANITIZE_LABELS-foundation imaging}
   phase fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 fi
-if [ "$mode" = i386 ] || [ "$mode" = all ]; then
+if [ "$mode" = linux ] || [ "$mode" = i386 ] || [ "$mode" = all ]; then
   phase build-i386 build_i386
   phase ctest-i386 run_ctest_i386
 fi

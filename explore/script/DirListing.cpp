@@ -2,7 +2,6 @@
 // date, shared by the listing commands and the explorer window.
 #include "explore/script/DirListing.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,6 +10,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/Clock.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/FormatString.h"
 #include "foundation/Language.h"
 #include "foundation/NumberText.h"
 #include "imaging/io/IO_DirEntry.h"
@@ -68,12 +68,11 @@ void formatDirEntry(const IO_DirEntry& entry, uint32_t sortKey, char* row[kRowCo
     }
 
     if (entry.type == IO_DirEntry::kFileRegular) {
-        // Sizes keep their 64 bits where long has 32.
-        int digits = snprintf(sizeText, kSizeTextBytes, "%llu", (unsigned long long)entry.size);
-        if ((size_t)digits > *width)
-            *width = (size_t)digits;
+        size_t digits = formatString(sizeText, kSizeTextBytes, "%llu", (unsigned long long)entry.size);
+        if (digits > *width)
+            *width = digits;
         int field = key == kSortSize ? kSortableWidth : (int)*width;
-        snprintf(sizeText, kSizeTextBytes, "%*llu", field, (unsigned long long)entry.size);
+        formatString(sizeText, kSizeTextBytes, "%*llu", field, (unsigned long long)entry.size);
         row[kRowSize] = duplicateString(sizeText);
     } else {
         const char* tag = fileTypeTag(entry.type);
@@ -83,7 +82,7 @@ void formatDirEntry(const IO_DirEntry& entry, uint32_t sortKey, char* row[kRowCo
     }
 
     if (key == kSortDate)
-        row[kRowDate] = formatAllocated("%0*lu", kSortableWidth, (unsigned long)entry.modificationTime);
+        row[kRowDate] = formatAllocated("%0*llu", kSortableWidth, (unsigned long long)entry.modificationTime);
     else
         row[kRowDate] = formatEntryDate(entry.modificationTime);
 }

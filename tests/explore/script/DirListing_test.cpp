@@ -90,6 +90,12 @@ TEST_F(DirListingRows, SizesFollowTheRunningWidthOrSortAsNumbers)
     EXPECT_EQ(large.size.size(), 23u);
     EXPECT_LT(small.size, large.size);
     EXPECT_EQ(width, 6u);
+
+    // Sizes past 4 GiB whole, in every build.
+    width = 0;
+    EXPECT_EQ(formatted("f", 0, 5368709121ull, 0, kSortName, &width).size, "5368709121");
+    EXPECT_EQ(formatted("g", 0, 5368709121ull, 0, kSortSize, &width).size,
+              std::string(13, ' ') + "5368709121");
 }
 
 TEST_F(DirListingRows, TagsStandForTypesAndWidenTheColumn)
@@ -124,6 +130,7 @@ TEST_F(DirListingRows, DatesAreLocalOrSortableDigits)
 
     Row sortable = formatted("a", 0, 1, kFebruaryFirst, kSortDate, &width);
     EXPECT_EQ(sortable.date, "00000000000000002725500");
+    EXPECT_EQ(formatted("a", 0, 1, (1ull << 32) + 5, kSortDate, &width).date, "00000000000004294967301");
     char* shown = sortableDateToDisplay(sortable.date.c_str());
     EXPECT_STREQ(shown, "02/01/70 13:05");
     free(shown);

@@ -754,6 +754,50 @@ TEST_F(BackupSet, RandomAccessOverTheFiles)
     }
 }
 
+// Positions past 2 GiB in a file and past 4 GiB in the set, in every
+// build: three files of 2 GiB + 256 bytes whose stream starts with zeros
+// left as holes, the last one's offset past 4 GiB. The headers chain over
+// the whole set; random access, which reads only what it is asked, crosses
+// the ends of the files and reaches the data at the end.
+TEST_F(BackupSet, SetPast4GiBIsReachedByRandomAccess)
+{
+    const uint32_t maxSize = 0x80000100u;
+    const uint64_t fileData = maxSize - 104;
+    const uint64_t zeros = 2 * fileData + 512;
+    const std::vector<uint8_t> data = mixedData(10000, 15);
+    testset::configure(base, maxSize);
+    pythonWrite(base, data, maxSize, "--type 0 --zeros " + std::to_string(zeros));
+    Fichier* set = testset::openReadingSet();
+    ASSERT_NE(nullptr, set);
+    set->setFatalErrorCallback(printAndExit);
+    set->prepareRandomAccess(false);
+    EXPECT_EQ(3u, set->getKnownFileCount());
+    EXPECT_EQ(zeros + data.size(), set->getDataSize());
+    // Unchecked: the CRCs need every byte of a file read.
+    set->setSequentialMode();
+
+    std::vector<uint8_t> buffer(data.size());
+    for (uint32_t index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        const uint64_t end = (index + 1) * fileData;
+        ASSERT_EQ(nullptr, set->seek(end - 4));
+        EXPECT_EQ(index, set->getFileIndex());
+        EXPECT_EQ(8u, set->read(buffer.data(), 8));
+        EXPECT_EQ(std::vector<uint8_t>(8, 0), slice(buffer, 0, 8));
+        EXPECT_EQ(index + 1, set->getFileIndex());
+        EXPECT_EQ(end + 4, set->getPosition());
+    }
+    ASSERT_EQ(nullptr, set->seek(zeros - 1));
+    EXPECT_EQ(1u, set->read(buffer.data(), 1));
+    EXPECT_EQ(0, buffer[0]);
+    EXPECT_EQ(data.size(), set->read(buffer.data(), buffer.size()));
+    EXPECT_EQ(data, buffer);
+    EXPECT_EQ(zeros + data.size(), set->getPosition());
+    EXPECT_TRUE(set->isAtEnd());
+    set->closeAll();
+    delete set;
+}
+
 TEST_F(BackupSet, SeekOnlyReachesTheData)
 {
     std::vector<uint8_t> data = mixedData(10000, 14);

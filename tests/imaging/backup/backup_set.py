@@ -14,12 +14,14 @@ usage:
       stream as stored. Prints one line per file, then "ok" or the first
       fault found.
   backup_set.py write BASE INPUT --max BYTES [--type T] [--zlib LEVEL]
-                [--cut N] [--append HEX] [--seed S] [--sectors N]
+                [--cut N] [--append HEX] [--seed S] [--sectors N] [--zeros N]
       Writes INPUT as a set. --cut drops the last N bytes of the data
       stream and --append adds bytes to it before the data are split, the
       headers staying consistent. --seed varies the element description so
       that two sets differ in their headers too. --sectors gives the disk's
       sector count (offset 58), so that the element can match the data.
+      --zeros starts the stored stream with N zero bytes left as holes in
+      the files, so that sets of gigabytes cost no disk space.
 """
 import struct
 import sys
@@ -145,7 +147,16 @@ def check(base, original, max_size, compressed, data_out):
     return "ok"
 
 
-def write(base, source, max_size, file_type, level, cut, append, seed, sectors=None):
+def zeros_crc(crc, count):
+    block = bytes(min(count, 1 << 26))
+    while count > 0:
+        piece = min(count, len(block))
+        crc = zlib.crc32(block[:piece] if piece < len(block) else block, crc)
+        count -= piece
+    return crc
+
+
+def write(base, source, max_size, file_type, level, cut, append, seed, sectors=None, zeros=0):
     with open(source, "rb") as f:
         data = f.read()
     if level is not None:
@@ -170,25 +181,31 @@ def write(base, source, max_size, file_type, level, cut, append, seed, sectors=N
     record = b""
     if has_record(file_type):
         record = RECORD.pack(2048, 16450560, zlib.crc32(RECORD.pack(2048, 16450560, 0)))
+    # The stream is the zeros then data; offset counts in the stream.
+    total = zeros + len(data)
     offset = 0
     index = 0
     running_crc = 0
     while True:
         room = max_size - 104 - (len(record) if index == 0 else 0)
-        chunk = data[offset:offset + room]
-        last = offset + len(chunk) >= len(data)
-        running_crc = zlib.crc32(chunk, running_crc)
+        size = min(room, total - offset)
+        hole = max(0, min(zeros - offset, size))
+        chunk = data[max(0, offset - zeros):max(0, offset + size - zeros)]
+        last = offset + size >= total
+        running_crc = zlib.crc32(chunk, zeros_crc(running_crc, hole))
         header.update(lastFile=1 if last else 0, dataCrc=running_crc, dataOffset=offset,
-                      dataSize=len(chunk))
+                      dataSize=size)
         with open(file_name(base, index), "wb") as f:
             f.write(pack_header(header))
             if index == 0:
                 f.write(record)
+            f.seek(hole, 1)
             f.write(chunk)
+            f.truncate()
         if last:
             return "ok %d" % (index + 1)
         header["previousDataCrc"] = running_crc
-        offset += len(chunk)
+        offset += size
         index += 1
 
 
@@ -205,7 +222,7 @@ def main(argv):
     if len(argv) >= 4 and argv[1] == "write":
         print(write(argv[2], argv[3], option("--max"), option("--type", 0), option("--zlib"),
                     option("--cut", 0), option("--append", b"", bytes.fromhex), option("--seed", 0),
-                    option("--sectors")))
+                    option("--sectors"), option("--zeros", 0)))
         return 0
     print(__doc__)
     return 2
