@@ -11,19 +11,9 @@
 #include "foundation/DeleteArray.h"
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
+#include "host/ConsoleKeyMode.h"
 
 class IO_Dir;
-
-// Key codes of the key input besides the plain character codes.
-enum ConsoleKey {
-    kKeyNone = -1,        // nothing there (pollKey) or input ended (waitKey)
-    kKeyCtrlN = 14,
-    kKeyCtrlP = 16,
-    kKeyReturn = 13,
-    kKeyEscape = 27,
-    kKeyBackspace = 127,
-    kKeyHelp = 256        // F1, read as Escape 'O' 'P'
-};
 
 class ConsoleUserInterface : public UserInterface
 {
