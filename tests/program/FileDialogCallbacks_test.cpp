@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/PathSeparator.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Bloc.h"
@@ -20,6 +21,13 @@
 #include "support/ScriptedUserInterface.h"
 
 namespace {
+
+// A directory and a name joined as the program joins them, with the host's
+// separator.
+std::string joined(const char* directory, const char* name)
+{
+    return std::string(directory) + kHostPathSeparator + name;
+}
 
 // A save stream whose element holds every place offered for new files.
 class RefusingStream : public Flux_Bloc
@@ -80,26 +88,26 @@ TEST_F(DialogCallbacks, DirectoryCreationWhereAndWhat)
         const char* directory;
         const char* typed;       // null: cancelled
         const char* prompt;      // the directory named in the question
-        const char* result;      // null: nothing made
+        std::string result;      // empty: nothing made
         const char* made;        // the directory that must then exist
     };
     const Case cases[] = {
         { "under the given directory", nullptr, "/data/sets", "new", "/data/sets",
-          "/data/sets/new", "/data/sets/new" },
+          joined("/data/sets", "new"), "/data/sets/new" },
         { "host's current directory, name as typed", nullptr, nullptr, "mine", "/home/user",
           "mine", "/home/user/mine" },
         { "driver's current directory", fat, nullptr, "more", "/backups", "more",
           "/backups/more" },
         { "under a directory of the driver", fat, "/backups", "deep", "/backups",
-          "/backups/deep", "/backups/deep" },
-        { "cancelled", nullptr, "/data/sets", nullptr, "/data/sets", nullptr, nullptr },
+          joined("/backups", "deep"), "/backups/deep" },
+        { "cancelled", nullptr, "/data/sets", nullptr, "/data/sets", "", nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui.clearCalls();
         ui.queueText(c.typed);
         std::string result = take(askCreateDirectory(c.driver, c.directory));
-        EXPECT_EQ(result, c.result != nullptr ? c.result : "(null)");
+        EXPECT_EQ(result, !c.result.empty() ? c.result : "(null)");
         std::vector<ScriptedUserInterface::Call> calls = ui.calls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0].operation, "openStringInput");
@@ -120,7 +128,7 @@ TEST_F(DialogCallbacks, DirectoryCreationWhereAndWhat)
     std::vector<std::string> errors = ui.textsOf("openErrorMessage");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Error creating directory", 0), 0u) << errors[0];
-    EXPECT_NE(errors[0].find("/data/sets/new"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(joined("/data/sets", "new")), std::string::npos) << errors[0];
     fat->release();
 }
 
@@ -240,7 +248,7 @@ TEST_F(DialogCallbacks, NoDirectoryOnTheFilesystemOfTheSavedElement)
                       std::vector<std::string>{ "You cannot create a file/directory on this drive "
                                                 "because it is on\nelement to save." });
         } else {
-            EXPECT_EQ(result, "/backups/new");
+            EXPECT_EQ(result, joined("/backups", "new"));
         }
         sourceStream = nullptr;
         if (c.mounted) {
