@@ -21,13 +21,7 @@ protected:
         ConsoleTest::SetUp();
         if (IsSkipped())
             return;
-        initInput(true, false, false, nullptr);
-        resumeMouseInput();
-        // A key record ends a button a test left held.
-        feedKey('z', 'Z', 0);
-        Evenement drained;
-        for (int i = 0; i < 100 && readEvent(&drained); ++i)
-            continue;
+        startInputReader();
     }
 };
 

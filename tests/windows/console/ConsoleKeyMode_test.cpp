@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "host/ConsoleKeyMode.h"
-#include "tui/screen/Evenement.h"
-#include "tui/screen/InputEvents.h"
 #include "windows/support/ConsoleSupport.h"
 
 namespace {
@@ -20,16 +18,8 @@ protected:
         ConsoleTest::SetUp();
         if (IsSkipped())
             return;
-        // The input reader is set up once per process: as the mouse tests
-        // of this program want it, whichever runs first.
-        initInput(true, false, false, nullptr);
-        resumeMouseInput();
+        startInputReader();
         enterConsoleKeyMode();
-        // A key record ends a button a test left held.
-        feedKey('z', 'Z', 0);
-        Evenement drained;
-        for (int i = 0; i < 100 && readEvent(&drained); ++i)
-            continue;
     }
 };
 

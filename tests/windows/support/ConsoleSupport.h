@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "tui/screen/Evenement.h"
+#include "tui/screen/InputEvents.h"
+
 // Standard output is the test runner's pipe: the screen buffer takes its
 // place for the test, and the runner's C streams keep the pipe.
 class ConsoleTest : public testing::Test
@@ -59,6 +62,18 @@ protected:
         CONSOLE_SCREEN_BUFFER_INFO info = {};
         GetConsoleScreenBufferInfo(output_, &info);
         return info.dwSize;
+    }
+    // The input reader, set up once per process as the mouse tests want
+    // it, whichever test runs first; a button a test left held is ended by
+    // a key record, and nothing is left waiting.
+    void startInputReader()
+    {
+        initInput(true, false, false, nullptr);
+        resumeMouseInput();
+        feedKey('z', 'Z', 0);
+        Evenement drained;
+        for (int i = 0; i < 100 && readEvent(&drained); ++i)
+            continue;
     }
     void feedKey(char character, WORD virtualKey, DWORD controlState, bool down = true)
     {
