@@ -89,18 +89,19 @@ TEST_F(DialogCallbacks, DirectoryCreationWhereAndWhat)
         const char* typed;       // null: cancelled
         const char* prompt;      // the directory named in the question
         std::string result;      // empty: nothing made
-        const char* made;        // the directory that must then exist
+        std::string made;        // the directory that must then exist (as the
+                                 // program named it when it joined); empty: none
     };
     const Case cases[] = {
         { "under the given directory", nullptr, "/data/sets", "new", "/data/sets",
-          joined("/data/sets", "new"), "/data/sets/new" },
+          joined("/data/sets", "new"), joined("/data/sets", "new") },
         { "host's current directory, name as typed", nullptr, nullptr, "mine", "/home/user",
           "mine", "/home/user/mine" },
         { "driver's current directory", fat, nullptr, "more", "/backups", "more",
           "/backups/more" },
         { "under a directory of the driver", fat, "/backups", "deep", "/backups",
-          joined("/backups", "deep"), "/backups/deep" },
-        { "cancelled", nullptr, "/data/sets", nullptr, "/data/sets", "", nullptr },
+          joined("/backups", "deep"), joined("/backups", "deep") },
+        { "cancelled", nullptr, "/data/sets", nullptr, "/data/sets", "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,7 +115,7 @@ TEST_F(DialogCallbacks, DirectoryCreationWhereAndWhat)
         EXPECT_EQ(calls[0].title, "Directory creation");
         EXPECT_EQ(calls[0].text,
                   std::string("Please give name of directory to create into\n") + c.prompt);
-        if (c.made != nullptr) {
+        if (!c.made.empty()) {
             MemoryDriver* on = c.driver != nullptr ? fat : host;
             EXPECT_TRUE(on->exists(c.made));
         }
@@ -240,7 +241,7 @@ TEST_F(DialogCallbacks, NoDirectoryOnTheFilesystemOfTheSavedElement)
         if (!c.refused)
             ui.queueText("new");
         std::string result = take(askCreateDirectory(fat, "/backups"));
-        EXPECT_EQ(fat->exists("/backups/new"), !c.refused);
+        EXPECT_EQ(fat->exists(joined("/backups", "new")), !c.refused);
         if (c.refused) {
             EXPECT_EQ(result, "(null)");
             EXPECT_EQ(ui.count("openStringInput"), 0u);

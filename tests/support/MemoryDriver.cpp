@@ -8,7 +8,6 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/NameCompare.h"
-#include "host/PathSeparator.h"
 #include "imaging/io/IO_Dir.h"
 #include "imaging/io/IO_DirIterator.h"
 #include "imaging/io/IO_File.h"
@@ -19,19 +18,12 @@ namespace {
 
 typedef std::shared_ptr<MemoryDriver::Node> NodeRef;
 
-// '/' and the host's own separator, so that paths the program joins
-// (with '\\' on Windows) name the same nodes.
-bool isSeparator(char c)
-{
-    return c == '/' || c == kHostPathSeparator;
-}
-
 std::vector<std::string> splitNames(const char* path)
 {
     std::vector<std::string> names;
     std::string name;
     for (const char* at = path; ; ++at) {
-        if (isSeparator(*at) || *at == '\0') {
+        if (*at == '/' || *at == '\0') {
             if (!name.empty())
                 names.push_back(name);
             name.clear();
@@ -441,10 +433,10 @@ NodeRef MemoryDriver::resolve(const char* path, bool* wantsDirectory)
     }
     size_t length = strlen(path);
     if (wantsDirectory != nullptr)
-        *wantsDirectory = isSeparator(path[length - 1]);
+        *wantsDirectory = path[length - 1] == '/';
 
     std::vector<std::string> names;
-    if (!isSeparator(path[0]))
+    if (path[0] != '/')
         names = splitNames(currentIsNull_ ? "/" : current_.c_str());
     for (const std::string& name : splitNames(path))
         names.push_back(name);
@@ -481,9 +473,9 @@ NodeRef MemoryDriver::resolveParent(const char* path, std::string* leaf)
         return nullptr;
     }
     std::string text = path;
-    while (text.size() > 1 && isSeparator(text.back()))
+    while (text.size() > 1 && text.back() == '/')
         text.pop_back();
-    size_t slash = text.find_last_of(std::string("/") + kHostPathSeparator);
+    size_t slash = text.rfind('/');
     std::string directory = slash == std::string::npos ? "." : text.substr(0, slash + 1);
     *leaf = slash == std::string::npos ? text : text.substr(slash + 1);
     if (leaf->empty() || *leaf == "." || *leaf == "..") {
@@ -857,7 +849,7 @@ char* MemoryDriver::getCurrentDirectory()
 
 bool MemoryDriver::isAbsolutePath(const char* path)
 {
-    return path != nullptr && isSeparator(path[0]);
+    return path != nullptr && path[0] == '/';
 }
 
 bool MemoryDriver::flush()

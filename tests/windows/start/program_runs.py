@@ -39,14 +39,16 @@ def screen_text(raw):
 
 
 class Console:
-    """The program on a terminal of its own, which Wine makes its console."""
+    """The program on a terminal of its own, which Wine makes its console.
+    "-term no" keeps that console: otherwise the program moves to a new one,
+    which Wine, without a display, shows nowhere."""
 
     def __init__(self, arguments, language=None):
         env = dict(os.environ, WINE_RUN_ON_TERMINAL="1")
         if language:
             # Wine takes the user's language from the locale variables.
             env.update(LANG=language, LC_ALL=language)
-        self.child = pexpect.spawn(WINE_RUN, [PROGRAM] + arguments, env=env, encoding="latin-1",
+        self.child = pexpect.spawn(WINE_RUN, [PROGRAM, "-term", "no"] + arguments, env=env, encoding="latin-1",
                                    timeout=TIMEOUT, dimensions=(25, 80))
         self.raw = ""
 
@@ -87,7 +89,7 @@ def check(condition, message):
 
 
 def run_batch(arguments):
-    console = Console(["-term", "no", "-cui"] + arguments)
+    console = Console(["-cui"] + arguments)
     status = console.finish()
     return status, console.text()
 
