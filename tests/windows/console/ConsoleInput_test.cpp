@@ -13,18 +13,6 @@
 
 namespace {
 
-class ConsoleInputTest : public ConsoleTest
-{
-protected:
-    void SetUp() override
-    {
-        ConsoleTest::SetUp();
-        if (IsSkipped())
-            return;
-        startInputReader();
-    }
-};
-
 TEST_F(ConsoleInputTest, KeyRecordsBecomeKeyEvents)
 {
     struct

@@ -10,16 +10,14 @@
 
 namespace {
 
-class ConsoleKeyModeTest : public ConsoleTest
+class ConsoleKeyModeTest : public ConsoleInputTest
 {
 protected:
     void SetUp() override
     {
-        ConsoleTest::SetUp();
-        if (IsSkipped())
-            return;
-        startInputReader();
-        enterConsoleKeyMode();
+        ConsoleInputTest::SetUp();
+        if (!IsSkipped())
+            enterConsoleKeyMode();
     }
 };
 

@@ -63,18 +63,6 @@ protected:
         GetConsoleScreenBufferInfo(output_, &info);
         return info.dwSize;
     }
-    // The input reader, set up once per process as the mouse tests want
-    // it, whichever test runs first; a button a test left held is ended by
-    // a key record, and nothing is left waiting.
-    void startInputReader()
-    {
-        initInput(true, false, false, nullptr);
-        resumeMouseInput();
-        feedKey('z', 'Z', 0);
-        Evenement drained;
-        for (int i = 0; i < 100 && readEvent(&drained); ++i)
-            continue;
-    }
     void feedKey(char character, WORD virtualKey, DWORD controlState, bool down = true)
     {
         INPUT_RECORD record = {};
@@ -107,6 +95,26 @@ protected:
     HANDLE output_ = INVALID_HANDLE_VALUE;
     HANDLE input_ = INVALID_HANDLE_VALUE;
     HANDLE formerOutput_ = nullptr;
+};
+
+// The console with the input reader set up, once per process as the mouse
+// tests want it, whichever test runs first; a button a test left held is
+// ended by a key record, and nothing is left waiting.
+class ConsoleInputTest : public ConsoleTest
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        if (IsSkipped())
+            return;
+        initInput(true, false, false, nullptr);
+        resumeMouseInput();
+        feedKey('z', 'Z', 0);
+        Evenement drained;
+        for (int i = 0; i < 100 && readEvent(&drained); ++i)
+            continue;
+    }
 };
 
 #endif
