@@ -4,7 +4,8 @@ Wine's console (a pseudo-terminal, typing only characters and Enter), and
 once without any console. A raw disk image made by sfdisk and mkfs.fat is
 saved in batch to a split compressed set on a drive letter mapped to the
 scratch folder, judged by the independent set reader, restored to a new
-raw file and compared.
+raw file and compared. The 32-bit program also runs presented as Windows
+98.
 
 usage: program_runs.py WINE_RUN PROGRAM.exe WINE_PREFIX SCRATCH SOURCE_DIR BANNER
 Prints one line per run; exit status 0 when all pass, 1 when one fails,
@@ -132,6 +133,39 @@ def title_after_bad_option():
     check(status != 0, "a bad option ended with status 0")
 
 
+def present_system(version):
+    """Wine presents tarvelkt.exe as that system (None: as the prefix's)."""
+    reg = [WINE_RUN, os.path.join(PREFIX, "drive_c", "windows", "system32", "reg.exe")]
+    key = "HKCU\\Software\\Wine\\AppDefaults\\" + os.path.basename(PROGRAM)
+    if version is None:
+        command = reg + ["delete", key, "/f"]
+    else:
+        command = reg + ["add", key, "/v", "Version", "/d", version, "/f"]
+    subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+
+
+def windows_98():
+    """The i686 program on Windows 98: the NTFS action is not offered, and
+    its switch still runs it."""
+    present_system("win98")
+    try:
+        console = Console(["-cui"])
+        try:
+            console.wait_for("Enter chosen element number")
+            check("Create files marking drives to use." in console.text(), console.text())
+            check("Create some files on NTFS drive." not in console.text(), console.text())
+        finally:
+            console.stop()
+        console = Console(["-cui", "-n"])
+        try:
+            console.wait_for("File on NTFS drive number 1:")
+        finally:
+            console.stop()
+    finally:
+        present_system(None)
+
+
 def no_console():
     run = subprocess.run([WINE_RUN, PROGRAM, "-cui"], stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT)
@@ -187,6 +221,9 @@ def save_and_restore():
 
 
 RUNS = [banner_and_menu, french, title_after_bad_option, no_console, save_and_restore]
+# Windows 9x runs only the 32-bit program.
+if "32 bits" in BANNER:
+    RUNS.append(windows_98)
 
 
 def main():
