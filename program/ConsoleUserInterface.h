@@ -1,6 +1,6 @@
 // ConsoleUserInterface.h -- the line-mode interface: every dialog as plain
 // lines on the console, answered with keys read one at a time from a raw,
-// non-blocking terminal.
+// non-blocking terminal or from the console's key records.
 #ifndef TARVELKIT_PROGRAM_CONSOLE_USER_INTERFACE_H
 #define TARVELKIT_PROGRAM_CONSOLE_USER_INTERFACE_H
 
@@ -18,8 +18,8 @@ class IO_Dir;
 class ConsoleUserInterface : public UserInterface
 {
 public:
-    // Puts standard input in raw, non-blocking mode, prints the banner and
-    // registers restoreTerminal on the exit-function stack.
+    // Puts the console in its key mode (enterConsoleKeyMode), prints the
+    // banner and registers restoreTerminal on the exit-function stack.
     ConsoleUserInterface();
     ~ConsoleUserInterface() override;
 

@@ -67,11 +67,9 @@ int readConsoleKeyRecord(bool wait)
             return kKeyNone;
         if (event.kind == Evenement::kKey) {
             int key = lineModeKey(event.getKey());
-            event.consume();
             if (key != kKeyNone)
                 return key;
         }
-        event.consume();
         if (!wait)
             return kKeyNone;
     }
