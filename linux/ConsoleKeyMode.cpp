@@ -59,3 +59,13 @@ void leaveConsoleKeyMode()
         tcsetattr(STDIN_FILENO, TCSANOW, &savedAttributes);
     }
 }
+
+bool consoleKeysAreRecords()
+{
+    return false;
+}
+
+int readConsoleKeyRecord(bool)
+{
+    return kKeyNone;
+}

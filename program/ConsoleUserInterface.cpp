@@ -102,6 +102,10 @@ void ConsoleUserInterface::pollKey()
 {
     if (pendingKey != kKeyNone)
         return;
+    if (consoleKeysAreRecords()) {
+        pendingKey = readConsoleKeyRecord(false);
+        return;
+    }
     int c = readChar();
     if (c < 0)
         return;
@@ -132,9 +136,12 @@ void ConsoleUserInterface::pollKey()
         pendingKey = kKeyHelp;
 }
 
-// Waiting polls without sleeping; it ends when input has ended for good.
+// Bytes are polled without sleeping, key records waited for; the wait ends
+// when input has ended for good.
 int ConsoleUserInterface::waitKey()
 {
+    if (pendingKey == kKeyNone && consoleKeysAreRecords())
+        pendingKey = readConsoleKeyRecord(true);
     for (;;) {
         pollKey();
         if (pendingKey != kKeyNone) {

@@ -1,6 +1,6 @@
 // ConsoleUserInterface.h -- the line-mode interface: every dialog as plain
 // lines on the console, answered with keys read one at a time from a raw,
-// non-blocking terminal.
+// non-blocking terminal or from the console's key records.
 #ifndef TARVELKIT_PROGRAM_CONSOLE_USER_INTERFACE_H
 #define TARVELKIT_PROGRAM_CONSOLE_USER_INTERFACE_H
 
@@ -11,25 +11,15 @@
 #include "foundation/DeleteArray.h"
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
+#include "host/ConsoleKeyMode.h"
 
 class IO_Dir;
-
-// Key codes of the key input besides the plain character codes.
-enum ConsoleKey {
-    kKeyNone = -1,        // nothing there (pollKey) or input ended (waitKey)
-    kKeyCtrlN = 14,
-    kKeyCtrlP = 16,
-    kKeyReturn = 13,
-    kKeyEscape = 27,
-    kKeyBackspace = 127,
-    kKeyHelp = 256        // F1, read as Escape 'O' 'P'
-};
 
 class ConsoleUserInterface : public UserInterface
 {
 public:
-    // Puts standard input in raw, non-blocking mode, prints the banner and
-    // registers restoreTerminal on the exit-function stack.
+    // Puts the console in its key mode (enterConsoleKeyMode), prints the
+    // banner and registers restoreTerminal on the exit-function stack.
     ConsoleUserInterface();
     ~ConsoleUserInterface() override;
 

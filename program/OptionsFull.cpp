@@ -12,6 +12,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FoundationMessages.h"
 #include "foundation/NameCompare.h"
+#include "host/PathSeparator.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "program/ProgramMessages.h"
 
@@ -615,6 +616,17 @@ void OptionsFull::removeMountNumber(int mountNumber)
             settings.mounts.remove(i);
 }
 
+// The prefix ends with '/'; where the host writes its paths with another
+// separator ("2:\\a.000" on Windows), a name with that one is on the mount
+// as well.
+static bool isOnMount(const char* name, const char* prefix, size_t prefixLength)
+{
+    if (strncmp(name, prefix, prefixLength - 1) != 0)
+        return false;
+    char separator = name[prefixLength - 1];
+    return separator == '/' || separator == kHostPathSeparator;
+}
+
 void OptionsFull::dropFileNamesOnDrive(int mountNumber)
 {
     char* path = IO_Wrapper::makeMountPath((uint32_t)mountNumber);
@@ -624,7 +636,7 @@ void OptionsFull::dropFileNamesOnDrive(int mountNumber)
     StringArray& names = settings.fileNames;
     bool onDrive = false;
     for (size_t i = 0; i < names.getSize() && !onDrive; ++i)
-        onDrive = names[i] != nullptr && strncmp(names[i], prefix, prefixLength) == 0;
+        onDrive = names[i] != nullptr && isOnMount(names[i], prefix, prefixLength);
     free(prefix);
     if (!onDrive)
         return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/PathSeparator.h"
 #include "program/OptionsFull.h"
 #include "tests/program/OptionsTestSetup.h"
 
@@ -73,8 +74,9 @@ TEST(CommandLine, SwitchesSetTheirSettings)
     EXPECT_TRUE(s.testAllDisks);
     EXPECT_FALSE(s.verifyFreeSize);
     EXPECT_FALSE(options->getVerifyFreeSize());
-    EXPECT_STREQ(s.driveMarker, "/dir/drive.mrk");
-    EXPECT_STREQ(s.partitionMarker, "/part.mrk");
+    // Made absolute with the host's separator.
+    EXPECT_EQ(s.driveMarker, kHostPathSeparator + std::string("dir/drive.mrk"));
+    EXPECT_EQ(s.partitionMarker, kHostPathSeparator + std::string("part.mrk"));
     EXPECT_STREQ(result.terminal, "no");
     EXPECT_EQ(result.termPosition, 15);
     EXPECT_STREQ(result.optionsFile, "opts.txt");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/PathSeparator.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Bloc.h"
@@ -20,6 +21,13 @@
 #include "support/ScriptedUserInterface.h"
 
 namespace {
+
+// A directory and a name joined as the program joins them, with the host's
+// separator.
+std::string joined(const char* directory, const char* name)
+{
+    return std::string(directory) + kHostPathSeparator + name;
+}
 
 // A save stream whose element holds every place offered for new files.
 class RefusingStream : public Flux_Bloc
@@ -80,33 +88,34 @@ TEST_F(DialogCallbacks, DirectoryCreationWhereAndWhat)
         const char* directory;
         const char* typed;       // null: cancelled
         const char* prompt;      // the directory named in the question
-        const char* result;      // null: nothing made
-        const char* made;        // the directory that must then exist
+        std::string result;      // empty: nothing made
+        std::string made;        // the directory that must then exist (as the
+                                 // program named it when it joined); empty: none
     };
     const Case cases[] = {
         { "under the given directory", nullptr, "/data/sets", "new", "/data/sets",
-          "/data/sets/new", "/data/sets/new" },
+          joined("/data/sets", "new"), joined("/data/sets", "new") },
         { "host's current directory, name as typed", nullptr, nullptr, "mine", "/home/user",
           "mine", "/home/user/mine" },
         { "driver's current directory", fat, nullptr, "more", "/backups", "more",
           "/backups/more" },
         { "under a directory of the driver", fat, "/backups", "deep", "/backups",
-          "/backups/deep", "/backups/deep" },
-        { "cancelled", nullptr, "/data/sets", nullptr, "/data/sets", nullptr, nullptr },
+          joined("/backups", "deep"), joined("/backups", "deep") },
+        { "cancelled", nullptr, "/data/sets", nullptr, "/data/sets", "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui.clearCalls();
         ui.queueText(c.typed);
         std::string result = take(askCreateDirectory(c.driver, c.directory));
-        EXPECT_EQ(result, c.result != nullptr ? c.result : "(null)");
+        EXPECT_EQ(result, !c.result.empty() ? c.result : "(null)");
         std::vector<ScriptedUserInterface::Call> calls = ui.calls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0].operation, "openStringInput");
         EXPECT_EQ(calls[0].title, "Directory creation");
         EXPECT_EQ(calls[0].text,
                   std::string("Please give name of directory to create into\n") + c.prompt);
-        if (c.made != nullptr) {
+        if (!c.made.empty()) {
             MemoryDriver* on = c.driver != nullptr ? fat : host;
             EXPECT_TRUE(on->exists(c.made));
         }
@@ -120,7 +129,7 @@ TEST_F(DialogCallbacks, DirectoryCreationWhereAndWhat)
     std::vector<std::string> errors = ui.textsOf("openErrorMessage");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Error creating directory", 0), 0u) << errors[0];
-    EXPECT_NE(errors[0].find("/data/sets/new"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(joined("/data/sets", "new")), std::string::npos) << errors[0];
     fat->release();
 }
 
@@ -232,7 +241,7 @@ TEST_F(DialogCallbacks, NoDirectoryOnTheFilesystemOfTheSavedElement)
         if (!c.refused)
             ui.queueText("new");
         std::string result = take(askCreateDirectory(fat, "/backups"));
-        EXPECT_EQ(fat->exists("/backups/new"), !c.refused);
+        EXPECT_EQ(fat->exists(joined("/backups", "new")), !c.refused);
         if (c.refused) {
             EXPECT_EQ(result, "(null)");
             EXPECT_EQ(ui.count("openStringInput"), 0u);
@@ -240,7 +249,7 @@ TEST_F(DialogCallbacks, NoDirectoryOnTheFilesystemOfTheSavedElement)
                       std::vector<std::string>{ "You cannot create a file/directory on this drive "
                                                 "because it is on\nelement to save." });
         } else {
-            EXPECT_EQ(result, "/backups/new");
+            EXPECT_EQ(result, joined("/backups", "new"));
         }
         sourceStream = nullptr;
         if (c.mounted) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "host/PathSeparator.h"
+#include "imaging/io/IO_Wrapper.h"
 #include "program/OptionsFull.h"
 #include "tests/program/OptionsTestSetup.h"
 
@@ -14,6 +16,15 @@ std::string taken(char* text)
     std::string copy = text != nullptr ? text : "(null)";
     free(text);
     return copy;
+}
+
+// A file name on a mount, written with the host's separator.
+std::string onMount(uint32_t mountNumber, const char* name)
+{
+    char* path = IO_Wrapper::makeMountPath(mountNumber);
+    std::string result = std::string(path) + kHostPathSeparator + name;
+    free(path);
+    return result;
 }
 
 TEST(OptionsFull, DefaultsOfANewObject)
@@ -225,9 +236,9 @@ TEST(OptionsFull, MountsFoundWithoutTheirDriveNumber)
 TEST(OptionsFull, RemovingAMountDropsTheLaterFileNamesOnIt)
 {
     auto options = newTestOptions();
-    ASSERT_EQ(applyText(*options, "mount=2:0/1\nmount=2:0/3\nmount=5:1/1\n"
-                                  "file=//2/a.000\nmax_size=640\nfile=//2/a.001\nmax_size=650\n"
-                                  "file=//2/a.002\nmax_size=700"),
+    ASSERT_EQ(applyText(*options, "mount=2:0/1\nmount=2:0/3\nmount=5:1/1\nfile=" + onMount(2, "a.000") +
+                                      "\nmax_size=640\nfile=" + onMount(2, "a.001") +
+                                      "\nmax_size=650\nfile=" + onMount(2, "a.002") + "\nmax_size=700"),
               "");
     options->setAction(1);
     options->nextFileName();
@@ -240,13 +251,14 @@ TEST(OptionsFull, RemovingAMountDropsTheLaterFileNamesOnIt)
     const OptionsFull::T_Settings& s = options->getSettings();
     EXPECT_EQ(s.mounts.getSize(), 0u);
     ASSERT_EQ(s.fileNames.getSize(), 2u);
-    EXPECT_STREQ(s.fileNames[1], "//2/a.001");
+    EXPECT_EQ(s.fileNames[1], onMount(2, "a.001"));
     ASSERT_EQ(s.maxSizes.getSize(), 2u);
     EXPECT_EQ(s.maxSizes[1], 650u * 1048576u);
 
-    // //2 is not a prefix of //23's names.
+    // Mount 2's name is not a prefix of mount 23's names.
     auto other = newTestOptions();
-    ASSERT_EQ(applyText(*other, "mount=23:0/1\nfile=//23/a.000\nfile=//23/a.001"), "");
+    ASSERT_EQ(applyText(*other, "mount=23:0/1\nfile=" + onMount(23, "a.000") + "\nfile=" + onMount(23, "a.001")),
+              "");
     other->setAction(4);
     other->nextFileName();
     other->removeMountNumber(2);

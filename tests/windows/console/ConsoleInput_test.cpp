@@ -13,24 +13,6 @@
 
 namespace {
 
-class ConsoleInputTest : public ConsoleTest
-{
-protected:
-    void SetUp() override
-    {
-        ConsoleTest::SetUp();
-        if (IsSkipped())
-            return;
-        initInput(true, false, false, nullptr);
-        resumeMouseInput();
-        // A key record ends a button a test left held.
-        feedKey('z', 'Z', 0);
-        Evenement drained;
-        for (int i = 0; i < 100 && readEvent(&drained); ++i)
-            continue;
-    }
-};
-
 TEST_F(ConsoleInputTest, KeyRecordsBecomeKeyEvents)
 {
     struct

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "tui/screen/Evenement.h"
+#include "tui/screen/InputEvents.h"
+
 // Standard output is the test runner's pipe: the screen buffer takes its
 // place for the test, and the runner's C streams keep the pipe.
 class ConsoleTest : public testing::Test
@@ -92,6 +95,26 @@ protected:
     HANDLE output_ = INVALID_HANDLE_VALUE;
     HANDLE input_ = INVALID_HANDLE_VALUE;
     HANDLE formerOutput_ = nullptr;
+};
+
+// The console with the input reader set up, once per process as the mouse
+// tests want it, whichever test runs first; a button a test left held is
+// ended by a key record, and nothing is left waiting.
+class ConsoleInputTest : public ConsoleTest
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        if (IsSkipped())
+            return;
+        initInput(true, false, false, nullptr);
+        resumeMouseInput();
+        feedKey('z', 'Z', 0);
+        Evenement drained;
+        for (int i = 0; i < 100 && readEvent(&drained); ++i)
+            continue;
+    }
 };
 
 #endif
