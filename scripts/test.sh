@@ -80,6 +80,15 @@ windows_prefix() {
   windows_env "$1" wineserver -p < /dev/null > /dev/null 2>&1 || true
   [ -f "build-$1/wine-prefix/system.reg" ] && return 0
   windows_env "$1" /usr/lib/wine/wine64 wineboot -i < /dev/null > "build-$1/wineboot.log" 2>&1
+  # The server writes the registry files some time after wineboot returns,
+  # and every later run takes them as the sign of a made prefix.
+  local waited
+  for waited in $(seq 1 120); do
+    [ -f "build-$1/wine-prefix/system.reg" ] && return 0
+    sleep 1
+  done
+  echo "The Wine prefix of $1 has no registry after two minutes"
+  return 1
 }
 windows_build() {
   export CCACHE_BASEDIR="$PWD"
