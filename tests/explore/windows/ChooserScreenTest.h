@@ -17,6 +17,7 @@
 #include "support/MemoryDriver.h"
 #include "support/MountTableFixture.h"
 #include "support/ToolkitScreen.h"
+#include "tui/widgets/SimpleListe.h"
 
 // The host's root as the roots list shows it: the drive name, or "/".
 #ifdef _WIN32
@@ -53,14 +54,18 @@ inline std::string mountPath(unsigned number, const std::string& path)
     return mountRoot(number) + path;
 }
 
-// The item texts of a tree, and the path of its current item ("(null)"
-// for none).
-inline std::vector<std::string> itemsOf(const DirTree& tree)
+// The item texts of a list or a tree, and the path of a tree's current
+// item ("(null)" for none).
+inline std::vector<std::string> itemsOf(const SimpleListe& list)
 {
     std::vector<std::string> texts;
-    for (size_t i = 0; i < tree.getItemCount(); ++i)
-        texts.push_back(tree.getItem(i));
+    for (size_t i = 0; i < list.getItemCount(); ++i)
+        texts.push_back(list.getItem(i));
     return texts;
+}
+inline std::vector<std::string> itemsOf(const SimpleListe* list)
+{
+    return itemsOf(*list);
 }
 inline std::string currentPath(DirTree& tree)
 {
