@@ -78,6 +78,11 @@ long DirTree::separatorOf(size_t index) const
     return found != nullptr ? (long)(found - items[index]) : -1;
 }
 
+char DirTree::pathSeparator() const
+{
+    return driver != nullptr ? driver->pathSeparator() : '/';
+}
+
 bool DirTree::ignoresCase()
 {
     return driver != nullptr && (driver->getCapabilities() & kCapNoCase) != 0;
@@ -120,7 +125,7 @@ char* DirTree::getCurrentPath()
             return longer;
         }
         if (separator < last) {
-            longer = formatAllocated("%s%c%s", items[index] + separator + 2, '/', path);
+            longer = formatAllocated("%s%c%s", items[index] + separator + 2, pathSeparator(), path);
             free(path);
             path = longer;
             last = separator;
@@ -136,7 +141,7 @@ bool DirTree::hasSubdirectory(const IO_DirEntry* entry, const char* directoryPat
     if (byIdentifier != nullptr) {
         probed = byIdentifier->openDirectoryById(entry->identifier);
     } else {
-        char* path = joinPath(directoryPath, entry->name, true);
+        char* path = joinPathWith(directoryPath, entry->name, true, pathSeparator());
         probed = driver->openDirectory(path);
         free(path);
     }
@@ -312,7 +317,8 @@ bool DirTree::showRoot()
 {
     if (driver == nullptr)
         return true;
-    char* root = basePath != nullptr ? joinPath(basePath, "", false) : duplicateString("/");
+    char* root = basePath != nullptr ? joinPathWith(basePath, "", false, pathSeparator())
+                                     : duplicateString("/");
     insertItem(0, root);
     free(root);
     setCurrentItem(0);
@@ -344,21 +350,24 @@ bool DirTree::setPath(const char* path)
         ok = showRoot();
     }
     if (ok) {
-        const char* rest = strchr(path, '/');
+        // The host's paths may take '/' too where its own separator is
+        // another.
+        const char separators[] = { '/', pathSeparator(), '\0' };
+        const char* rest = strpbrk(path, separators);
         if (items.getSize() > 0) {
-            // The root's own text, without its final '/', begins the path
-            // only when a '/' or the end follows it there.
+            // The root's own text, without its final separator, begins the
+            // path only when a separator or the end follows it there.
             size_t length = strlen(items[0]);
-            while (length > 1 && items[0][length - 1] == '/')
+            while (length > 1 && strchr(separators, items[0][length - 1]) != nullptr)
                 --length;
             if (strncmp(path, items[0], length) == 0 &&
-                (path[length] == '\0' || path[length] == '/' || items[0][length - 1] == '/'))
+                (path[length] == '\0' || strchr(separators, path[length]) != nullptr ||
+                 strchr(separators, items[0][length - 1]) != nullptr))
                 rest = path + length;
         }
         while (ok && rest != nullptr && *rest != '\0') {
-            while (*rest == '/')
-                ++rest;
-            size_t length = strcspn(rest, "/");
+            rest += strspn(rest, separators);
+            size_t length = strcspn(rest, separators);
             if (length == 0)
                 break;
             char* name = (char*)allocMemory(length + 1);

@@ -14,8 +14,8 @@ class IO_Dir;
 class IO_DirEntry;
 class IO_Driver;
 
-// Item 0 is the root: the base path and one '/', or "/" without a base
-// path. Every other item is "%s%c- %s": an indent, a marker, the separator
+// Item 0 is the root: the base path and one separator of the driver's
+// paths ('/' but for the host's own), or "/" without a base path. Every other item is "%s%c- %s": an indent, a marker, the separator
 // "- " and a name. The first "- " of an item is its separator, whose offset
 // is the item's depth: 1 for the root's children, 3 more per level.
 // Markers: '+' closed with subdirectories (or not probed), '-' open, '|' a
@@ -70,6 +70,8 @@ private:
     long separatorOf(size_t index) const;
     bool keepsIdentifiers() const { return identifiers.getSize() == items.getSize(); }
     bool ignoresCase();
+    // The separator of the driver's paths, which the tree's paths take.
+    char pathSeparator() const;
     // Returns the owned path as the driver takes it: the base path
     // stripped, except for the host driver, which takes whole paths.
     char* driverPathOf(const char* path);

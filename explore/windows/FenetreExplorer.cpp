@@ -373,8 +373,10 @@ void FenetreExplorer::goToTypedPath()
         path = duplicateString(typed);
     } else {
         char* shown = getCurrentDirectory();
+        // Joined as the driver's own paths, which take '/' on every host
+        // but for the host's.
         if (shown != nullptr)
-            path = joinPath(shown, typed, true);
+            path = joinPathWith(shown, typed, true, driver->pathSeparator());
         free(shown);
     }
     if (path == nullptr) {

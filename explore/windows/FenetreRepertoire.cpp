@@ -12,6 +12,7 @@
 #include "foundation/JoinPath.h"
 #include "foundation/NameCompare.h"
 #include "foundation/StringArray.h"
+#include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "tui/toolkit/ColumnLayout.h"
 #include "tui/toolkit/InFenetreGroupe.h"
@@ -34,11 +35,16 @@ Texte* makeLabel(const char* text, bool noMargins)
     return label;
 }
 
-// Returns the owned directory of a root: "/" stays "/", which a second
-// '/' would turn into the start of a mount path.
+// Returns the owned directory of a root, ended by the separator of its
+// driver's paths: "/" stays "/", which a second '/' would turn into the
+// start of a mount path, and a mounted filesystem's root takes '/' where
+// the host's separator is another.
 char* directoryOfRoot(const char* root)
 {
-    return root != nullptr ? joinPath(root, "", false) : nullptr;
+    if (root == nullptr)
+        return nullptr;
+    IO_Driver* driver = IO_Wrapper::getDriverForPath(root, nullptr);
+    return joinPathWith(root, "", false, driver != nullptr ? driver->pathSeparator() : '/');
 }
 
 }  // namespace

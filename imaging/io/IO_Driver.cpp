@@ -198,11 +198,16 @@ char* IO_Driver::getAbsolutePath(const char* name)
         errorCode = EINVAL;
         return nullptr;
     }
-    // Only the host's own paths take the host's separator: a mounted
-    // filesystem's paths are separated by '/' in every build.
-    char* path = joinPathWith(current, name, false, kind == kDriverHost ? kHostPathSeparator : '/');
+    char* path = joinPathWith(current, name, false, pathSeparator());
     free(current);
     return path;
+}
+
+// Only the host's own paths take the host's separator: a mounted
+// filesystem's paths are separated by '/' in every build.
+char IO_Driver::pathSeparator() const
+{
+    return kind == kDriverHost ? kHostPathSeparator : '/';
 }
 
 int IO_Driver::pickErrorCode(int code)

@@ -106,6 +106,9 @@ public:
     // (errorCode untouched) or, with EINVAL, when there is no current
     // directory.
     char* getAbsolutePath(const char* name);
+    // The separator between the names of this driver's paths: the host's
+    // own for the host, '/' for a filesystem the program reads itself.
+    char pathSeparator() const;
     // code unless it is 0 or -1; for those, errorCode when it is set.
     int pickErrorCode(int code);
     // Returns formatWithErrorText with this driver's error text, or with

@@ -423,6 +423,18 @@ std::string MemoryDriver::pathOf(const Node& node) const
     return parent == "/" ? "/" + node.name : parent + "/" + node.name;
 }
 
+std::string MemoryDriver::ownForm(const char* path) const
+{
+    std::string own = path;
+    if (driveName_.empty())
+        return own;
+    if (own.size() >= driveName_.size() &&
+        compareNames(own.substr(0, driveName_.size()).c_str(), driveName_.c_str(), true))
+        own.erase(0, driveName_.size());
+    std::replace(own.begin(), own.end(), '\\', '/');
+    return own.empty() ? "." : own;
+}
+
 NodeRef MemoryDriver::resolve(const char* path, bool* wantsDirectory)
 {
     if (wantsDirectory != nullptr)
@@ -431,13 +443,15 @@ NodeRef MemoryDriver::resolve(const char* path, bool* wantsDirectory)
         errorCode = ENOENT;
         return nullptr;
     }
+    std::string own = ownForm(path);
+    path = own.c_str();
     size_t length = strlen(path);
     if (wantsDirectory != nullptr)
         *wantsDirectory = path[length - 1] == '/';
 
     std::vector<std::string> names;
     if (path[0] != '/')
-        names = splitNames(currentIsNull_ ? "/" : current_.c_str());
+        names = splitNames(currentIsNull_ ? "/" : ownForm(current_.c_str()).c_str());
     for (const std::string& name : splitNames(path))
         names.push_back(name);
 
@@ -472,7 +486,7 @@ NodeRef MemoryDriver::resolveParent(const char* path, std::string* leaf)
         errorCode = ENOENT;
         return nullptr;
     }
-    std::string text = path;
+    std::string text = ownForm(path);
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     size_t slash = text.rfind('/');
@@ -506,7 +520,7 @@ NodeRef MemoryDriver::addNode(const NodeRef& parent, const std::string& name,
 
 NodeRef MemoryDriver::ensure(const std::string& path, IO_DirEntry::T_FileType type)
 {
-    std::vector<std::string> names = splitNames(path.c_str());
+    std::vector<std::string> names = splitNames(ownForm(path.c_str()).c_str());
     NodeRef node = root_;
     for (size_t i = 0; i < names.size(); ++i) {
         NodeRef child = findChild(*node, names[i].c_str());
@@ -555,6 +569,11 @@ void MemoryDriver::setCurrentDirectoryText(const char* text)
 {
     currentIsNull_ = text == nullptr;
     current_ = text != nullptr ? text : "";
+}
+
+void MemoryDriver::setDriveName(const char* drive)
+{
+    driveName_ = drive != nullptr ? drive : "";
 }
 
 void MemoryDriver::setPhantomNames(std::function<bool(const char* name)> isPhantom)
@@ -838,6 +857,10 @@ bool MemoryDriver::changeDirectory(const char* path)
         return false;
     }
     current_ = pathOf(*node);
+    if (!driveName_.empty()) {
+        std::replace(current_.begin(), current_.end(), '/', '\\');
+        current_ = driveName_ + current_;
+    }
     currentIsNull_ = false;
     return true;
 }
@@ -849,7 +872,7 @@ char* MemoryDriver::getCurrentDirectory()
 
 bool MemoryDriver::isAbsolutePath(const char* path)
 {
-    return path != nullptr && path[0] == '/';
+    return path != nullptr && ownForm(path)[0] == '/';
 }
 
 bool MemoryDriver::flush()

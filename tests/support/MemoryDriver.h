@@ -59,6 +59,10 @@ public:
     // What getCurrentDirectory answers, as is ("" or a missing directory
     // included); a path from changeDirectory replaces it.
     void setCurrentDirectoryText(const char* text);
+    // A host over one drive of that name ("C:"): its paths are the drive
+    // name, then '\' between names ("C:\a\b" is /a/b; '/' is read too),
+    // and changeDirectory makes the current directory such a path.
+    void setDriveName(const char* drive);
     // Names for which findEntry answers an entry though none exists, as if
     // the directory were full of them.
     void setPhantomNames(std::function<bool(const char* name)> isPhantom);
@@ -150,6 +154,9 @@ private:
     std::shared_ptr<Node> addNode(const std::shared_ptr<Node>& parent, const std::string& name,
                                   IO_DirEntry::T_FileType type, const IO_FileRights* rights);
     std::string pathOf(const Node& node) const;
+    // A path as the tree reads it: the drive name dropped and every '\'
+    // read as '/' when the driver has one; else the path unchanged.
+    std::string ownForm(const char* path) const;
     IO_FileRights defaultRights(IO_DirEntry::T_FileType type) const;
     // Test set-up: the node of a path, made with its parents when missing.
     std::shared_ptr<Node> ensure(const std::string& path, IO_DirEntry::T_FileType type);
@@ -157,6 +164,7 @@ private:
     unsigned capabilities_;
     std::shared_ptr<Node> root_;
     std::string current_;
+    std::string driveName_;
     bool currentIsNull_;
     uint64_t capacity_;
     uint32_t blockSize_;

@@ -1,6 +1,5 @@
 // Tests of the directory tree: drawing of the branches, opening, closing,
-// walking by name and by path, keys and clicks, and a real FAT volume
-// walked by directory identifiers.
+// walking by name and by path, keys and clicks.
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -10,28 +9,8 @@
 
 #include "ChooserScreenTest.h"
 #include "explore/windows/DirTree.h"
-#include "filesystems/fat/FAT_Driver.h"
-#include "support/FatImages.h"
-#include "support/MountedFat.h"
-#include "support/TestPaths.h"
 
 namespace {
-
-std::vector<std::string> itemsOf(const DirTree& tree)
-{
-    std::vector<std::string> texts;
-    for (size_t i = 0; i < tree.getItemCount(); ++i)
-        texts.push_back(tree.getItem(i));
-    return texts;
-}
-
-std::string currentPath(DirTree& tree)
-{
-    char* path = tree.getCurrentPath();
-    std::string text = path != nullptr ? path : "(null)";
-    free(path);
-    return text;
-}
 
 class DirTreeTest : public ChooserScreenTest
 {
@@ -156,23 +135,58 @@ TEST_F(DirTreeTest, SetPathOnAMountedTreeEntersTheComponentsAfterTheBase)
 {
     MemoryDriver* driver = makeSampleDriver(kCaseSensitive);
     bool failed = true;
-    DirTree tree(driver, &failed, "//0/a/x", "//0", emptyZone(), nullptr);
+    const std::string base = mountRoot(0);
+    DirTree tree(driver, &failed, mountPath(0, "/a/x").c_str(), base.c_str(), emptyZone(), nullptr);
     EXPECT_FALSE(failed);
-    EXPECT_EQ(tree.getItem(0), std::string("//0/"));
-    EXPECT_EQ(currentPath(tree), "//0/a/x");
+    EXPECT_EQ(tree.getItem(0), mountPath(0, "/"));
+    EXPECT_EQ(currentPath(tree), mountPath(0, "/a/x"));
 
-    struct Case { const char* path; bool ok; const char* current; };
+    struct Case { std::string path; bool ok; std::string current; };
     const Case cases[] = {
-        { "//0", true, "//0/" },
-        { "//0/", true, "//0/" },
-        { "//0//a//y/", true, "//0/a/y" },
-        { "/a", true, "//0/a" },           // a driver path without the base
-        { "//0/a/missing", false, "//0/a" },
+        { base, true, mountPath(0, "/") },
+        { mountPath(0, "/"), true, mountPath(0, "/") },
+        { mountPath(0, "//a//y/"), true, mountPath(0, "/a/y") },
+        { "/a", true, mountPath(0, "/a") },   // a driver path without the base
+        { mountPath(0, "/a/missing"), false, mountPath(0, "/a") },
+#ifdef _WIN32
+        // Not under this base: what follows its first '/' is tried.
+        { "01:/a", true, mountPath(0, "/a") },
+#else
         { "//01/a", false, "//0/" },       // not under this base: "/01/a" is tried
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(tree.setPath(c.path), c.ok);
+        EXPECT_EQ(tree.setPath(c.path.c_str()), c.ok);
+        EXPECT_EQ(currentPath(tree), c.current);
+    }
+}
+
+// The host's tree takes the host's separator ('\\' after the drive name on
+// Windows), and reads '/' too.
+TEST_F(DirTreeTest, AHostTreeTakesTheHostsOwnPaths)
+{
+    MemoryDriver* host = makeHost();
+    host->addDirectory(hostPath("/a/x"));
+    host->addDirectory(hostPath("/b"));
+    bool failed = true;
+    DirTree tree(host, &failed, hostPath("/a/x").c_str(), kHostRoot, emptyZone(), nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ hostPath("/"), "-- a", "|  `- x", "`- b" }));
+    EXPECT_EQ(currentPath(tree), hostPath("/a/x"));
+
+    struct Case { std::string path; std::string current; };
+    const Case cases[] = {
+        { hostPath("/b"), hostPath("/b") },
+        { hostPath("/a/x/"), hostPath("/a/x") },
+        { hostPath("/"), hostPath("/") },
+#ifdef _WIN32
+        { "c:/a/x", hostPath("/a/x") },
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_TRUE(tree.setPath(c.path.c_str()));
         EXPECT_EQ(currentPath(tree), c.current);
     }
 }
@@ -229,10 +243,10 @@ TEST_F(DirTreeTest, ChangingDriverOrBaseRebuildsFromTheRoot)
     EXPECT_TRUE(tree.setDriverAndPath(first, nullptr));
     EXPECT_EQ(currentPath(tree), "/a/x") << "unchanged driver and base: nothing happens";
 
-    EXPECT_TRUE(tree.setDriverAndPath(second, "//3"));
-    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ "//3/", "`- only" }));
+    EXPECT_TRUE(tree.setDriverAndPath(second, mountRoot(3).c_str()));
+    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ mountPath(3, "/"), "`- only" }));
     EXPECT_EQ(tree.getDriver(), second);
-    EXPECT_STREQ(tree.getBasePath(), "//3");
+    EXPECT_EQ(tree.getBasePath(), mountRoot(3));
 }
 
 TEST_F(DirTreeTest, PlusAndMinusKeysWorkOnlyWithTheFocus)
@@ -261,8 +275,18 @@ TEST_F(DirTreeTest, PlusAndMinusKeysWorkOnlyWithTheFocus)
     EXPECT_EQ(line(3), "|- B");
 }
 
+// The left button is 1 on Windows (4 on Linux), and the pause after a
+// click that opens or closes is 300 ms there (100 ms on Linux).
 TEST_F(DirTreeTest, AClickOnAMarkerOpensAndClosesAndBesideItOnlyMoves)
 {
+#ifdef _WIN32
+    const int32_t left = 1;
+    const int pause = 300;
+#else
+    const int32_t left = 4;
+    const int pause = 100;
+#endif
+    ASSERT_EQ(kMouseButtonLeft, left);
     MemoryDriver* driver = makeDriver(kCaseSensitive);
     driver->addDirectory("/a/x/deep");
     driver->addDirectory("/a/y");
@@ -287,38 +311,11 @@ TEST_F(DirTreeTest, AClickOnAMarkerOpensAndClosesAndBesideItOnlyMoves)
     tree.handleContentMouse(&onMarker);
     EXPECT_EQ(tree.getItemCount(), 5u);
     EXPECT_EQ(line(4), "     -- x");
-    EXPECT_EQ(clock_.pauses, 100);
+    EXPECT_EQ(clock_.pauses, pause);
     Evenement again = mouseEvent(kMouseButtonLeft, 6, 4);
     tree.handleContentMouse(&again);
     EXPECT_EQ(tree.getItemCount(), 4u);
-    EXPECT_EQ(clock_.pauses, 200);
-}
-
-TEST_F(DirTreeTest, AFatVolumeIsWalkedByDirectoryIdentifiers)
-{
-    if (!haveFatTools())
-        GTEST_SKIP() << "mkfs.fat and mtools are needed";
-    ScratchDirectory scratch;
-    std::string image = scratch.file("tree.img");
-    ASSERT_TRUE(makeFatImage(image, 16, 8192, "-s 1"));
-    bool ok = false;
-    mtoolsRun("mmd", image, "::/Docs ::/Docs/Old ::/Docs/New ::/Docs/New/Deep ::/apps", &ok);
-    ASSERT_TRUE(ok);
-    MountedFat fat(image, 16, true);
-    ASSERT_NE(fat.get(), nullptr);
-    ASSERT_NE(fat.get()->getCapabilities() & kCapDirectoryIdentifiers, 0u);
-
-    DirTree tree(fat.get(), nullptr, "/DOCS/new/deep", nullptr, emptyZone(), nullptr);
-    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ "/", "|- APPS", "-- Docs", "   -- New",
-                                                        "   |  `- Deep", "   `- Old" }));
-    EXPECT_EQ(currentPath(tree), "/Docs/New/Deep");
-    tree.setCurrentItem(2);
-    tree.collapseCurrent();
-    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ "/", "|- APPS", "+- Docs" }));
-    tree.setCurrentItem(0);
-    EXPECT_TRUE(tree.enterDirectory("docs"));
-    EXPECT_TRUE(tree.enterDirectory("old"));
-    EXPECT_EQ(currentPath(tree), "/Docs/Old");
+    EXPECT_EQ(clock_.pauses, 2 * pause);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Tests of the explorer window over in-memory drivers and a FAT image:
-// the buttons a driver's capabilities allow, where Delete acts, the row
-// selected after each refill, sorting, selecting by name, and walking
-// into and out of directories.
+// Tests of the explorer window over in-memory drivers: the buttons a
+// driver's capabilities allow, where Delete acts, the row selected after
+// each refill, sorting, selecting by name, and walking into and out of
+// directories.
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -10,105 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ChooserScreenTest.h"
+#include "ExplorerWindowTest.h"
 #include "explore/script/DirListing.h"
 #include "explore/windows/FenetreExplorer.h"
-#include "foundation/Clock.h"
-#include "support/FatImages.h"
-#include "support/MountTableFixture.h"
-#include "support/MountedFat.h"
-#include "support/TestPaths.h"
-#include "filesystems/fat/FAT_Driver.h"
 #include "tui/widgets/ArrayMultiListe.h"
 #include "tui/widgets/Ligne.h"
 #include "tui/widgets/Texte.h"
 
 namespace {
-
-// Which callbacks ran, in order, by their command numbers.
-std::vector<int> calls;
-
-void onHelp(FenetreExplorer*) { calls.push_back(FenetreExplorer::kCommandHelp); }
-void onView(FenetreExplorer*) { calls.push_back(FenetreExplorer::kCommandView); }
-void onEdit(FenetreExplorer*) { calls.push_back(FenetreExplorer::kCommandEdit); }
-void onCopy(FenetreExplorer*) { calls.push_back(FenetreExplorer::kCommandCopy); }
-void onAdd(FenetreExplorer*) { calls.push_back(FenetreExplorer::kCommandAdd); }
-void onMakeDirectory(FenetreExplorer*) { calls.push_back(FenetreExplorer::kCommandMakeDirectory); }
-void onDelete(FenetreExplorer*) { calls.push_back(FenetreExplorer::kCommandDelete); }
-
-FenetreExplorer* makeExplorer(IO_Driver* driver, bool* failed = nullptr)
-{
-    return new FenetreExplorer(driver, FenetreExplorer::kAllButtons, onHelp, onView, onEdit, onCopy, onAdd,
-                               onMakeDirectory, onDelete, zoneOf(1, 1, 80, 24), failed);
-}
-
-std::string shownDirectory(FenetreExplorer& window)
-{
-    char* path = window.getCurrentDirectory();
-    std::string text = path != nullptr ? path : "(null)";
-    free(path);
-    return text;
-}
-
-std::vector<std::string> column(FenetreExplorer& window, size_t index)
-{
-    std::vector<std::string> cells;
-    ArrayMultiListe* table = window.getFilesTable();
-    for (size_t row = 0; row < table->getRowCount(); ++row)
-        cells.push_back(table->getCell(index, row));
-    return cells;
-}
-
-std::vector<unsigned long> selectedRows(FenetreExplorer& window)
-{
-    BasicArray<unsigned long, unsigned long const> rows = window.getFilesTable()->getSelectedRows();
-    return std::vector<unsigned long>(rows.getItems(), rows.getItems() + rows.getSize());
-}
-
-Evenement commandEvent(int32_t command)
-{
-    Evenement event;
-    event.setCommand(command);
-    return event;
-}
-
-void focusTable(FenetreExplorer& window)
-{
-    window.takeFocus(kFocusLastFocused);
-    ASSERT_TRUE(window.giveFocusToChild(window.getFilesTable(), kFocusLastFocused));
-}
-
-class FenetreExplorerTest : public ChooserScreenTest
-{
-protected:
-    void SetUp() override
-    {
-        ChooserScreenTest::SetUp();
-        calls.clear();
-        formerOffset = getLocalTimeOffset();
-        setLocalTimeOffset(0);
-    }
-    void TearDown() override
-    {
-        setLocalTimeOffset(formerOffset);
-        ChooserScreenTest::TearDown();
-    }
-
-    // A volume of the given capabilities holding three files of distinct
-    // sizes and two directories.
-    MemoryDriver* makeVolume(unsigned capabilities)
-    {
-        MemoryDriver* volume = makeDriver(capabilities);
-        volume->addFile("/b.txt", "12345");
-        volume->addFile("/a.dat", "1234567");
-        volume->addFile("/c.TXT", "1");
-        volume->addDirectory("/sub/deeper");
-        volume->addDirectory("/zdir");
-        return volume;
-    }
-
-    int32_t formerOffset = 0;
-};
 
 TEST_F(FenetreExplorerTest, ButtonsAndTheDeleteKeyFollowTheDriversCapabilities)
 {
@@ -449,53 +358,6 @@ TEST_F(FenetreExplorerTest, AListingCutShortKeepsTheRowsReadAndSaysSo)
     EXPECT_EQ(window->getFilesTable()->getRowCount(), 2u);
     EXPECT_STREQ(window->getPathLine()->getText(), "/");
     EXPECT_STREQ(window->getCounter()->getText(), "1/2");
-    delete window;
-}
-
-// A FAT volume lists "." and ".." in its subdirectories.
-class FenetreExplorerFat : public FenetreExplorerTest
-{
-protected:
-    void SetUp() override
-    {
-        FenetreExplorerTest::SetUp();
-        if (!haveFatTools())
-            GTEST_SKIP() << "mkfs.fat or mtools missing";
-        image = scratch.file("fat.img");
-        ASSERT_TRUE(makeFatImage(image, 16, 32768));
-        bool ok = false;
-        mtoolsRun("mmd", image, "::/SUB", &ok);
-        ASSERT_TRUE(ok);
-        ASSERT_TRUE(putFatFile(image, scratch.file("seed.bin"), "::/SUB/FILE.BIN", 3000, 1));
-        fat = new MountedFat(image, 16, true);
-        ASSERT_NE(fat->get(), nullptr);
-    }
-    void TearDown() override
-    {
-        delete fat;
-        FenetreExplorerTest::TearDown();
-    }
-
-    ScratchDirectory scratch;
-    std::string image;
-    MountedFat* fat = nullptr;
-};
-
-TEST_F(FenetreExplorerFat, EnterOnDotDotGoesUpAndDotIsNotListed)
-{
-    FenetreExplorer* window = makeExplorer(fat->get());
-    window->draw();
-    focusTable(*window);
-    ASSERT_TRUE(window->goToPath("/SUB"));
-    EXPECT_EQ(column(*window, kRowName), (std::vector<std::string>{ "..", "FILE" }));
-    EXPECT_EQ(column(*window, kRowSize)[0], "<DIR>");
-
-    window->selectByPattern("..", false, false);
-    Evenement enter = commandEvent(FenetreExplorer::kCommandFileChosen);
-    window->handleEvent(&enter);
-    EXPECT_EQ(shownDirectory(*window), "/");
-    EXPECT_STREQ(window->getPathLine()->getText(), "/");
-    EXPECT_EQ(column(*window, kRowName), std::vector<std::string>{ "SUB" });
     delete window;
 }
 

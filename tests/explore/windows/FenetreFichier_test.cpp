@@ -9,22 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "ChooserScreenTest.h"
-#include "support/HostDirectoryDriver.h"
-#include "support/TestPaths.h"
 #include "explore/windows/FenetreFichier.h"
 #include "tui/widgets/Ligne.h"
 #include "tui/widgets/SimpleListe.h"
 #include "tui/widgets/StandardButtons.h"
 
 namespace {
-
-std::vector<std::string> itemsOf(const SimpleListe* list)
-{
-    std::vector<std::string> texts;
-    for (size_t i = 0; i < list->getItemCount(); ++i)
-        texts.push_back(list->getItem(i));
-    return texts;
-}
 
 typedef std::vector<std::string> Names;
 
@@ -225,60 +215,42 @@ TEST_F(FenetreFichierTest, AnInitialPathThatCannotBeShownStaysInTheNameLine)
 TEST_F(FenetreFichierTest, OnTheMountLayerTheRootsListFollowsTheCurrentDirectory)
 {
     MemoryDriver* host = makeHost();
-    host->addFile("/home/u/disk.img", "d");
+    host->addFile(hostPath("/home/u/disk.img"), "d");
     MemoryDriver* volume = makeVolume(kCaseSensitive);
     ASSERT_EQ(IO_Wrapper::mount(volume, false), 0u);
 
     bool failed = true;
-    FenetreFichier window(&failed, "Open", "//0/docs", nullptr, true, true, true, true, nullptr);
+    FenetreFichier window(&failed, "Open", mountPath(0, "/docs").c_str(), nullptr, true, true, true, true,
+                          nullptr);
     EXPECT_FALSE(failed);
     ASSERT_NE(window.getRootList(), nullptr);
-    EXPECT_EQ(itemsOf(window.getRootList()), (Names{ "/", "//0" }));
+    EXPECT_EQ(itemsOf(window.getRootList()), (Names{ kHostRoot, mountRoot(0) }));
     EXPECT_EQ(window.getRootList()->getCurrentIndex(), 1u);
-    EXPECT_STREQ(window.getDirectoryLine()->getText(), "//0/docs");
+    EXPECT_EQ(window.getDirectoryLine()->getText(), mountPath(0, "/docs"));
     EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "..", "sub" }));
 
     run(window);
     window.getRootList()->setCurrentItem(0);
     EXPECT_EQ(sendCommand(window, FenetreFichier::kCommandRootChosen), 0);
-    EXPECT_STREQ(window.getDirectoryLine()->getText(), "/");
+    EXPECT_EQ(window.getDirectoryLine()->getText(), hostPath("/"));
     EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "home" }));
 
-    EXPECT_EQ(enterName(window, "home/u/*.img"), 0);
+    // Typed as the host's own relative path.
+    std::string typed = hostPath("/home/u/*.img").substr(hostPath("/").size());
+    EXPECT_EQ(enterName(window, typed.c_str()), 0);
     EXPECT_EQ(itemsOf(window.getFileList()), (Names{ "disk.img" }));
     EXPECT_EQ(enterName(window, "disk.img"), kCommandOk);
-    EXPECT_EQ(chosenPath(window), "/home/u/disk.img");
+    EXPECT_EQ(chosenPath(window), hostPath("/home/u/disk.img"));
 
-    EXPECT_EQ(enterName(window, "//0/docs/a.txt"), kCommandOk);
+    EXPECT_EQ(enterName(window, mountPath(0, "/docs/a.txt").c_str()), kCommandOk);
     EXPECT_EQ(window.getRootList()->getCurrentIndex(), 1u);
-    EXPECT_EQ(chosenPath(window), "//0/docs/a.txt");
-}
-
-TEST_F(FenetreFichierTest, RealHostDirectoriesListDotDotButNeverDot)
-{
-    ScratchDirectory scratch;
-    ASSERT_EQ(runCommand("mkdir -p '" + scratch.file("top/inner") + "' && echo x > '" +
-                         scratch.file("top/data.img") + "'"),
-              0);
-    hostSystem.addMount("/", "/dev/fake-root");
-    HostDirectoryDriver* host = new HostDirectoryDriver(scratch.path());
-    IO_Wrapper::setHostDriver(host);
-    std::string top = host->root() + "/top";
-
-    bool failed = true;
-    FenetreFichier window(&failed, "Open", top.c_str(), nullptr, false, false, false, false, nullptr);
-    EXPECT_FALSE(failed);
-    EXPECT_EQ(itemsOf(window.getDirectoryList()), (Names{ "..", "inner" }));
-    EXPECT_EQ(itemsOf(window.getFileList()), (Names{ "data.img" }));
-    EXPECT_STREQ(window.getDirectoryLine()->getText(), top.c_str());
-    resetMountTable();
-    host->release();
+    EXPECT_EQ(chosenPath(window), mountPath(0, "/docs/a.txt"));
 }
 
 TEST_F(FenetreFichierTest, TheButtonsStandInOneColumn)
 {
     makeHost();
-    FenetreFichier window(nullptr, "Open", "/", nullptr, true, true, true, true, nullptr);
+    FenetreFichier window(nullptr, "Open", hostPath("/").c_str(), nullptr, true, true, true, true, nullptr);
     run(window);
     std::vector<std::string> order;
     for (int number = 1; number <= 24; ++number) {

@@ -32,7 +32,8 @@ std::string currentRoot(FenetreRepertoire& dialog)
 class FenetreRepertoireTest : public ChooserScreenTest
 {
 protected:
-    // The host with /home/u/docs, and a volume mounted as //0 with a/x.
+    // The host with /home/u/docs, and a volume mounted as the first mount
+    // with a/x.
     void SetUp() override
     {
         ChooserScreenTest::SetUp();
@@ -51,14 +52,14 @@ protected:
 
 TEST_F(FenetreRepertoireTest, WithoutPathItOpensTheCurrentDirectoryWithItsRootSelected)
 {
-    struct Case { const char* current; const char* root; };
+    struct Case { std::string current; std::string root; };
     const Case cases[] = {
-        { "/home/u", "/" },
-        { "//0/a", "//0" },
+        { hostPath("/home/u"), kHostRoot },
+        { mountPath(0, "/a"), mountRoot(0) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current);
-        ASSERT_TRUE(IO_Wrapper::changeDirectory(c.current));
+        ASSERT_TRUE(IO_Wrapper::changeDirectory(c.current.c_str()));
         bool failed = true;
         FenetreRepertoire dialog(&failed, nullptr, nullptr, true, true, "Directory", nullptr, true,
                                  nullptr, emptyZone());
@@ -67,37 +68,39 @@ TEST_F(FenetreRepertoireTest, WithoutPathItOpensTheCurrentDirectoryWithItsRootSe
         EXPECT_EQ(dialog.getRootList()->getItemCount(), 2u);
         EXPECT_EQ(currentRoot(dialog), c.root);
         EXPECT_EQ(treePath(dialog), c.current);
-        EXPECT_STREQ(dialog.getPathLine()->getText(), c.current);
+        EXPECT_EQ(dialog.getPathLine()->getText(), c.current);
     }
 }
 
 TEST_F(FenetreRepertoireTest, AnInitialPathThatCannotBeOpenedFails)
 {
     bool failed = false;
-    FenetreRepertoire dialog(&failed, nullptr, "//0/a/missing", false, false, "Directory", nullptr,
-                             false, nullptr, emptyZone());
+    FenetreRepertoire dialog(&failed, nullptr, mountPath(0, "/a/missing").c_str(), false, false,
+                             "Directory", nullptr, false, nullptr, emptyZone());
     EXPECT_TRUE(failed);
-    EXPECT_EQ(treePath(dialog), "//0/a");
-    EXPECT_STREQ(dialog.getPathLine()->getText(), "//0/a");
+    EXPECT_EQ(treePath(dialog), mountPath(0, "/a"));
+    EXPECT_EQ(dialog.getPathLine()->getText(), mountPath(0, "/a"));
 }
 
 TEST_F(FenetreRepertoireTest, APathWhoseRootIsNotListedChangesNothing)
 {
-    FenetreRepertoire dialog(nullptr, nullptr, "/home/u", false, false, "Directory", nullptr, false,
+    const std::string home = hostPath("/home/u");
+    FenetreRepertoire dialog(nullptr, nullptr, home.c_str(), false, false, "Directory", nullptr, false,
                              nullptr, emptyZone());
     MemoryDriver* later = makeDriver(kCaseSensitive);
     later->addDirectory("/z");
     ASSERT_EQ(IO_Wrapper::mount(later, false), 1u);
 
-    EXPECT_TRUE(dialog.setDirectory("//1/z"));
-    EXPECT_EQ(treePath(dialog), "/home/u");
-    EXPECT_EQ(currentRoot(dialog), "/");
+    const std::string laterPath = mountPath(1, "/z");
+    EXPECT_TRUE(dialog.setDirectory(laterPath.c_str()));
+    EXPECT_EQ(treePath(dialog), home);
+    EXPECT_EQ(currentRoot(dialog), kHostRoot);
     EXPECT_EQ(dialog.getRootList()->getItemCount(), 2u);
 
-    dialog.addRoot("//1");
-    EXPECT_TRUE(dialog.setDirectory("//1/z"));
-    EXPECT_EQ(treePath(dialog), "//1/z");
-    EXPECT_EQ(currentRoot(dialog), "//1");
+    dialog.addRoot(mountRoot(1).c_str());
+    EXPECT_TRUE(dialog.setDirectory(laterPath.c_str()));
+    EXPECT_EQ(treePath(dialog), laterPath);
+    EXPECT_EQ(currentRoot(dialog), mountRoot(1));
 }
 
 TEST_F(FenetreRepertoireTest, ThePathLineFollowsEachMoveOfTheTree)
@@ -137,10 +140,12 @@ TEST_F(FenetreRepertoireTest, ThePathLineFollowsEachMoveOfTheTree)
     EXPECT_STREQ(dialog.getPathLine()->getText(), "kept");
 }
 
+// A mounted filesystem's root is entered as its mount name and '/' in every
+// build, the host's separator being another on Windows.
 TEST_F(FenetreRepertoireTest, EnterOnARootSwitchesTheTree)
 {
-    FenetreRepertoire dialog(nullptr, nullptr, "/home/u", true, false, "Directory", nullptr, false,
-                             nullptr, zoneOf(1, 1, 80, 24));
+    FenetreRepertoire dialog(nullptr, nullptr, hostPath("/home/u").c_str(), true, false, "Directory",
+                             nullptr, false, nullptr, zoneOf(1, 1, 80, 24));
     dialog.draw();
     dialog.takeFocus(kFocusLastFocused);
     SimpleListe* roots = dialog.getRootList();
@@ -150,8 +155,8 @@ TEST_F(FenetreRepertoireTest, EnterOnARootSwitchesTheTree)
     Evenement enter = keyEvent(kKeyEnter);
     dialog.handleEvent(&enter);
     EXPECT_EQ(enter.kind, Evenement::kNone);
-    EXPECT_EQ(treePath(dialog), "//0/");
-    EXPECT_STREQ(dialog.getPathLine()->getText(), "//0/");
+    EXPECT_EQ(treePath(dialog), mountPath(0, "/"));
+    EXPECT_EQ(dialog.getPathLine()->getText(), mountPath(0, "/"));
     EXPECT_EQ(dialog.getTree()->getDriver(), volume);
     EXPECT_TRUE(dialog.getTree()->enterDirectory("a"));
 
@@ -162,7 +167,7 @@ TEST_F(FenetreRepertoireTest, EnterOnARootSwitchesTheTree)
     input_.add("\r");
     Evenement refused = keyEvent(kKeyEnter);
     dialog.handleEvent(&refused);
-    EXPECT_EQ(treePath(dialog), "//0/a");
+    EXPECT_EQ(treePath(dialog), mountPath(0, "/a"));
     EXPECT_EQ(dialog.getTree()->getDriver(), volume);
 }
 
