@@ -10,6 +10,7 @@
 #include "filesystems/driver/Fichier_Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
 #include "foundation/Allocation.h"
+#include "host/PathSeparator.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/Support_Bloc.h"
@@ -107,7 +108,7 @@ char* Driver::getCurrentDirectory()
 
 bool Driver::isAbsolutePath(const char* path)
 {
-    return path != nullptr && path[0] == '/';
+    return path != nullptr && (path[0] == '/' || path[0] == kHostPathSeparator);
 }
 
 uint64_t Driver::getTotalSize(const char* /*path*/)

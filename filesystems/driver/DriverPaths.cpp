@@ -9,10 +9,25 @@
 #include "filesystems/driver/Fichier_Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
 #include "foundation/Allocation.h"
+#include "host/PathSeparator.h"
 #include "imaging/io/IO_DirEntry.h"
 #include "imaging/io/IoCodes.h"
 
 namespace {
+
+// A copy of a path in the driver's own form. Where the host separates
+// names with another character, the mount table hands a mounted driver
+// the rest of "0:\dir\x" as it was typed, so that character separates
+// names here too (a name that holds it cannot be reached from such a host).
+char* driverPathCopy(const char* path)
+{
+    char* copy = duplicateString(path);
+    if (kHostPathSeparator != '/')
+        for (char* c = copy; *c != '\0'; ++c)
+            if (*c == kHostPathSeparator)
+                *c = '/';
+    return copy;
+}
 
 // The capability an open mode needs; 0 for a mode that does not exist.
 unsigned capabilityOfMode(unsigned mode)
@@ -97,13 +112,13 @@ Repertoire_Driver* Driver::resolvePath(const char* path, char** parent, char** l
         errorCode = EPERM;
         return nullptr;
     }
-    bool absolute = path[0] == '/';
+    bool absolute = isAbsolutePath(path);
     Repertoire_Driver* directory =
         openDirectoryById(absolute ? getRootDirectoryId() : currentDirectoryId);
     if (directory == nullptr)
         return nullptr;
 
-    char* copy = duplicateString(path);
+    char* copy = driverPathCopy(path);
     size_t length = strlen(copy);
     if (trailingSlash != nullptr && length != 0 && copy[length - 1] == '/') {
         *trailingSlash = true;
@@ -411,6 +426,8 @@ bool Driver::changeDirectory(const char* path)
     clearError();
 
     // The text follows the path: "." stays, ".." goes up one name.
+    char* own = driverPathCopy(path);
+    path = own;
     size_t length = strlen(currentDirectory);
     char* text = static_cast<char*>(allocMemory(length + strlen(path) + 2));
     size_t used = 0;
@@ -442,6 +459,7 @@ bool Driver::changeDirectory(const char* path)
     if (used == 0)
         text[used++] = '/';
     text[used] = '\0';
+    free(own);
     free(currentDirectory);
     currentDirectory = text;
     return true;

@@ -12,6 +12,7 @@
 
 #include "filesystems/driver/Fichier_Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
+#include "host/PathSeparator.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
 #include "support/MemorySupport.h"
@@ -351,6 +352,47 @@ TEST(DriverPaths, ChangingDirectoryFollowsThePath)
         EXPECT_EQ(toy->currentDirectoryId, c.node(toy));
         EXPECT_FALSE(toy->hasOpenObjects());
     }
+}
+
+// Where the host writes '\' between names, the mount table hands a mounted
+// driver "\b\c" from "0:\b\c": the driver walks it as "/b/c".
+TEST(DriverPaths, TheHostsOwnSeparatorAlsoSeparatesNames)
+{
+    if (kHostPathSeparator == '/')
+        GTEST_SKIP() << "the host separates names with '/' already";
+    auto hostForm = [](std::string path) {
+        for (char& c : path)
+            if (c == '/')
+                c = kHostPathSeparator;
+        return path;
+    };
+    ToyVolume volume;
+    ToyDriver* toy = volume.driver;
+    populate(toy);
+    EXPECT_TRUE(toy->isAbsolutePath(hostForm("/b").c_str()));
+
+    char* parent = nullptr;
+    char* name = nullptr;
+    bool slash = false;
+    Repertoire_Driver* directory = toy->resolvePath(hostForm("/b/c/g").c_str(), &parent, &name, &slash);
+    ASSERT_NE(directory, nullptr);
+    EXPECT_STREQ(parent, "/b/c");
+    EXPECT_STREQ(name, "g");
+    toy->closeDriverDirectory(&directory);
+    free(parent);
+    free(name);
+
+    IO_File* file = toy->openFile(hostForm("/b/c/g").c_str(), kOpenRead, nullptr, nullptr);
+    ASSERT_NE(file, nullptr) << toy->errorCode;
+    toy->closeFile(&file);
+
+    ASSERT_TRUE(toy->changeDirectory(hostForm("/b/c").c_str()));
+    ASSERT_TRUE(toy->changeDirectory(hostForm("../../a/").c_str()));
+    char* text = toy->getCurrentDirectory();
+    EXPECT_STREQ(text, "/a");
+    free(text);
+    EXPECT_EQ(toy->currentDirectoryId, toy->nodeOf("a"));
+    EXPECT_FALSE(toy->hasOpenObjects());
 }
 
 TEST(DriverPaths, CreatesInModeFourAndCarriesTheShortName)
