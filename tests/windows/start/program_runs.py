@@ -175,11 +175,16 @@ def no_console():
 
 
 def map_drive():
+    """Maps DRIVE to the scratch folder; gives the link and the target it
+    had before, which another test of the prefix (the end-to-end tests'
+    fixture) may have set up for later and must find again."""
     link = os.path.join(PREFIX, "dosdevices", DRIVE.lower())
+    before = None
     if os.path.lexists(link):
+        before = os.readlink(link)
         os.remove(link)
     os.symlink(SCRATCH, link)
-    return link
+    return link, before
 
 
 def options(name, lines):
@@ -233,7 +238,7 @@ def main():
             return 77
     shutil.rmtree(SCRATCH, ignore_errors=True)
     os.makedirs(SCRATCH)
-    link = map_drive()
+    link, before = map_drive()
     failed = 0
     try:
         for run in RUNS:
@@ -245,6 +250,8 @@ def main():
                 print("FAIL %s: %s" % (run.__name__, fault))
     finally:
         os.remove(link)
+        if before is not None:
+            os.symlink(before, link)
     return 1 if failed else 0
 
 
