@@ -78,23 +78,24 @@ windows_prefix() {
   fi
   mkdir -p "build-$1"
   windows_env "$1" wineserver -p < /dev/null > /dev/null 2>&1 || true
-  if [ -f "build-$1/wine-prefix/system.reg" ]; then
-    # The prefix's services start with its first program and live on with
-    # the server, holding that program's output open: started by a test
-    # listing, they would keep the build waiting for the end of it.
-    windows_env "$1" /usr/lib/wine/wine64 wineboot < /dev/null > /dev/null 2>&1 || true
-    return 0
+  if [ ! -f "build-$1/wine-prefix/system.reg" ]; then
+    windows_env "$1" /usr/lib/wine/wine64 wineboot -i < /dev/null > "build-$1/wineboot.log" 2>&1
+    # The server writes the registry files some time after wineboot
+    # returns, and every later run takes them as the sign of a made prefix.
+    local waited
+    for waited in $(seq 1 120); do
+      [ -f "build-$1/wine-prefix/system.reg" ] && break
+      sleep 1
+    done
+    if [ ! -f "build-$1/wine-prefix/system.reg" ]; then
+      echo "The Wine prefix of $1 has no registry after two minutes"
+      return 1
+    fi
   fi
-  windows_env "$1" /usr/lib/wine/wine64 wineboot -i < /dev/null > "build-$1/wineboot.log" 2>&1
-  # The server writes the registry files some time after wineboot returns,
-  # and every later run takes them as the sign of a made prefix.
-  local waited
-  for waited in $(seq 1 120); do
-    [ -f "build-$1/wine-prefix/system.reg" ] && return 0
-    sleep 1
-  done
-  echo "The Wine prefix of $1 has no registry after two minutes"
-  return 1
+  # The prefix's services start with its first program and live on with
+  # the server, holding that program's output open: started by a test
+  # listing, they would keep the build waiting for the end of it.
+  windows_env "$1" /usr/lib/wine/wine64 wineboot < /dev/null > /dev/null 2>&1 || true
 }
 windows_build() {
   export CCACHE_BASEDIR="$PWD"
