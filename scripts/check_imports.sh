@@ -7,9 +7,11 @@
 #   compiler's runtime DLLs) would be missing on a bare Windows, while Wine,
 #   which ships its own, would hide it.
 # - A Linux program (ELF) needs only the C and C++ runtimes, zlib, ncursesw
-#   with its tinfo, and gpm. libX11 in particular must not be needed: the
-#   terminal back end loads it at run time when it is there, and the
-#   program runs on consoles that lack it.
+#   with its tinfo and its forms library (which CMake's curses module links
+#   and some link modes keep; the same package ships all three), and gpm.
+#   libX11 in particular must not be needed: the terminal back end loads
+#   it at run time when it is there, and the program runs on consoles that
+#   lack it.
 # --allow NAME accepts one more ELF library, by the name before ".so" (the
 # sanitizer builds add their runtimes). Prints each program's foreign
 # imports; fails when any.
@@ -21,7 +23,7 @@ while [ "${1:-}" = --allow ]; do
 done
 objdump=$1
 shift
-elf_allowed=(libc libm libdl libpthread libstdc++ libgcc_s libz libncursesw libtinfo libgpm "${extra[@]}")
+elf_allowed=(libc libm libdl libpthread libstdc++ libgcc_s libz libncursesw libtinfo libformw libgpm "${extra[@]}")
 status=0
 kinds=
 for program in "$@"; do
