@@ -345,7 +345,8 @@ TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)
           options("many.opt", "raw_file=" + image + "\nfilesystem=no\nfile=" + base +
                                   ".000\nautomatic_naming=yes\nmax_size=1kB\ndef_level=0\n") });
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 2) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
+    // Unattended: the refused name ends the run as an error, no dialog.
+    EXPECT_EQ(run.status, 1) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
     EXPECT_TRUE(contains(run.output, "More than 1000 files cannot be used with automatic naming."));
     EXPECT_EQ(fileSize(base + ".999"), 1024);
     EXPECT_EQ(fileSize(base + ".1000"), -1);
