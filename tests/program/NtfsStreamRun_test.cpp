@@ -439,7 +439,8 @@ TEST(NtfsStreamRun, SavedOntoItselfIntoAnExistingFileAndRestored)
 
         std::string before = sha256(image);
         ProgramRun refused = runBatch({ "-s", "-f", saveOptions });
-        EXPECT_EQ(refused.status, 2) << refused.output;
+        // Unattended: the refused file ends the run as an error, no dialog.
+        EXPECT_EQ(refused.status, 1) << refused.output;
         EXPECT_NE(refused.output.find("Error opening/creating file"), std::string::npos)
             << refused.output;
         EXPECT_EQ(sha256(image), before);
