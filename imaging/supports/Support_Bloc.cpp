@@ -395,6 +395,11 @@ void Support_Bloc::close()
 {
 }
 
+char* Support_Bloc::syncWrites()
+{
+    return nullptr;
+}
+
 // Names and texts
 
 char* Support_Bloc::getTextOrEmpty(int kind)
