@@ -332,7 +332,7 @@ void Support_Bloc::removeName(const char* name)
 char* Support_Bloc::complete()
 {
     dropVolumeLabel();
-    return nullptr;
+    return syncWrites();
 }
 
 bool Support_Bloc::retrySingleSectors() const
