@@ -338,6 +338,59 @@ TEST_F(BackupSet, ShortWriteIsFatal)
               result.out) << describe(result);
 }
 
+// The data are flushed before the header that declares them complete is
+// rewritten, and the header after: a flush that fails either time is the
+// write error of the last file, and the first leaves the header
+// provisional, so the set is never taken for a complete one.
+TEST_F(BackupSet, FailedFlushOfTheLastFileIsAWriteError)
+{
+    static const struct { unsigned skip; bool headerFinal; const char* why; } cases[] = {
+        { 0, false, "before the header is rewritten" },
+        { 1, true, "after the header is rewritten" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testset::configure(base, 4096);
+        Fichier* set = testset::createWritingSet(0);
+        ASSERT_NE(nullptr, set);
+        Flux_Octet stream(0, set);
+        stream.setFatalErrorCallback(printAndExit);
+        EnTete::T_Header header;
+        EnTete::T_RestoreLimits record;
+        testset::makeElementHeader(0, &header, &record);
+        stream.fillHeader(&header, &record);
+        set->setHeader(&header, &record);
+        stream.startWrite();
+        std::vector<uint8_t> data = mixedData(1000, 10);
+        stream.write(data.data(), data.size());
+        driver->faults.failOnce(DriverOp::FileFlush, EIO, c.skip);
+        char* text = stream.endWrite();
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ("Error on writing file\n" + testset::fileName(0) + ":\ninput or output error.",
+                  std::string(text));
+        free(text);
+        EnTete::T_Header onDisk;
+        memcpy(&onDisk, readFile(testset::fileName(0)).data(), sizeof(onDisk));
+        EXPECT_EQ(c.headerFinal, onDisk.startMark != 0);
+        driver->faults.clear();
+        runCommand("rm -f " + shellQuote(base) + ".*");
+    }
+}
+
+// A file that fills up is flushed before the next one opens; its failure
+// is fatal, as a failed write is.
+TEST_F(BackupSet, FailedFlushOfAFullFileIsFatal)
+{
+    std::vector<uint8_t> data = mixedData(5000, 9);
+    testset::configure(base, 4096);
+    ChildResult result = runInChild([this, data] {
+        driver->faults.failOnce(DriverOp::FileFlush, EIO, 0);   // the first, full file
+        writeSet(data, 0, 4096, 0, data.size());
+    });
+    EXPECT_EQ("fatal(0): Error on writing file\n" + testset::fileName(0) + ":\ninput or output error.\n",
+              result.out) << describe(result);
+}
+
 TEST_F(BackupSet, DescriptionsAndChecksName)
 {
     std::vector<uint8_t> data = mixedData(10000, 9);
