@@ -332,7 +332,7 @@ void Support_Bloc::removeName(const char* name)
 char* Support_Bloc::complete()
 {
     dropVolumeLabel();
-    return nullptr;
+    return syncWrites();
 }
 
 bool Support_Bloc::retrySingleSectors() const
@@ -393,6 +393,11 @@ const char* Support_Bloc::open()
 
 void Support_Bloc::close()
 {
+}
+
+char* Support_Bloc::syncWrites()
+{
+    return nullptr;
 }
 
 // Names and texts
