@@ -8,8 +8,8 @@
 
 #define NOT_TRACED __attribute__((no_instrument_function))
 
-// The report runs here, not on the stack that took the signal: after a
-// stack overflow that stack has no room left for it. Room enough for the
+// The handlers run on this stack, not on the one that took the signal:
+// after a stack overflow that one has no room left. Room enough for the
 // exit functions and the report, which close the interface and print.
 static const size_t kAlternateStackBytes = 0x40000;
 alignas(16) static char alternateStack[kAlternateStackBytes];

@@ -176,8 +176,9 @@ private:
 };
 
 // Calls nest at most this deep (functions, ecall and scall together), far
-// within the stack of the thread that runs scripts: a call level takes a
-// few KiB of it, and the smallest such stack is 1 MiB on Windows.
+// within the stack of the thread that runs scripts: a call level takes
+// about 1.5 KiB of it in a release build, and the smallest such stack is
+// Windows' 1 MiB.
 const uint32_t kCallDepthLimit = 200;
 
 // The capture's overflow mark: a value may not reach it. Variables stay
