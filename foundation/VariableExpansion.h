@@ -7,6 +7,10 @@
 
 class StringArray;
 
+// Texts expanded from variables, and the explore language's variables
+// themselves, stay below this size (1 MiB).
+const size_t kExpandedTextLimit = 0x100000;
+
 // Returns an owned copy of text with every %NAME% replaced by its value:
 // the entry of values at the index of NAME in names when names is given,
 // else the process environment. "%%" gives "%", a "%" without a closing one

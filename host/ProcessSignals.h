@@ -6,7 +6,9 @@
 typedef void (*SignalHandler)(int signalNumber);
 
 // Sends every signal the crash report catches to handler, except those the
-// parent process made us ignore (nohup), which stay ignored.
+// parent process made us ignore (nohup), which stay ignored. Where the
+// system allows it the handler runs on a stack of its own, so that a stack
+// overflow of the calling thread is reported too.
 void catchCrashSignals(SignalHandler handler);
 
 // Sends signalNumber to handler. The signal is not blocked while its

@@ -17,6 +17,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
 #include "foundation/NameCompare.h"
+#include "host/OwnerChange.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/FatWidth.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -349,25 +350,25 @@ bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
         uint32_t author = 0;
         rights->getUnix(&mode, &flags, &owner, &group, &author);
         done = true;
-        // A link's own mode cannot change; chmod would reach its target.
-        if (!S_ISLNK(status.st_mode) && chmod(host, mode & 07777) != 0) {
-            errorCode = errno;
-            lchown(host, owner, group);
-            done = false;
-        }
-        if (done && lchown(host, owner, group) != 0) {
+        // Owners go first: giving a file away clears its set-user and
+        // set-group bits, which the mode then puts back. A process that may
+        // not give files away keeps them as its own, without an error.
+        if (mayChangeOwners() && lchown(host, owner, group) != 0) {
             int cause = errno;
             // FAT and NTFS mounts keep no owners: refusing them is no fault.
             struct statfs64 volume;
             bool ownerless = statfs64(host, &volume) == 0
                              && ((uint32_t)volume.f_type == kFatMagic
                                  || (uint32_t)volume.f_type == kNtfsMagic);
-            if (ownerless) {
-                clearError();
-            } else {
+            if (!ownerless) {
                 errorCode = cause;
                 done = false;
             }
+        }
+        // A link's own mode cannot change; chmod would reach its target.
+        if (!S_ISLNK(status.st_mode) && chmod(host, mode & 07777) != 0) {
+            errorCode = errno;
+            done = false;
         }
     }
     IO_Wrapper::notifyModification();

@@ -35,10 +35,11 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # - AlignedBuffer.ReleaseFreesNothingDuringACrash: it reads the C library's
 #   heap statistics, which the sanitizer's allocator does not keep.
 # - CrashHandlers.SegmentationFaultReport, .SilentWithoutReport,
-#   .SegmentationFaultFreezesTheHeap: they raise SIGSEGV into the program's
-#   own handler, which the sanitizer's handling of that signal takes over.
+#   .SegmentationFaultFreezesTheHeap, .StackOverflowIsReported: they raise
+#   SIGSEGV into the program's own handler, which the sanitizer's handling
+#   of that signal takes over.
 excluded='^(Allocation\.RefusedCopyNamesTheTextLength|AlignedBuffer\.ReleaseFreesNothingDuringACrash'
-excluded+='|CrashHandlers\.(SegmentationFaultReport|SilentWithoutReport|SegmentationFaultFreezesTheHeap))$'
+excluded+='|CrashHandlers\.(SegmentationFaultReport|SilentWithoutReport|SegmentationFaultFreezesTheHeap|StackOverflowIsReported))$'
 # The program's own handler takes SIGSEGV (its crash report), the sanitizer
 # lets it; a refused allocation answers null as the C library's would, for
 # the program's own out-of-memory stop; leaks are not reported (many tests

@@ -19,6 +19,16 @@
 // Scripts are read whole; a bigger one is refused by the loader.
 static const uint64_t kScriptSizeLimit = 0x100000;
 
+bool ScriptContext::mayCallDeeper()
+{
+    if (callDepth < kCallDepthLimit)
+        return true;
+    char* text = formatAllocated(messageText(msgExploreCallsTooDeep), kCallDepthLimit);
+    showScriptError(text);
+    free(text);
+    return false;
+}
+
 bool ScriptContext::callFunction(const char* arguments)
 {
     StringArray words;
@@ -34,6 +44,8 @@ bool ScriptContext::callFunction(const char* arguments)
         free(text);
         return false;
     }
+    if (!mayCallDeeper())
+        return false;
     // A copy: the body may define functions, which grows the shared tables.
     StringArray body(*(*functionBodies)[index]);
     ScriptContext child;
@@ -73,6 +85,8 @@ bool ScriptContext::callScript(uint32_t scriptKind, const char* arguments, bool 
         showScriptError(messageText(msgExploreCallSyntax));
         return false;
     }
+    if (!sameContext && !mayCallDeeper())
+        return false;
     const char* name = words[0];
     IO_File* file = scriptKind == kKindEcall
                         ? driver->openFile(name, kOpenRead, nullptr, nullptr)
@@ -86,7 +100,8 @@ bool ScriptContext::callScript(uint32_t scriptKind, const char* arguments, bool 
         return false;
     }
     bool isMessage = false;
-    char* content = loadTextFile(nullptr, file, kScriptSizeLimit, &isMessage);
+    // The name goes into the messages of a script that cannot be read.
+    char* content = loadTextFile(name, file, kScriptSizeLimit, &isMessage);
     if (content == nullptr || isMessage) {
         if (content != nullptr)
             showScriptError(content);

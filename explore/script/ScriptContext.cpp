@@ -23,7 +23,7 @@ ScriptContext::ScriptContext()
       functionFirstLines(nullptr), inFunctionDefinition(0), pendingLabel(nullptr),
       captureText(nullptr), captureSize(nullptr), outputFile(nullptr), outputError(nullptr),
       scriptNames(nullptr), scriptFirstLines(nullptr), firstLineNumber(1), printMode(kPrintNone),
-      ownsTables(false)
+      callDepth(0), ownsTables(false)
 {
 }
 
@@ -93,6 +93,7 @@ void ScriptContext::initChild(ScriptContext* parent, uint32_t childKind, uint64_
     free(onErrorLabel);
     onErrorLabel = duplicateString(parent->onErrorLabel);
     firstLineNumber = firstLine;
+    callDepth = parent->callDepth + 1;
     if (childKind == kKindFunction) {
         ownsTables = false;
         variableNames = parent->variableNames;

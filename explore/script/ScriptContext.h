@@ -9,6 +9,7 @@
 #include "foundation/BasicArray.h"
 #include "foundation/DeleteArray.h"
 #include "foundation/StringArray.h"
+#include "foundation/VariableExpansion.h"
 
 class Driver;
 class IO_Driver;
@@ -151,8 +152,15 @@ public:
     T_LineNumbers* scriptFirstLines;
     uint64_t firstLineNumber;
     uint32_t printMode;
+    // Calls of functions and scripts that lead to this context: 0 at the
+    // top level.
+    uint32_t callDepth;
 
 private:
+    // Whether one more call may be made from here; shows the error and
+    // fails the call when the nesting is already at its limit.
+    bool mayCallDeeper();
+
     // A blank context for initChild.
     ScriptContext();
 
@@ -167,7 +175,14 @@ private:
     bool ownsTables;
 };
 
-// The capture's overflow mark: a value may not reach it.
-const uint64_t kCaptureOverflow = 0x7FFFFFBF;
+// Calls nest at most this deep (functions, ecall and scall together), far
+// within the stack of the thread that runs scripts: a call level takes
+// about 1.5 KiB of it in a release build, and the smallest such stack is
+// Windows' 1 MiB.
+const uint32_t kCallDepthLimit = 200;
+
+// The capture's overflow mark: a value may not reach it. Variables stay
+// below the size of an expanded line, as in the options file.
+const uint64_t kCaptureOverflow = kExpandedTextLimit;
 
 #endif

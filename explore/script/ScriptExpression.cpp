@@ -58,14 +58,6 @@ int compareResult(int order, int op)
     }
 }
 
-// 64-bit arithmetic that wraps instead of overflowing.
-int64_t wrapped(uint64_t value)
-{
-    int64_t result;
-    memcpy(&result, &value, sizeof(result));
-    return result;
-}
-
 }  // namespace
 
 bool evaluateExpression(ScriptContext* context, const char* name, const StringArray& words,
@@ -122,22 +114,25 @@ bool evaluateExpression(ScriptContext* context, const char* name, const StringAr
         return fail(context, msgExploreIntegerOnly, opWord);
     }
 
-    uint64_t ua = (uint64_t)a;
-    uint64_t ub = (uint64_t)b;
+    // A result outside 64 bits is refused, as a division by 0 is: a wrapped
+    // value would be a wrong answer given as a right one.
+    bool overflow = false;
     switch (op) {
-    case kPlus: *result = wrapped(ua + ub); break;
-    case kMinus: *result = wrapped(ua - ub); break;
-    case kTimes: *result = wrapped(ua * ub); break;
+    case kPlus: overflow = __builtin_add_overflow(a, b, result); break;
+    case kMinus: overflow = __builtin_sub_overflow(a, b, result); break;
+    case kTimes: overflow = __builtin_mul_overflow(a, b, result); break;
     case kDivide:
     case kMod:
         if (b == 0) {
             context->showScriptError(messageText(msgExploreDivisionByZero));
             return false;
         }
-        // The one quotient outside the range wraps to itself, and its
-        // remainder is 0; the machine's division would trap on it.
-        if (b == -1)
-            *result = op == kDivide ? wrapped(0 - ua) : 0;
+        // The machine's division traps on the one quotient outside the
+        // range; its remainder, 0, is in range.
+        if (b == -1 && op == kMod)
+            *result = 0;
+        else if (b == -1)
+            overflow = __builtin_sub_overflow((int64_t)0, a, result);
         else
             *result = op == kDivide ? a / b : a % b;
         break;
@@ -146,6 +141,10 @@ bool evaluateExpression(ScriptContext* context, const char* name, const StringAr
     case kAnd: *result = a != 0 && b != 0; break;
     case kXor: *result = (a != 0) != (b != 0); break;
     default: *result = compareResult(a < b ? -1 : a > b ? 1 : 0, op); break;
+    }
+    if (overflow) {
+        context->showScriptError(messageText(msgExploreIntegerOverflow));
+        return false;
     }
     return true;
 }

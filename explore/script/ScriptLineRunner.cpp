@@ -122,10 +122,13 @@ bool ScriptContext::runLines(size_t first)
             }
         } else if (pendingLabel == nullptr) {
             bool undefined = false;
-            char* expanded = expandVariables(line, variableNames, variableValues, &undefined);
+            char* expanded = expandVariables(line, variableNames, variableValues, &undefined,
+                                             kExpandedTextLimit);
             if (undefined || expanded == nullptr) {
                 if (expanded != nullptr)
                     showScriptError(expanded);
+                else
+                    showScriptError(messageText(msgExploreLineTooBig));
                 failed = true;
             } else {
                 failed = !executeCommand(this, expanded);

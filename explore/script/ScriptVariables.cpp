@@ -287,7 +287,7 @@ bool ScriptContext::setOrUnsetVariable(const char* commandLine, bool isSet, cons
     bool ok = true;
     const char* old = variableValue(name);
     if (append && old != nullptr) {
-        if ((uint64_t)strlen(old) + strlen(value) + 1 >= kCaptureOverflow) {
+        if ((uint64_t)strlen(old) + strlen(value) >= kExpandedTextLimit) {
             showScriptError(messageText(msgExploreOutputTooBig));
             ok = false;
         } else {

@@ -63,6 +63,18 @@ void segmentationFault()
     *nowhere = 1;
 }
 
+// Nothing bounds this recursion: it runs until the stack is gone. The
+// flag, never cleared, keeps the compiler from seeing an endless call.
+volatile bool keepDescending = true;
+
+__attribute__((noinline)) unsigned descend(unsigned depth)
+{
+    volatile char frame[512];
+    frame[0] = (char)depth;
+    unsigned below = keepDescending ? descend(depth + 1) : 0;
+    return below + (unsigned char)frame[0];
+}
+
 std::string signalLine(int signalNumber)
 {
     return "@traitementSignal: " + address((uintptr_t)&traitementSignal) + ": signal " +
@@ -98,6 +110,33 @@ TEST(CrashHandlers, SegmentationFaultReport)
     EXPECT_EQ(callTreeWithHandlerEntry(r.out, head.size()),
               " " + fakeCallerText(3) + " " + fakeCallerText(2) + " " +
                   fakeCallerText(1) + "\n" + kPromptAlone);
+}
+
+// A stack overflow leaves no stack for the handler: it runs on one of its
+// own, so the exit functions and the report still come.
+TEST(CrashHandlers, StackOverflowIsReported)
+{
+    static const struct { const char* name; bool reportWanted; } cases[] = {
+        { "report wanted", true },
+        { "no report", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult r = runInChild([&] {
+            startCrashHandling(c.reportWanted);
+            printf("[depth %u]\n", descend(0));
+        });
+        ASSERT_TRUE(r.exitedWith(255)) << describe(r);
+        if (!c.reportWanted) {
+            EXPECT_EQ(r.out, "[closed]\n");
+            continue;
+        }
+        const std::string head = "[closed]\n" + signalLine(11);
+        ASSERT_EQ(r.out.substr(0, head.size()), head) << r.out;
+        EXPECT_NE(callTreeWithHandlerEntry(r.out, head.size()), "no call tree header") << r.out;
+        ASSERT_GE(r.out.size(), kPromptAlone.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - kPromptAlone.size()), kPromptAlone) << r.out;
+    }
 }
 
 TEST(CrashHandlers, SilentWithoutReport)

@@ -4,6 +4,7 @@
 #include "linux/IO_Standard.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -17,6 +18,7 @@
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
 #include "StandardDriverFixture.h"
+#include "support/ChildProcess.h"
 #include "support/HostTablesGuard.h"
 
 namespace {
@@ -349,6 +351,34 @@ TEST_F(StandardDriverTest, OwnersChangeWhenTheHostAllows)
     ASSERT_EQ(lstat(path("f").c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 4321u);
     EXPECT_EQ(status.st_gid, 8765u);
+}
+
+// A process that may not give files away keeps them its own: the mode is
+// still set without an error, and a file it may not change still fails.
+TEST_F(StandardDriverTest, OwnersStayWithAProcessThatMayNotGiveFilesAway)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "dropping to another user needs root";
+    const uid_t kNobody = 65534;
+    ASSERT_EQ(chmod(base.c_str(), 0777), 0);
+    makeHostFile("root", "x");
+    ChildResult r = runInChild([&] {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(2);
+        makeHostFile("own", "x");
+        IO_FileRights rights;
+        rights.initUnix(04750, 0, 0, 0, 0);
+        bool own = driver->setRights(path("own").c_str(), &rights);
+        struct stat status;
+        lstat(path("own").c_str(), &status);
+        printf("own %d %o %u:%u\n", (int)own, (unsigned)(status.st_mode & 07777),
+               (unsigned)status.st_uid, (unsigned)status.st_gid);
+        bool theirs = driver->setRights(path("root").c_str(), &rights);
+        printf("root %d %d\n", (int)theirs, driver->errorCode);
+    });
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    EXPECT_EQ(r.out, "own 1 4750 65534:65534\nroot 0 " + std::to_string(EPERM) + "\n");
+    EXPECT_EQ(hostMode("root") & 07777, 0644u);
 }
 
 TEST(StandardDriverKinds, FilesystemKindFromStatfs)

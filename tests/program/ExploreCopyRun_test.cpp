@@ -4,11 +4,14 @@
 // the bytes, mtools, fsck.fat and diff.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/DiskImages.h"
 #include "support/FatImages.h"
@@ -142,6 +145,97 @@ TEST(ExploreCopyRunExt4, TreeCopiedOutEqualsTheTreeTheImageWasMadeFrom)
     bool clean = false;
     std::string check = runTool(findTool("e2fsck") + " -fn " + image, &clean);
     EXPECT_TRUE(clean) << check;
+}
+
+// Copied out of an ext4 image, files keep their modes, the set-user bit
+// too; their owners follow only when the process may give files away. An ordinary user gets them as its own without an error for each,
+// and a file it may not change still reports its error.
+TEST(ExploreCopyRunExt4, RightsCopiedOutByRootAndByAnOrdinaryUser)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    std::string mke2fs = findTool("mke2fs");
+    std::string setpriv = findTool("setpriv");
+    if (mke2fs.empty() || setpriv.empty())
+        GTEST_SKIP() << "mke2fs or setpriv missing";
+    const uid_t kSourceOwner = 1234, kSourceGroup = 5678, kNobody = 65534;
+    ScratchDirectory scratch;
+    // The ordinary user reaches the image, the options and the script.
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    std::string source = scratch.file("src");
+    std::string tree = source + "/tree";
+    for (const std::string& directory : { source, tree, tree + "/sub" })
+        ASSERT_EQ(mkdir(directory.c_str(), 0755), 0) << directory;
+    static const struct { const char* path; mode_t mode; } entries[] = {
+        { "plain.txt", 0640 }, { "run.sh", 0755 }, { "setuid", 04755 }, { "sub", 0750 },
+        { "sub/leaf.txt", 0600 },
+    };
+    time_t when = 1000000000;
+    for (const auto& e : entries) {
+        std::string path = tree + "/" + e.path;
+        if (e.mode != 0750)
+            writeFile(path, std::string("bytes of ") + e.path + "\n");
+        ASSERT_EQ(lchown(path.c_str(), kSourceOwner, kSourceGroup), 0) << path;
+        ASSERT_EQ(chmod(path.c_str(), e.mode), 0) << path;
+        struct timespec times[2] = { { when, 0 }, { when, 0 } };
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+        when += 86400;
+    }
+    std::string image = scratch.file("ext4.img");
+    bool made = false;
+    runTool(mke2fs + " -q -F -t ext4 -d " + source + " " + image + " 16M", &made);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(chmod(image.c_str(), 0644), 0);
+
+    static const struct { const char* name; bool ordinary; } cases[] = {
+        { "root", false },
+        { "ordinary", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = scratch.file(std::string("out-") + c.name);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        // A file of root's that anyone may write but only root may re-mode.
+        std::string theirs = out + "/theirs.txt";
+        writeFile(theirs, "root's\n");
+        ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+        if (c.ordinary) {
+            ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
+        }
+        std::string script = scratch.file(std::string(c.name) + ".script");
+        writeFile(script, "ecp -f /tree/plain.txt " + theirs + "\necp -r /tree " + out + "\n");
+        std::string options = scratch.file(std::string(c.name) + ".opt");
+        writeFile(options, "raw_file=" + image + "\nexplore_script=" + script + "\nquit=yes\n");
+        std::vector<std::string> command = batchCommand({ "-e", "-f", options });
+        if (c.ordinary) {
+            command.insert(command.begin(),
+                           { setpriv, "--reuid=65534", "--regid=65534", "--clear-groups" });
+        }
+        ProgramRun run = runCommandLine(command, 120);
+        EXPECT_EQ(run.status, 0) << run.output;
+        // Only the file the user may not re-mode fails, and says so.
+        size_t first = run.output.find("Error modifying mode of file");
+        EXPECT_EQ(first != std::string::npos, c.ordinary) << run.output;
+        if (c.ordinary) {
+            EXPECT_NE(run.output.find("theirs.txt", first), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("operation not permitted", first), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Error modifying mode of file", first + 1), std::string::npos)
+                << run.output;
+        }
+        EXPECT_EQ(readFile(theirs), "bytes of plain.txt\n");
+
+        for (const auto& e : entries) {
+            SCOPED_TRACE(e.path);
+            struct stat from, to;
+            ASSERT_EQ(lstat((tree + "/" + e.path).c_str(), &from), 0);
+            ASSERT_EQ(lstat((out + "/tree/" + e.path).c_str(), &to), 0);
+            EXPECT_EQ(to.st_mode & 07777, e.mode);
+            EXPECT_EQ(to.st_uid, c.ordinary ? kNobody : kSourceOwner);
+            EXPECT_EQ(to.st_gid, c.ordinary ? kNobody : kSourceGroup);
+            if (!S_ISDIR(from.st_mode)) {
+                EXPECT_EQ(readFile(out + "/tree/" + e.path), readFile(tree + "/" + e.path));
+            }
+        }
+    }
 }
 
 }  // namespace

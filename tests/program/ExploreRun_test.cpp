@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/DiskImages.h"
 #include "support/FatImages.h"
@@ -80,6 +81,58 @@ TEST_F(ExploreRun, ExitWithAStatusEndsWithAWarning)
     ProgramRun missing = runBatch({ "-e", "-f", options("missing", "ecall /NONE.TXT\n", true) });
     EXPECT_EQ(missing.status, 3) << missing.output;
     EXPECT_TRUE(contains(missing.output, "Error opening/creating file /NONE.TXT:")) << missing.output;
+}
+
+// Scripts that would run away: calls without end, a variable that doubles,
+// arithmetic out of range, a script too big to read. Each ends with its own
+// error and the run with the status its error policy gives, not with a
+// signal.
+TEST_F(ExploreRun, RunawayScriptsEndWithAClearError)
+{
+    std::string self = scratch.file("self.script");
+    writeFile(self, "scall " + self + "\n");
+    std::string imageSelf = scratch.file("self.txt");
+    writeFile(imageSelf, "ecall /SCRIPTS/SELF.TXT\n");
+    bool copied = false;
+    mtoolsRun("mcopy", image, imageSelf + " ::/SCRIPTS/SELF.TXT", &copied);
+    ASSERT_TRUE(copied);
+    std::string big = scratch.file("big.script");
+    std::string bigText;
+    while (bigText.size() <= 0x100000)
+        bigText += "echo line\n";
+    writeFile(big, bigText);
+    std::string doubling = "set A=x\n";
+    for (int i = 0; i < 22; ++i)
+        doubling += "set A=%A%%A%\n";
+    const std::string tooDeep = "Too many nested calls of functions and scripts (200 at most).";
+
+    const struct { const char* name; std::string script; int status; std::vector<std::string> texts; } cases[] = {
+        { "function calls itself", "func f\nfcall f\nendfunc\nfcall f\n", 3, { tooDeep } },
+        { "functions call each other, exit on error",
+          "onerror exit\nfunc a\nfcall b\nendfunc\nfunc b\nfcall a\nendfunc\nfcall a\necho never\n",
+          3, { tooDeep } },
+        { "scall of itself", "scall " + self + "\n", 3, { self + ":1:" + tooDeep } },
+        { "ecall of itself", "ecall /SCRIPTS/SELF.TXT\n", 3, { "/SCRIPTS/SELF.TXT:1:" + tooDeep } },
+        { "variable doubled", doubling, 3, { "Line is too big once its variables are replaced." } },
+        { "sum out of range", "expr 9223372036854775807 + 1\n", 3, { "Integer overflow." } },
+        { "quotient out of range", "expr -9223372036854775808 / -1\n", 3, { "Integer overflow." } },
+        { "script over 1 MiB", "scall " + big + "\n", 3,
+          { "Error on reading file\n", "big.script:\nfile too large." } },
+        { "goto on error",
+          "onerror goto caught\nfunc f\nfcall f\nendfunc\nfcall f\necho never\n:caught\necho caught\n",
+          0, { tooDeep, "\ncaught\n" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run = runBatch({ "-e", "-f", options("runaway", c.script, true) });
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& text : c.texts)
+            EXPECT_TRUE(contains(run.output, text)) << text << "\n" << run.output;
+        EXPECT_FALSE(contains(run.output, "never")) << run.output;
+        EXPECT_FALSE(contains(run.output, "@traitementSignal")) << run.output;
+    }
+    std::string fsck;
+    EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
 }
 
 // On ext4 names keep their case: the script is found by its own name only,

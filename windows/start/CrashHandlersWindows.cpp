@@ -31,8 +31,30 @@ static LPTOP_LEVEL_EXCEPTION_FILTER runtimeFilter;
 static char* warningText;
 static char controlReport[kControlReportBytes];
 
+// What the filter keeps of the main thread's stack for a report made after
+// a stack overflow: the system's own margin is too small for the exit
+// functions and the report.
+static const ULONG kReportStackBytes = 0x10000;
+
+typedef BOOL(WINAPI* StackGuaranteeCall)(PULONG);
+
+// Windows 9x and the first XP lack the call: bound by name, so that the
+// program still loads there, with the system's margin alone.
+NOT_TRACED static void keepStackForReport()
+{
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    if (kernel32 == nullptr)
+        return;
+    StackGuaranteeCall guarantee = reinterpret_cast<StackGuaranteeCall>(
+        reinterpret_cast<void*>(GetProcAddress(kernel32, "SetThreadStackGuarantee")));
+    ULONG size = kReportStackBytes;
+    if (guarantee != nullptr)
+        guarantee(&size);
+}
+
 NOT_TRACED void installSystemCrashHandlers()
 {
+    keepStackForReport();
     mainThreadId = GetCurrentThreadId();
     HANDLE process = GetCurrentProcess();
     if (!DuplicateHandle(process, GetCurrentThread(), process, &mainThreadHandle, kThreadAccess, FALSE, 0))

@@ -218,16 +218,81 @@ TEST_F(Interpreter, MissingBinaryAndOversizedScriptsAreRefused)
 {
     hostScript("/bell.txt", "echo \a\n");
     hostScript("/big.txt", std::string(0x100000, 'x'));
+    explored->addFile("/big.txt", std::string(0x100000, 'x'));
     EXPECT_FALSE(type({ "scall /missing.txt" }));
     EXPECT_FALSE(type({ "scall /bell.txt" }));
     EXPECT_FALSE(type({ "scall /big.txt" }));
     EXPECT_FALSE(type({ "scall" }));
+    EXPECT_FALSE(type({ "ecall /big.txt" }));
     std::vector<std::string> texts = errors();
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 5u);
     EXPECT_EQ(texts[0].rfind("Error opening/creating file /missing.txt:", 0), 0u) << texts[0];
-    EXPECT_NE(texts[1], texts[2]);
+    // The file that could not be read is named.
+    EXPECT_EQ(texts[1], "Error on reading file\n/bell.txt:\nfile has binary content.");
+    EXPECT_EQ(texts[2], "Error on reading file\n/big.txt:\nfile too large.");
+    EXPECT_EQ(texts[4], texts[2]);
     EXPECT_EQ(texts[3], "\"ecall\" and \"scall\" shall be followed by name of script to execute.");
     EXPECT_TRUE(shown().empty());
+}
+
+// Calls that never end stop at the depth limit with one error, whatever
+// mixes functions, ecall and scall; the error is the failing call's, and
+// the error policy decides what follows.
+TEST_F(Interpreter, RunawayCallsStopAtTheDepthLimit)
+{
+    const std::string tooDeep = "Too many nested calls of functions and scripts (" +
+                                std::to_string(kCallDepthLimit) + " at most).";
+    hostScript("/self.txt", "scall /self.txt\n");
+    explored->addFile("/self.txt", "ecall /self.txt\n");
+    hostScript("/ping.txt", "func pong\nscall /ping.txt\nendfunc\nfcall pong\n");
+    static const struct { const char* name; std::vector<std::string> lines; const char* where; } cases[] = {
+        { "function calls itself", { "func f", "fcall f", "endfunc", "fcall f" }, "" },
+        { "functions call each other",
+          { "func a", "fcall b", "endfunc", "func b", "fcall a", "endfunc", "fcall a" }, "" },
+        { "through a capture", { "func c", "set X<fcall c", "endfunc", "fcall c" }, "" },
+        { "through if", { "func i", "if 1 fcall i", "endfunc", "fcall i" }, "" },
+        { "scall of itself", { "scall /self.txt" }, "/self.txt:1:" },
+        { "ecall of itself", { "ecall /self.txt" }, "/self.txt:1:" },
+        { "script and function in turn", { "scall /ping.txt" }, "/ping.txt:2:" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clearCalls();
+        EXPECT_FALSE(type(c.lines));
+        std::vector<std::string> texts = errors();
+        ASSERT_EQ(texts.size(), 1u);
+        // A script's error carries its place; a function's, its caller's.
+        const std::string& text = texts[0];
+        ASSERT_GE(text.size(), tooDeep.size());
+        EXPECT_EQ(text.substr(text.size() - tooDeep.size()), tooDeep);
+        if (*c.where != '\0') {
+            EXPECT_EQ(text, c.where + tooDeep);
+        }
+        EXPECT_EQ(context->endState, (uint32_t)ScriptContext::kRunning);
+    }
+
+    // The policy applies to the call refused: exit ends everything.
+    ui.clearCalls();
+    type({ "onerror exit", "func e", "fcall e", "echo never", "endfunc", "fcall e" });
+    EXPECT_EQ(context->endState, (uint32_t)ScriptContext::kExit);
+    EXPECT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(shown().empty());
+    context->endState = ScriptContext::kRunning;
+    context->onErrorMode = ScriptContext::kRunning;
+}
+
+TEST_F(Interpreter, CallsNestUpToTheDepthLimit)
+{
+    const std::string limit = std::to_string(kCallDepthLimit);
+    std::vector<std::string> lines = { "set N=0", "func f", "set N<expr %N% + 1",
+                                       "if %N% < %D% fcall f", "endfunc" };
+    EXPECT_TRUE(type(lines));
+    EXPECT_TRUE(type({ "set D=" + limit, "fcall f", "echo %N%" }));
+    EXPECT_EQ(shown(), std::vector<std::string>{ limit });
+    EXPECT_TRUE(errors().empty());
+    ui.clearCalls();
+    EXPECT_FALSE(type({ "set N=0", "set D=" + std::to_string(kCallDepthLimit + 1), "fcall f" }));
+    EXPECT_EQ(errors().size(), 1u);
 }
 
 TEST_F(Interpreter, EcallReadsTheExploredDriver)

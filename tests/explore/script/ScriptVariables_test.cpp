@@ -1,6 +1,7 @@
 // The variables: copy of the environment, set, unset, shiftvar and the
 // capture of a command's output.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,34 @@ TEST_F(Variables, SetForms)
     EXPECT_EQ(context->variableValue("1"), nullptr);
     EXPECT_TRUE(type({ "unset A" }));
     EXPECT_EQ(context->variableValue("A"), nullptr);
+}
+
+// Values stay below 1 MiB, however they are made: a line that its
+// variables would make bigger is not run, an append or a capture that
+// would pass the limit fails, and the variable keeps its value.
+TEST_F(Variables, ValuesStayBelowTheLimit)
+{
+    const size_t half = kExpandedTextLimit / 2;
+    std::vector<std::string> doublings = { "set A=x" };
+    for (size_t length = 1; length < half; length *= 2)
+        doublings.push_back("set A=%A%%A%");
+    ASSERT_TRUE(type(doublings));
+    ASSERT_EQ(strlen(context->variableValue("A")), half);
+    ASSERT_TRUE(type({ "func twice", "echo %A%", "echo %A%", "endfunc" }));
+    static const struct { const char* line; const char* error; } cases[] = {
+        { "set A=%A%%A%", "Line is too big once its variables are replaced." },
+        { "echo %A%%A%", "Line is too big once its variables are replaced." },
+        { "set A+=%A%", "Output is too big to be set in an environment variable." },
+        { "set A<fcall twice", "Output is too big to be set in an environment variable." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ui.clearCalls();
+        EXPECT_FALSE(type({ c.line }));
+        EXPECT_EQ(errors(), std::vector<std::string>{ c.error });
+        EXPECT_TRUE(shown().empty());
+        EXPECT_EQ(strlen(context->variableValue("A")), half);
+    }
 }
 
 TEST_F(Variables, ListingIsSortedWithoutRegardToCase)
