@@ -134,6 +134,31 @@ if [ -n "$bin" ]; then
     { [ -n "${4:-}" ] && printf "\\$(printf '%03o' $(( $4 == 12 ? 0 : ($4 == 16 ? 1 : 2) )))"; cat "$work/stream"; } > "$3"
   }
   save_seed fat_restore "$work/fat12.img" "$out/fat_restore/fat12" 12
+  # The FAT12 stream as the one file of a backup of a raw drive file of
+  # 2048 sectors, plain and compressed, explored with four reads.
+  if [ -s "$out/fat_restore/fat12" ]; then
+    for level in 0 6; do
+      python3 - "$out/fat_restore/fat12" "$level" > "$out/backup_explore/fat12-$level" <<'PY'
+import struct, sys, zlib
+stream = open(sys.argv[1], "rb").read()[1:]
+level = int(sys.argv[2])
+data = zlib.compress(stream, level) if level else stream
+record = bytearray(struct.pack("<QQI", 0, 0, 0))
+struct.pack_into("<I", record, 16, zlib.crc32(bytes(record)))
+header = bytearray(104)
+struct.pack_into("<HHBI", header, 0, 0xAA55, 2, 1, zlib.crc32(data))
+struct.pack_into("<BBBB", header, 13, 1 if level else 0, 4, 1, 6)
+struct.pack_into("<I", header, 29, len(data))
+struct.pack_into("<QQQQH", header, 34, 255, 0, 63, 2048, 512)
+struct.pack_into("<Q", header, 94, 2048)
+struct.pack_into("<H", header, 102, 0xAA55)
+struct.pack_into("<I", header, 9, zlib.crc32(bytes(header)))
+reads = b"".join(struct.pack("<IB", s, c) for s, c in ((0, 3), (40, 15), (2047, 0), (700, 7)))
+file = bytes(header) + bytes(record) + data
+sys.stdout.buffer.write(b"\0" + reads + struct.pack("<I", len(file)) + file)
+PY
+    done
+  fi
   save_seed fat_restore "$work/fat16.img" "$out/fat_restore/fat16" 16
   save_seed ntfs_restore "$work/ntfs.img" "$out/ntfs_restore/ntfs"
   # ext2: each stream restored onto its own description (0) and adapted

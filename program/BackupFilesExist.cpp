@@ -209,7 +209,7 @@ void emptyRemainingBackupFiles()
 // The set read ends at the file marked last; a next-numbered file whose
 // header continues it (a file of an older, longer set does not) shows the
 // mark is wrong.
-void checkBackupSetEnd(Flux_Octet* stream)
+void checkBackupSetEnd(Flux_Octet* stream, uint64_t blockStreamSize)
 {
     OptionsFull* options = fullOptions();
     const EnTete::T_Header last = stream->getSupport()->getHeader();
@@ -230,9 +230,9 @@ void checkBackupSetEnd(Flux_Octet* stream)
         }
         free(name);
     }
-    uint64_t needed = 0;
+    uint64_t needed = blockStreamSize;
     const uint64_t held = stream->getStreamPosition();
-    if (neededDataLength(last, &needed) && needed != held) {
+    if ((needed != 0 || neededDataLength(last, &needed)) && needed != held) {
         char* text = formatAllocated(messageText(msgCheckDataLength), (unsigned long long)held,
                                      (unsigned long long)needed);
         stopWithMessage(text, 0);

@@ -5,6 +5,8 @@
 #ifndef TARVELKIT_PROGRAM_BACKUP_FILES_EXIST_H
 #define TARVELKIT_PROGRAM_BACKUP_FILES_EXIST_H
 
+#include <cstdint>
+
 class Flux_Octet;
 
 // From the last file opened of the set read by stream, opens every further
@@ -21,8 +23,9 @@ void emptyRemainingBackupFiles();
 
 // After a check pass that read the whole set through stream: a further file
 // that continues the set after the one marked last, or data whose length
-// differs from what the header's element needs, would make a restore fail
+// differs from what the header's element needs or from blockStreamSize
+// (the size a block header gave, 0 without one), would make a restore fail
 // midway. Either ends the run (status 1) with its reason.
-void checkBackupSetEnd(Flux_Octet* stream);
+void checkBackupSetEnd(Flux_Octet* stream, uint64_t blockStreamSize);
 
 #endif

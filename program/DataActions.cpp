@@ -8,6 +8,7 @@
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "host/PowerControl.h"
+#include "imaging/backup/EnTete.h"
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
@@ -182,10 +183,30 @@ bool checkBackup(int)
     sourceStream = backup;
     destinationStream = nullptr;
     checkFilesWhenAsked(backup);
+    // A filesystem stream is judged by the restore stream a restore would
+    // use, mapping and writing nothing: its block header, its own headers
+    // and its length refuse here what they would refuse there.
+    Simul::T_ElementSimule* element = nullptr;
+    Flux_Bloc* judge = nullptr;
+    if (typeHasRestoreLimits(elementHeader.filesystemType)) {
+        judge = prepareSimulatedElement(backup, &elementHeader, &elementRecord, false, &element);
+        // The stream's end reads the volume it mapped, out of the backup.
+        backup->attachCheckpoints(element->getCheckpoints(), false);
+        judge->setSectorMap(element->getSectorMap());
+        destinationStream = judge;
+    }
     bool success = runCopy(msgFlowTestingTitle, true);
+    uint64_t streamSize = 0;
+    if (judge != nullptr) {
+        streamSize = judge->getSize();
+        judge->endMapping();
+        delete judge;
+        destinationStream = nullptr;
+        delete element;
+    }
     // Every file read well can still hold a set a restore cannot finish.
     if (success)
-        checkBackupSetEnd(backup);
+        checkBackupSetEnd(backup, streamSize);
     releaseStreams();
     return success;
 }

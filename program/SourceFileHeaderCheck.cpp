@@ -9,6 +9,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "imaging/backup/Fichier.h"
+#include "imaging/backup/SavedElementCheck.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/streams/OptionsFluxOctet.h"
 #include "program/ProgramMessages.h"
@@ -27,6 +28,14 @@ int sourceFileHeaderCode(Fichier* set, const EnTete::T_Header* previous,
         return EnTete::kHeaderAccessError;
     bool recordPresent = false;
     int code = checkHeader(file->getSize(), previous, *header, &recordPresent);
+    // A later file must equal the first in these fields, so the first
+    // file's judgement covers the set. It runs even on a bad CRC, which
+    // "-nocrc" may let through, and before any of these fields is used.
+    if (previous == nullptr && (code == EnTete::kHeaderOk || code == EnTete::kHeaderBadCrc)) {
+        int fields = checkSavedElement(*header, recordPresent ? record : nullptr);
+        if (fields != EnTete::kHeaderOk)
+            return fields;
+    }
     if (code == EnTete::kHeaderOk && previous == nullptr && recordPresent)
         code = checkRecordCrc(record);
     return code;

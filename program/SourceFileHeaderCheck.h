@@ -14,8 +14,9 @@ class Fichier;
 bool checkSourceFileHeader(Fichier* set, const EnTete::T_Header* previous, bool beep,
                            EnTete::T_Header* header, EnTete::T_RestoreLimits* record);
 
-// The check code of the current file: checkHeader's, then the record's
-// CRC for a first file that has one; 1 when the header cannot be read.
+// The check code of the current file: checkHeader's, then for a first
+// file checkSavedElement's, then the record's CRC when it has one; 1 when
+// the header cannot be read.
 int sourceFileHeaderCode(Fichier* set, const EnTete::T_Header* previous,
                          EnTete::T_Header* header, EnTete::T_RestoreLimits* record);
 

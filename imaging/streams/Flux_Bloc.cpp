@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
 
 #include "foundation/Allocation.h"
 #include "foundation/FatalStop.h"
@@ -14,7 +13,7 @@
 #include "foundation/StringArray.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/DriverManager.h"
-#include "imaging/streams/LittleEndian.h"
+#include "imaging/streams/BlockHeader.h"
 #include "imaging/streams/OptionsFluxBloc.h"
 #include "imaging/streams/OptionsFluxOctet.h"
 #include "imaging/streams/Sector2StreamOffset.h"
@@ -24,13 +23,6 @@
 #include "imaging/supports/Support_Bloc.h"
 
 namespace {
-
-const uint32_t kBlockHeaderVersion = 1;
-
-uint32_t blockHeaderCrc(const unsigned char* header)
-{
-    return (uint32_t)crc32(0L, header, (uInt)Flux_Bloc::kBlockHeaderBytes);
-}
 
 bool noCrcOption()
 {
@@ -225,12 +217,8 @@ uint64_t Flux_Bloc::writeBlockHeader(void* buffer, size_t capacity)
 {
     if ((flags & kFlagBlockHeader) == 0 || headerBytesDone >= kBlockHeaderBytes || capacity == 0)
         return 0;
-    if (headerBytesDone == 0) {
-        memset(blockHeader, 0, sizeof(blockHeader));
-        writeLe32(blockHeader, kBlockHeaderVersion);
-        writeLe64(blockHeader + 8, getSize());
-        writeLe32(blockHeader + 4, blockHeaderCrc(blockHeader));
-    }
+    if (headerBytesDone == 0)
+        fillBlockHeader(blockHeader, getSize());
     size_t n = (size_t)(kBlockHeaderBytes - headerBytesDone);
     if (n > capacity)
         n = capacity;
@@ -251,12 +239,13 @@ uint64_t Flux_Bloc::readBlockHeader(const void* data, size_t length)
     if (headerBytesDone < kBlockHeaderBytes)
         return n;
 
-    if (readLe32(blockHeader) != kBlockHeaderVersion)
-        callFonctionErreurFatale(messageText(msgHeaderBadVersion), 0);
-    uint32_t stored = readLe32(blockHeader + 4);
-    writeLe32(blockHeader + 4, 0);
-    checkHeaderCrc(stored, blockHeaderCrc(blockHeader));
-    sizeOverride = readLe64(blockHeader + 8);
+    uint64_t streamSize = 0;
+    int code = checkBlockHeader(blockHeader, &streamSize);
+    if (code == EnTete::kHeaderBadCrc)
+        reportBadHeaderCrc();
+    else if (code != EnTete::kHeaderOk)
+        callFonctionErreurFatale(headerErrorText(code), 0);
+    sizeOverride = streamSize;
     if (sectorMap != nullptr)
         sectorMap->addZoneToIgnore(0, kBlockHeaderBytes);
     return n;
@@ -264,8 +253,12 @@ uint64_t Flux_Bloc::readBlockHeader(const void* data, size_t length)
 
 void Flux_Bloc::checkHeaderCrc(uint32_t stored, uint32_t computed)
 {
-    if (stored == computed)
-        return;
+    if (stored != computed)
+        reportBadHeaderCrc();
+}
+
+void Flux_Bloc::reportBadHeaderCrc()
+{
     if (!noCrcOption())
         callFonctionErreurFatale(messageText(msgFluxBlockHeaderBadCrc), 0);
     if (errorCallback != nullptr)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/streams/BlockHeader.h"
 #include "imaging/streams/Flux.h"
 
 class Sector2StreamOffset;
@@ -33,7 +34,7 @@ public:
         kFlagBlockHeader = 4     // the data begin with the block header
     };
 
-    static const size_t kBlockHeaderBytes = 16;
+    static const size_t kBlockHeaderBytes = ::kBlockHeaderBytes;
 
     // filesystemType: the header filesystem type 0-11 this stream carries.
     Flux_Bloc(Support_Bloc* support, int filesystemType, bool reading, bool sameDescription);
@@ -89,6 +90,8 @@ public:
     // A header CRC that does not match stops the restore, unless -nocrc
     // turns it into a report to the error callback.
     void checkHeaderCrc(uint32_t stored, uint32_t computed);
+    // The same for a CRC already found wrong.
+    void reportBadHeaderCrc();
 
     Support_Bloc* getSupport() const { return support; }
     int getFilesystemType() const { return filesystemType; }

@@ -292,9 +292,11 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
               "\n",
           1, "No element agrees with given options.", protective,
           mbrDisk(1048576, 0xee, 1, 2047) },
+        // The header's judgement refuses it before any destination is
+        // looked at.
         { "restore into a new raw file of a set whose sectors have no bytes", "-r",
           "file=" + noBytes + ".000\nnew_raw_file=" + scratch.file("never-written.img") + "\n", 1,
-          "No element agrees with given options or it does not agree with source.",
+          "is incorrect:\nbad disk format",
           base + ".002", third },
         { "copy of an element onto itself", "-c",
           "source_raw_file=" + image + "\ndest_raw_file=" + image + "\nfilesystem=no\n", 1,
