@@ -40,8 +40,8 @@ void offerOptionsFile(Flux_Bloc* source, const EnTete::T_RestoreLimits* record)
         !ui->askQuestion(messageText(msgOfferTitle), messageText(msgOfferQuestion), nullptr, true))
         return;
 
-    StringArray drives = listDriveChoices();
-    ui->openFileChoice(messageText(msgOfferTitle), nullptr, &drives, nullptr, nullptr, nullptr, 0,
+    // No drive list: an options file is chosen by its path alone.
+    ui->openFileChoice(messageText(msgOfferTitle), nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                        nullptr, nullptr, nullptr,
                        ui->getMountOffer() ? mountPartitionCallback : nullptr, askCreateDirectory,
                        nullptr, messageText(helpOptionsFile));

@@ -59,8 +59,8 @@ void askMarkerName(LoadRow row, char** name)
 void askOptionsFile(char** optionsFile, IO_File** file)
 {
     UserInterface* ui = currentUserInterface;
-    StringArray drives = listDriveChoices();
-    ui->openFileChoice(messageText(msgOfferTitle), nullptr, &drives, nullptr, nullptr, nullptr, 0,
+    // No drive list: an options file is chosen by its path alone.
+    ui->openFileChoice(messageText(msgOfferTitle), nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                        nullptr, nullptr, nullptr,
                        ui->getMountOffer() ? mountPartitionCallback : nullptr, nullptr,
                        showTextFileCallback, nullptr);

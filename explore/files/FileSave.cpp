@@ -212,7 +212,12 @@ bool saveToChosenFile(FenetreEdit* window, FileViewState* state)
         return false;
     bool saved = false;
     char* text = nullptr;
-    if (driver->readOnly && IO_Wrapper::getDriverForPath(destination.path, nullptr) == driver) {
+    // A backup explored through its simulated element is not flagged
+    // read-only but writes nothing: its capabilities tell it.
+    IO_Driver* target = IO_Wrapper::getDriverForPath(destination.path, nullptr);
+    bool readOnlyTarget = (driver->readOnly && target == driver)
+                          || (target != nullptr && (target->getCapabilities() & kCapWriting) == 0);
+    if (readOnlyTarget) {
         showError(messageText(msgViewReadOnlyDestination));
     } else if (prepareDestination(&destination, state)) {
         text = window->getEditor()->getText();

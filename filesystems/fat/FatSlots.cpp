@@ -17,6 +17,13 @@ unsigned char upperAscii(unsigned char c)
     return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
 }
 
+// Only A-Z are lowered, as the systems that set the case flags do for
+// ASCII names; other bytes stay as stored.
+char caseAscii(unsigned char c, bool lower)
+{
+    return (char)(lower && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
 }  // namespace
 
 uint8_t lfnChecksum(const unsigned char* name11)
@@ -40,16 +47,21 @@ void setFatSlotCluster(unsigned char* slot, uint32_t cluster)
 
 void fatShortSlotName(const unsigned char* slot, char* output, size_t outputSize)
 {
+    // A name stored in lower case without a long name keeps its case in
+    // two bits of the reserved byte: shown as the system that wrote it
+    // shows it, so that it is listed and copied under that spelling.
+    bool lowerBase = (slot[kSlotReserved] & kFatLowerCaseBase) != 0;
+    bool lowerExtension = (slot[kSlotReserved] & kFatLowerCaseExtension) != 0;
     char text[13];
     size_t length = 0;
     for (int i = 0; i < 8 && slot[i] != ' '; ++i)
-        text[length++] = (char)slot[i];
-    if (length > 0 && (unsigned char)text[0] == kFatSlotKanji)
+        text[length++] = caseAscii(slot[i], lowerBase);
+    if (length > 0 && (unsigned char)slot[0] == kFatSlotKanji)
         text[0] = (char)kFatSlotDeleted;
     if (slot[kSlotExtension] != ' ') {
         text[length++] = '.';
         for (int i = 8; i < 11 && slot[i] != ' '; ++i)
-            text[length++] = (char)slot[i];
+            text[length++] = caseAscii(slot[i], lowerExtension);
     }
     text[length] = '\0';
     // A zero byte inside the name would cut it: it is shown as far as it

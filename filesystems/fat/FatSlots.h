@@ -47,6 +47,10 @@ const uint8_t kFatSlotDeleted = 0xE5;
 const uint8_t kFatSlotKanji = 0x05;   // stored for a name that starts with 0xE5
 const uint8_t kFatLastLongSlot = 0x40;
 
+// Case flags of a short entry's reserved byte.
+const uint8_t kFatLowerCaseBase = 0x08;
+const uint8_t kFatLowerCaseExtension = 0x10;
+
 // Rotate the 8-bit sum right by one and add each of the 11 name bytes.
 uint8_t lfnChecksum(const unsigned char* name11);
 
@@ -54,7 +58,8 @@ uint32_t fatSlotCluster(const unsigned char* slot);
 void setFatSlotCluster(unsigned char* slot, uint32_t cluster);
 
 // The escaped short name of a slot ("NAME.EXT", first byte 0x05 read as
-// 0xE5), into output of at least escapedNameSize(12) bytes.
+// 0xE5, base and extension in lower case when the case flags say so),
+// into output of at least escapedNameSize(12) bytes.
 void fatShortSlotName(const unsigned char* slot, char* output, size_t outputSize);
 
 // Splits an 8-bit 8.3 name at its '.' into the 11 blank-padded bytes of a

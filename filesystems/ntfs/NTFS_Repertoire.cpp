@@ -115,13 +115,16 @@ IO_DirEntry* NTFS_Repertoire::makeDotEntry(bool parent)
     unsigned char bytes[kFileNameHeader];
     if (name == nullptr || name->read(0, kFileNameHeader, bytes) != kFileNameHeader)
         return nullptr;
-    if (parent) {
+    uint64_t parentNumber = getU64(bytes) & kRecordMask;
+    // The root is its own parent: its ".." is shown with the root's times
+    // rather than with an empty date.
+    if (parent && parentNumber != identifier) {
         IO_FileRights none = {};
-        return new IO_DirEntry(getU64(bytes) & kRecordMask, 0, 0, IO_DirEntry::kFileDirectory,
-                               none, "..", 0);
+        return new IO_DirEntry(parentNumber, 0, 0, IO_DirEntry::kFileDirectory, none, "..", 0);
     }
     return new IO_DirEntry(identifier, 0, ntfsTimeToUnix(getU64(bytes + 16)),
-                           IO_DirEntry::kFileDirectory, dosRightsOf(getU32(bytes + 56)), ".", 0);
+                           IO_DirEntry::kFileDirectory, dosRightsOf(getU32(bytes + 56)),
+                           parent ? ".." : ".", 0);
 }
 
 uint64_t NTFS_Repertoire::getEntryCount()

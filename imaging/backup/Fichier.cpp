@@ -153,6 +153,20 @@ char* Fichier::fileError(const char* format, IO_Driver* driver)
     return formatErrorMessage(format, ioErrorText(-1), currentName, true, 0);
 }
 
+char* Fichier::namedReadProblem(const char* problem)
+{
+    // The file's name goes in the reading text, so that the user knows
+    // which file of the set is damaged; its own closing period is the
+    // problem's.
+    char* reason = duplicateString(problem);
+    size_t length = strlen(reason);
+    if (length > 0 && reason[length - 1] == '.')
+        reason[length - 1] = '\0';
+    char* message = formatErrorMessage(messageText(msgFileReadError), reason, currentName, true, 0);
+    free(reason);
+    return message;
+}
+
 void Fichier::failTransfer(char* message, const char* format)
 {
     if (message == nullptr)
@@ -498,7 +512,7 @@ char* Fichier::finishReadFile(bool expectLast)
     if (checked && accessMode == kSequential && currentFile != nullptr)
         IO_Wrapper::closeFile(&currentFile);
     if (problem != nullptr)
-        return duplicateString(problem);
+        return namedReadProblem(problem);
     if (expectLast)
         return nullptr;
 

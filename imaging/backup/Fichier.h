@@ -118,6 +118,9 @@ private:
     // The file-error message of driver (or an unknown error) for the
     // current name; an owned text.
     char* fileError(const char* format, IO_Driver* driver);
+    // Returns an owned text: a problem found at the end of the current
+    // file, with the file's name.
+    char* namedReadProblem(const char* problem);
     [[noreturn]] void failTransfer(char* message, const char* format);
     // Lets go of a current file and name that the set owns.
     void dropOwnedFile();

@@ -49,7 +49,8 @@ enum IoCapability : unsigned {
     kCapShortNames = 0x200,        // entries keep a long and a short name
     kCapStreams = 0x400,           // named data streams
     kCapFilesystem = 0x800,        // set by the drivers over supports
-    kCapHost = 0x03F               // what the host driver answers
+    kCapHost = 0x03F,              // what the host driver answers
+    kCapWriting = 0x00E            // any of them: the driver writes at all
 };
 
 // Error codes of the interface. 1 to 0xFFFF are the host's errno values

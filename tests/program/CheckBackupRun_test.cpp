@@ -96,14 +96,14 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
               c[70000] ^= 1;
               writeFile(b + ".002", c);
           },
-          "", 1, "Computed CRC is not equal to saved CRC.", true },
+          "", 1, ".002:\nComputed CRC is not equal to saved CRC.", true },
         { "data byte flipped in the last file",
           [](const std::string& b) {
               std::string c = readFile(b + ".004");
               c[200] ^= 1;
               writeFile(b + ".004", c);
           },
-          "", 3, "Computed CRC is not equal to saved CRC.", true },
+          "", 3, ".004:\nComputed CRC is not equal to saved CRC.", true },
         { "bk.003 missing, existence checked",
           [](const std::string& b) { unlink((b + ".003").c_str()); }, "check_files_exist=yes\n", 1,
           "Checking for file existence fails on file", false },

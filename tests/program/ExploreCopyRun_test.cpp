@@ -93,6 +93,44 @@ TEST_F(ExploreCopyRun, CopiesOutAndInAndRemovesOnTheImage)
     EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
 }
 
+// Names that mcopy stored as lower-case short entries (case flags, no long
+// name) are listed and copied out as mdir shows them; a file copied in
+// beside them leaves the volume clean.
+TEST_F(ExploreCopyRun, LowerCaseShortNamesAreListedAndCopiedAsStored)
+{
+    bool ok = false;
+    mtoolsRun("mmd", image, "::/docs", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(putFatText(image, scratch.file("t"), "::/readme.txt", "readme\n"));
+    ASSERT_TRUE(putFatText(image, scratch.file("t"), "::/docs/notes.md", "notes\n"));
+    ASSERT_TRUE(putFatText(image, scratch.file("t"), "::/docs/LOWEXT.txt", "lowext\n"));
+    std::string shown = mtoolsRun("mdir", image, "-b ::/docs");
+    ASSERT_TRUE(contains(shown, "::/docs/notes.md") && contains(shown, "::/docs/LOWEXT.txt"))
+        << shown;
+    writeFile(out + "/in.txt", "in\n");
+    ProgramRun run = explore("-e", "raw_file=" + image,
+                             "edir -s /\n"
+                             "edir -s /docs\n"
+                             "ecp -r -asc /docs " + out + "\n"
+                             "ecp -asc /readme.txt " + out + "\n"
+                             "scp " + out + "/in.txt /docs/in.txt\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* name : { "readme.txt", "docs", "notes.md", "LOWEXT.txt" }) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(contains(run.output, name)) << run.output;
+    }
+    EXPECT_FALSE(contains(run.output, "NOTES.MD")) << run.output;
+    EXPECT_EQ(readFile(out + "/docs/notes.md"), "notes\n");
+    EXPECT_EQ(readFile(out + "/docs/LOWEXT.txt"), "lowext\n");
+    EXPECT_EQ(readFile(out + "/readme.txt"), "readme\n");
+    struct stat upper;
+    EXPECT_NE(stat((out + "/DOCS").c_str(), &upper), 0);
+    EXPECT_EQ(fatFileBytes(image, "::/docs/in.txt"), "in\n");
+    EXPECT_TRUE(contains(mtoolsRun("mdir", image, "-b ::/docs"), "::/docs/notes.md"));
+    std::string fsck;
+    EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
+}
+
 // -v: the file is copied out of the backup's simulated element.
 TEST_F(ExploreCopyRun, CopiesOutOfABackup)
 {

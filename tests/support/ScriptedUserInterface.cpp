@@ -218,13 +218,14 @@ void ScriptedUserInterface::closeInformation()
     popHelpContext();
 }
 
-int ScriptedUserInterface::openFileChoice(const char* title, IO_Driver* driver, const StringArray*,
+int ScriptedUserInterface::openFileChoice(const char* title, IO_Driver* driver, const StringArray* lines,
                                           const char* informationText, const char*, const char* initialName,
                                           int questions, const char* const*, bool* const*,
                                           const char* const*, MountCallback mount, MakeDirectoryCallback,
                                           ViewFileCallback, const char* helpText)
 {
     record("openFileChoice", title, initialName);
+    fileChoiceInformation.push_back(lines != nullptr);
     int level = enterFileChoiceLevel(driver);
     questionCount[level - 1] = questions;
     pushHelpContext(helpText);

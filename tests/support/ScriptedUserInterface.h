@@ -130,6 +130,10 @@ public:
     int explore(ScriptContext* context) override;
     void ringBell() override;
 
+    // For each file choice opened: whether it was given information lines
+    // (the drive list).
+    std::vector<bool> fileChoiceInformation;
+
 private:
     void record(const char* operation, const char* title = nullptr, const char* text = nullptr);
     bool takeAnswer(bool defaultAnswer);

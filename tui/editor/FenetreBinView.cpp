@@ -109,7 +109,9 @@ void FenetreBinView::buildCommonPart(uint32_t buttonMask, const ZoneEcran& zone)
     status->setPreferredWidth((uint32_t)(screen.x2 - screen.x1 + 1));
     row->addChild(status);
 
+    // The view runs to the window's edges, as the editor's text does.
     Container* column = contentContainer();
+    column->setMargins(0, 0, 0, 0);
     if (titleLine != nullptr) {
         titleLine->setMargins(0, 0, 0, 0);
         column->addChild(titleLine);

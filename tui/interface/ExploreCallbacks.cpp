@@ -71,8 +71,7 @@ bool refuseReadOnlyDriver(const Driver* driver)
 bool acceptsWriting(const char* path)
 {
     IO_Driver* driver = IO_Wrapper::getDriverForPath(path, nullptr);
-    unsigned writing = kCapRewrite | kCapModify | kCapCreate;
-    if (driver != nullptr && (driver->getCapabilities() & writing) != 0)
+    if (driver != nullptr && (driver->getCapabilities() & kCapWriting) != 0)
         return true;
     showError(messageText(msgViewReadOnlyDestination));
     return false;

@@ -8,6 +8,7 @@
 
 #include "FileViewTest.h"
 #include "explore/files/FileViewState.h"
+#include "imaging/io/IoCodes.h"
 #include "tui/editor/FenetreEdit.h"
 #include "tui/editor/FullEditWithCursorSetting.h"
 
@@ -177,6 +178,34 @@ TEST_F(FileSaveTest, ReadOnlyExploredDriverIsRefusedAsDestination)
     EXPECT_EQ(driver->content("/dir/d.txt"), "new text");
     resetMountTable();
     readOnly->release();
+}
+
+// A backup explored through its simulated element: not flagged read-only,
+// but its driver writes nothing. An existing name and a new one both get
+// the read-only text before anything is opened.
+TEST_F(FileSaveTest, DriverThatWritesNothingIsRefusedAsDestination)
+{
+    const unsigned readingOnly = kCapRead | kCapFilesystem | kCapNoCase;
+    MemoryDriver* backup = new MemoryDriver(1, readingOnly, nullptr, false);
+    backup->addFile("/a.txt", "old text");
+    uint32_t number = IO_Wrapper::mount(backup, false);
+    char* mountPath = IO_Wrapper::makeMountPath(number);
+    std::string root = mountPath;
+    free(mountPath);
+    state.driver = backup;
+    state.setPath(duplicateString((root + "/a.txt").c_str()), true);
+    typeOver("new");
+    for (const char* name : { "/a.txt", "/NEW.TXT" }) {
+        SCOPED_TRACE(name);
+        ui.queueText((root + name).c_str());
+        EXPECT_FALSE(saveFileAs(window, &state));
+        EXPECT_EQ(lastError(), "Chosen destination is on a read-only drive.");
+        EXPECT_TRUE(ui.textsOf("openQuestion").empty());
+    }
+    EXPECT_EQ(backup->content("/a.txt"), "old text");
+    EXPECT_FALSE(backup->exists("/NEW.TXT"));
+    resetMountTable();
+    backup->release();
 }
 
 TEST_F(FileSaveTest, UnmountedDriverIsReachableWhileTheDialogRuns)

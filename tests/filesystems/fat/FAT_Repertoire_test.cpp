@@ -150,6 +150,82 @@ TEST(FAT_Repertoire, ListingsFollowTheNameMode)
     d->closeDirectory(&root);
 }
 
+// mtools stores a lower-case name that fits 8.3 as a short entry with
+// case flags, as Windows does: the names read as mdir shows them, are
+// found under either case, and keep their flags when written into.
+TEST(FAT_Repertoire, LowerCaseShortNamesReadAsMtoolsShowsThem)
+{
+    if (!haveFatTools())
+        GTEST_SKIP() << "mkfs.fat or mtools missing";
+    ScratchDirectory scratch;
+    std::string image = scratch.file("v.img");
+    ASSERT_TRUE(makeFatImage(image, 12, 1440));
+    bool made = false;
+    mtoolsRun("mmd", image, "::/docs", &made);
+    ASSERT_TRUE(made);
+    static const char* const kNames[] = { "readme.txt", "LOWEXT.txt", "lowbase.TXT",
+                                          "MixedCase.txt", "docs/notes.md" };
+    for (const char* name : kNames)
+        ASSERT_TRUE(putFatText(image, scratch.file("f"), std::string("::/") + name, name));
+    // mdir -b: "::/readme.txt", "::/docs/" ...
+    auto mtoolsNames = [&](const std::string& directory) {
+        std::vector<std::string> names;
+        std::string listing = mtoolsRun("mdir", image, "-b ::" + directory);
+        std::string prefix = "::" + directory + (directory == "/" ? "" : "/");
+        size_t at = 0;
+        while (at < listing.size()) {
+            size_t end = listing.find('\n', at);
+            std::string line = listing.substr(at, end == std::string::npos ? end : end - at);
+            at = end == std::string::npos ? listing.size() : end + 1;
+            if (line.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            line = line.substr(prefix.size());
+            if (!line.empty() && line.back() == '/')
+                line.pop_back();
+            if (!line.empty() && line.find('/') == std::string::npos)
+                names.push_back(line);
+        }
+        return names;
+    };
+    std::vector<std::string> root = mtoolsNames("/");
+    ASSERT_EQ(root, (std::vector<std::string>{ "docs", "readme.txt", "LOWEXT.txt", "lowbase.TXT",
+                                               "MixedCase.txt" }));
+    {
+        MountedFat mount(image, 12);
+        FAT_Driver* d = mount.get();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(mount.list("/"), root);
+        EXPECT_EQ(mount.list("/docs"), mtoolsNames("/docs"));
+        d->setLongNames(false);
+        EXPECT_EQ(mount.list("/"), (std::vector<std::string>{ "docs", "readme.txt", "LOWEXT.txt",
+                                                              "lowbase.TXT", "MIXEDC~1.TXT" }));
+        d->setLongNames(true);
+        static const struct { const char* path; const char* content; } lookups[] = {
+            { "/readme.txt", "readme.txt" }, { "/README.TXT", "readme.txt" },
+            { "/lowext.TXT", "LOWEXT.txt" }, { "/DOCS/notes.md", "docs/notes.md" },
+        };
+        for (const auto& c : lookups) {
+            SCOPED_TRACE(c.path);
+            bool ok = false;
+            EXPECT_EQ(mount.read(c.path, &ok), c.content);
+            EXPECT_TRUE(ok);
+        }
+        // Written into, renamed by nothing: the rewritten entry keeps its
+        // flags; new names are made as ever.
+        ASSERT_TRUE(mount.write("/docs/notes.md", "rewritten"));
+        ASSERT_TRUE(mount.write("/docs/added.txt", "added"));
+        ASSERT_TRUE(mount.write("/docs/ADDED2.TXT", "added2"));
+        ASSERT_TRUE(d->removeFile("/readme.txt"));
+        ASSERT_TRUE(d->flush());
+    }
+    std::string output;
+    EXPECT_EQ(fsckFat(image, &output), 0) << output;
+    EXPECT_EQ(mtoolsNames("/docs"),
+              (std::vector<std::string>{ "notes.md", "added.txt", "ADDED2.TXT" }));
+    EXPECT_EQ(fatFileBytes(image, "::/docs/notes.md"), "rewritten");
+    EXPECT_EQ(mtoolsNames("/")[1], "LOWEXT.txt");
+}
+
 TEST(FAT_Repertoire, RightsReachTheAttributes)
 {
     if (!haveFatTools())

@@ -182,17 +182,33 @@ TEST(FatSlotParser, BuiltSlotsReadBack)
 
 TEST(FatSlotParser, ShortNamesAndLabels)
 {
-    static const struct { const char* raw11; uint8_t attributes; const char* name; } cases[] = {
-        { "README  TXT", 0x20, "README.TXT" },
-        { "NOEXT      ", 0x00, "NOEXT" },
-        { "\x05" "ABC    TXT", 0x00, "\xe5" "ABC.TXT" },
-        { ".          ", 0x10, "." },
-        { "..         ", 0x10, ".." },
+    // flags: byte 12, whose 0x08 and 0x10 keep a lower-case base and
+    // extension; only A-Z are lowered.
+    static const struct {
+        const char* raw11;
+        uint8_t attributes;
+        uint8_t flags;
+        const char* name;
+    } cases[] = {
+        { "README  TXT", 0x20, 0x00, "README.TXT" },
+        { "NOEXT      ", 0x00, 0x00, "NOEXT" },
+        { "\x05" "ABC    TXT", 0x00, 0x00, "\xe5" "ABC.TXT" },
+        { ".          ", 0x10, 0x00, "." },
+        { "..         ", 0x10, 0x00, ".." },
+        { "README  TXT", 0x20, 0x18, "readme.txt" },
+        { "README  TXT", 0x20, 0x08, "readme.TXT" },
+        { "README  TXT", 0x20, 0x10, "README.txt" },
+        { "DOCS       ", 0x10, 0x18, "docs" },
+        { "NOEXT      ", 0x00, 0x10, "NOEXT" },
+        { "\x05" "ABC    TXT", 0x00, 0x08, "\xe5" "abc.TXT" },
+        { "A1$\x80_Z~ B-C", 0x00, 0x18, "a1$\x80_z~.b-c" },
+        { "README  TXT", 0x20, 0xE7, "README.TXT" },   // other bits say nothing of case
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         unsigned char sector[512] = {};
         buildFatShortSlot(sector, (const unsigned char*)c.raw11, c.attributes, 9, 0, 0, 0);
+        sector[12] = c.flags;
         T_FatEntries entries;
         FatSlotParser parser(3);
         parser.parseSector(sector, 512, 0, &entries);

@@ -94,13 +94,16 @@ TEST_F(NtfsDirectoriesVolume, StartsWithDotEntriesAndHidesSystemFiles)
     EXPECT_STREQ(".", dot->name);
     EXPECT_EQ(5u, dot->identifier);
     EXPECT_EQ(IO_DirEntry::kFileDirectory, dot->type);
-    delete dot;
+    EXPECT_NE(0u, dot->modificationTime);
     cursor = 1;
     IO_DirEntry* parent = root->getEntry(cursor);
     ASSERT_NE(nullptr, parent);
     EXPECT_STREQ("..", parent->name);
     EXPECT_EQ(5u, parent->identifier);
+    // The root is its own parent: its own times, not an empty date.
+    EXPECT_EQ(dot->modificationTime, parent->modificationTime);
     delete parent;
+    delete dot;
     for (cursor = 2;; ++cursor) {
         IO_DirEntry* entry = root->getEntry(cursor);
         if (entry == nullptr)

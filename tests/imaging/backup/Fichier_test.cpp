@@ -565,7 +565,7 @@ TEST_F(BackupSet, IndependentSetsReadBack)
 }
 
 // One fault per case in a set written by python; none gives wrong data
-// silently.
+// silently, and a fault found at a file's end names that file.
 TEST_F(BackupSet, DamagedSetsAreRefused)
 {
     const uint32_t maxSize = 4096;
@@ -610,22 +610,23 @@ TEST_F(BackupSet, DamagedSetsAreRefused)
     std::vector<Case> cases = {
         { "intact", "-plain", [] {}, 0, "read 10000, end: ok\n" },
         { "data byte of a middle file", "-plain", [&] { flipByte(set1, 500); }, 0,
-          "fatal(0): " + crc + "\n" },
+          "fatal(0): Error on reading file\n" + set1 + ":\n" + crc + "\n" },
         { "data byte of the last file", "-plain", [&] { flipByte(set2, 200); }, 0,
-          "read 10000, end: " + crc + "\n" },
+          "read 10000, end: Error on reading file\n" + set2 + ":\n" + crc + "\n" },
         { "data byte, CRC errors ignored", "-plain", [&] { flipByte(set1, 500); }, 0,
           "warning: " + crc + "\nread 10000, end: ok\n", true },
         { "two bad files, CRC errors ignored", "-plain",
           [&] { flipByte(set1, 500); flipByte(set2, 200); }, 0,
           "warning: " + crc + "\nwarning: " + crc + "\nread 10000, end: ok\n", true },
         { "last flag cleared, read to its length", "-plain", [&] { clearLastFlag(set2); }, 10000,
-          "read 10000, end: Bad flag marking last file.\n" },
+          "read 10000, end: Error on reading file\n" + set2 + ":\nBad flag marking last file.\n" },
         { "last flag cleared, read on", "-plain", [&] { clearLastFlag(set2); }, 0,
           "fatal(0): file 3 refused: cannot be opened\n" },
         { "read to the middle of a file", "-plain", [] {}, 5000,
-          "read 5000, end: Bad flag marking last file.\n" },
+          "read 5000, end: Error on reading file\n" + set1 + ":\nBad flag marking last file.\n" },
         { "read to the middle of the last file", "-plain", [] {}, 9000,
-          "read 9000, end: Size of read data is not equal to saved size.\n" },
+          "read 9000, end: Error on reading file\n" + set2 +
+              ":\nSize of read data is not equal to saved size.\n" },
         { "third file from another set", "-plain",
           [&] { writeFile(set2, readFile(base + "-foreign.002")); }, 0,
           "fatal(0): file 2 refused: bad file number\n" },

@@ -69,6 +69,24 @@ TEST_F(FenetreBinViewTest, SaveButtonOnlyWhenEditable)
     EXPECT_EQ(std::vector<std::string>({ "1 help", "10 close" }), buttonLabels(some));
 }
 
+// Content margins 0: the title on the first line, the rows of bytes from
+// the second line at the left edge, no frame; the buttons, their label
+// run together as their margins 0 give them, under a one-line gap.
+TEST_F(FenetreBinViewTest, ViewFillsTheWindowBetweenTitleAndButtons)
+{
+    FenetreBinView window("/DATA.BIN", file_, 300 * 1024, nullptr, false, kBinButtonsAll, zoneOf(1, 1, 80, 24));
+    window.draw();
+    std::string screen = screenText();
+    EXPECT_EQ("/DATA.BIN", line(1).substr(1, 9)) << screen;
+    int rows = 0;
+    for (int y = 2; y <= 24 && line(y).size() > 6 && line(y)[5] == ':'; ++y)
+        ++rows;
+    EXPECT_EQ(0u, line(2).find("00000: 78 78")) << screen;
+    EXPECT_GE(rows, 20) << screen;
+    EXPECT_EQ("", line(24 - 1)) << screen;
+    EXPECT_EQ(0u, line(24).find("1 help3 position4 search5 next6 search (bin)10 close")) << screen;
+}
+
 TEST_F(FenetreBinViewTest, StatusShowsSearchingOnlyWhileSearching)
 {
     FenetreBinView window("/DATA.BIN", file_, 300 * 1024, nullptr, false, kBinButtonsAll, zoneOf(1, 1, 80, 24));

@@ -469,6 +469,40 @@ TEST_F(ExploreFatTest, HostFileIsCopiedIntoTheShownDirectory)
     EXPECT_FALSE(specialMountLeft());
 }
 
+// mcopy stores these as short entries with case flags: the rows show
+// them as mdir does and a copy takes the same name.
+TEST_F(ExploreFatTest, LowerCaseShortNamesAreShownAndCopiedAsStored)
+{
+    delete fat;
+    fat = nullptr;
+    bool made = false;
+    mtoolsRun("mmd", image, "::/docs", &made);
+    ASSERT_TRUE(made);
+    put("::/readme.txt", "romeo");
+    std::string names = listing("::/");
+    ASSERT_NE(std::string::npos, names.find("::/readme.txt")) << names;
+    ASSERT_NE(std::string::npos, names.find("::/docs/")) << names;
+    fat = new MountedFat(image, 16);
+    ASSERT_NE(nullptr, fat->get());
+    MemoryDriver* host = makeHost(kCapHost);
+    bool shown = false;
+    bool upperShown = false;
+    input_.watch([&](int) {
+        shown = shown || (shows("readme.txt") && shows("docs"));
+        upperShown = upperShown || shows("README.TXT") || shows("DOCS");
+    });
+    select("readme.txt");
+    key(6);
+    answer("\r");   // the proposed destination
+    confirmCopyAndQuit();
+    EXPECT_EQ(1, explore(fat->get()));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(upperShown);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ("romeo", host->content("/out/readme.txt"));
+    expectCleanImage();
+}
+
 TEST_F(ExploreTest, UnopenableRootIsReportedAndExploringFails)
 {
     MemoryDriver* volume = makeVolume();
