@@ -29,14 +29,17 @@ if [ "$mode" = windows ]; then
   done
   exit 0
 fi
+# A new tree is made for Ninja, whose check of a built tree takes a second
+# where make's takes ten; a tree made before keeps its generator, and
+# configures itself again when a CMakeLists.txt changes.
+generator=()
+[ -f build/CMakeCache.txt ] || generator=(-G Ninja)
 if [ "$mode" = program ]; then
-  # A tree configured before, with or without the tests, configures itself
-  # again when a CMakeLists.txt changes; a new one leaves the tests out.
   if [ ! -f build/CMakeCache.txt ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELKIT_TESTS=OFF > /dev/null
+    cmake "${generator[@]}" -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELKIT_TESTS=OFF > /dev/null
   fi
   cmake --build build -j "$(nproc)" --target tarvelkt
   exit 0
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELKIT_TESTS=ON > /dev/null
+cmake "${generator[@]}" -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELKIT_TESTS=ON > /dev/null
 cmake --build build -j "$(nproc)"

@@ -19,7 +19,7 @@ install_missing() {
   fi
 }
 
-program_packages=(g++ cmake make ccache zlib1g-dev libncurses-dev libgpm-dev)
+program_packages=(g++ cmake ninja-build ccache zlib1g-dev libncurses-dev libgpm-dev)
 case ${1:-all} in
   program) install_missing "${program_packages[@]}"; exit 0 ;;
   all) ;;
