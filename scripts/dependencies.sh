@@ -27,7 +27,7 @@ case ${1:-all} in
 esac
 
 packages=(
-  "${program_packages[@]}" libgtest-dev python3
+  "${program_packages[@]}" make libgtest-dev python3
   # test tools: real partition tables and filesystems judged by their own tools
   fdisk gdisk dosfstools mtools e2fsprogs ntfs-3g python3-pexpect
   # the full-screen tests: a real terminal, and the xterm entries that ask
