@@ -8,8 +8,26 @@
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 
+namespace {
+
+FlushPreparation preparations[kFlushPreparationCount];
+unsigned preparationCount = 0;
+
+}  // namespace
+
+void addFlushPreparation(FlushPreparation function)
+{
+    for (unsigned i = 0; i < preparationCount; ++i)
+        if (preparations[i] == function)
+            return;
+    if (preparationCount < kFlushPreparationCount)
+        preparations[preparationCount++] = function;
+}
+
 bool flushDataToDisk()
 {
+    for (unsigned i = 0; i < preparationCount; ++i)
+        preparations[i]();
     logEndOfExecution(kLogError);
     UserInterface* ui = currentUserInterface;
     // The wait can be long when mounted filesystems hold data; say so.

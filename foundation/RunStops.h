@@ -7,6 +7,14 @@
 // filesystem driver, showing each failure. Returns false when one failed.
 bool flushDataToDisk();
 
+// A function flushDataToDisk runs before anything is written back, while
+// every filesystem is still mounted: there a stopped run takes away what
+// it must not leave behind (files it made and never wrote). Each is added
+// once; at most kFlushPreparationCount.
+typedef void (*FlushPreparation)();
+const unsigned kFlushPreparationCount = 4;
+void addFlushPreparation(FlushPreparation function);
+
 // Ends the run with status (0 success, 1 error, 2 cancelled, 3 warning):
 // end line in the log, flush, exit. Prints nothing and waits for nothing.
 [[noreturn]] void stopWithStatus(int status);

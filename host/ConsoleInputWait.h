@@ -5,4 +5,8 @@
 // Sleeps until standard input can be read (or has hung up).
 void waitForConsoleInput();
 
+// Whether standard input is a terminal (a console), where someone may
+// answer; false for a file, a pipe or a closed input.
+bool consoleInputIsTerminal();
+
 #endif

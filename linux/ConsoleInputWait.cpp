@@ -12,3 +12,8 @@ void waitForConsoleInput()
     input.revents = 0;
     poll(&input, 1, -1);
 }
+
+bool consoleInputIsTerminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}

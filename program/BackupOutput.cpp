@@ -12,6 +12,7 @@
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "host/ConsoleInputWait.h"
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -69,6 +70,14 @@ void markOptionsChanged()
         return;
     options->setOfferOptionsFile();
     options->clearEmptyFiles();
+}
+
+// No one will answer a file dialog: input has ended, or the run is
+// unattended ("quit=yes") and its input is no terminal.
+bool nobodyAnswers()
+{
+    UserInterface* ui = currentUserInterface;
+    return ui->hasInputEnded() || (ui->getQuitMode() == 0 && !consoleInputIsTerminal());
 }
 
 // The "insert the medium" prompt before a file on a removable medium.
@@ -143,6 +152,7 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
     char* name = nullptr;
     char* suggestion = nullptr;
     bool rang = false;
+    bool created = false;
 
     if (options != nullptr && options->nextFileName()) {
         name = options->getCurrentFileName();
@@ -183,7 +193,7 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
         if (!skip)
             promptForMedium(number, name);
         char* tried = duplicateString(name);
-        if (!checkDestinationFile(true, source, nullptr, &name, file)) {
+        if (!checkDestinationFile(true, source, nullptr, &name, file, &created)) {
             suggestion = tried;
             rang = true;
             markOptionsChanged();
@@ -199,6 +209,9 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
         if (fitted == 0) {
             showErrorMessage(messageText(msgCheckNoFreeSpace), true);
             IO_Wrapper::closeFile(file);
+            if (created)
+                IO_Wrapper::removeFile(name);
+            created = false;
             suggestion = name;
             name = nullptr;
             rang = true;
@@ -206,6 +219,13 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
         } else {
             size = fitted;
         }
+    }
+
+    // A given name was refused (the reason shown): with no one to name
+    // another, the run ends as an error, not in a dialog read as a cancel.
+    if (suggestion != nullptr && nobodyAnswers()) {
+        free(suggestion);
+        stopWithStatus(1);
     }
 
     if (name == nullptr) {
@@ -251,7 +271,7 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
             ringAndConfirm && number > 0 ? messageText(msgConfirmCancel) : nullptr;
         for (;;) {
             name = openBackupSetFile(stopOnCancel, confirmation, kOpenCreate, true, source, answers,
-                                     automaticIndex, file);
+                                     automaticIndex, file, &created);
             if (name == nullptr || maxSize == nullptr)
                 break;
             uint32_t asked = askMaximumSize(name, help);
@@ -260,6 +280,9 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
                 break;
             }
             IO_Wrapper::closeFile(file);
+            if (created)
+                IO_Wrapper::removeFile(name);
+            created = false;
             free(name);
             name = nullptr;
         }
@@ -278,6 +301,7 @@ char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
         return nullptr;
 
     state.lastDestinationNumber = number;
+    state.lastDestinationCreated = created;
     replaceBackupSetName(&state.lastDestinationName, name);
     if (maxSize != nullptr) {
         *maxSize = size;
@@ -298,6 +322,8 @@ int destinationNextFileCallback(Fichier* set)
                                         messageText(helpDestinationFile), true, nullptr, nullptr,
                                         &size, &file);
     set->setCurrentFile(name, file);
+    if (backupSetState.lastDestinationCreated)
+        set->markCurrentFileCreated();
     set->setDataSize((uint32_t)size);
     free(name);
     ui->restartProgress(false);
@@ -328,6 +354,8 @@ Flux_Octet* createBackupOutput(Flux* source)
     else
         type = static_cast<Flux_Octet*>(source)->getSupport()->getHeader().filesystemType;
     Fichier* set = new Fichier(type, name, file, destinationNextFileCallback, showError, nullptr);
+    if (backupSetState.lastDestinationCreated)
+        set->markCurrentFileCreated();
     set->setDataSize((uint32_t)size);
     free(name);
 

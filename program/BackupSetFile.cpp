@@ -41,10 +41,12 @@ static bool openExisting(FileAccess& access, unsigned mode, bool writing, char* 
 
 char* openBackupSetFile(bool stopOnCancel, const char* confirmation, unsigned mode,
                         bool writing, Flux* source, bool* answers, int automaticIndex,
-                        IO_File** file)
+                        IO_File** file, bool* created)
 {
     UserInterface* ui = currentUserInterface;
     *file = nullptr;
+    if (created != nullptr)
+        *created = false;
     for (;;) {
         char* name = ui->getFileChoice(answers, stopOnCancel, confirmation);
         if (name == nullptr)
@@ -62,7 +64,7 @@ char* openBackupSetFile(bool stopOnCancel, const char* confirmation, unsigned mo
             free(name);
             continue;
         }
-        if (checkDestinationFile(false, source, access.driver, &name, file))
+        if (checkDestinationFile(false, source, access.driver, &name, file, created))
             return name;
     }
 }

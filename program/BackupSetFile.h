@@ -13,10 +13,11 @@ class IO_File;
 // null); automaticIndex is the place of "Use automatic naming" among them,
 // or -1. A cancel ends the run with status 2 when stopOnCancel (after
 // confirmation, when a text is given). Returns the owned name, or null
-// when cancelled.
+// when cancelled. *created (may be null) tells that a file opened for
+// writing did not exist before.
 char* openBackupSetFile(bool stopOnCancel, const char* confirmation, unsigned mode,
                         bool writing, Flux* source, bool* answers, int automaticIndex,
-                        IO_File** file);
+                        IO_File** file, bool* created = nullptr);
 
 // Opens the log file once per run: "log_file=" first, else a dialog.
 void askLogFileName(Flux* source);

@@ -13,6 +13,7 @@ struct BackupSetState
     uint32_t lastDestinationNumber;
     char* lastDestinationName;      // seed of the next automatic name
     uint32_t lastMaximumSize;       // bytes, of the last destination file
+    bool lastDestinationCreated;    // that file did not exist before the run
     bool sourceAutomatic;           // the same for the set read
     uint32_t lastSourceNumber;
     char* lastSourceName;

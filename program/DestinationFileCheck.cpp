@@ -56,9 +56,11 @@ Flux_Bloc* elementStream(Flux* source)
 }  // namespace
 
 bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char** name,
-                          IO_File** file)
+                          IO_File** file, bool* created)
 {
     *file = nullptr;
+    if (created != nullptr)
+        *created = false;
     FileAccess access{driver};
     char* full = dialogFullPath(driver, *name);
     unsigned mode = kOpenCreate;
@@ -122,7 +124,11 @@ bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char*
                            name);
     if (verifyFreeSize() && access.freeSize(*name) == 0) {
         access.close(file);
+        if (mode == kOpenCreate)
+            access.remove(*name);
         return refuse(messageText(msgCheckNoFreeSpace), automatic, name);
     }
+    if (created != nullptr)
+        *created = mode == kOpenCreate;
     return true;
 }

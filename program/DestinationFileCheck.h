@@ -13,8 +13,10 @@ class IO_File;
 // question, its name logged, and every refusal rings. source (may be null)
 // is the stream being copied, which may refuse the place; driver is the
 // dialog's filesystem (null: the host and the mounts). On a refusal the
-// reason is shown, *name freed and cleared, and false returned.
+// reason is shown, *name freed and cleared, and false returned; a file
+// the check made before refusing it is removed again. *created (may be
+// null) tells that the file did not exist before.
 bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char** name,
-                          IO_File** file);
+                          IO_File** file, bool* created = nullptr);
 
 #endif

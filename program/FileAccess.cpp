@@ -34,6 +34,11 @@ uint64_t FileAccess::freeSize(const char* name)
     return driver != nullptr ? driver->getFreeSize(name) : IO_Wrapper::getFreeSize(name);
 }
 
+bool FileAccess::remove(const char* name)
+{
+    return driver != nullptr ? driver->removeFile(name) : IO_Wrapper::removeFile(name);
+}
+
 char* FileAccess::errorMessage(const char* format, const char* name)
 {
     unsigned width = messageWidth();

@@ -19,7 +19,7 @@ if [ ${#labels[@]} -eq 0 ]; then
     case $(basename "$d") in support|tools) ;; *) labels+=("$(basename "$d")") ;; esac
   done
 fi
-targets=(tarvelkt screen_probe clear_host_leftovers)
+targets=(tarvelkt screen_probe clear_host_leftovers fenced_run)
 for t in $(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(\(test\|fuzz_replay\)_[a-z0-9_]*\).*/\1/p'); do
   case $t in fuzz_replay_*) targets+=("$t"); continue ;; esac
   for l in "${labels[@]}"; do

@@ -9,3 +9,10 @@ void waitForConsoleInput()
     if (input != nullptr && input != INVALID_HANDLE_VALUE)
         WaitForSingleObject(input, INFINITE);
 }
+
+bool consoleInputIsTerminal()
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    return input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != 0;
+}

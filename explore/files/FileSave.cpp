@@ -1,8 +1,9 @@
 // FileSave.cpp -- "Save as" of the file editor: the destination chosen by
 // the user, checked, and written in place when it keeps its size, else
-// rewritten.
+// rewritten; a write that fails puts the destination's former bytes back.
 #include "explore/files/FileView.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "filesystems/driver/Driver.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/MemoryBudget.h"
 #include "foundation/NameCompare.h"
 #include "foundation/UserMessages.h"
 #include "imaging/io/IO_File.h"
@@ -34,7 +36,34 @@ struct T_Destination
     unsigned mode;                   // how a rewrite opens it
     char* stream;                    // owned, null for the default stream
     IO_DirEntry::T_FileType type;
+    // What an existing destination held (C allocator): the drivers cannot
+    // rename a file over another, so a failed rewrite is undone by
+    // writing these back.
+    char* formerBytes;
 };
+
+// Reads the whole chosen stream of an existing destination into
+// destination->formerBytes. False when it cannot be kept (shown): the
+// save must then not touch the file.
+bool keepFormerBytes(T_Destination* destination, IO_File* file)
+{
+    uint64_t size = file->getSize();
+    char* bytes = nullptr;
+    if (size < (uint64_t)SIZE_MAX && size < availableMemory())
+        bytes = (char*)malloc((size_t)size + 1);
+    if (bytes == nullptr) {
+        showError(messageText(msgViewNoMemory));
+        return false;
+    }
+    if (file->read(bytes, (size_t)size) != size) {
+        showDriverError(file->driver, messageText(msgFilesRead), destination->path);
+        free(bytes);
+        return false;
+    }
+    destination->size = size;
+    destination->formerBytes = bytes;
+    return true;
+}
 
 // Returns the owned path the user chose, or null when cancelled.
 char* chooseDestination(const char* initialPath)
@@ -85,7 +114,7 @@ bool prepareOtherFile(T_Destination* destination, const FileViewState* state)
         proceed = chooseFileStream(destination->path, file, &destination->stream);
     }
     if (proceed)
-        destination->size = file->getSize();
+        proceed = keepFormerBytes(destination, file);
     IO_Wrapper::closeFile(&file);
     return proceed;
 }
@@ -115,33 +144,41 @@ bool prepareDestination(T_Destination* destination, const FileViewState* state)
         showWrapperError(messageText(msgFilesOpen), destination->path);
         return false;
     }
-    destination->size = file->getSize();
+    bool kept = keepFormerBytes(destination, file);
     IO_Wrapper::closeFile(&file);
-    return true;
+    return kept;
 }
 
 // Writes in place a destination that keeps its size; any failure is left
-// unshown, since the rewrite that follows it may still succeed.
-bool writeInPlace(const T_Destination* destination, const char* text, size_t length)
+// unshown, since the rewrite that follows it may still succeed. *opened is
+// set when the file was opened, and so may have changed.
+bool writeInPlace(const T_Destination* destination, const char* text, size_t length, bool* opened)
 {
     IO_File* file = IO_Wrapper::open(destination->path, kOpenRewrite, destination->type, destination->stream,
                                      nullptr);
     if (file == nullptr)
         return false;
+    *opened = true;
     bool written = file->writeInPlace(text, length) == length;
     bool closed = IO_Wrapper::closeFile(&file);
     return written && closed;
 }
 
-bool rewrite(const T_Destination* destination, const char* text, size_t length)
+// Opens the destination in mode (which empties or creates it), writes the
+// bytes and makes sure they reached the drive; each failure is shown.
+// *opened (may be null) is set when the file was opened, and so changed.
+bool rewrite(const T_Destination* destination, unsigned mode, const char* text, size_t length,
+             bool* opened)
 {
-    IO_File* file = IO_Wrapper::open(destination->path, destination->mode, destination->type,
-                                     destination->stream, nullptr);
+    IO_File* file = IO_Wrapper::open(destination->path, mode, destination->type, destination->stream,
+                                     nullptr);
+    if (opened != nullptr && file != nullptr)
+        *opened = true;
     if (file == nullptr) {
         showWrapperError(messageText(msgFilesOpen), destination->path);
         return false;
     }
-    if (file->write(text, length) != length) {
+    if (file->write(text, length) != length || !file->flush()) {
         showDriverError(file->driver, messageText(msgFilesWrite), destination->path);
         IO_Wrapper::closeFile(&file);
         return false;
@@ -153,11 +190,23 @@ bool rewrite(const T_Destination* destination, const char* text, size_t length)
     return true;
 }
 
+// After a failed write: an existing destination gets its former bytes
+// back (a failure of that is shown too), a file the save created goes.
+void undoFailedWrite(const T_Destination* destination)
+{
+    if (!destination->exists) {
+        IO_Wrapper::removeFile(destination->path);
+        return;
+    }
+    rewrite(destination, kOpenEmpty, destination->formerBytes, (size_t)destination->size, nullptr);
+}
+
 // The save from the choice of the destination to the written file.
 bool saveToChosenFile(FenetreEdit* window, FileViewState* state)
 {
     Driver* driver = state->driver;
-    T_Destination destination = { nullptr, false, 0, kOpenCreate, nullptr, IO_DirEntry::kFileRegular };
+    T_Destination destination = { nullptr, false, 0, kOpenCreate, nullptr, IO_DirEntry::kFileRegular,
+                                  nullptr };
     destination.path = chooseDestination(state->path);
     if (destination.path == nullptr)
         return false;
@@ -171,10 +220,13 @@ bool saveToChosenFile(FenetreEdit* window, FileViewState* state)
             showError(messageText(msgViewNoMemory));
         } else {
             size_t length = strlen(text);
+            bool opened = false;
             saved = destination.exists && destination.size == length
-                        && writeInPlace(&destination, text, length);
+                        && writeInPlace(&destination, text, length, &opened);
             if (!saved)
-                saved = rewrite(&destination, text, length);
+                saved = rewrite(&destination, destination.mode, text, length, &opened);
+            if (!saved && opened)
+                undoFailedWrite(&destination);
             // The destination may lie on the explored support: the explorer
             // then lists it again.
             Support_Bloc* support = Driver::supportOf(driver);
@@ -195,6 +247,7 @@ bool saveToChosenFile(FenetreEdit* window, FileViewState* state)
     free(text);
     free(destination.path);
     free(destination.stream);
+    free(destination.formerBytes);
     return saved;
 }
 

@@ -114,7 +114,7 @@ FenetreExplorer::FenetreExplorer(IO_Driver* givenDriver, uint32_t buttonMask, T_
                                  T_ExplorerCallback remove, const ZoneEcran& screenZone, bool* failed)
     : Fenetre(nullptr, makeGroup(true), kNotPlaced, new CouleursEcran()), driver(nullptr), pathLine(nullptr),
       tree(nullptr), files(nullptr), counter(nullptr), sortOrder(kSortName),
-      sizeColumnWidth(kInitialSizeWidth)
+      sizeColumnWidth(kInitialSizeWidth), copyDirectory(nullptr)
 {
     callbacks[kCallbackHelp] = help;
     callbacks[kCallbackView] = view;
@@ -153,6 +153,14 @@ FenetreExplorer::~FenetreExplorer()
 {
     if (driver != nullptr)
         driver->release();
+    free(copyDirectory);
+}
+
+void FenetreExplorer::setCopyDirectory(const char* directory)
+{
+    char* copy = directory != nullptr ? duplicateString(directory) : nullptr;
+    free(copyDirectory);
+    copyDirectory = copy;
 }
 
 void FenetreExplorer::buildContent(uint32_t buttonMask, bool* failed)

@@ -130,6 +130,14 @@ public:
     ArrayMultiListe* getFilesTable() const { return files; }
     Texte* getCounter() const { return counter; }
 
+    // The directory the last copy out of this window went to, or null
+    // before the first; valid until the next set. The next copy's
+    // directory choice opens there rather than wherever the mount layer's
+    // current directory was left.
+    const char* getCopyDirectory() const { return copyDirectory; }
+    // Copies directory (null forgets it).
+    void setCopyDirectory(const char* directory);
+
 private:
     // The size column's width until the placement gives it one.
     static const unsigned kInitialSizeWidth = 10;
@@ -174,6 +182,7 @@ private:
     T_ExplorerCallback callbacks[kCallbackCount];
     int sortOrder;
     unsigned sizeColumnWidth;
+    char* copyDirectory;   // owned, or null
 };
 
 #endif

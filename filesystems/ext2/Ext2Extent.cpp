@@ -111,9 +111,14 @@ Ext2Extent* Ext2ExtentBuffer::getExtent(uint32_t n) const
     return reinterpret_cast<Ext2Extent*>(node + kExt2ExtentEntrySize * (n + 1));
 }
 
+// The tail follows the declared maximum of entries, as the kernel places
+// it, not the node's room: a node that declares fewer entries keeps its
+// checksum right after them. 0 when the declared maximum leaves no room
+// for it (a damaged header).
 uint32_t Ext2ExtentBuffer::tailOffset() const
 {
-    return kExt2ExtentEntrySize * (1 + ext2ExtentMaxEntries(size));
+    uint32_t offset = kExt2ExtentEntrySize * (1u + getHeader()->getMaxEntries());
+    return offset + 4 <= size ? offset : 0;
 }
 
 bool Ext2ExtentBuffer::hasChecksumTail() const
@@ -123,20 +128,23 @@ bool Ext2ExtentBuffer::hasChecksumTail() const
 
 uint32_t Ext2ExtentBuffer::computeChecksum(uint32_t inodeSeed) const
 {
-    if (!hasChecksumTail())
+    uint32_t offset = hasChecksumTail() ? tailOffset() : 0;
+    if (offset == 0)
         return 0;
-    return crc32cUpdate(inodeSeed, node, tailOffset());
+    return crc32cUpdate(inodeSeed, node, offset);
 }
 
 void Ext2ExtentBuffer::updateChecksum(uint32_t inodeSeed)
 {
-    if (hasChecksumTail())
-        writeLe32(node + tailOffset(), computeChecksum(inodeSeed));
+    uint32_t offset = hasChecksumTail() ? tailOffset() : 0;
+    if (offset != 0)
+        writeLe32(node + offset, computeChecksum(inodeSeed));
 }
 
 bool Ext2ExtentBuffer::checkChecksum(uint32_t inodeSeed) const
 {
     if (!hasChecksumTail())
         return true;
-    return readLe32(node + tailOffset()) == computeChecksum(inodeSeed);
+    uint32_t offset = tailOffset();
+    return offset != 0 && readLe32(node + offset) == computeChecksum(inodeSeed);
 }

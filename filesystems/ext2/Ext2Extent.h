@@ -66,9 +66,10 @@ uint32_t ext2ExtentMaxEntries(uint32_t size);
 void ext2InitExtentRoot(unsigned char* iBlock);
 
 // One node: a block of its own (owned) or an inode's i_block (borrowed,
-// 60 bytes). A block node ends with a u32 checksum after its last possible
-// entry; only sizes whose remainder by 12 is at least 4 have room for it,
-// which every block size has and the 60-byte root never.
+// 60 bytes). A block node carries a u32 checksum right after the maximum
+// of entries its header declares; only sizes whose remainder by 12 is at
+// least 4 have room for it, which every block size has and the 60-byte
+// root never.
 class Ext2ExtentBuffer
 {
 public:
@@ -86,7 +87,8 @@ public:
     // 0 without tail room.
     uint32_t computeChecksum(uint32_t inodeSeed) const;
     void updateChecksum(uint32_t inodeSeed);
-    // True without tail room.
+    // True for the root, which has no tail; false for a block node whose
+    // declared maximum leaves no room for one.
     bool checkChecksum(uint32_t inodeSeed) const;
 
     unsigned char* node;

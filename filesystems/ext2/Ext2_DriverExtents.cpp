@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "filesystems/driver/BlockList.h"
+#include "foundation/BasicArray.h"
 #include "filesystems/ext2/Ext2BlockSet.h"
 #include "filesystems/ext2/Ext2Errors.h"
 #include "filesystems/ext2/Ext2Extent.h"
@@ -14,6 +15,34 @@
 namespace {
 
 const uint64_t kMaxExtentBlock = 0xFFFFFFFFFFFFull;
+// Logical blocks are 32-bit: an extent must end at or below this one.
+const uint64_t kLogicalEnd = 0xFFFFFFFFull;
+// The deepest tree that the kernel and e2fsck accept.
+const uint32_t kMaxExtentDepth = 5;
+
+// What a node's parent promises of it: its depth, exactly one less than
+// the parent's, and the logical blocks [first, end) between the parent's
+// entry for it and the next entry.
+struct T_NodeRange
+{
+    uint32_t depth;
+    uint64_t first;
+    uint64_t end;
+};
+typedef BasicArray<T_NodeRange, T_NodeRange const> NodeRanges;
+
+// The header rules of the kernel: an index node names at least one child,
+// and the declared maximum fits the node (it may be smaller: the checksum
+// tail then follows it).
+bool headerIsSound(const Ext2ExtentBuffer& node, uint32_t depth)
+{
+    const Ext2ExtentHeader* header = node.getHeader();
+    uint32_t maximum = header->getMaxEntries();
+    uint32_t entries = header->getEntries();
+    return header->getMagic() == kExt2ExtentMagic && header->getDepth() == depth &&
+           maximum != 0 && maximum <= ext2ExtentMaxEntries(node.size) && entries <= maximum &&
+           (depth == 0 || entries != 0);
+}
 
 // Node k of a tree: 0 the root, k the k-th node of the list.
 Ext2ExtentBuffer* nodeAt(Ext2ExtentBuffer& root, Ext2NodeBuffers& nodes, size_t k)
@@ -42,10 +71,10 @@ bool Ext2_Driver::freeMapBlock(uint64_t block)
 }
 
 // The nodes are visited in pre-order without recursion: each index node
-// inserts its children into the list right after its own place, and the
-// walk just goes down the list. A child named twice is refused, so a
-// cyclic tree ends too. d is the logical block reached, remaining the
-// blocks still owed to the size.
+// inserts its children into the list right after its own place, with the
+// range each child must keep to, and the walk just goes down the list. A
+// child named twice is refused, so a cyclic tree ends too. d is the
+// logical block reached, remaining the blocks still owed to the size.
 BlockList* Ext2_Driver::loadExtentMap(const Ext2Inode& inode, uint64_t blockCount,
                                       Ext2BlockNumbers* metadata, Ext2NodeBuffers* nodes)
 {
@@ -57,42 +86,51 @@ BlockList* Ext2_Driver::loadExtentMap(const Ext2Inode& inode, uint64_t blockCoun
     Ext2ExtentBuffer scratch(static_cast<unsigned char*>(clusterBuffer.data()), blockSize);
     BlockList* blocks = new BlockList(this, kMaxExtentBlock);
     Ext2BlockSet seen;
+    NodeRanges ranges;   // parallel to *metadata
     uint64_t d = 0;
     uint64_t remaining = blockCount;
     uint64_t counted = 0;
-    uint32_t rootDepth = root.getHeader()->getDepth();
-    uint32_t allowed = rootDepth + 1;
+    T_NodeRange range = { root.getHeader()->getDepth(), 0, kLogicalEnd };
     Ext2ExtentBuffer* node = &root;
-    int error = 0;
-    for (size_t next = 0;; next++) {
-        Ext2ExtentHeader* header = node->getHeader();
-        uint32_t depth = header->getDepth();
-        uint32_t entries = header->getEntries();
-        if (header->getMagic() != kExt2ExtentMagic || depth >= allowed ||
-            entries > header->getMaxEntries() ||
-            header->getMaxEntries() > ext2ExtentMaxEntries(node->size)) {
+    int error = range.depth > kMaxExtentDepth ? kExt2ExtentHeader : 0;
+    for (size_t next = 0; error == 0; next++) {
+        if (!headerIsSound(*node, range.depth)) {
             error = kExt2ExtentHeader;
             break;
         }
-        if (depth > 0) {
+        if (summed && !node->checkChecksum(seed)) {
+            error = kExt2ExtentBlockChecksum;
+            break;
+        }
+        uint32_t entries = node->getHeader()->getEntries();
+        if (range.depth > 0) {
+            // Children start in strictly rising order inside the node's
+            // own range; each one ends where its next sibling starts.
+            uint64_t low = range.first;
             for (uint32_t i = 0; i < entries && error == 0; i++) {
                 Ext2ExtentIndex* index = node->getIndex(i);
+                uint64_t first = index->getFirstBlock();
                 uint64_t child = index->getChild();
-                if (index->getFirstBlock() < d)
-                    error = kExt2ExtentIndex;
-                else if (!seen.insert(child))
+                if (!seen.insert(child)) {
                     error = kExt2ExtentBlockReused;
-                else
+                } else if (first < low || first >= range.end) {
+                    error = kExt2ExtentIndex;
+                } else {
+                    if (i > 0)
+                        ranges[next + i - 1].end = first;
+                    T_NodeRange below = { range.depth - 1, first, range.end };
+                    ranges.insert(below, next + i);
                     metadata->insert(child, next + i);
+                }
+                low = first + 1;
                 counted += perBlockSectors;
             }
-            allowed = depth;
         } else {
-            for (uint32_t i = 0; i < entries && error == 0; i++) {
+            for (uint32_t i = 0; i < entries; i++) {
                 Ext2Extent* extent = node->getExtent(i);
                 uint64_t first = extent->getFirstBlock();
                 uint64_t length = extent->getLength();
-                if (first < d) {
+                if (first < d || first < range.first || length == 0 || first + length > range.end) {
                     error = kExt2ExtentLeaf;
                     break;
                 }
@@ -107,10 +145,10 @@ BlockList* Ext2_Driver::loadExtentMap(const Ext2Inode& inode, uint64_t blockCoun
                 counted += length * perBlockSectors;
                 remaining -= length < remaining ? length : remaining;
             }
-            allowed = rootDepth + 1;
         }
         if (error != 0 || next >= metadata->getSize())
             break;
+        range = ranges[next];
         if (nodes != nullptr) {
             node = new Ext2ExtentBuffer(blockSize);
             nodes->add(node);
@@ -119,10 +157,6 @@ BlockList* Ext2_Driver::loadExtentMap(const Ext2Inode& inode, uint64_t blockCoun
         }
         if (!readClusters((*metadata)[next], 1, node->node)) {
             error = errorCode;
-            break;
-        }
-        if (summed && !node->checkChecksum(seed)) {
-            error = kExt2ExtentBlockChecksum;
             break;
         }
     }
@@ -214,7 +248,10 @@ Ext2ExtentBuffer* Ext2_Driver::leafForNewExtent(Ext2ExtentBuffer& root, uint64_t
         rootHeader->setDepth((uint16_t)(depth + 1));
         rootHeader->setEntries(1);
         rootHeader->setMaxEntries((uint16_t)ext2ExtentMaxEntries(kExt2ExtentRootSize));
-        root.getIndex(0)->setFirstBlock(0);
+        // The index starts where its child's first entry does (both kinds
+        // of entry begin with their first logical block): e2fsck and the
+        // kernel refuse a file whose leading hole the index would claim.
+        root.getIndex(0)->setFirstBlock(moved->getIndex(0)->getFirstBlock());
         root.getIndex(0)->setChild(block);
         found = 1;
     }

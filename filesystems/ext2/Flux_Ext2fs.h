@@ -71,6 +71,9 @@ public:
     // numbers past it become 0, the lower non-zero one comes first, and a
     // number given twice is kept once.
     static void orderBackupGroups(uint64_t pair[2], uint64_t groups);
+    // Whether a volume of the saved one cut to blocks blocks puts a
+    // sparse_super2 backup into a last group that held none.
+    static bool lastGroupTakesNewBackup(const Ext2SuperBlock& sb, uint64_t blocks);
 
 private:
     void reset();

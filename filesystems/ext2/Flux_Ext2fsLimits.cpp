@@ -186,6 +186,15 @@ uint64_t Flux_Ext2fs::getMinimumRestoreSize()
         if (descriptorBlocks > needed) {
             endGroup = (descriptorBlocks - 1) * perBlock;
             c = sb.getGroupFirstBlock(endGroup) + 1;
+            // The walk made room there for a whole group only: the
+            // smallest volume ending in it holds that room too.
+            uint64_t offset = 0;
+            uint64_t count = 0;
+            uint64_t top = 0;
+            if (lastGroupTakesNewBackup(sb, c) &&
+                backupRoom(sb, endGroup, sb.getClassicDescriptorBlocks(), &offset, &count) &&
+                makeRoomInGroup(endGroup, offset, count, groups, bpg, true, &top))
+                c = larger(c, sb.getGroupFirstBlock(endGroup) + top + 1);
         }
     }
     Ext2SuperBlock::T_GroupLayout zero;

@@ -30,6 +30,29 @@ uint64_t smaller(uint64_t a, uint64_t b)
 
 }  // namespace
 
+// A sparse_super2 volume that loses groups keeps a backup in its new last
+// group; when that group held none, room is made there at the end of the
+// restore. The save checked that room only for whole groups (and the
+// smallest size, which counts it): in a group cut shorter the search could
+// fail once every block is written, so such a volume ends on a whole group.
+bool Flux_Ext2fs::lastGroupTakesNewBackup(const Ext2SuperBlock& sb, uint64_t blocks)
+{
+    if (!sb.hasCompat(kExt2CompatSparseSuper2))
+        return false;
+    uint64_t first = sb.getFirstDataBlock();
+    uint64_t bpg = sb.getBlocksPerGroup();
+    uint64_t saved = sb.getGroupCount();
+    uint64_t groups = blocks > first ? (blocks - first + bpg - 1) / bpg : 0;
+    if (groups < 2 || groups >= saved)
+        return false;
+    uint64_t pair[2] = { sb.get32(kSbBackupBgs), sb.get32(kSbBackupBgs + 4) };
+    orderBackupGroups(pair, saved);
+    uint64_t last = groups - 1;
+    if (pair[0] == last || pair[1] == last)
+        return false;
+    return pair[0] == 0 || pair[0] >= last || pair[1] >= groups;
+}
+
 void Flux_Ext2fs::adaptSuperBlock(Ext2SuperBlock& sb, uint64_t sectors, uint64_t spb,
                                   uint64_t minimumSize, uint64_t maximumSize)
 {
@@ -43,7 +66,7 @@ void Flux_Ext2fs::adaptSuperBlock(Ext2SuperBlock& sb, uint64_t sectors, uint64_t
     uint64_t metadata = sb.getInodeTableBlocks() + layout.descriptorBlockCount +
                         layout.reservedDescriptorBlocks + 4;
     uint64_t tail = blocks > first ? (blocks - first) % bpg : 0;
-    if (tail != 0 && tail < metadata) {
+    if (tail != 0 && (tail < metadata || lastGroupTakesNewBackup(sb, blocks))) {
         uint64_t whole = spb * (bpg * ((blocks - first) / bpg) + first);
         blocks = (whole > minimumSize ? whole : minimumSize) / spb;
     }

@@ -148,7 +148,8 @@ uint64_t Flux_FAT::sectorsNeededFor(uint64_t count) const
 
 uint64_t Flux_FAT::getMaximumRestoreSize()
 {
-    return sectorsNeededFor(fatMaxClusterCount((FatWidth)fatWidth));
+    uint64_t sectors = sectorsNeededFor(fatMaxClusterCount((FatWidth)fatWidth));
+    return sectors < kLargestTotalSectors ? sectors : kLargestTotalSectors;
 }
 
 uint64_t Flux_FAT::getMinimumRestoreSize()

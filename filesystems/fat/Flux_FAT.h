@@ -36,6 +36,8 @@ public:
     static const size_t kMaxSwapHeaderBytes = (kMaxSwapFiles + 3) * 4;
     // What is zeroed of each left-out file at the end of a restore.
     static const uint32_t kSwapStartBytes = 8192;
+    // The boot sector's total is 32-bit: no volume is written larger.
+    static constexpr uint64_t kLargestTotalSectors = 0xFFFFFFFFull;
 
     Flux_FAT(Support_Bloc* support, int filesystemType, bool reading, bool sameDescription,
              FatWidth width, uint64_t minimumSize, uint64_t maximumSize);

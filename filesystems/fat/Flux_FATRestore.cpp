@@ -11,6 +11,7 @@
 #include "foundation/FormatAllocated.h"
 #include "host/TransferLimits.h"
 #include "filesystems/driver/BlockList.h"
+#include "filesystems/driver/HiddenSectors.h"
 #include "filesystems/fat/FAT_Driver.h"
 #include "filesystems/fat/FatStreamMessages.h"
 #include "imaging/backup/BackupMessages.h"
@@ -138,7 +139,9 @@ void Flux_FAT::checkSavedBootSector(const unsigned char* boot)
 
 void Flux_FAT::adaptBootSector(unsigned char* boot, bool fat32)
 {
-    uint64_t total = smaller(support->getSectorCount(), maximumRestoreSize);
+    // Older backups may allow more than the boot sector's 32-bit total.
+    uint64_t total = smaller(smaller(support->getSectorCount(), maximumRestoreSize),
+                             kLargestTotalSectors);
     savedSectorsPerFat = fatSectorsPerFat(boot);
     savedClusterCount = fatClusterCount(boot);
 
@@ -174,7 +177,7 @@ void Flux_FAT::adaptBootSector(unsigned char* boot, bool fat32)
     uint8_t media = support->getMediaDescriptor();
     if (media == 0xF0 || media >= 0xF8)
         boot[kFatMediaByte] = media;
-    writeLe32(boot + kFatHiddenSectors, (uint32_t)support->getFirstSector());
+    writeLe32(boot + kFatHiddenSectors, hiddenSectorsField(support->getFirstSector()));
     boot[fat32 ? kFat32DriveNumber : kFatDriveNumber] = support->getBiosDriveNumber();
 
     // The FATs must describe every cluster of the volume: the sectors

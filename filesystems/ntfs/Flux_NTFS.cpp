@@ -16,6 +16,7 @@
 #include "filesystems/ntfs/NTFS_Fichier.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
 #include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsStreamMessages.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/io/DriverManager.h"
@@ -187,7 +188,22 @@ void Flux_NTFS::loadBitmap()
     writeLe64(header + kHeaderBitmapLength, clusterMap->bitCount / 8);
     computeBitmapRoom(record);
     record->release();
+    if (!bitmapCoversVolume(bitmapLength(), clusterCount()))
+        refuseBitmap(kNtfsBitmapSize);
     writeLe64(header + kHeaderCopySector, driver->findBootSectorCopy());
+}
+
+bool Flux_NTFS::bitmapCoversVolume(uint64_t bitmapBytes, uint64_t clusters)
+{
+    return bitmapBytes != 0 && bitmapBytes >= clusters / 8 + (clusters % 8 != 0 ? 1 : 0);
+}
+
+void Flux_NTFS::refuseBitmap(int code)
+{
+    driver->setError(code);
+    callFonctionErreurFatale(formatAllocated(messageText(msgNtfsStreamBitmapRead),
+                                             driver->getErrorText()),
+                             0);
 }
 
 // How far $Bitmap could grow with one more mapping pair in its record.
@@ -328,6 +344,11 @@ void Flux_NTFS::startRead()
         if (other != nullptr && strcmp(other, "/") != 0)
             excludeSwapFiles(other);
     }
+    // A restore takes the first sector of the data for the boot sector: a
+    // map that leaves cluster 0 out (marked free, or claimed by a bad or
+    // swap file) would have it write another cluster there.
+    if (!clusterMap->testBit(0))
+        refuseBitmap(kNtfsMftContent);
     writeLe16(header + kHeaderVersion, kVersion);
     writeLe32(header + kHeaderBitmapCrc,
               (uint32_t)crc32(0L, clusterMap->bits, (uInt)bitmapLength()));

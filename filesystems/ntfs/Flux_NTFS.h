@@ -65,6 +65,10 @@ public:
     // The creator's step after construction: the driver and its boot
     // sector. False when no driver could be opened.
     bool openAtCreation();
+    // Whether a map of bitmapBytes covers every cluster of a volume of
+    // clusters: the rule a restore applies to the backup, so that a save
+    // refuses what no restore would take.
+    static bool bitmapCoversVolume(uint64_t bitmapBytes, uint64_t clusters);
     const unsigned char* getHeader() const { return header; }
     const unsigned char* getBootSector() const { return bootSector; }
     uint64_t getBitmapRoom() const { return bitmapRoom; }
@@ -75,6 +79,8 @@ private:
     bool openDriver(char** error);
     // Opens the driver and loads the map when not done; fatal failures.
     void loadBitmap();
+    // Fatal "reading bitmap" failure with the driver's text for code.
+    void refuseBitmap(int code);
     void computeBitmapRoom(NTFS_MFT* record);
     uint64_t clusterCount() const;
     uint64_t countSavedBytes();

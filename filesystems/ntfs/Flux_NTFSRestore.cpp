@@ -12,6 +12,7 @@
 #include "foundation/FormatAllocated.h"
 #include "host/TransferLimits.h"
 #include "filesystems/driver/Fichier_Driver.h"
+#include "filesystems/driver/HiddenSectors.h"
 #include "filesystems/driver/Repertoire_Driver.h"
 #include "filesystems/ntfs/NTFS_AttributNonResident.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
@@ -124,7 +125,7 @@ void Flux_NTFS::checkSavedBootSector(const unsigned char* boot)
     bool ok = recogniseNtfsBootSector(boot, 512, UINT64_MAX / bps * bps, nullptr, nullptr,
                                       nullptr, nullptr, nullptr, nullptr, nullptr) &&
               readLe16(boot + 11) == bps && boot[13] == spc &&
-              bitmapLength() >= (total / spc + 7) / 8 && clusterMap->testBit(0);
+              bitmapCoversVolume(bitmapLength(), total / spc) && clusterMap->testBit(0);
     if (!ok)
         callFonctionErreurFatale(messageText(msgNtfsStreamBadHeader), 0);
 }
@@ -159,7 +160,7 @@ void Flux_NTFS::writeBootSector(const unsigned char* sector)
         uint8_t media = support->getMediaDescriptor();
         if (media == 0xF0 || media >= 0xF8)
             boot[21] = media;
-        writeLe32(boot + 28, (uint32_t)support->getFirstSector());
+        writeLe32(boot + 28, hiddenSectorsField(support->getFirstSector()));
         boot[36] = support->getBiosDriveNumber();
     }
     memcpy(bootSector, boot, sizeof(bootSector));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/Allocation.h"
+#include "foundation/ExitFunctions.h"
 #include "foundation/FatalStop.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
@@ -22,6 +23,10 @@
 namespace {
 
 FichierRecorder fileRecorder = nullptr;
+
+// The sets whose current file is marked, linked through nextUnwritten. A
+// plain list head, so that it outlives every static destructor.
+Fichier* firstUnwritten = nullptr;
 
 const uint32_t kHeaderBytes = EnTete::kHeaderBytes;
 const uint32_t kRecordBytes = EnTete::kRecordBytes;
@@ -45,13 +50,58 @@ Fichier::Fichier(uint8_t filesystemType, const char* name, IO_File* file,
     : Support_Octet(filesystemType), positionInFile(0), currentFile(file),
       currentName(absoluteCopy(name)), nextFileCallback(nextFile), messageCallback(message),
       fileChangeCallback(fileChange), fileIndex(0), runningCrc(0), accessMode(kSequential),
-      started(false), borrowed(false), switching(false)
+      started(false), borrowed(false), switching(false), currentCreated(false), nextUnwritten(nullptr)
 {
 }
 
 Fichier::~Fichier()
 {
+    removeUnwrittenFile();
     dropOwnedFile();
+}
+
+void Fichier::markCurrentFileCreated()
+{
+    if (currentCreated || currentName == nullptr)
+        return;
+    addFlushPreparation(removeUnwrittenFiles);
+    currentCreated = true;
+    nextUnwritten = firstUnwritten;
+    firstUnwritten = this;
+}
+
+void Fichier::forgetUnwrittenFile()
+{
+    if (!currentCreated)
+        return;
+    currentCreated = false;
+    for (Fichier** link = &firstUnwritten; *link != nullptr; link = &(*link)->nextUnwritten) {
+        if (*link == this) {
+            *link = nextUnwritten;
+            break;
+        }
+    }
+    nextUnwritten = nullptr;
+}
+
+void Fichier::removeUnwrittenFile()
+{
+    if (!currentCreated)
+        return;
+    forgetUnwrittenFile();
+    // After a crash nothing more is asked of the drivers.
+    if (inSegmentationFault())
+        return;
+    if (currentFile != nullptr && !borrowed)
+        IO_Wrapper::closeFile(&currentFile);
+    if (currentName != nullptr)
+        IO_Wrapper::removeFile(currentName);
+}
+
+void Fichier::removeUnwrittenFiles()
+{
+    while (firstUnwritten != nullptr)
+        firstUnwritten->removeUnwrittenFile();
 }
 
 void Fichier::dropOwnedFile()
@@ -69,6 +119,8 @@ void Fichier::dropOwnedFile()
 
 void Fichier::setCurrentFile(const char* name, IO_File* file)
 {
+    // The mark belongs to the file being replaced, which got its header.
+    forgetUnwrittenFile();
     if (currentFile != nullptr && !borrowed)
         IO_Wrapper::closeFile(&currentFile);
     if (name == nullptr || currentName == nullptr || strcmp(name, currentName) != 0) {
@@ -280,8 +332,10 @@ char* Fichier::writeProvisionalHeader()
         const EnTete::T_RestoreLimits* record = restoreLimits != nullptr ? restoreLimits : &none;
         written = currentFile->write(record, kRecordBytes) == kRecordBytes;
     }
-    if (written)
+    if (written) {
+        forgetUnwrittenFile();
         return nullptr;
+    }
     char* message = fileError(messageText(msgFileWriteError),
                               currentFile != nullptr ? currentFile->driver : nullptr);
     if (currentFile != nullptr)

@@ -86,6 +86,12 @@ public:
     // 1024): less the header, and less the record in a first file that
     // carries one.
     void setDataSize(uint32_t maximumFileSize);
+    // The current file was made by this run: until a header is written
+    // into it, deleting the set or the final flush of a stopped run
+    // removes it, so that no empty file is left behind.
+    void markCurrentFileCreated();
+    // Removes the marked files of every set; run by the final flush.
+    static void removeUnwrittenFiles();
 
     uint32_t getFileIndex() const { return fileIndex; }
     const char* getCurrentName() const { return currentName; }
@@ -115,6 +121,10 @@ private:
     [[noreturn]] void failTransfer(char* message, const char* format);
     // Lets go of a current file and name that the set owns.
     void dropOwnedFile();
+    // Takes the set out of the list of sets with a marked file.
+    void forgetUnwrittenFile();
+    // Closes and removes the marked file.
+    void removeUnwrittenFile();
 
     uint64_t positionInFile;
     IO_File* currentFile;
@@ -131,6 +141,8 @@ private:
     bool started;
     bool borrowed;
     bool switching;
+    bool currentCreated;      // marked: made by the run, no header yet
+    Fichier* nextUnwritten;   // the list of sets with a marked file
 };
 
 #endif

@@ -265,15 +265,15 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
         { "save to a first file already numbered", "-s",
           "raw_file=" + image + "\nfilesystem=no\nfile=" + scratch.file("x.123") +
               "\nautomatic_naming=yes\nmax_size=4\ndef_level=0\n",
-          2, "With automatic naming, extension of file\ncannot be a number greater than 0.",
+          1, "With automatic naming, extension of file\ncannot be a number greater than 0.",
           base + ".002", third },
         { "save to a first file whose next names would read as numbers", "-s",
           "raw_file=" + image + "\nfilesystem=no\nfile=" + scratch.file("disk.7z") +
               "\nautomatic_naming=yes\nmax_size=4\ndef_level=0\n",
-          2, "With automatic naming, extension of file\ncannot be a number greater than 0.",
+          1, "With automatic naming, extension of file\ncannot be a number greater than 0.",
           base + ".002", third },
         { "save onto the raw file being saved", "-s",
-          "raw_file=" + image + "\nfilesystem=no\nfile=" + image + "\ndef_level=0\n", 2,
+          "raw_file=" + image + "\nfilesystem=no\nfile=" + image + "\ndef_level=0\n", 1,
           "because it is the same as the source", image, original },
         { "restore with a later file missing, existence checked", "-r",
           "file=" + holed + ".000\nautomatic_naming=yes\ncheck_files_exist=yes\nraw_file=" +
@@ -372,7 +372,8 @@ TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)
           options("many.opt", "raw_file=" + image + "\nfilesystem=no\nfile=" + base +
                                   ".000\nautomatic_naming=yes\nmax_size=1kB\ndef_level=0\n") });
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 2) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
+    // Unattended: the refused name ends the run as an error, no dialog.
+    EXPECT_EQ(run.status, 1) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
     EXPECT_TRUE(contains(run.output, "More than 1000 files cannot be used with automatic naming."));
     EXPECT_EQ(fileSize(base + ".999"), 1024);
     EXPECT_EQ(fileSize(base + ".1000"), -1);

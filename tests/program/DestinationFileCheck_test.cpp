@@ -122,7 +122,7 @@ TEST(DestinationFileCheck, NewExistingFullAndProtectedFiles)
         else if (c.existing)
             EXPECT_EQ(readFile(path), "old content");
         else
-            EXPECT_EQ(c.fullDrive, exists(path));   // a full drive closes what it made
+            EXPECT_FALSE(exists(path));   // a full drive takes away what it made
 
         freeBackupSetGlobals();
         currentOptions = nullptr;

@@ -104,8 +104,11 @@ bool makeVolume(const std::string& path, uint64_t sizeKiB, const std::string& op
     return ok;
 }
 
-// kInGroupFour: a volume of four and a half groups.
-enum Target { kNewFile, kLarger, kSmallest, kMidGroup, kSmallerMidGroup, kInGroupFour };
+// kInGroupFour: a volume of four and a half groups; kAfterGroupEight: 60
+// blocks into group 8, which starts with the bitmaps and inode tables of
+// its flex group.
+enum Target { kNewFile, kLarger, kSmallest, kMidGroup, kSmallerMidGroup, kInGroupFour,
+              kAfterGroupEight };
 
 const char* const kExt2Options = "-t ext2 -b 1024 -g 2048 -I 128 -O none,sparse_super,filetype,resize_inode,dir_index,ext_attr";
 const char* const kExt3Options = "-t ext3 -b 4096 -g 4096 -I 256 -O none,has_journal,sparse_super,filetype,resize_inode,dir_index,ext_attr,large_file";
@@ -119,6 +122,7 @@ const char* const kNoResizeOptions = "-b 1024 -g 1024 -I 128 -O none,sparse_supe
 const char* const kSparse2Options = "-b 1024 -g 1024 -I 128 -O none,sparse_super2,filetype,ext_attr";
 const char* const kSparse2ResizeOptions = "-b 1024 -g 1024 -I 128 -O none,sparse_super,sparse_super2,resize_inode,dir_index,filetype,ext_attr";
 const char* const kSparse2FlexOptions = "-b 1024 -g 1024 -G 4 -I 256 -O none,flex_bg,metadata_csum,64bit,extent,sparse_super,sparse_super2,resize_inode,dir_index,filetype,ext_attr";
+const char* const kSparse2FlexNoResizeOptions = "-b 1024 -g 1024 -G 4 -I 256 -O none,flex_bg,metadata_csum,64bit,extent,sparse_super,sparse_super2,dir_index,filetype,ext_attr";
 const char* const kSparse2MetaBgOptions = "-b 1024 -g 1024 -I 128 -O none,meta_bg,sparse_super2,filetype,ext_attr";
 const char* const kSparse2Ext4Options = "-t ext4 -b 4096 -g 4096 -I 256 -O none,has_journal,extent,64bit,flex_bg,metadata_csum,sparse_super,sparse_super2,filetype,dir_index,ext_attr,large_file,huge_file,dir_nlink,extra_isize";
 
@@ -201,6 +205,10 @@ void saveAndRestore(const Case& c)
             sectors = (std::stoull(dumpe2fsField(image, "First block")) +
                        std::stoull(dumpe2fsField(image, "Blocks per group")) * 9 / 2) *
                       (std::stoull(dumpe2fsField(image, "Block size")) / 512);
+        else if (c.target == kAfterGroupEight)
+            sectors = (std::stoull(dumpe2fsField(image, "First block")) +
+                       std::stoull(dumpe2fsField(image, "Blocks per group")) * 8 + 60) *
+                      (std::stoull(dumpe2fsField(image, "Block size")) / 512);
         else
             sectors = imageSectors + imageSectors / 3 + 7;
         sectors = std::min(sectors, maximum);
@@ -220,7 +228,8 @@ void saveAndRestore(const Case& c)
     if (c.target == kLarger || c.target == kMidGroup) {
         EXPECT_GT(bytes, c.sizeKiB * 1024);
     }
-    if (c.target == kSmallest || c.target == kSmallerMidGroup || c.target == kInGroupFour) {
+    if (c.target == kSmallest || c.target == kSmallerMidGroup || c.target == kInGroupFour ||
+        c.target == kAfterGroupEight) {
         EXPECT_LT(bytes, c.sizeKiB * 1024);
     }
     if (std::string(c.options).find("sparse_super2") != std::string::npos) {
@@ -296,6 +305,11 @@ TEST(Ext2StreamRun, SparseSuper2BackupsFollowTheNewSize)
         { "sparse_super2, flex_bg 4", kSparse2FlexOptions, 8192, 0, kSmallerMidGroup },
         { "sparse_super2, flex_bg 4", kSparse2FlexOptions, 16384, 0, kInGroupFour },
         { "sparse_super2", kSparse2Options, 16384, 0, kInGroupFour },
+        // The backup's room in group 8 lies past its flex group's tables,
+        // beyond 60 blocks: the volume ends with group 7 instead of
+        // stopping once every block is written.
+        { "sparse_super2, flex_bg 4, no resize_inode", kSparse2FlexNoResizeOptions, 16384, 0,
+          kAfterGroupEight },
         { "sparse_super2, meta_bg", kSparse2MetaBgOptions, 8192, 0, kLarger },
         { "sparse_super2, meta_bg", kSparse2MetaBgOptions, 8192, 0, kSmallerMidGroup },
         { "sparse_super2, ext4", kSparse2Ext4Options, 131072, 0, kLarger },

@@ -439,7 +439,8 @@ TEST(NtfsStreamRun, SavedOntoItselfIntoAnExistingFileAndRestored)
 
         std::string before = sha256(image);
         ProgramRun refused = runBatch({ "-s", "-f", saveOptions });
-        EXPECT_EQ(refused.status, 2) << refused.output;
+        // Unattended: the refused file ends the run as an error, no dialog.
+        EXPECT_EQ(refused.status, 1) << refused.output;
         EXPECT_NE(refused.output.find("Error opening/creating file"), std::string::npos)
             << refused.output;
         EXPECT_EQ(sha256(image), before);
@@ -562,5 +563,67 @@ TEST(NtfsStreamRun, MiddleBootCopyMovesToTheNewMiddle)
         if (c.target == kSameCluster) {
             EXPECT_EQ(readBytes(restored, copySector * 512, 512), std::string(512, '\0'));
         }
+    }
+}
+
+// A save writes only what a restore takes back. A boot sector that claims
+// more clusters than $Bitmap covers, or a $Bitmap that marks the boot
+// cluster free, would give a backup that every restore refuses (or that
+// writes another cluster over the boot sector): the save stops before its
+// first byte, saying why, and the image stays as it was.
+TEST(NtfsStreamRun, VolumesNoRestoreWouldTakeAreRefusedAtSave)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    if (!haveNtfsTools())
+        GTEST_SKIP() << "ntfs-3g tools missing";
+    enum Damage { kClustersPastBitmap, kBootClusterFree };
+    static const struct {
+        Damage damage;
+        const char* reason;
+    } cases[] = {
+        { kClustersPastBitmap, "wrong MFT $Bitmap size" },
+        { kBootClusterFree, "invalid MFT content" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ScratchDirectory scratch;
+        std::string image = scratch.file("ntfs.img");
+        ASSERT_TRUE(makeNtfsImage(image, 32 << 20, 512, 4096));
+        ASSERT_NO_FATAL_FAILURE(fillVolume(image, scratch, 32 * 1024));
+        std::string boot = readBytes(image, 0, 512);
+        uint64_t total = le64(boot, 40);
+        std::string bitmap =
+            commandOutput(findTool("ntfscat") + " -i 6 " + shellQuote(image) + " 2>/dev/null");
+        ASSERT_GE(bitmap.size(), (total / 8 + 7) / 8);
+        if (c.damage == kClustersPastBitmap) {
+            // 65 clusters more than the bitmap's bytes hold, on an image
+            // grown to carry them.
+            uint64_t larger = (bitmap.size() * 8 + 65) * 8;
+            std::string field;
+            for (int i = 0; i < 8; ++i)
+                field += char((larger >> (8 * i)) & 0xFF);
+            writeBytes(image, 40, field);
+            ASSERT_EQ(runCommand("truncate -s " + std::to_string((larger + 1) * 512) + " " +
+                                 shellQuote(image)),
+                      0);
+        } else {
+            std::string whole = readWholeFile(image);
+            size_t at = whole.find(bitmap);
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_EQ(at % 4096, 0u);
+            ASSERT_EQ((unsigned char)bitmap[0] & 1, 1);
+            writeBytes(image, at, std::string(1, char((unsigned char)bitmap[0] & 0xFE)));
+        }
+        std::string before = sha256(image);
+        std::string base = scratch.file("b");
+        ProgramRun saved = runBatch({ "-s", "-f", writeSaveOptions(scratch, image, "ntfs", 0, base) });
+        EXPECT_NE(saved.status, 0) << saved.output;
+        EXPECT_NE(saved.output.find(std::string("An error occurred when reading bitmap:\n") +
+                                    c.reason + "."),
+                  std::string::npos)
+            << saved.output;
+        EXPECT_EQ(sha256(image), before);
+        // Nothing of a backup was written.
+        EXPECT_EQ(commandOutput("ls " + shellQuote(scratch.path()) + " | grep -c '^b\\.'"), "0\n");
     }
 }

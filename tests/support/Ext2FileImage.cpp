@@ -61,6 +61,15 @@ std::string extentScript()
            "\nsymlink long /" + std::string(100, 'b') + "\nmknod dev c 1 3\nmknod fifo p\n";
 }
 
+std::string islandFile(const std::string& name, unsigned count, unsigned blockSize)
+{
+    std::string step = std::to_string(2 * blockSize);
+    return "python3 -c 'import os\nwith open(\"" + name + "\", \"wb\") as f:\n"
+           "    for i in range(" + std::to_string(count) + "):\n"
+           "        f.seek(i * " + step + ")\n"
+           "        f.write(os.urandom(" + std::to_string(blockSize) + "))\n'";
+}
+
 bool FileImage::make(const std::string& options, const std::string& fill, const std::string& script,
                      uint64_t sizeKiB)
 {

@@ -28,6 +28,10 @@ extern const char* const kExtentFiles;
 // and "fifo".
 std::string extentScript();
 std::string fiftyByteLink();
+// A fill command for a file of count one-block islands two blocks apart:
+// each island an extent of its own, so that enough of them make a tree of
+// several levels (800 in 1 KiB blocks: depth 2).
+std::string islandFile(const std::string& name, unsigned count, unsigned blockSize = 1024);
 
 // Reads the whole file from its position.
 std::string readAll(Fichier_Driver* file);

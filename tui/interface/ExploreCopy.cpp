@@ -46,6 +46,20 @@ bool mayCopyTo(Driver* driver, const char* destination, bool* onExplored)
     return true;
 }
 
+// Remembers where a copy went: the destination directory, or the
+// directory of a one-file destination.
+void rememberCopyDirectory(FenetreExplorer* window, const char* destination, bool oneFile)
+{
+    if (!oneFile) {
+        window->setCopyDirectory(destination);
+        return;
+    }
+    char* directory = IO_Wrapper::splitPath(destination, nullptr, nullptr);
+    if (directory != nullptr && directory[0] != '\0')
+        window->setCopyDirectory(directory);
+    free(directory);
+}
+
 // Copies the selected names from the shown directory to destination
 // (owned, freed here): one file under the destination's name, or
 // several entries into the destination directory.
@@ -55,6 +69,7 @@ void copySelection(FenetreExplorer* window, Driver* driver, char* destination, b
     char* directory = window->getCurrentDirectory();
     bool onExplored = false;
     if (directory != nullptr && names.getSize() != 0 && mayCopyTo(driver, destination, &onExplored)) {
+        rememberCopyDirectory(window, destination, oneFile);
         if (oneFile)
             copyEntryOperation(driver, directory, nullptr, names[0], destination, kExplorerCopyOptions);
         else
@@ -95,14 +110,21 @@ void createDirectoryIn(FenetreRepertoire* chooser)
     free(current);
 }
 
-// Returns the owned directory chosen to copy into, or null.
-char* chooseDestinationDirectory()
+// Returns the owned directory chosen to copy into, or null. The choice
+// opens on initialPath when it is still a directory, else on the mount
+// layer's current directory. The chooser makes the root it shows current;
+// the current directory is put back afterwards, so that no later choice
+// opens on a root (where one Enter would copy) unless the user went there.
+char* chooseDestinationDirectory(const char* initialPath)
 {
     TextUserInterface* ui = exploringInterface();
     ZoneEcran area = ui->getScreenArea();
+    if (initialPath != nullptr && !IO_Wrapper::checkAccess(initialPath, kAccessDirectory))
+        initialPath = nullptr;
+    char* formerCurrent = IO_Wrapper::getCurrentDirectory();
     bool failed = false;
     FenetreRepertoire* chooser =
-        new FenetreRepertoire(&failed, nullptr, nullptr, ui->getMountOffer(), true,
+        new FenetreRepertoire(&failed, nullptr, initialPath, ui->getMountOffer(), true,
                               messageText(msgExploreCopyDestination),
                               messageText(msgExploreDestinationDirectory), false, new CouleursEcran(), area);
     chooser->setKeyCommand(kCommandCancel, kKeyEscape);
@@ -133,6 +155,9 @@ char* chooseDestinationDirectory()
         destination = nullptr;
     }
     ui->removeWindow(chooser);
+    if (formerCurrent != nullptr)
+        IO_Wrapper::changeDirectory(formerCurrent);
+    free(formerCurrent);
     return destination;
 }
 
@@ -161,7 +186,7 @@ void exploreCopyCallback(FenetreExplorer* window)
         if (names.getSize() == 1)
             destination = askCopyFileName(names[0]);
     } else {
-        destination = chooseDestinationDirectory();
+        destination = chooseDestinationDirectory(window->getCopyDirectory());
     }
     if (destination != nullptr)
         copySelection(window, driver, destination, oneFile);

@@ -80,12 +80,15 @@ TEST_F(FileSaveTest, FailedWriteInPlaceFallsBackSilentlyToRewriting)
 
 TEST_F(FileSaveTest, WriteAndCloseFailuresAreReportedAndTheTextStaysModified)
 {
-    // The size is learnt first through an open and a close for reading.
+    // The size and the former bytes are learnt first through an open and a
+    // close for reading. Whatever fails, the file keeps its bytes.
     static const struct { DriverOp op; unsigned skip; const char* format; } cases[] = {
         { DriverOp::Write, 0, "Error on writing file" },
+        { DriverOp::FileFlush, 0, "Error on writing file" },
         { DriverOp::FileClose, 1, "Error on closing file" },
         { DriverOp::Open, 1, "Error opening/creating file" },
         { DriverOp::Open, 0, "Error opening/creating file" },
+        { DriverOp::Read, 0, "Error on reading file" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -98,7 +101,20 @@ TEST_F(FileSaveTest, WriteAndCloseFailuresAreReportedAndTheTextStaysModified)
         EXPECT_FALSE(saveFileAs(window, &state));
         EXPECT_EQ(lastError(), failure(c.format, path.c_str(), EIO));
         EXPECT_TRUE(window->getEditor()->isModified());
+        EXPECT_EQ(driver->content("/dir/a.txt"), "old text");
     }
+}
+
+TEST_F(FileSaveTest, NewFileWhoseWriteFailsIsNotLeftBehind)
+{
+    typeOver("new");
+    std::string path = mounted + "/dir/b.txt";
+    driver->faults.failOnce(DriverOp::Write, ENOSPC);
+    ui.queueText(path.c_str());
+    EXPECT_FALSE(saveFileAs(window, &state));
+    EXPECT_EQ(lastError(), failure("Error on writing file", path.c_str(), ENOSPC));
+    EXPECT_FALSE(driver->exists("/dir/b.txt"));
+    EXPECT_EQ(driver->content("/dir/a.txt"), "old text");
 }
 
 TEST_F(FileSaveTest, NewFileIsCreatedAndBecomesTheViewedFile)

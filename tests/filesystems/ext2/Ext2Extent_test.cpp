@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "filesystems/ext2/Ext2Crc.h"
 
@@ -79,4 +80,36 @@ TEST(Ext2Extent, BlockNodeChecksumSitsAfterTheLastEntry)
     EXPECT_FALSE(node.checkChecksum(98));
     node.node[100] ^= 1;
     EXPECT_FALSE(node.checkChecksum(99));
+}
+
+TEST(Ext2Extent, ChecksumTailFollowsTheDeclaredMaximum)
+{
+    // tail 0: the declared maximum leaves no room, so nothing is written
+    // and the node never passes.
+    static const struct { uint32_t size; uint16_t maximum; uint32_t tail; } cases[] = {
+        { 1024, 84, 1020 }, { 1024, 83, 1008 }, { 1024, 1, 24 }, { 4096, 340, 4092 },
+        { 4096, 300, 3612 }, { 1024, 85, 0 }, { 1024, 0xFFFF, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        Ext2ExtentBuffer node(c.size);
+        node.getHeader()->setMagic(0xF30A);
+        node.getHeader()->setMaxEntries(c.maximum);
+        memset(node.node + 12, 0x5A, c.size - 12);
+        std::string before(reinterpret_cast<char*>(node.node), c.size);
+        node.updateChecksum(7);
+        std::string after(reinterpret_cast<char*>(node.node), c.size);
+        if (c.tail == 0) {
+            EXPECT_TRUE(before == after);
+            EXPECT_EQ(0u, node.computeChecksum(7));
+            EXPECT_FALSE(node.checkChecksum(7));
+            continue;
+        }
+        uint32_t expected = crc32cUpdate(7, node.node, c.tail);
+        EXPECT_EQ(expected, node.node[c.tail] | node.node[c.tail + 1] << 8 |
+                                node.node[c.tail + 2] << 16 | (uint32_t)node.node[c.tail + 3] << 24);
+        after.replace(c.tail, 4, before, c.tail, 4);
+        EXPECT_TRUE(before == after);   // nothing else written
+        EXPECT_TRUE(node.checkChecksum(7));
+    }
 }

@@ -125,6 +125,91 @@ TEST(Ext2_FileMap, DamagedMapsAreRefusedWithoutWriting)
     }
 }
 
+// One field of the islands' depth-2 tree (root, one index node over ten
+// leaves of 83 extents) changed in memory, as a crafted image has it: the
+// kernel's and e2fsck's rules refuse each, with the node's own code.
+TEST(Ext2_FileMap, CraftedExtentNodesAreRefused)
+{
+    enum { kRoot, kIndexNode, kFirstLeaf, kLastLeaf };
+    enum { kSwapWithNext = 12 };                  // width: two entries swapped
+    const uint32_t kFirstLeafBlock = 0xFFFFFFFF;  // value: that leaf's number
+    static const struct { const char* what; int node; uint32_t offset; int width; uint32_t value;
+                          int code; } cases[] = {
+        { "bad magic", kFirstLeaf, 0, 2, 0xF30B, kExt2ExtentHeader },
+        { "more entries than declared", kFirstLeaf, 4, 2, 82, kExt2ExtentHeader },
+        { "maximum past the block", kFirstLeaf, 4, 2, 85, kExt2ExtentHeader },
+        { "maximum 0", kLastLeaf, 4, 2, 0, kExt2ExtentHeader },
+        { "index node without entries", kIndexNode, 2, 2, 0, kExt2ExtentHeader },
+        { "root one level too deep", kRoot, 6, 2, 3, kExt2ExtentHeader },
+        { "index node calling itself a leaf", kIndexNode, 6, 2, 0, kExt2ExtentHeader },
+        { "root naming a leaf as its child", kRoot, 16, 4, kFirstLeafBlock, kExt2ExtentHeader },
+        { "tree deeper than 5 levels", kRoot, 6, 2, 6, kExt2ExtentHeader },
+        { "index entries swapped", kIndexNode, 12, kSwapWithNext, 0, kExt2ExtentIndex },
+        { "index entry at its predecessor's start", kIndexNode, 24, 4, 0, kExt2ExtentIndex },
+        { "index node starting before its parent's entry", kRoot, 12, 4, 5, kExt2ExtentIndex },
+        { "extents swapped", kFirstLeaf, 12, kSwapWithNext, 0, kExt2ExtentLeaf },
+        { "overlapping extents", kFirstLeaf, 24, 4, 0, kExt2ExtentLeaf },
+        { "extent past its index entry's range", kFirstLeaf, 12 + 12 * 82 + 4, 2, 5, kExt2ExtentLeaf },
+        { "extent of no block", kLastLeaf, 12 + 4, 2, 0, kExt2ExtentLeaf },
+        // The kernel's rule: fewer entries may be declared than fit.
+        { "maximum below the block's room", kFirstLeaf, 4, 2, 83, 0 },
+    };
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4NoChecksum, islandFile("islands", 800)));
+    uint64_t n = image.inode("islands");
+    std::string expected = image.dump("islands");
+    Ext2ImageMetadata meta;
+    ASSERT_TRUE(meta.load(image.path));
+    std::string original = readBytes(image.path, 0, kImageKiB * 1024);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(original.data());
+    uint64_t at[4];
+    at[kRoot] = meta.inodeOffset(n) + 40;
+    at[kIndexNode] = readLe32(bytes + at[kRoot] + 16) * 1024ull;
+    at[kFirstLeaf] = readLe32(bytes + at[kIndexNode] + 16) * 1024ull;
+    uint32_t leaves = readLe16(bytes + at[kIndexNode] + 2);
+    at[kLastLeaf] = readLe32(bytes + at[kIndexNode] + 12 * leaves + 4) * 1024ull;
+    // The layout the cases were written for.
+    ASSERT_EQ(2, readLe16(bytes + at[kRoot] + 6));
+    ASSERT_EQ(1, readLe16(bytes + at[kRoot] + 2));
+    ASSERT_EQ(10u, leaves);
+    ASSERT_EQ(83, readLe16(bytes + at[kFirstLeaf] + 2));
+    ASSERT_EQ(84, readLe16(bytes + at[kFirstLeaf] + 4));
+    ASSERT_EQ(166u, readLe32(bytes + at[kIndexNode] + 24));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySupport* memory = memoryCopy(image.path);
+        unsigned char* field = memory->sectorData(0) + at[c.node] + c.offset;
+        uint32_t value = c.value == kFirstLeafBlock ? (uint32_t)(at[kFirstLeaf] / 1024) : c.value;
+        if (c.width == kSwapWithNext) {
+            unsigned char entry[12];
+            memcpy(entry, field, 12);
+            memcpy(field, field + 12, 12);
+            memcpy(field + 12, entry, 12);
+        } else if (c.width == 2) {
+            writeLe16(field, (uint16_t)value);
+        } else {
+            writeLe32(field, value);
+        }
+        memory->ensureOpen();
+        bool failed = true;
+        Ext2_Driver* driver = new Ext2_Driver(memory, &failed, nullptr, false);
+        ASSERT_FALSE(failed);
+        Fichier_Driver* file = driver->openFileById(n, 0, kOpenRead, n, IO_DirEntry::kFileRegular);
+        EXPECT_EQ(c.code, driver->errorCode) << std::hex << driver->errorCode;
+        if (c.code != 0) {
+            EXPECT_EQ(nullptr, file);
+        } else if (file != nullptr) {
+            EXPECT_TRUE(readAll(file) == expected);
+            driver->closeDriverFile(&file);
+        } else {
+            ADD_FAILURE() << driver->getErrorText();
+        }
+        driver->release();
+        memory->releaseOrClose();
+        memory->release(0);
+    }
+}
+
 TEST(Ext2_FileMap, LastLinkFreesEveryBlockOfTheFile)
 {
     static const struct { const char* options; const char* fill; bool script; const char* name; } cases[] = {

@@ -16,6 +16,7 @@
 #include "filesystems/ext2/Ext2_Driver.h"
 #include "filesystems/ext2/Ext2_SymLink.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/Ext2FileImage.h"
@@ -360,6 +361,119 @@ TEST(Ext2_FileWrite, ExtentTreeBuildsNewLevelsAndFoldsBack)
         EXPECT_NE(std::string::npos, tree.find(c.rootLine)) << tree;
         EXPECT_EQ(2u * (c.keep + c.nodes), statNumber(image.stat("un"), "Blockcount: "));
     }
+}
+
+// Trees made by mke2fs and debugfs: read as debugfs reads them, grown by
+// single blocks apart from each other (new leaves, a root that moves
+// down), appended to through the file and cut back, with e2fsck judging
+// every step. "four" starts with a hole, which the index made when its
+// root moves down must not claim.
+TEST(Ext2_FileWrite, ToolMadeExtentTreesGrowAndShrinkClean)
+{
+    static const struct { const char* what; const char* options; bool bigBlocks; unsigned islands;
+                          const char* name; const char* script; uint32_t added;
+                          const char* toolTree; } cases[] = {
+        { "depth 2, leaves split by fallocate", kExt4Blocks1K, false, 800, "islands",
+          "fallocate /islands 1 1\nfallocate /islands 3 3\nfallocate /islands 1001 1001\n", 100,
+          " 0/ 2   1/  1 " },
+        { "depth 1 without checksums", kExt4NoChecksum, false, 200, "islands", "", 100,
+          " 0/ 1   1/  3 " },
+        { "depth 1 in 4 KiB blocks", kExt4Blocks1K, true, 800, "islands", "", 300,
+          " 0/ 1   1/  3 " },
+        { "root leaf after a hole", kExt4Blocks1K, false, 0, "four", "punch /four 0 0\n", 100,
+          " 0/ 0   1/  3 " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string options = c.options;
+        unsigned blockSize = c.bigBlocks ? 4096 : 1024;
+        if (c.bigBlocks)
+            options.replace(options.find("-b 1024"), 7, "-b 4096");
+        FileImage image;
+        ASSERT_TRUE(image.make(options, c.islands ? islandFile(c.name, c.islands, blockSize)
+                                                  : std::string(kExtentFiles), c.script));
+        ASSERT_NE(std::string::npos, image.extents(c.name).find(c.toolTree)) << image.extents(c.name);
+        uint64_t n = image.inode(c.name);
+        std::string before = image.dump(c.name);
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed);
+            Fichier_Driver* file = m.open(n, kOpenRead);
+            ASSERT_NE(nullptr, file) << m.driver->getErrorText();
+            EXPECT_TRUE(readAll(file) == before);
+            m.close(file);
+        }
+        uint64_t length = 0;
+        {
+            LoadedMap map(image, n);
+            ASSERT_NE(nullptr, map.blocks) << map.m.driver->getErrorText();
+            size_t nodes = map.metadata.getSize();
+            uint64_t goal = map.m.driver->getClusterCount() - 2 * c.added - 50;
+            for (uint32_t i = 0; i < c.added; i++)
+                ASSERT_EQ(1u, map.m.driver->growFile(goal + 2 * i, 1, map.inode->getFlags(),
+                                                     map.inode->getBlock(), map.blocks,
+                                                     &map.metadata, &map.nodes));
+            EXPECT_GT(map.metadata.getSize(), nodes);
+            length = map.blocks->totalBlocks;
+            EXPECT_TRUE(map.store(length * blockSize));
+        }
+        expectClean(image.path);
+        std::string grown = image.dump(c.name);
+        EXPECT_TRUE(grown.compare(0, before.size(), before) == 0);
+        std::string more = pattern(5000, 12);
+        appendAndFlush(image, c.name, more);
+        expectClean(image.path);
+        EXPECT_TRUE(image.dump(c.name) == grown + more);
+
+        uint64_t keep = (before.size() / blockSize) / 2 + 1;
+        size_t nodesBefore = 0, nodesAfter = 0;
+        cutFile(image, n, length + (more.size() + blockSize - 1) / blockSize - keep, keep * blockSize,
+                &nodesBefore, &nodesAfter);
+        EXPECT_LT(nodesAfter, nodesBefore);
+        expectClean(image.path);
+        EXPECT_TRUE(image.dump(c.name) == before.substr(0, keep * blockSize));
+    }
+}
+
+// A leaf that declares 83 entries where 84 fit has its checksum right after
+// the 83rd (e2fsck puts it there); the driver reads it, fills it to its
+// declared maximum and keeps the checksum in that place.
+TEST(Ext2_FileWrite, LeafDeclaringFewerEntriesKeepsItsTailAfterThem)
+{
+    FileImage image;
+    ASSERT_TRUE(image.make(kExt4Blocks1K, islandFile("islands", 200)));
+    uint64_t n = image.inode("islands");
+    Ext2ImageMetadata meta;
+    ASSERT_TRUE(meta.load(image.path));
+    std::string root = readBytes(image.path, meta.inodeOffset(n) + 40, 60);
+    const unsigned char* rootBytes = reinterpret_cast<const unsigned char*>(root.data());
+    uint32_t leaves = readLe16(rootBytes + 2);
+    ASSERT_EQ(1, readLe16(rootBytes + 6));
+    uint64_t leaf = readLe32(rootBytes + 12 * leaves + 4) * 1024ull;
+    uint32_t entries = readLe16(reinterpret_cast<const unsigned char*>(
+        readBytes(image.path, leaf + 2, 2).data()));
+    ASSERT_LT(entries, 80u);
+    fillBytes(image.path, leaf + 4, 1, 83);
+    std::string output;
+    EXPECT_FALSE(e2fsckClean(image.path, &output));   // the tail is not where the maximum puts it
+    runTool(findTool("e2fsck") + " -fy " + shellQuote(image.path));
+    ASSERT_TRUE(e2fsckClean(image.path, &output)) << output;
+    {
+        LoadedMap map(image, n);
+        ASSERT_NE(nullptr, map.blocks) << map.m.driver->getErrorText();
+        uint64_t goal = map.m.driver->getClusterCount() - 400;
+        for (uint32_t i = 0; i < 83 - entries + 5; i++)
+            ASSERT_EQ(1u, map.m.driver->growFile(goal + 2 * i, 1, map.inode->getFlags(),
+                                                 map.inode->getBlock(), map.blocks, &map.metadata,
+                                                 &map.nodes));
+        EXPECT_TRUE(map.store(map.blocks->totalBlocks * 1024));
+    }
+    EXPECT_TRUE(e2fsckClean(image.path, &output)) << output;
+    std::string header = readBytes(image.path, leaf, 6);
+    const unsigned char* h = reinterpret_cast<const unsigned char*>(header.data());
+    EXPECT_EQ(83, readLe16(h + 2));
+    EXPECT_EQ(83, readLe16(h + 4));
+    EXPECT_NE(std::string::npos, image.extents("islands").find(" 0/ 1   4/  4 "));
 }
 
 TEST(Ext2_FileWrite, FileWithAnAttributeBlockKeepsItCounted)

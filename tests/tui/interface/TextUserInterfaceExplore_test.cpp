@@ -350,12 +350,16 @@ protected:
         ASSERT_TRUE(putFatText(image, scratch.file("put.tmp"), name, content)) << name;
     }
     // After the destination: Yes to the warning on names that the host
-    // may not take, Ok of the copy report, then F10.
+    // may not take and Ok of the copy report; then F10.
     void confirmCopyAndQuit()
+    {
+        confirmCopy();
+        key(10);
+    }
+    void confirmCopy()
     {
         answer("\x1by");
         answer("\r");
-        key(10);
     }
     // Writes the FAT back and lets fsck.fat judge the image.
     void expectCleanImage()
@@ -415,6 +419,37 @@ TEST_F(ExploreFatTest, SelectedFilesAreCopiedIntoTheChosenHostDirectory)
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ("alpha", host->content("/out/A.TXT"));
     EXPECT_EQ("bravo", host->content("/out/B.TXT"));
+    EXPECT_FALSE(specialMountLeft());
+}
+
+// The directory chooser of a later copy opens where the copy before went,
+// not on the root that the first choice made current: Enter alone copies
+// there again, and nothing lands in the host's root.
+TEST_F(ExploreFatTest, NextCopyChooserOpensWhereThePreviousCopyWent)
+{
+    MemoryDriver* host = makeHost(kCapHost);
+    host->addDirectory("/out/keep");
+    select("*.TXT");
+    key(6);
+    input_.add("\t+");              // to the tree; /out, the first choice, opened
+    input_.addKeyCode(kKeyDown);   // and left for /out/keep
+    answer("\r");
+    confirmCopy();
+    select("SUB");
+    key(6);
+    answer("\r");                  // Ok on the proposed directory
+    confirmCopyAndQuit();
+    EXPECT_EQ(1, explore(fat->get()));
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ("alpha", host->content("/out/keep/A.TXT"));
+    EXPECT_EQ("bravo", host->content("/out/keep/B.TXT"));
+    EXPECT_EQ("charlie", host->content("/out/keep/SUB/C.TXT"));
+    for (const char* name : { "/A.TXT", "/B.TXT", "/SUB", "/out/SUB", "/out/A.TXT" })
+        EXPECT_FALSE(host->exists(name)) << name;
+    // The explorer leaves the host's current directory where it was.
+    char* current = IO_Wrapper::getCurrentDirectory();
+    EXPECT_STREQ("/out", current);
+    free(current);
     EXPECT_FALSE(specialMountLeft());
 }
 
