@@ -152,7 +152,10 @@ Flux_Bloc* chooseDestinationElement(Flux* source, const EnTete::T_Header* header
         chosen = streams[0];
         streams.removeAll();
     } else if (byOptions && streams.getSize() == 0) {
-        stopWithMessage(messageText(msgChoiceNoneFromOptionsOrSource), 0);
+        // The source's size, or the range it can be restored into, tells
+        // why the element named was refused.
+        stopWithMessage(formatAllocated("%s%s", description,
+                                        messageText(msgChoiceNoneFromOptionsOrSource)), 0);
     }
 
     while (chosen == nullptr && !anotherSource) {

@@ -48,8 +48,15 @@ bool checkSourceFileHeader(Fichier* set, const EnTete::T_Header* previous, bool 
     if (code == EnTete::kHeaderOk)
         return true;
     const char* name = set->getCurrentName();
-    char* text = formatAllocated(messageText(msgCheckFileIncorrect), name != nullptr ? name : "",
-                                 headerErrorText(code));
+    // A later file too short for a header is one a save never finished:
+    // the set lacks its end rather than holding a damaged file.
+    IO_File* file = set->getCurrentFile();
+    bool incomplete = previous != nullptr && code == EnTete::kHeaderAccessError && file != nullptr
+                      && file->getSize() < EnTete::kHeaderBytes;
+    char* text = incomplete
+                     ? formatAllocated(messageText(msgCheckSetIncomplete), name != nullptr ? name : "")
+                     : formatAllocated(messageText(msgCheckFileIncorrect), name != nullptr ? name : "",
+                                       headerErrorText(code));
     bool accepted = false;
     if (code == EnTete::kHeaderBadCrc && noCrcSet()) {
         char* question = formatAllocated("%s%s", text, messageText(msgCheckNoCrcQuestion));

@@ -36,6 +36,16 @@ void popTo(T_IdentifierStack& stack, size_t size)
         stack.remove(stack.getSize() - 1);
 }
 
+// The new directory that a selection of several entries is copied into.
+bool makeTargetDirectory(const char* path)
+{
+    if (!(IO_Wrapper::getCapabilities(path) & kCapMakeDirectory))
+        return reportNamed(messageText(msgFilesDirectoryMissing), path);
+    if (!IO_Wrapper::makeDirectory(path, nullptr))
+        return reportWrapperError(messageText(msgFilesMakeDirectory), path);
+    return true;
+}
+
 void freeDirectories(T_DirectoriesToCopy& directories)
 {
     for (size_t i = 0; i < directories.getSize(); ++i) {
@@ -332,6 +342,19 @@ bool copySelectedEntries(const char* sourceDirectoryPath, Repertoire_Driver* sou
         if (trailingSlash || (renameTarget != nullptr && renameTarget[0] == '\0')) {
             free(renameTarget);
             renameTarget = nullptr;
+        }
+        // Several entries under one new name would each replace the last:
+        // outside append mode the name becomes a new directory that
+        // receives them under their own names.
+        if (renameTarget != nullptr && !renameAllowed && !copyState.append) {
+            char* newDirectory = joinPath(targetPath, renameTarget, false);
+            free(renameTarget);
+            renameTarget = nullptr;
+            free(targetPath);
+            targetPath = newDirectory;
+            if (!IO_Wrapper::checkAccess(targetPath, kAccessDirectory)
+                && !makeTargetDirectory(targetPath))
+                goto done;
         }
     }
     target = IO_Wrapper::openDirectory(targetPath);

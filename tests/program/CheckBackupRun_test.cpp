@@ -127,6 +127,13 @@ TEST(CheckBackupRun, EachDamageEndsTheRunItsOwnWay)
           "check_files_exist=yes\n", 1, "bad file number", false },
         { "first file cut", [](const std::string& b) { truncate((b + ".000").c_str(), 60); }, "", 1,
           "is incorrect", false },
+        // A later file without its header: the save that made it never
+        // wrote one.
+        { "bk.003 empty", [](const std::string& b) { truncate((b + ".003").c_str(), 0); }, "", 1,
+          ".003\nhas no header: the backup set is incomplete.", true },
+        { "bk.002 cut inside its header",
+          [](const std::string& b) { truncate((b + ".002").c_str(), 103); }, "", 1,
+          ".002\nhas no header: the backup set is incomplete.", true },
         { "header CRC of bk.000 damaged", [](const std::string& b) { flipHeaderCrc(b + ".000"); },
           "", 1, ".000\nis incorrect:\nbad header CRC", false },
         { "bk.000 a directory",

@@ -337,6 +337,33 @@ TEST_F(DataActionsRun, FailuresEndTheRunAndSpareWhatTheyMustNotTouch)
     EXPECT_EQ(fileSize(scratch.file("never-written.img")), -1);
 }
 
+// A restore that the element named by the options is too small for says
+// first what the source can be restored into.
+TEST_F(DataActionsRun, RestoreRefusedForSizeShowsTheRangeBeforeTheRefusal)
+{
+    if (!haveTool("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat missing";
+    std::string image = scratch.file("fat.img");
+    ASSERT_EQ(runCommand("truncate -s 16M " + image + " && " + tool("mkfs.fat") + " -F 16 " + image +
+                         " >/dev/null"),
+              0);
+    std::string base = set("fat");
+    ProgramRun saved = runBatch({ "-s", "-f", options("fat.save", "raw_file=" + image +
+                                                                   "\nfilesystem=fat16\nfile=" + base +
+                                                                   ".000\ndef_level=0\n") });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    std::string small = scratch.file("small.img");
+    writeFile(small, std::string(16384, 'x'));
+    ProgramRun run = runBatch({ "-r", "-f", options("small.restore", "file=" + base +
+                                                                      ".000\nraw_file=" + small + "\n") });
+    EXPECT_EQ(run.status, 1) << run.output;
+    size_t range = run.output.find("Potential size range: ");
+    size_t refusal = run.output.find("No element agrees with given options or it does not agree with source.");
+    ASSERT_NE(refusal, std::string::npos) << run.output;
+    EXPECT_LT(range, refusal) << run.output;
+    EXPECT_EQ(readFile(small), std::string(16384, 'x'));
+}
+
 TEST_F(DataActionsRun, AutomaticNamingStopsAtAThousandFiles)
 {
     std::string image = scratch.file("one.img");

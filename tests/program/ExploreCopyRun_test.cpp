@@ -145,6 +145,55 @@ TEST_F(ExploreCopyRun, CopiesOutOfABackup)
     EXPECT_TRUE(readFile(out + "/DATA.BIN") == readFile(scratch.file("data.bin")));
 }
 
+// Entries copied to a host name that does not exist yet: one entry takes
+// the name; several go into a new directory of that name, each under its
+// own, so that no source file replaces another.
+TEST_F(ExploreCopyRun, SeveralEntriesGoIntoANewDirectoryEachUnderItsOwnName)
+{
+    std::string tree = scratch.file("tree.img");
+    ASSERT_TRUE(makeFatImage(tree, 16, 16384, ""));
+    bool ok = false;
+    mtoolsRun("mmd", tree, "::/A ::/B", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(putFatFile(tree, scratch.file("ax.txt"), "::/A/X.TXT", 700, 11));
+    ASSERT_TRUE(putFatFile(tree, scratch.file("ay.txt"), "::/A/Y.TXT", 900, 12));
+    ASSERT_TRUE(putFatFile(tree, scratch.file("bx.txt"), "::/B/X.TXT", 800, 13));
+    ASSERT_EQ(mkdir((out + "/exists").c_str(), 0700), 0);
+
+    static const struct {
+        const char* command;          // the destination is out + "/" + target
+        const char* target;
+        const char* files[3][2];      // host file under the target, source copy
+    } cases[] = {
+        { "ecp -r -asc /", "new", { { "A/X.TXT", "ax.txt" }, { "A/Y.TXT", "ay.txt" },
+                                    { "B/X.TXT", "bx.txt" } } },
+        { "ecp -r -f -asc /", "forced", { { "A/X.TXT", "ax.txt" }, { "A/Y.TXT", "ay.txt" },
+                                          { "B/X.TXT", "bx.txt" } } },
+        { "ecp -r -asc /", "exists", { { "A/X.TXT", "ax.txt" }, { "A/Y.TXT", "ay.txt" },
+                                       { "B/X.TXT", "bx.txt" } } },
+        { "ecp -asc /A/*.TXT", "matched", { { "X.TXT", "ax.txt" }, { "Y.TXT", "ay.txt" },
+                                            { nullptr, nullptr } } },
+        { "ecp -r -asc /B", "renamed", { { "X.TXT", "bx.txt" }, { nullptr, nullptr },
+                                         { nullptr, nullptr } } },
+    };
+    std::string script;
+    for (const auto& c : cases)
+        script += std::string(c.command) + " " + out + "/" + c.target + "\n";
+    ProgramRun run = explore("-e", "raw_file=" + tree, script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.target);
+        for (const auto& file : c.files) {
+            if (file[0] == nullptr)
+                continue;
+            std::string copied = out + "/" + c.target + "/" + file[0];
+            EXPECT_TRUE(readFile(copied) == readFile(scratch.file(file[1]))) << copied;
+        }
+    }
+    struct stat status;
+    EXPECT_NE(stat((out + "/renamed/B").c_str(), &status), 0) << "a single directory takes the new name";
+}
+
 // A tree of the ext4 image copied out whole equals the host tree mke2fs
 // made it from: names, bytes, subdirectories, an empty file.
 TEST(ExploreCopyRunExt4, TreeCopiedOutEqualsTheTreeTheImageWasMadeFrom)

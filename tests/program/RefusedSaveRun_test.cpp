@@ -131,3 +131,47 @@ TEST_F(RefusedSaveRun, CancelledSaveRemovesTheFileItMade)
     EXPECT_EQ(readWholeFile(marker), markerText);
     EXPECT_EQ(entries(scratch.path()), (std::set<std::string>{ "disk.img", "MARK.FIL" }));
 }
+
+// A save that finds no room on the drive of its files ends as an error,
+// whether the free space was measured first, the drive filled during a
+// write, or the next file of a split set had no room.
+TEST_F(RefusedSaveRun, SaveOutOfSpaceEndsAsAnError)
+{
+    std::string full = scratch.file("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    TestMount mount(full);
+    if (!mount.mount("-t tmpfs -o size=1536k tmpfs"))
+        GTEST_SKIP() << "no small tmpfs could be mounted";
+    // Twice the drive's free space, and two files of a split set.
+    std::string big = scratch.file("big.img");
+    ASSERT_EQ(runCommand("dd if=/dev/urandom of='" + big + "' bs=1M count=2 status=none"), 0);
+    std::string bigBytes = readWholeFile(big);
+    static const struct {
+        const char* what;
+        const char* switches;
+        const char* lines;
+        const char* message;
+    } cases[] = {
+        { "free space checked first", "", "def_level=0\n",
+          "There was not enough free space on chosen disk." },
+        { "free space not checked", "-ncs", "def_level=0\n", "no space left on drive." },
+        { "second file of a split set", "", "automatic_naming=yes\nmax_size=1\ndef_level=0\n",
+          "There was not enough free space on chosen disk." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string options = scratch.file("full.opt");
+        std::ofstream(options) << "raw_file=" << big << "\nfilesystem=no\nfile=" << full
+                               << "/set.000\n" << c.lines << "quit=yes\n";
+        std::vector<std::string> arguments;
+        if (c.switches[0] != '\0')
+            arguments.push_back(c.switches);
+        arguments.insert(arguments.end(), { "-s", "-f", options });
+        ProgramRun run = runBatch(arguments);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(contains(run.output, c.message)) << run.output;
+        EXPECT_TRUE(readWholeFile(big) == bigBytes);
+        runCommand("rm -f '" + full + "'/*");
+    }
+}
