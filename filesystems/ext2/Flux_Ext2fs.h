@@ -53,6 +53,7 @@ public:
     uint64_t getMemoryNeeded() override;
 
     Flux_Bloc* clone() override;
+    void holdRecognitionSectors() override;
     bool canSaveOnItself() override;
     uint64_t getMinimumRestoreSize() override;
     uint64_t getMaximumRestoreSize() override;
@@ -73,6 +74,10 @@ public:
     static void orderBackupGroups(uint64_t pair[2], uint64_t groups);
 
 private:
+    // The sectors of the superblock copy at byteOffset.
+    void holdSuperBlockAt(uint64_t byteOffset);
+    // The backup superblocks of the volume being written.
+    void holdBackupSuperBlocks();
     void reset();
     void initState();
     uint64_t spb() const;
