@@ -21,4 +21,11 @@ bool diskWriteSectors(DeviceHandle device, uint64_t first, uint32_t count, uint1
 bool deviceReadSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer);
 bool deviceWriteSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data);
 
+// Makes every write done through device so far reach the medium, where
+// the system keeps written data back; a block device then also has the
+// system's cached copy dropped, so that later reads see the medium. False
+// with errno set (never 0) when the system reports that the data may not
+// have reached it. An invalid handle has nothing to flush: true.
+bool syncDeviceWrites(DeviceHandle device);
+
 #endif

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 // One call never asks for more than this: the length fits ssize_t, and
@@ -18,15 +19,39 @@ static size_t callLength(size_t remaining)
     return (uint64_t)remaining > limit ? (size_t)limit : remaining;
 }
 
+// After a call that EAGAIN refused: true once the descriptor may be tried
+// again, false with errno EAGAIN when *waits has reached the bound.
+static bool waitUntilReady(int descriptor, bool writing, int* waits)
+{
+    if (*waits >= kNotReadyWaits) {
+        errno = EAGAIN;
+        return false;
+    }
+    ++*waits;
+    struct pollfd ready = { descriptor, (short)(writing ? POLLOUT : POLLIN), 0 };
+    poll(&ready, 1, kNotReadyWaitMs);
+    return true;
+}
+
+// Whether a failed call is tried again: EINTR always, EAGAIN while the
+// bound on waits allows.
+static bool repeatCall(int descriptor, bool writing, int* waits)
+{
+    if (errno == EINTR)
+        return true;
+    return errno == EAGAIN && waitUntilReady(descriptor, writing, waits);
+}
+
 bool readAll(int descriptor, size_t length, void* buffer, size_t* count)
 {
     size_t done = 0;
     bool ok = true;
+    int waits = 0;
     while (done < length) {
         errno = 0;
         ssize_t moved = read(descriptor, (char*)buffer + done, callLength(length - done));
         if (moved < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+            if (repeatCall(descriptor, false, &waits))
                 continue;
             ok = false;
             break;
@@ -34,6 +59,7 @@ bool readAll(int descriptor, size_t length, void* buffer, size_t* count)
         if (moved == 0)
             break;
         done += (size_t)moved;
+        waits = 0;
     }
     if (count != nullptr)
         *count = done;
@@ -44,11 +70,12 @@ bool writeAll(int descriptor, size_t length, const void* data, size_t* count)
 {
     size_t done = 0;
     bool ok = true;
+    int waits = 0;
     while (done < length) {
         errno = 0;
         ssize_t moved = write(descriptor, (const char*)data + done, callLength(length - done));
         if (moved < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+            if (repeatCall(descriptor, true, &waits))
                 continue;
             ok = false;
             break;
@@ -56,6 +83,7 @@ bool writeAll(int descriptor, size_t length, const void* data, size_t* count)
         if (moved == 0)
             break;
         done += (size_t)moved;
+        waits = 0;
     }
     if (count != nullptr)
         *count = done;
@@ -80,13 +108,26 @@ static bool seekToSector(int descriptor, uint64_t first, uint32_t count, uint16_
     return lseek64(descriptor, offset, SEEK_SET) == offset;
 }
 
+// A sector transfer that stops short failed even though no call did: the
+// device ended or took nothing more, which the caller's message calls an
+// input/output error rather than no error at all.
+static bool wholeTransfer(bool done, size_t moved, size_t length)
+{
+    if (done && moved == length)
+        return true;
+    if (done || errno == 0)
+        errno = EIO;
+    return false;
+}
+
 bool readSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
 {
     if (!seekToSector(descriptor, first, count, sectorSize))
         return false;
     size_t length = (size_t)count * sectorSize;
     size_t moved = 0;
-    return readAll(descriptor, length, buffer, &moved) && moved == length;
+    bool done = readAll(descriptor, length, buffer, &moved);
+    return wholeTransfer(done, moved, length);
 }
 
 bool writeSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
@@ -95,7 +136,8 @@ bool writeSectors(int descriptor, uint64_t first, uint32_t count, uint16_t secto
         return false;
     size_t length = (size_t)count * sectorSize;
     size_t moved = 0;
-    return writeAll(descriptor, length, data, &moved) && moved == length;
+    bool done = writeAll(descriptor, length, data, &moved);
+    return wholeTransfer(done, moved, length);
 }
 
 // A failed single-sector read hands back zeros, so a caller that goes on

@@ -18,6 +18,11 @@ int HostDeviceCalls::control(int descriptor, unsigned long request, void* argume
     return ioctl(descriptor, request, argument);
 }
 
+int HostDeviceCalls::syncDescriptor(int descriptor)
+{
+    return fsync(descriptor);
+}
+
 bool HostDeviceCalls::readAt(int descriptor, uint64_t offset, void* buffer, size_t length)
 {
     return descriptor >= 0 && pread64(descriptor, buffer, length, (off64_t)offset) == (ssize_t)length;

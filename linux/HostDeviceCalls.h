@@ -21,6 +21,8 @@ public:
     virtual int openDevice(const char* path, int flags);
     // ioctl; its result (-1 on failure).
     virtual int control(int descriptor, unsigned long request, void* argument);
+    // fsync; its result (-1 on failure).
+    virtual int syncDescriptor(int descriptor);
     // pread64 of length bytes at offset; true when all of them came.
     virtual bool readAt(int descriptor, uint64_t offset, void* buffer, size_t length);
     // lstat64: links are not followed. False when the call fails.

@@ -153,8 +153,10 @@ bool IO_FileStd::flush()
     driver->clearError();
     if (failIfClosed())
         return false;
+    // errno is only the cause of a failure: a success may leave an old one.
+    errno = 0;
     bool done = fsync(descriptor) == 0;
-    driver->errorCode = errno;
+    driver->errorCode = done ? 0 : errno != 0 ? errno : EIO;
     IO_Wrapper::notifyModification();
     return done;
 }

@@ -165,7 +165,10 @@ void changeBootPartition()
         stopReleasing(disk, true, messageText(msgBootParametersUnwritable));
     }
     free(sector);
-    free(disk->complete());
+    // The new table counts as written only once it is on the medium.
+    char* failure = disk->complete();
+    if (failure != nullptr)
+        stopReleasing(disk, true, failure);
     disk->releaseOrClose();
     disk->release(0);
 }

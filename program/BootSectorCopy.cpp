@@ -291,6 +291,10 @@ void useBootSectorCopy()
     free(copyBytes);
     if (!written)
         stopCopy(element, false, messageText(msgBootParametersUnwritable));
+    // The copy counts as written only once it is on the medium.
+    char* failure = element->syncWrites();
+    if (failure != nullptr)
+        stopCopy(element, false, failure);
     element->releaseOrClose();
     element->release(0);
 }

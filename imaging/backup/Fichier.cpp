@@ -333,10 +333,16 @@ char* Fichier::completeFile(bool last)
     header.dataSize = static_cast<uint32_t>(positionInFile);
     finalizeHeader(&header);
 
+    // The data reach the medium before the header that declares them
+    // complete, and the header before the file counts as written: a write
+    // the host deferred and then lost fails here, not after success.
     char* message = nullptr;
-    if (!currentFile->seek(0))
+    if (!currentFile->flush())
+        message = fileError(messageText(msgFileWriteError), driver);
+    else if (!currentFile->seek(0))
         message = fileError(messageText(msgFileSeekError), driver);
-    else if (currentFile->writeInPlace(&header, kHeaderBytes) != kHeaderBytes)
+    else if (currentFile->writeInPlace(&header, kHeaderBytes) != kHeaderBytes
+             || !currentFile->flush())
         message = fileError(messageText(msgFileWriteError), driver);
     bool closed = IO_Wrapper::closeFile(&currentFile);
     if (message == nullptr && !closed)

@@ -93,6 +93,11 @@ void DiskRawFile::applyOptions()
         settings->setRawFile(raw->getFileName(), raw->isGrowing());
 }
 
+char* DiskRawFile::syncWrites()
+{
+    return raw->sync();
+}
+
 char* DiskRawFile::complete()
 {
     return raw->complete(Disque::complete());

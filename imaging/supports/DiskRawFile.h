@@ -32,6 +32,7 @@ public:
     const char* checkRestoreFileLocations(const StringArray& paths) const override;
     void applyOptions() override;
     char* complete() override;
+    char* syncWrites() override;
     bool readSectors(uint64_t first, uint32_t count, void* buffer,
                      ErrorCallback callback) override;
     bool writeSectors(uint64_t first, uint32_t count, const void* buffer,

@@ -11,6 +11,7 @@
 #include "foundation/NumberText.h"
 #include "host/DeviceIO.h"
 #include "host/LockManager.h"
+#include "imaging/supports/SupportDeviceSync.h"
 #include "imaging/supports/SupportMessages.h"
 
 static uint8_t transferModeOf(uint8_t accessMode)
@@ -64,6 +65,11 @@ char* Disque_Etendu::getText(int kind)
     char* text = formatAllocated(messageText(msgDiskExtendedLine), (unsigned)diskNumber, name, size);
     free(size);
     return text;
+}
+
+char* Disque_Etendu::syncWrites()
+{
+    return syncSupportDevice(*this, fd);
 }
 
 char* Disque_Etendu::complete()

@@ -25,6 +25,7 @@ public:
     T_GeometryList listGeometries() override;
     char* getText(int kind) override;
     char* complete() override;
+    char* syncWrites() override;
     bool readSectors(uint64_t first, uint32_t count, void* buffer,
                      ErrorCallback callback) override;
     bool writeSectors(uint64_t first, uint32_t count, const void* buffer,

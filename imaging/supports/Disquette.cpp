@@ -15,6 +15,7 @@
 #include "imaging/supports/DriveStreams.h"
 #include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/OptionsSupportBloc.h"
+#include "imaging/supports/SupportDeviceSync.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
 
@@ -154,6 +155,11 @@ const char* Disquette::restoreRefusal(const EnTete::T_Header* header) const
 bool Disquette::hasSavedDescription(const EnTete::T_Header* header) const
 {
     return memcmp(&header->diskDescription, &geometry, sizeof(geometry)) == 0;
+}
+
+char* Disquette::syncWrites()
+{
+    return syncSupportDevice(*this, fd);
 }
 
 char* Disquette::getText(int kind)

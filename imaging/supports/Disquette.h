@@ -60,6 +60,7 @@ public:
                       ErrorCallback callback) override;
     const char* open() override;
     void close() override;
+    char* syncWrites() override;
 
     // The second half of open, once the device is locked on descriptor:
     // flushes it, reads its format and takes its geometry. On a refusal

@@ -223,6 +223,11 @@ void DriveRawFile::applyOptions()
         options->setRawFile(raw->getFileName(), raw->isGrowing());
 }
 
+char* DriveRawFile::syncWrites()
+{
+    return raw->sync();
+}
+
 char* DriveRawFile::complete()
 {
     return raw->complete(Support_Bloc::complete());

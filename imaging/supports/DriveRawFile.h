@@ -40,6 +40,7 @@ public:
                                    const char** error) override;
     void applyOptions() override;
     char* complete() override;
+    char* syncWrites() override;
     ~DriveRawFile() override;
     bool readSectors(uint64_t first, uint32_t count, void* buffer,
                      ErrorCallback callback) override;

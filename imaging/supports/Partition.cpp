@@ -224,6 +224,11 @@ char* Partition::complete()
     return result;
 }
 
+char* Partition::syncWrites()
+{
+    return disk->syncWrites();
+}
+
 bool Partition::retrySingleSectors() const
 {
     return false;

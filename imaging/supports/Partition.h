@@ -60,6 +60,8 @@ public:
                       ErrorCallback callback) override;
     const char* open() override;
     void close() override;
+    // The partition's sectors are written through its disk's device.
+    char* syncWrites() override;
 
     // The type questions, answered from the MBR type byte or the GPT type.
     virtual bool isFat() = 0;

@@ -15,6 +15,7 @@
 #include "imaging/io/OptionsIowrap.h"
 #include "imaging/supports/DriveStreams.h"
 #include "imaging/supports/OptionsSupportBloc.h"
+#include "imaging/supports/SupportDeviceSync.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
 
@@ -205,6 +206,11 @@ bool Peripherique_Dos::hasSavedDescription(const EnTete::T_Header* header) const
 {
     return memcmp(&header->diskDescription, &geometry, sizeof(geometry)) == 0 &&
            header->partitionDescription.firstSector == firstSector;
+}
+
+char* Peripherique_Dos::syncWrites()
+{
+    return syncSupportDevice(*this, fd);
 }
 
 char* Peripherique_Dos::getText(int kind)

@@ -55,6 +55,7 @@ public:
                      ErrorCallback callback) override;
     bool writeSectors(uint64_t first, uint32_t count, const void* buffer,
                       ErrorCallback callback) override;
+    char* syncWrites() override;
 
     // The first refusal of a restore of the saved element of header onto
     // this device before any stream is built (sector size, support type),

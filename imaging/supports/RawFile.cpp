@@ -194,6 +194,13 @@ bool RawFile::finish()
     return file->flush();
 }
 
+char* RawFile::sync()
+{
+    if (getOpenMode() == 0 || file->flush())
+        return nullptr;
+    return driver->formatError(messageText(msgRawCompleteError));
+}
+
 char* RawFile::complete(char* baseText)
 {
     if (finish())

@@ -40,6 +40,10 @@ public:
     // Fills a growing file to its full size when something was written,
     // then flushes. False when either failed.
     bool finish();
+    // Null once what was written into the file has reached the host's
+    // medium (nothing to do for a file open read-only), else an owned text
+    // of the failure.
+    char* sync();
     // The end of an operation on the support: baseText (owned, may be
     // null) is its support's own answer. Returns it when the file could be
     // finished, else frees it and returns an owned text of the failure.

@@ -335,7 +335,7 @@ void Support_Bloc::removeName(const char* name)
 char* Support_Bloc::complete()
 {
     dropVolumeLabel();
-    return nullptr;
+    return syncWrites();
 }
 
 char* Support_Bloc::syncWrites()
@@ -401,6 +401,11 @@ const char* Support_Bloc::open()
 
 void Support_Bloc::close()
 {
+}
+
+char* Support_Bloc::syncWrites()
+{
+    return nullptr;
 }
 
 // Names and texts

@@ -135,7 +135,8 @@ public:
     // own is false for the name of a sub-support kept on this one.
     virtual void addName(const char* name, bool own);
     virtual void removeName(const char* name);
-    // Ends an operation on the support; an owned error text or null.
+    // Ends an operation on the support; an owned error text or null. The
+    // writes of the operation have reached the medium when it answers null.
     virtual char* complete();
     // Makes every sector written so far reach the medium. Null on success,
     // else an owned error text.
@@ -162,6 +163,11 @@ public:
     // Prepares the device for exclusive use; a refusal or null.
     virtual const char* open();
     virtual void close();
+    // Makes every sector written so far reach the medium. Null on success,
+    // else an owned error text (a message of the tables naming the cause)
+    // for the caller to show and free. The base has nothing to flush: held
+    // in memory or simulated, its writes are done when they return.
+    virtual char* syncWrites();
 
     // An owned text: getText, or an empty text.
     char* getTextOrEmpty(int kind);

@@ -166,6 +166,36 @@ TEST(WholeTransfers, FailuresGiveFalseWithErrno)
     close(ends[1]);
 }
 
+// A descriptor that never becomes ready ends the transfer with EAGAIN after
+// a bounded number of waits, where it used to spin for ever; what moved
+// before stays counted.
+TEST(WholeTransfers, DescriptorNeverReadyFailsWithEagain)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+
+    char buffer[16];
+    size_t count = 99;
+    errno = 0;
+    EXPECT_FALSE(readAll(ends[0], sizeof(buffer), buffer, &count));
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(count, 0u);
+
+    // Nobody drains the pipe: the write fills it and then stops.
+    int capacity = fcntl(ends[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    std::vector<char> data((size_t)capacity + 4096, 'x');
+    count = 0;
+    errno = 0;
+    EXPECT_FALSE(writeAll(ends[1], data.size(), data.data(), &count));
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(count, (size_t)capacity);
+    close(ends[0]);
+    close(ends[1]);
+}
+
 namespace {
 
 // A scratch file of eight 512-byte sectors, sector n filled with n + 1.
@@ -228,6 +258,26 @@ TEST(SectorTransfers, LongTransfersMoveEveryByteInOrder)
     EXPECT_TRUE(readAll(file.descriptor, whole.size(), whole.data(), &count));
     EXPECT_EQ(count, data.size());
     EXPECT_TRUE(std::equal(data.begin(), data.end(), whole.begin()));
+}
+
+// A transfer that the file's end cuts short is a failure with a cause: the
+// messages built from errno would otherwise say nothing of it.
+TEST(SectorTransfers, ShortTransfersFailWithEio)
+{
+    SectorFile file;
+    ASSERT_EQ(ftruncate(file.descriptor, 8 * 512 + 100), 0);   // sector 8 is cut short
+    static const struct { uint64_t first; uint32_t count; const char* why; } cases[] = {
+        { 7, 2, "the second sector is short" },
+        { 8, 1, "the one sector is short" },
+        { 9, 1, "the sector lies past the end" },
+    };
+    unsigned char buffer[1024];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        errno = ENOENT;   // stale, from an earlier call
+        EXPECT_FALSE(readSectors(file.descriptor, c.first, c.count, 512, buffer));
+        EXPECT_EQ(errno, EIO);
+    }
 }
 
 TEST(SectorTransfers, RangeChecksComeBeforeTheSeek)

@@ -226,6 +226,29 @@ TEST_F(StandardDriverTest, TruncateEmptiesAndRestarts)
     EXPECT_EQ(readHostFile("f"), "new");
 }
 
+// errno is the cause of a failed flush only: a success clears the error
+// even when an earlier call left errno set, and a descriptor that cannot
+// be synced (a pipe) fails with the system's cause.
+TEST_F(StandardDriverTest, FlushReportsOnlyItsOwnFailure)
+{
+    makeHostFile("f", "abc");
+    file = driver->openFile(path("f").c_str(), kOpenAppend, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->write("d", 1), 1u);
+    errno = EBADF;
+    EXPECT_TRUE(file->flush());
+    EXPECT_EQ(driver->errorCode, 0);
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    IO_File* piped = new IO_FileStd(driver, kOpenCreate, "pipe", ends[1], 0, 512);
+    errno = 0;
+    EXPECT_FALSE(piped->flush());
+    EXPECT_EQ(driver->errorCode, EINVAL);
+    driver->closeFile(&piped);
+    ::close(ends[0]);
+}
+
 TEST_F(StandardDriverTest, AClosedFileRefusesEverything)
 {
     makeHostFile("f", "abc");

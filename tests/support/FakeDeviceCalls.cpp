@@ -76,6 +76,15 @@ int FakeDeviceCalls::control(int /*descriptor*/, unsigned long request, void* ar
     }
 }
 
+int FakeDeviceCalls::syncDescriptor(int descriptor)
+{
+    ++syncCalls;
+    if (syncError == 0)
+        return fsync(descriptor);
+    errno = syncError;
+    return -1;
+}
+
 bool FakeDeviceCalls::linkStatus(const char* path, struct stat64* status)
 {
     auto found = blockDevices.find(path);

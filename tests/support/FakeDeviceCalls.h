@@ -50,6 +50,9 @@ public:
 
     int openDevice(const char* path, int flags) override;
     int control(int descriptor, unsigned long request, void* argument) override;
+    // fsync of the image file, unless syncError says the device lost a
+    // write: then the call fails with it.
+    int syncDescriptor(int descriptor) override;
     bool linkStatus(const char* path, struct stat64* status) override;
     bool pathExists(const char* path) override;
     void expandPattern(const char* pattern, StringArray& matches) override;
@@ -58,6 +61,8 @@ public:
     std::vector<std::string> existing;       // paths access() finds
     std::vector<std::string> globMatches;    // what every glob gives
     std::vector<unsigned long> requests;     // every ioctl asked, in order
+    int syncError = 0;
+    unsigned syncCalls = 0;
     std::vector<std::string> opened;         // every device path opened
     std::vector<std::string> readOnly;       // paths that refuse O_RDWR
 

@@ -222,13 +222,21 @@ bool IO_FileStd::selectStream(const char* streamName)
 
 // The handle is forgotten whatever CloseHandle answers: a handle that
 // failed to close is no longer ours, and the destructor must not close
-// whatever the system hands out under that value next.
+// whatever the system hands out under that value next. A written file
+// whose buffers could not be flushed is closed too, but the close fails:
+// its data may not be on the medium. A read-only handle refuses the flush
+// and has nothing to flush.
 bool IO_FileStd::close()
 {
     driver->clearError();
     if (failIfClosed())
         return false;
-    FlushFileBuffers(handle);
+    int flushCause = 0;
+    if (openMode != kOpenRead && FlushFileBuffers(handle) == 0) {
+        flushCause = errnoFromLastError(EIO);
+        if (flushCause == 0)
+            flushCause = EIO;
+    }
     driver->clearError();
     bool done = CloseHandle(handle) != 0;
     handle = INVALID_HANDLE_VALUE;
@@ -238,6 +246,10 @@ bool IO_FileStd::close()
     } else {
         int cause = errnoFromLastError(EBADF);
         driver->errorCode = cause != 0 ? cause : EBADF;
+    }
+    if (done && flushCause != 0) {
+        driver->errorCode = flushCause;
+        done = false;
     }
     IO_Wrapper::notifyModification();
     return done;

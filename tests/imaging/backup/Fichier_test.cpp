@@ -125,16 +125,8 @@ protected:
                   size_t piece)
     {
         testset::configure(base, maxSize);
-        Fichier* set = testset::createWritingSet(type);
-        ASSERT_NE(nullptr, set);
-        Flux_Octet* stream = level == 0 ? new Flux_Octet(0, set) : new Flux_ZLib(set, level);
-        stream->setFatalErrorCallback(printAndExit);
-        EnTete::T_Header header;
-        EnTete::T_RestoreLimits record;
-        testset::makeElementHeader(type, &header, &record);
-        stream->fillHeader(&header, &record);
-        set->setHeader(&header, &record);
-        stream->startWrite();
+        Flux_Octet* stream = startSet(type, level);
+        ASSERT_NE(nullptr, stream);
         for (size_t done = 0; done < data.size();) {
             size_t length = std::min(piece, data.size() - done);
             EXPECT_EQ(length, stream->write(data.data() + done, length));
@@ -144,6 +136,26 @@ protected:
         EXPECT_EQ(nullptr, text) << text;
         free(text);
         delete stream;
+    }
+
+    // The plain stream (level 0) or the compressed one over a new writing
+    // set of an element of type, the set configured already, its header
+    // set and the write started; the caller deletes it. Null when the set
+    // could not be made.
+    Flux_Octet* startSet(uint8_t type, int level)
+    {
+        Fichier* set = testset::createWritingSet(type);
+        if (set == nullptr)
+            return nullptr;
+        Flux_Octet* stream = level == 0 ? new Flux_Octet(0, set) : new Flux_ZLib(set, level);
+        stream->setFatalErrorCallback(printAndExit);
+        EnTete::T_Header header;
+        EnTete::T_RestoreLimits record;
+        testset::makeElementHeader(type, &header, &record);
+        stream->fillHeader(&header, &record);
+        set->setHeader(&header, &record);
+        stream->startWrite();
+        return stream;
     }
 
     // Opens the set for reading with the stream its header asks for.
@@ -254,16 +266,10 @@ TEST_F(BackupSet, FileBeingWrittenIsRefusedByTheHeaderCheck)
     const uint32_t maxSize = 4096;
     const uint32_t capacity0 = maxSize - 124;
     testset::configure(base, maxSize);
-    Fichier* set = testset::createWritingSet(3);
-    ASSERT_NE(nullptr, set);
-    Flux_Octet stream(0, set);
-    stream.setFatalErrorCallback(printAndExit);
-    EnTete::T_Header header;
-    EnTete::T_RestoreLimits record;
-    testset::makeElementHeader(3, &header, &record);
-    stream.fillHeader(&header, &record);
-    set->setHeader(&header, &record);
-    stream.startWrite();
+    Flux_Octet* started = startSet(3, 0);
+    ASSERT_NE(nullptr, started);
+    Flux_Octet& stream = *started;
+    const Fichier* set = static_cast<const Fichier*>(stream.getSupport());
     std::vector<uint8_t> data = mixedData(capacity0 + 10, 5);
     stream.write(data.data(), data.size());
 
@@ -285,6 +291,7 @@ TEST_F(BackupSet, FileBeingWrittenIsRefusedByTheHeaderCheck)
     EXPECT_EQ(EnTete::kHeaderNotFound, checkHeader(second.size(), &set->getHeader(), onDisk, &recordPresent));
     char* text = stream.endWrite();
     EXPECT_EQ(nullptr, text);
+    delete started;
 }
 
 namespace {
@@ -332,6 +339,53 @@ TEST_F(BackupSet, ShortWriteIsFatal)
     testset::configure(base, 4096);
     ChildResult result = runInChild([this, data] {
         driver->faults.failOnce(DriverOp::Write, EIO, 1);   // the first data
+        writeSet(data, 0, 4096, 0, data.size());
+    });
+    EXPECT_EQ("fatal(0): Error on writing file\n" + testset::fileName(0) + ":\ninput or output error.\n",
+              result.out) << describe(result);
+}
+
+// The data are flushed before the header that declares them complete is
+// rewritten, and the header after: a flush that fails either time is the
+// write error of the last file, and the first leaves the header
+// provisional, so the set is never taken for a complete one.
+TEST_F(BackupSet, FailedFlushOfTheLastFileIsAWriteError)
+{
+    static const struct { unsigned skip; bool headerFinal; const char* why; } cases[] = {
+        { 0, false, "before the header is rewritten" },
+        { 1, true, "after the header is rewritten" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testset::configure(base, 4096);
+        Flux_Octet* started = startSet(0, 0);
+        ASSERT_NE(nullptr, started);
+        Flux_Octet& stream = *started;
+        std::vector<uint8_t> data = mixedData(1000, 10);
+        stream.write(data.data(), data.size());
+        driver->faults.failOnce(DriverOp::FileFlush, EIO, c.skip);
+        char* text = stream.endWrite();
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ("Error on writing file\n" + testset::fileName(0) + ":\ninput or output error.",
+                  std::string(text));
+        free(text);
+        delete started;
+        EnTete::T_Header onDisk;
+        memcpy(&onDisk, readFile(testset::fileName(0)).data(), sizeof(onDisk));
+        EXPECT_EQ(c.headerFinal, onDisk.startMark != 0);
+        driver->faults.clear();
+        runCommand("rm -f " + shellQuote(base) + ".*");
+    }
+}
+
+// A file that fills up is flushed before the next one opens; its failure
+// is fatal, as a failed write is.
+TEST_F(BackupSet, FailedFlushOfAFullFileIsFatal)
+{
+    std::vector<uint8_t> data = mixedData(5000, 9);
+    testset::configure(base, 4096);
+    ChildResult result = runInChild([this, data] {
+        driver->faults.failOnce(DriverOp::FileFlush, EIO, 0);   // the first, full file
         writeSet(data, 0, 4096, 0, data.size());
     });
     EXPECT_EQ("fatal(0): Error on writing file\n" + testset::fileName(0) + ":\ninput or output error.\n",
