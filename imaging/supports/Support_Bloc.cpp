@@ -338,11 +338,6 @@ char* Support_Bloc::complete()
     return syncWrites();
 }
 
-char* Support_Bloc::syncWrites()
-{
-    return nullptr;
-}
-
 bool Support_Bloc::retrySingleSectors() const
 {
     return true;

@@ -138,9 +138,6 @@ public:
     // Ends an operation on the support; an owned error text or null. The
     // writes of the operation have reached the medium when it answers null.
     virtual char* complete();
-    // Makes every sector written so far reach the medium. Null on success,
-    // else an owned error text.
-    virtual char* syncWrites();
     // True for a support that reaches its own device: failed multi-sector
     // transfers are then retried one sector at a time.
     virtual bool retrySingleSectors() const;
