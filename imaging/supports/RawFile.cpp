@@ -23,9 +23,10 @@
 
 namespace {
 
-// The raw files this run made and has not written yet, linked through
-// nextUnwritten: the exit function removes the ones a stopped run leaves
-// open. A plain list head, so that it outlives every static destructor.
+// The raw files this run made whose element is not yet whole, linked
+// through nextUnwritten: the exit function removes the ones a stopped run
+// leaves open. A plain list head, so that it outlives every static
+// destructor.
 RawFile* firstUnwritten = nullptr;
 
 void removeUnwrittenFiles()
@@ -64,6 +65,12 @@ void RawFile::markCreatedByRun()
     createdUnwritten = true;
     nextUnwritten = firstUnwritten;
     firstUnwritten = this;
+}
+
+void keepCreatedRawFiles()
+{
+    while (firstUnwritten != nullptr)
+        firstUnwritten->forgetUnwritten();
 }
 
 void RawFile::forgetUnwritten()
@@ -154,8 +161,6 @@ bool RawFile::write(uint64_t offset, size_t length, const void* buffer)
 {
     if (busy)
         return false;
-    if (createdUnwritten)
-        forgetUnwritten();
     // The range is checked before the gap is filled: a refused write leaves
     // the file as it was.
     if (length > totalSize || offset > totalSize - length)
