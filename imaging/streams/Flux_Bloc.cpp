@@ -373,7 +373,11 @@ char* Flux_Bloc::endWrite()
         free(completeText);
         return countText;
     }
-    return completeText;
+    // The last sync failing is the held sectors' failure too: the element
+    // is not on the medium, and the run stops the same way.
+    if (completeText != nullptr)
+        callFonctionErreurFatale(completeText, 0);
+    return nullptr;
 }
 
 // The operations that sector streams add

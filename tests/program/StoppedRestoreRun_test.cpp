@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/CommandOutput.h"
+#include "support/DiskImages.h"
 #include "support/Ext2Images.h"
 #include "support/ProgramRunner.h"
 #include "support/TestPaths.h"
@@ -61,6 +62,54 @@ std::string rewriteHeaderField(const std::string& file, int offset, uint64_t val
 
 // The header field that holds the saved disk's sector count.
 const int kDiskSectorCountOffset = 58;
+
+// The bytes a process has written so far, or -1 once it is gone.
+long long bytesWrittenBy(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
+}
+
+// How a run started in the background ended: killed once it had written
+// killAt bytes (0: never), or on its own first. Its greatest count of bytes
+// written that was seen goes into *written.
+struct BackgroundRun
+{
+    bool killed = false;
+    long long written = 0;
+};
+
+BackgroundRun runAndKill(const std::vector<std::string>& arguments, long long killAt)
+{
+    BackgroundRun run;
+    pid_t child = fork();
+    if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execBatch(arguments);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        long long now = bytesWrittenBy(child);
+        if (now > run.written)
+            run.written = now;
+        if (killAt != 0 && now >= killAt) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            run.killed = true;
+            break;
+        }
+        usleep(100);
+    }
+    return run;
+}
 
 class StoppedRestoreRun : public ::testing::Test
 {
@@ -165,6 +214,84 @@ TEST_F(StoppedRestoreRun, ARawFileTheRunMadeIsRemovedWhenTheRestoreStops)
                                                           "raw_file=" + existing + "\n") });
     EXPECT_EQ(midway.status, 1) << midway.output;
     EXPECT_TRUE(readWholeFile(existing).substr(0, 512) == std::string(512, '\0'));
+}
+
+// An ext4 filesystem restored over a copy of itself, killed at points
+// spread over the run: what is left must not pass for the filesystem, so
+// the zeros held over its recognition sectors are what a kill leaves.
+TEST_F(StoppedRestoreRun, AKilledRestoreLeavesAnImageNothingTakesForTheFilesystem)
+{
+    if (findTool("mke2fs").empty() || findTool("e2fsck").empty())
+        GTEST_SKIP() << "e2fsprogs missing";
+    if (bytesWrittenBy(getpid()) < 0)
+        GTEST_SKIP() << "no write counts in /proc";
+    std::string tree = scratch.file("tree");
+    ASSERT_EQ(runCommand("mkdir -p " + shellQuote(tree)), 0);
+    for (unsigned i = 0; i < 24; ++i)
+        writeFile(tree + "/F" + std::to_string(i) + ".BIN", randomBytes(200000 + i * 40000, i));
+    std::string image = scratch.file("ext4.img");
+    std::string made;
+    // 1 KiB blocks, 8192 a group: a backup superblock in group 1 is where
+    // e2fsck looks when the first is gone.
+    ASSERT_TRUE(makeExt2Image(image, 40960,
+                              "-t ext4 -b 1024 -g 8192 -I 256 -O none,has_journal,extent,64bit,"
+                              "flex_bg,metadata_csum,sparse_super,filetype,resize_inode,dir_index,"
+                              "ext_attr,large_file,huge_file,dir_nlink,extra_isize",
+                              "", tree, &made))
+        << made;
+    std::string base = scratch.file("ext");
+    ProgramRun saved = runBatch(
+        { "-s", "-f", options("ext.save", "raw_file=" + image + "\nfilesystem=ext2\nfile=" + base +
+                                              ".000\nautomatic_naming=yes\ndef_level=6\n") });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+
+    std::string target = scratch.file("target.img");
+    std::vector<std::string> restore = {
+        "-r", "-f", options("ext.restore", "file=" + base + ".000\nautomatic_naming=yes\nraw_file=" +
+                                               target + "\n")
+    };
+    writeFile(target, readWholeFile(image));
+    BackgroundRun whole = runAndKill(restore, 0);
+    ASSERT_FALSE(whole.killed);
+    std::string check;
+    ASSERT_TRUE(e2fsckClean(target, &check)) << check;
+    ASSERT_GT(whole.written, 1 << 20);
+
+    std::string script = scratch.file("explore.script");
+    writeFile(script, "if efile /F3.BIN echo found\n");
+    std::mt19937 generator(2026);
+    std::uniform_int_distribution<long long> point(whole.written / 20, whole.written * 9 / 10);
+    int kills = 0;
+    for (int attempt = 0; kills < 5 && attempt < 20; ++attempt) {
+        long long killAt = point(generator);
+        writeFile(target, readWholeFile(image));
+        if (!runAndKill(restore, killAt).killed)
+            continue;
+        SCOPED_TRACE("killed after " + std::to_string(killAt) + " bytes written");
+        EXPECT_FALSE(e2fsckClean(target, &check)) << check;
+        // The program's own judgement costs two runs: the first stops do.
+        if (kills < 3) {
+            ProgramRun explored = runBatch(
+                { "-e", "-f", options("explore.opt", "raw_file=" + target + "\nexplore_script=" +
+                                                         script + "\n") });
+            EXPECT_EQ(explored.status, 1) << explored.output;
+            EXPECT_TRUE(contains(explored.output,
+                                 "Program cannot treat this type of element for this operation."))
+                << explored.output;
+            EXPECT_FALSE(contains(explored.output, "found")) << explored.output;
+            std::string again = scratch.file("again");
+            ProgramRun usedBlocks = runBatch(
+                { "-s", "-f", options("again.save", "raw_file=" + target +
+                                                        "\nfilesystem=ext2\nfile=" + again +
+                                                        ".000\n") });
+            EXPECT_EQ(usedBlocks.status, 1) << usedBlocks.output;
+            EXPECT_TRUE(contains(usedBlocks.output, "No element agrees with given options."))
+                << usedBlocks.output;
+            EXPECT_FALSE(exists(again + ".000"));
+        }
+        ++kills;
+    }
+    EXPECT_EQ(kills, 5);
 }
 
 }  // namespace
