@@ -34,9 +34,8 @@ void removeUnwrittenFiles()
     // After a crash nothing more is asked of the drivers.
     if (inSegmentationFault())
         return;
-    for (RawFile* raw = firstUnwritten; raw != nullptr; raw = raw->nextUnwrittenFile())
-        IO_Wrapper::removeFile(raw->getFileName());
-    firstUnwritten = nullptr;
+    while (firstUnwritten != nullptr)
+        firstUnwritten->discardMadeFile();
 }
 
 }  // namespace
@@ -85,13 +84,20 @@ void RawFile::forgetUnwritten()
     nextUnwritten = nullptr;
 }
 
+// Closed first: a host may refuse to remove a file still open.
+void RawFile::discardMadeFile()
+{
+    forgetUnwritten();
+    if (file == nullptr)
+        return;
+    IO_Wrapper::closeFile(&file);
+    IO_Wrapper::removeFile(fileName);
+}
+
 RawFile::~RawFile()
 {
-    if (createdUnwritten && file != nullptr) {
-        forgetUnwritten();
-        IO_Wrapper::closeFile(&file);
-        IO_Wrapper::removeFile(fileName);
-    }
+    if (createdUnwritten)
+        discardMadeFile();
     if (file != nullptr) {
         char* message = nullptr;
         if (finish()) {

@@ -73,7 +73,8 @@ public:
     // open, so a refused or failed restore leaves no file behind that could
     // pass for the element.
     void markCreatedByRun();
-    RawFile* nextUnwrittenFile() const { return nextUnwritten; }
+    // Closes and removes such a file, which then leaves the list.
+    void discardMadeFile();
 
 private:
     friend void keepCreatedRawFiles();
