@@ -15,6 +15,7 @@
 #include "host/WallClock.h"
 #include "imaging/streams/Flux.h"
 #include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/RawFiles.h"
 #include "program/OptionsFull.h"
 #include "program/ProgramMessages.h"
 #include "program/RunState.h"
@@ -156,6 +157,10 @@ bool copyStreams(const char* title, bool measureSource)
     // what went wrong, whatever the other did.
     char* sourceEnd = source->endRead();
     char* destinationEnd = destination != nullptr ? destination->endWrite() : nullptr;
+    // Only a destination that took every byte and ended well holds its
+    // element: a raw file this run made for anything less goes again.
+    if (destination != nullptr && leftOver == 0 && sourceEnd == nullptr && destinationEnd == nullptr)
+        keepCreatedRawFiles();
     ui->updateProgress();
     ui->setBeepSpacing(ui->getBeepOption());
     ui->beep();

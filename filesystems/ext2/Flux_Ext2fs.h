@@ -53,6 +53,7 @@ public:
     uint64_t getMemoryNeeded() override;
 
     Flux_Bloc* clone() override;
+    void holdRecognitionSectors() override;
     bool canSaveOnItself() override;
     uint64_t getMinimumRestoreSize() override;
     uint64_t getMaximumRestoreSize() override;
@@ -76,6 +77,10 @@ public:
     static bool lastGroupTakesNewBackup(const Ext2SuperBlock& sb, uint64_t blocks);
 
 private:
+    // The sectors of the superblock copy at byteOffset.
+    void holdSuperBlockAt(uint64_t byteOffset);
+    // The backup superblocks of the volume being written.
+    void holdBackupSuperBlocks();
     void reset();
     void initState();
     uint64_t spb() const;

@@ -89,6 +89,39 @@ void Flux_Ext2fs::adaptSuperBlock(Ext2SuperBlock& sb, uint64_t sectors, uint64_t
     sb.setFreeInodeCount((uint32_t)(freeInodes > savedInodes ? freeInodes - savedInodes : 0));
 }
 
+// e2fsck falls back by itself on a backup superblock when the first one is
+// gone: the copies are held as well, up to a number that covers the
+// groups any tool probes.
+const uint64_t kHeldBackupCopies = 64;
+
+void Flux_Ext2fs::holdSuperBlockAt(uint64_t byteOffset)
+{
+    uint64_t size = sectorSizeBytes();
+    if (size == 0)
+        return;
+    for (uint64_t sector = byteOffset / size; sector <= (byteOffset + kExt2SuperBlockSize - 1) / size;
+         ++sector)
+        holdSector(sector);
+}
+
+void Flux_Ext2fs::holdRecognitionSectors()
+{
+    Flux_Bloc::holdRecognitionSectors();
+    holdSuperBlockAt(1024);
+}
+
+void Flux_Ext2fs::holdBackupSuperBlocks()
+{
+    uint64_t held = 0;
+    uint64_t blockSize = superBlock.getBlockSize();
+    for (uint64_t g = 1; g < superBlock.getGroupCount() && held < kHeldBackupCopies; ++g) {
+        if (!superBlock.hasSuperBlockCopy(g))
+            continue;
+        holdSuperBlockAt(superBlock.getGroupFirstBlock(g) * blockSize);
+        ++held;
+    }
+}
+
 void Flux_Ext2fs::startWrite()
 {
     // A driver of this stream would make the base refuse the support.
@@ -148,6 +181,7 @@ void Flux_Ext2fs::takeSuperBlock()
         superBlock.updateChecksum();
         memcpy(area + 1024, superBlock.bytes, kExt2SuperBlockSize);
     }
+    holdBackupSuperBlocks();
     uint64_t size = sectorSizeBytes();
     uint64_t count = (2048 + size - 1) / size;
     if (sectorMap == nullptr && !support->writeSectorsAndNotify(0, count, area, nullptr))

@@ -248,6 +248,19 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
         if (!sameDescription)
             adaptToDestinationSize(boot, 1);
         memcpy(bootSector, boot, sizeof(bootSector));
+        if (fatWidth == kFat32) {
+            // The copies a repair falls back on: the backup boot sector and
+            // the information sector with its copy.
+            uint64_t info = readLe16(boot + 48);
+            uint64_t backup = readLe16(boot + 50);
+            if (info != 0 && info != 0xFFFF)
+                holdSector(info);
+            if (backup != 0 && backup != 0xFFFF) {
+                holdSector(backup);
+                if (info != 0 && info != 0xFFFF)
+                    holdSector(backup + info);
+            }
+        }
         if (sectorMap != nullptr) {
             T_FatLayout adapted = readFatLayout(bootSector, fatWidth == kFat32);
             sectorMap->setBitmapLayout(adapted.firstDataSector, adapted.clusterCount,

@@ -56,6 +56,7 @@ public:
     char* endWrite() override;
 
     Flux_Bloc* clone() override;
+    void holdRecognitionSectors() override;
     bool canSaveOnItself() override;
     bool canLeaveOutSwap() override;
     bool allowsSaveOnItself() override;

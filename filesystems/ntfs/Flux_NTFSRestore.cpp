@@ -43,6 +43,15 @@ uint64_t smaller(uint64_t a, uint64_t b)
 
 }  // namespace
 
+// The boot sector's copy in the last sector is what repair tools read when
+// the first one is gone.
+void Flux_NTFS::holdRecognitionSectors()
+{
+    Flux_Bloc::holdRecognitionSectors();
+    if (support->getSectorCount() > 0)
+        holdSector(support->getSectorCount() - 1);
+}
+
 void Flux_NTFS::startWrite()
 {
     // A driver of this stream would make the base refuse the support.
@@ -164,6 +173,11 @@ void Flux_NTFS::writeBootSector(const unsigned char* sector)
         boot[36] = support->getBiosDriveNumber();
     }
     memcpy(bootSector, boot, sizeof(bootSector));
+    // A copy kept inside the volume (in its middle) is held too.
+    if (copySector() != 0)
+        holdSector(copySector());
+    if (!sameDescription && copyInsideSavedVolume())
+        holdSector(support->getSectorCount() / 2);
     dataEnd = spc * (total / spc);
     writeLimit = smaller(dataEnd, spc * (savedTotal / spc));
     if (sectorMap != nullptr)

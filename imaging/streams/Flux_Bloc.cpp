@@ -37,7 +37,7 @@ Flux_Bloc::Flux_Bloc(Support_Bloc* support, int filesystemType, bool reading,
     : Flux(kKindSectors), support(nullptr), sectorsDone(0), sizeOverride(0),
       positionOverride(0), filesystemType(filesystemType), sectorMap(nullptr),
       reading(reading), sameDescription(sameDescription), swapDirectory(nullptr),
-      headerBytesDone(0), flags(0)
+      headerBytesDone(0), flags(0), holding(false)
 {
     memset(blockHeader, 0, sizeof(blockHeader));
     if (support != nullptr)
@@ -50,7 +50,7 @@ Flux_Bloc::Flux_Bloc(const Flux_Bloc& other)
       filesystemType(other.filesystemType), sectorMap(other.sectorMap),
       reading(other.reading), sameDescription(other.sameDescription),
       swapDirectory(duplicateString(other.swapDirectory)),
-      headerBytesDone(other.headerBytesDone), flags(other.flags)
+      headerBytesDone(other.headerBytesDone), flags(other.flags), holding(false)
 {
     memcpy(blockHeader, other.blockHeader, sizeof(blockHeader));
     if (other.support != nullptr)
@@ -59,6 +59,10 @@ Flux_Bloc::Flux_Bloc(const Flux_Bloc& other)
 
 Flux_Bloc::~Flux_Bloc()
 {
+    // A pass that never reached its end leaves its zeros: later uses of
+    // the support in this run must not see the held sectors either.
+    if (holding && support != nullptr)
+        free(support->releaseHeldSectors(false));
     if (support != nullptr)
         support->release(accessFlags());
     support = nullptr;
@@ -206,6 +210,26 @@ void Flux_Bloc::startWrite()
     if (DriverManager::findDriverOfSupport(support) < DriverManager::getDriverCount())
         callFonctionErreurFatale(messageText(msgFluxDriverInUse), 0);
     Support_Bloc::markHostDriveLetters(support);
+    if (holding)
+        free(support->releaseHeldSectors(false));
+    holding = false;
+    holdRecognitionSectors();
+}
+
+void Flux_Bloc::holdRecognitionSectors()
+{
+    holdSector(0);
+    uint32_t kind = support->getIdentity().kind;
+    if (kind == Support_Bloc::kIdentityDisk || kind == Support_Bloc::kIdentityDiskRawFile)
+        holdSector(1);
+}
+
+void Flux_Bloc::holdSector(uint64_t sector)
+{
+    if (reading || sectorMap != nullptr || (flags & kFlagOnItself) != 0)
+        return;
+    support->holdSector(sector);
+    holding = true;
 }
 
 uint64_t Flux_Bloc::getBlockHeaderSize() const
@@ -329,12 +353,24 @@ char* Flux_Bloc::endWrite()
     // Both always run: complete ends the support's operation whatever the
     // count says.
     char* countText = checkSectorCount();
+    if (holding) {
+        holding = false;
+        // The element cannot be left looking whole when its last sectors
+        // did not reach the medium.
+        char* holdText = support->releaseHeldSectors(countText == nullptr);
+        if (holdText != nullptr)
+            callFonctionErreurFatale(holdText, 0);
+    }
     char* completeText = support->complete();
     if (countText != nullptr) {
         free(completeText);
         return countText;
     }
-    return completeText;
+    // The last sync failing is the held sectors' failure too: the element
+    // is not on the medium, and the run stops the same way.
+    if (completeText != nullptr)
+        callFonctionErreurFatale(completeText, 0);
+    return nullptr;
 }
 
 // The operations that sector streams add

@@ -74,6 +74,10 @@ public:
     virtual void endMapping();
     virtual uint64_t getMinimumRestoreSize();
     virtual uint64_t getMaximumRestoreSize();
+    // Puts the sectors by which systems recognise the element on hold at
+    // the start of a write pass (holdSector). The base holds sector 0, and
+    // for a disk its GPT header; filesystems add theirs.
+    virtual void holdRecognitionSectors();
 
     // Keeps a copy of name; null clears it.
     void setSwapDirectory(const char* name);
@@ -112,6 +116,11 @@ protected:
     uint64_t sectorSizeBytes() const;
     // The use flags this stream holds on its support.
     unsigned accessFlags() const;
+    // Holds sector of the support until the pass ends well. Nothing is
+    // held in a mapping pass, which writes nothing, nor for an element
+    // restored onto itself, whose backup files lie in the element and are
+    // read while it is written.
+    void holdSector(uint64_t sector);
 
     Support_Bloc* support;
     uint64_t sectorsDone;
@@ -125,6 +134,7 @@ protected:
     char* swapDirectory;          // owned, or null
     uint64_t headerBytesDone;     // 0 to 16
     uint8_t flags;
+    bool holding;                 // this stream put sectors of its support on hold
 };
 
 #endif

@@ -22,6 +22,9 @@ public:
     // is complete and the rest of the support stays as it was.
     char* endWrite() override;
     Flux_Bloc* clone() override;
+    // The stream does not know the element's filesystem: it holds where
+    // any of them, and the tools that probe for their copies, look.
+    void holdRecognitionSectors() override;
 
     uint64_t getSavedSectorCount() const { return savedSectorCount; }
 

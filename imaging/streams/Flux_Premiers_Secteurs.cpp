@@ -186,6 +186,15 @@ uint64_t Flux_Premiers_Secteurs::write(const void* data, size_t length)
     return n + k * sectorSize;
 }
 
+// The disk's first sector keeps the destination's own partition table:
+// zeroing it while the area is written would lose every partition of the
+// disk to an interruption, so that area holds nothing back.
+void Flux_Premiers_Secteurs::holdRecognitionSectors()
+{
+    if (!isDiskArea())
+        Flux_Bloc::holdRecognitionSectors();
+}
+
 char* Flux_Premiers_Secteurs::endWrite()
 {
     if (skipped + sectorsDone != savedCount)

@@ -31,6 +31,7 @@ public:
     char* endWrite() override;
     uint64_t getMemoryNeeded() override;
     Flux_Bloc* clone() override;
+    void holdRecognitionSectors() override;
     uint64_t getSectorCount() override;
     const StringArray& getSupportNames() override;
 

@@ -23,9 +23,10 @@
 
 namespace {
 
-// The raw files this run made and has not written yet, linked through
-// nextUnwritten: the exit function removes the ones a stopped run leaves
-// open. A plain list head, so that it outlives every static destructor.
+// The raw files this run made whose element is not yet whole, linked
+// through nextUnwritten: the exit function removes the ones a stopped run
+// leaves open. A plain list head, so that it outlives every static
+// destructor.
 RawFile* firstUnwritten = nullptr;
 
 void removeUnwrittenFiles()
@@ -33,9 +34,8 @@ void removeUnwrittenFiles()
     // After a crash nothing more is asked of the drivers.
     if (inSegmentationFault())
         return;
-    for (RawFile* raw = firstUnwritten; raw != nullptr; raw = raw->nextUnwrittenFile())
-        IO_Wrapper::removeFile(raw->getFileName());
-    firstUnwritten = nullptr;
+    while (firstUnwritten != nullptr)
+        firstUnwritten->discardMadeFile();
 }
 
 }  // namespace
@@ -66,6 +66,12 @@ void RawFile::markCreatedByRun()
     firstUnwritten = this;
 }
 
+void keepCreatedRawFiles()
+{
+    while (firstUnwritten != nullptr)
+        firstUnwritten->forgetUnwritten();
+}
+
 void RawFile::forgetUnwritten()
 {
     createdUnwritten = false;
@@ -78,13 +84,20 @@ void RawFile::forgetUnwritten()
     nextUnwritten = nullptr;
 }
 
+// Closed first: a host may refuse to remove a file still open.
+void RawFile::discardMadeFile()
+{
+    forgetUnwritten();
+    if (file == nullptr)
+        return;
+    IO_Wrapper::closeFile(&file);
+    IO_Wrapper::removeFile(fileName);
+}
+
 RawFile::~RawFile()
 {
-    if (createdUnwritten && file != nullptr) {
-        forgetUnwritten();
-        IO_Wrapper::closeFile(&file);
-        IO_Wrapper::removeFile(fileName);
-    }
+    if (createdUnwritten)
+        discardMadeFile();
     if (file != nullptr) {
         char* message = nullptr;
         if (finish()) {
@@ -154,8 +167,6 @@ bool RawFile::write(uint64_t offset, size_t length, const void* buffer)
 {
     if (busy)
         return false;
-    if (createdUnwritten)
-        forgetUnwritten();
     // The range is checked before the gap is filled: a refused write leaves
     // the file as it was.
     if (length > totalSize || offset > totalSize - length)

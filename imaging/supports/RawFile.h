@@ -68,13 +68,16 @@ public:
     // The open mode of the file (0: read only).
     unsigned getOpenMode() const;
 
-    // This run made the file: until a write comes it is removed when the
-    // support closes it, or at exit when the run stops with it still open,
-    // so a refused restore leaves no empty file behind.
+    // This run made the file: until keepCreatedRawFiles it is removed when
+    // the support closes it, or at exit when the run stops with it still
+    // open, so a refused or failed restore leaves no file behind that could
+    // pass for the element.
     void markCreatedByRun();
-    RawFile* nextUnwrittenFile() const { return nextUnwritten; }
+    // Closes and removes such a file, which then leaves the list.
+    void discardMadeFile();
 
 private:
+    friend void keepCreatedRawFiles();
     // Places the file at offset, seeking only when it is elsewhere.
     bool moveTo(uint64_t offset);
     // Writes zeros from currentLength up to end (at most totalSize).
@@ -91,7 +94,7 @@ private:
     IO_Driver* driver;       // one use held
     bool growing;
     bool busy;
-    bool createdUnwritten;   // made by this run, no write asked yet
+    bool createdUnwritten;   // made by this run, its element not yet whole
     RawFile* nextUnwritten;  // the list of such files
 };
 

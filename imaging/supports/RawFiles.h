@@ -58,6 +58,11 @@ Support_Bloc::T_FluxList restoreToExistingRawFile(const EnTete::T_Header* header
                                                   const EnTete::T_RestoreLimits* limits,
                                                   bool* cancelled);
 
+// Every raw file this run made now holds its whole element: none of them
+// is removed any more when closed or at exit. Until then a run that stops
+// removes them.
+void keepCreatedRawFiles();
+
 // Support kind 9: registered at start-up.
 void registerRawFileKind();
 // With selectedByOptions, only the raw file that the options name (the

@@ -156,11 +156,14 @@ void Support_Bloc::initialise()
     identity = T_Identity::ofSerial(kIdentityOwn, nextSerial++);
     volumeLabel = nullptr;
     labelLookedUp = false;
+    hold = nullptr;
     SupportBlocManager::registerSupport(this);
 }
 
 Support_Bloc::~Support_Bloc()
 {
+    // A hold never released leaves its zeros: the pass did not end well.
+    free(releaseHeldSectors(false));
     dropVolumeLabel();
     SupportBlocManager::forgetSupport(this);
 }
@@ -536,7 +539,10 @@ uint32_t Support_Bloc::transferLength(uint64_t first, uint64_t count) const
 bool Support_Bloc::readSectorsChecked(uint64_t first, uint64_t count, void* buffer,
                                       ErrorCallback callback)
 {
-    return readInBounds(first, count, static_cast<unsigned char*>(buffer), callback);
+    bool ok = readInBounds(first, count, static_cast<unsigned char*>(buffer), callback);
+    if (hold != nullptr)
+        overlayHeld(first, count, static_cast<unsigned char*>(buffer));
+    return ok;
 }
 
 // Bounds first: a range that runs past the end is read up to the end and
@@ -695,7 +701,11 @@ bool Support_Bloc::writeRange(uint64_t first, uint64_t count, const unsigned cha
 bool Support_Bloc::writeSectorsAndNotify(uint64_t first, uint64_t count, const void* buffer,
                                          ErrorCallback callback)
 {
-    bool ok = writeSectorsChecked(first, count, buffer, callback, opened);
+    bool ok;
+    if (hold != nullptr && isWritable())
+        ok = writeAroundHold(first, count, static_cast<const unsigned char*>(buffer), callback);
+    else
+        ok = writeSectorsChecked(first, count, buffer, callback, opened);
     IO_Wrapper::notifyModification();
     return ok;
 }

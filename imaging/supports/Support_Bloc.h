@@ -11,6 +11,7 @@
 #include "imaging/backup/EnTete.h"
 
 class Flux_Bloc;
+class RecognitionHold;
 
 // A support lives while uses are held on it (SupportBlocManager): the
 // constructor registers it with one use, acquire and release count uses,
@@ -222,6 +223,21 @@ public:
     // to index start.
     void unlockHostDevices(size_t start);
 
+    // The sectors by which systems recognise the element (sector 0, a
+    // superblock, a boot sector's copy) hold zeros on the medium while a
+    // restore or copy writes the element, so that a pass cut short at any
+    // point leaves an element no system takes for whole. Writes aimed at
+    // them are kept in memory and reads see what was kept.
+    //
+    // Adds sector to the hold (a sector past the end is ignored). The
+    // first write zeroes every held sector; one added after it is zeroed
+    // at once.
+    void holdSector(uint64_t sector);
+    // Ends the hold. When complete: syncs, writes the held sectors, syncs
+    // again, and returns null or an owned text of the failure; else the
+    // zeros stay and null is returned.
+    char* releaseHeldSectors(bool complete);
+
     // An owned copy of the label of the filesystem on the support, or null;
     // looked up once and cached until complete or a write.
     char* getVolumeLabel();
@@ -310,6 +326,13 @@ private:
     bool writeRange(uint64_t first, uint64_t count, const unsigned char* buffer,
                     ErrorCallback callback);
     bool insideWriteWindow(uint64_t first, uint64_t count) const;
+    // The hold's side of the transfers (SupportRecognitionHold.cpp).
+    bool engageHold(ErrorCallback callback);
+    bool writeAroundHold(uint64_t first, uint64_t count, const unsigned char* buffer,
+                         ErrorCallback callback);
+    void overlayHeld(uint64_t first, uint64_t count, unsigned char* buffer);
+
+    RecognitionHold* hold;          // owned, or null
 };
 
 // The use flags a sector stream of the header filesystem type takes on its

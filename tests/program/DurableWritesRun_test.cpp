@@ -177,9 +177,9 @@ TEST_F(DurableWritesRun, WritesLostAfterTheyWereTakenFailTheRestore)
     if (loop.path().empty())
         GTEST_SKIP() << loop.reason();
     ProgramRun restored = runBatch({ "-r", "-f", restoreOptions(loop.path()) }, 300);
-    // A failure the transfer reports ends the run as a warning (status 3),
-    // as a sector that cannot be written does.
-    EXPECT_EQ(restored.status, 3) << restored.output;
+    // The element is not on the medium: the run stops (status 1), as it
+    // does when the sync before the held sectors are written fails.
+    EXPECT_EQ(restored.status, 1) << restored.output;
     EXPECT_NE(restored.output.find("Error on flushing writes to " + loop.path() +
                                    ": Input/output error.\n"),
               std::string::npos)

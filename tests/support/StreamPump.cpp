@@ -8,6 +8,7 @@
 #include "foundation/FormatAllocated.h"
 #include "host/TransferLimits.h"
 #include "imaging/streams/Flux.h"
+#include "imaging/supports/RawFiles.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ PumpResult pumpStarted(Flux* source, Flux* destination, unsigned char* data, siz
     takeText(source->endRead(), &result);
     if (destination != nullptr)
         takeText(destination->endWrite(), &result);
+    // As the program's copy pump: only a whole element keeps a raw file
+    // made for it.
+    if (destination != nullptr && result.ok)
+        keepCreatedRawFiles();
     return result;
 }
 

@@ -1,6 +1,7 @@
 // StreamPump.h -- the copy loop's steps for tests of streams: starts both
 // streams, moves the data through one aligned buffer, keeps what the
-// destination did not consume, and ends both streams.
+// destination did not consume, ends both streams and,
+// when all went well, keeps the raw files made for the destination.
 #ifndef TARVELKIT_TESTS_SUPPORT_STREAM_PUMP_H
 #define TARVELKIT_TESTS_SUPPORT_STREAM_PUMP_H
 

@@ -198,8 +198,9 @@ TEST_F(FluxBlocTest, RestoreTakesWholeSectorsAndKeepsTheRest)
     EXPECT_EQ(f->write(from->sectorData(1), 3 * S + 10), 3u * S);
     // Data beyond the last sector is never taken.
     EXPECT_EQ(f->write(from->sectorData(0), S), 0u);
-    EXPECT_EQ(memcmp(to->sectorData(0), from->sectorData(0), 4 * S), 0);
+    // Sector 0 is written last, by the end.
     EXPECT_EQ(f->endWrite(), nullptr);
+    EXPECT_EQ(memcmp(to->sectorData(0), from->sectorData(0), 4 * S), 0);
 }
 
 // The same header, however it is cut, restores the same way; its size
@@ -231,8 +232,8 @@ TEST_F(FluxBlocTest, BlockHeaderIsTakenInAnyPieces)
             EXPECT_EQ(f->write(data.data() + done, data.size() - done), data.size() - done);
         }
         EXPECT_EQ(f->getSize(), 99999u);
-        EXPECT_EQ(memcmp(to->sectorData(0), from->sectorData(0), 3 * S), 0);
         EXPECT_EQ(f->endWrite(), nullptr);
+        EXPECT_EQ(memcmp(to->sectorData(0), from->sectorData(0), 3 * S), 0);
         EXPECT_TRUE(warnings.empty());
     }
 }
@@ -298,35 +299,35 @@ TEST_F(FluxBlocTest, SectorMapRecordsAndWritesNothing)
 
 TEST_F(FluxBlocTest, EndWriteCountsSectorsAndAlwaysCompletes)
 {
+    // A failed completion alone stops the run: the element is not on the
+    // medium. Beside a wrong count, the count is what the end says.
+    static const char* const kCountText =
+        "Number of accessed sectors differs\nfrom number of declared sectors for element\n"
+        "(3 against 10).";
     static const struct {
         uint64_t written;
         const char* completeText;
-        const char* result;
+        std::string output;
     } cases[] = {
-        { 10, "", nullptr },
-        { 10, "complete failed", "complete failed" },
-        { 3, "", "Number of accessed sectors differs\nfrom number of declared sectors for "
-                 "element\n(3 against 10)." },
-        // Both texts: the count wins.
-        { 3, "complete failed", "Number of accessed sectors differs\nfrom number of declared "
-                                "sectors for element\n(3 against 10)." },
+        { 10, "", "end: (null)\ncompletes 1\n" },
+        { 10, "complete failed", "fatal(0): complete failed\n" },
+        { 3, "", std::string("end: ") + kCountText + "\ncompletes 1\n" },
+        { 3, "complete failed", std::string("end: ") + kCountText + "\ncompletes 1\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.completeText);
-        TextSupport* to = support<TextSupport>(10);
-        to->completeText = c.completeText;
-        Flux_Bloc* f = stream(to, 0, false);
-        f->startWrite();
-        std::vector<unsigned char> data(c.written * S, 1);
-        f->write(data.data(), data.size());
-        char* text = f->endWrite();
-        EXPECT_EQ(to->completes, 1);
-        if (c.result == nullptr) {
-            EXPECT_EQ(text, nullptr);
-        } else {
-            EXPECT_STREQ(text, c.result);
-        }
-        free(text);
+        ChildResult result = runInChild([&] {
+            TextSupport* to = support<TextSupport>(10);
+            to->completeText = c.completeText;
+            Flux_Bloc* f = stream(to, 0, false);
+            f->startWrite();
+            std::vector<unsigned char> data(c.written * S, 1);
+            f->write(data.data(), data.size());
+            char* text = f->endWrite();
+            printf("end: %s\ncompletes %d\n", text != nullptr ? text : "(null)", to->completes);
+            free(text);
+        });
+        EXPECT_EQ(result.out, c.output) << describe(result);
     }
 }
 

@@ -1,0 +1,120 @@
+// SupportRecognitionHold.cpp -- the recognition sectors of an element held
+// back while a restore or copy writes it, and written last.
+#include "imaging/supports/Support_Bloc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/FormatAllocated.h"
+#include "imaging/io/IO_Wrapper.h"
+#include "imaging/supports/RecognitionHold.h"
+#include "imaging/supports/SupportMessages.h"
+
+namespace {
+
+char* sectorWriteErrorText(const Support_Bloc* support, uint64_t sector)
+{
+    char* address = support->sectorAddressText(sector);
+    char* text = formatAllocated(messageText(msgSupportWriteError), address);
+    free(address);
+    return text;
+}
+
+}  // namespace
+
+void Support_Bloc::holdSector(uint64_t sector)
+{
+    if (sector >= sectorCount || sectorSize == 0)
+        return;
+    if (hold == nullptr)
+        hold = new RecognitionHold(sectorSize);
+    if (!hold->add(sector) || !hold->isEngaged())
+        return;
+    // Added while the pass writes: its content is kept and zeroed now,
+    // before any write of the pass can reach it.
+    size_t index = hold->firstHeldIn(sector, sector + 1);
+    unsigned char* bytes = hold->bytesAt(index);
+    readInBounds(sector, 1, bytes, nullptr);
+    unsigned char* zeros = static_cast<unsigned char*>(calloc(1, sectorSize));
+    writeSectorsChecked(sector, 1, zeros, nullptr, opened);
+    free(zeros);
+}
+
+// The medium's content of each held sector is kept, so that a sector the
+// pass never writes gets it back at the end, then zeros replace it.
+bool Support_Bloc::engageHold(ErrorCallback callback)
+{
+    hold->setEngaged();
+    unsigned char* zeros = static_cast<unsigned char*>(calloc(1, sectorSize));
+    bool ok = true;
+    for (size_t i = 0; i < hold->getCount(); ++i) {
+        uint64_t sector = hold->getSector(i);
+        readInBounds(sector, 1, hold->bytesAt(i), nullptr);
+        ok = writeSectorsChecked(sector, 1, zeros, callback, opened) && ok;
+    }
+    free(zeros);
+    return ok;
+}
+
+bool Support_Bloc::writeAroundHold(uint64_t first, uint64_t count, const unsigned char* buffer,
+                                   ErrorCallback callback)
+{
+    bool ok = true;
+    if (!hold->isEngaged())
+        ok = engageHold(callback);
+    uint64_t end = first + count;
+    uint64_t sector = first;
+    size_t bytesPerSector = sectorSize;
+    while (sector < end) {
+        size_t index = hold->firstHeldIn(sector, end);
+        uint64_t stop = index < hold->getCount() ? hold->getSector(index) : end;
+        if (stop > sector)
+            ok = writeSectorsChecked(sector, stop - sector,
+                                     buffer + (size_t)(sector - first) * bytesPerSector, callback,
+                                     opened) &&
+                 ok;
+        if (stop == end)
+            break;
+        memcpy(hold->bytesAt(index), buffer + (size_t)(stop - first) * bytesPerSector,
+               bytesPerSector);
+        sector = stop + 1;
+    }
+    return ok;
+}
+
+void Support_Bloc::overlayHeld(uint64_t first, uint64_t count, unsigned char* buffer)
+{
+    if (!hold->isEngaged())
+        return;
+    uint64_t end = first + count;
+    for (size_t i = 0; i < hold->getCount(); ++i) {
+        uint64_t sector = hold->getSector(i);
+        if (sector >= first && sector < end)
+            memcpy(buffer + (size_t)(sector - first) * sectorSize, hold->bytesAt(i), sectorSize);
+    }
+}
+
+// Order of a complete pass: every other sector reaches the medium first,
+// then the held ones, then they too; an interruption anywhere before the
+// last sync leaves at least one of them zero.
+char* Support_Bloc::releaseHeldSectors(bool complete)
+{
+    RecognitionHold* held = hold;
+    hold = nullptr;
+    if (held == nullptr)
+        return nullptr;
+    char* error = nullptr;
+    if (complete && held->isEngaged()) {
+        error = syncWrites();
+        for (size_t i = 0; error == nullptr && i < held->getCount(); ++i) {
+            uint64_t sector = held->getSector(i);
+            if (!writeSectorsChecked(sector, 1, held->bytesAt(i), nullptr, opened))
+                error = sectorWriteErrorText(this, sector);
+        }
+        IO_Wrapper::notifyModification();
+        if (error == nullptr)
+            error = syncWrites();
+    }
+    delete held;
+    return error;
+}
