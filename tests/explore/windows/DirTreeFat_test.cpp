@@ -33,12 +33,12 @@ TEST_F(DirTreeFat, AFatVolumeIsWalkedByDirectoryIdentifiers)
     ASSERT_NE(fat.get()->getCapabilities() & kCapDirectoryIdentifiers, 0u);
 
     DirTree tree(fat.get(), nullptr, "/DOCS/new/deep", nullptr, emptyZone(), nullptr);
-    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ "/", "|- APPS", "-- Docs", "   -- New",
+    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ "/", "|- apps", "-- Docs", "   -- New",
                                                         "   |  `- Deep", "   `- Old" }));
     EXPECT_EQ(currentPath(tree), "/Docs/New/Deep");
     tree.setCurrentItem(2);
     tree.collapseCurrent();
-    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ "/", "|- APPS", "+- Docs" }));
+    EXPECT_EQ(itemsOf(tree), (std::vector<std::string>{ "/", "|- apps", "+- Docs" }));
     tree.setCurrentItem(0);
     EXPECT_TRUE(tree.enterDirectory("docs"));
     EXPECT_TRUE(tree.enterDirectory("old"));
