@@ -42,9 +42,9 @@ excluded='^(Allocation\.RefusedCopyNamesTheTextLength|AlignedBuffer\.ReleaseFree
 excluded+='|CrashHandlers\.(SegmentationFaultReport|SilentWithoutReport|SegmentationFaultFreezesTheHeap|StackOverflowIsReported))$'
 # The program's own handler takes SIGSEGV (its crash report), the sanitizer
 # lets it; a refused allocation answers null as the C library's would, for
-# the program's own out-of-memory stop; leaks are not reported (many tests
-# end the program by a stop).
-export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detect_leaks=0"
+# the program's own out-of-memory stop; memory left unreleased at a test
+# program's exit is a leak that fails its test.
+export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/sanitize.supp"
 label_regex=$(IFS='|'; echo "^(${labels[*]}|fuzz)\$")
 cd "$build"

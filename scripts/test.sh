@@ -122,10 +122,10 @@ mode=${1:-linux}
 if [ "$mode" = linux ] || [ "$mode" = all ]; then
   phase build bash scripts/build.sh
   phase ctest run_ctest
-  # The sanitizer pass takes the labels whose tests read outside bytes most
-  # (headers, streams, supports, filesystems); a whole pass would double the
-  # run. SANITIZE_LABELS="" runs every label.
-  phase sanitize bash scripts/sanitize.sh ${SANITIZE_LABELS-foundation imaging}
+  # The sanitizer pass takes the labels whose tests read outside bytes
+  # (headers, streams, supports, volumes, explored files); a whole pass would
+  # double the run. SANITIZE_LABELS="" runs every label.
+  phase sanitize bash scripts/sanitize.sh ${SANITIZE_LABELS-foundation imaging filesystems explore}
   phase fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 fi
 if [ "$mode" = linux ] || [ "$mode" = i386 ] || [ "$mode" = all ]; then

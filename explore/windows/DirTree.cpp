@@ -151,8 +151,10 @@ bool DirTree::hasSubdirectory(const IO_DirEntry* entry, const char* directoryPat
     bool found = false;
     IO_DirIterator* iterator = probed->openIterator();
     if (iterator != nullptr) {
-        for (IO_DirEntry* child = iterator->next(); child != nullptr && !found;
-             child = iterator->next()) {
+        // Stops before asking for the next entry: one taken after the
+        // answer is known would be left undeleted.
+        IO_DirEntry* child;
+        while (!found && (child = iterator->next()) != nullptr) {
             found = child->type == IO_DirEntry::kFileDirectory && !isDotName(child->name);
             delete child;
         }

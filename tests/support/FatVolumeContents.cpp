@@ -98,19 +98,44 @@ std::string fatFileContent(const std::string& image, const std::string& name)
     return fatFileBytes(image, name);
 }
 
-uint32_t fatEntry(const std::string& image, uint32_t n)
+namespace {
+
+// Entry n of a FAT of that width, from the four bytes at its offset.
+uint32_t entryAt(const unsigned char* p, int width, uint32_t n)
 {
-    T_FatLayout layout = layoutOf(image);
-    int width = widthOf(layout);
-    uint64_t at = (uint64_t)layout.reservedSectors * layout.bytesPerSector + (uint64_t)n * width / 8;
-    std::string bytes = readBytes(image, at, 4);
-    const unsigned char* p = (const unsigned char*)bytes.data();
     uint32_t value = p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
     if (width == 12)
         return (n & 1) != 0 ? (value >> 4) & 0xFFF : value & 0xFFF;
     if (width == 16)
         return value & 0xFFFF;
     return value & 0x0FFFFFFF;
+}
+
+}  // namespace
+
+uint32_t fatEntry(const std::string& image, uint32_t n)
+{
+    T_FatLayout layout = layoutOf(image);
+    int width = widthOf(layout);
+    uint64_t at = (uint64_t)layout.reservedSectors * layout.bytesPerSector + (uint64_t)n * width / 8;
+    std::string bytes = readBytes(image, at, 4);
+    bytes.resize(4);
+    return entryAt((const unsigned char*)bytes.data(), width, n);
+}
+
+std::vector<uint32_t> fatEntries(const std::string& image)
+{
+    T_FatLayout layout = layoutOf(image);
+    int width = widthOf(layout);
+    uint64_t count = layout.clusterCount + 2;
+    std::string bytes = readBytes(image, (uint64_t)layout.reservedSectors * layout.bytesPerSector,
+                                  (size_t)(count * width / 8 + 4));
+    // The last entries' four-byte reads may pass the end of the FAT.
+    bytes.resize(count * width / 8 + 4);
+    std::vector<uint32_t> entries(count);
+    for (uint32_t n = 0; n < count; ++n)
+        entries[n] = entryAt((const unsigned char*)bytes.data() + (uint64_t)n * width / 8, width, n);
+    return entries;
 }
 
 void markBadClusters(const std::string& image, const std::vector<uint32_t>& clusters)

@@ -27,6 +27,8 @@ std::string fatFileContent(const std::string& image, const std::string& name);
 
 // Entry n of the first FAT, read from the image's bytes.
 uint32_t fatEntry(const std::string& image, uint32_t n);
+// Every entry of the first FAT (clusters 0 to the last), read at once.
+std::vector<uint32_t> fatEntries(const std::string& image);
 // Gives clusters the bad-cluster value in every FAT.
 void markBadClusters(const std::string& image, const std::vector<uint32_t>& clusters);
 // The first data sector and the cluster count of the image's boot sector.

@@ -89,7 +89,7 @@ TEST_F(FatExplore, CopyIntoItselfIsARecursiveLink)
 {
     uint32_t number = IO_Wrapper::mount(fat->get(), false);
     ASSERT_NE(number, IO_Wrapper::kNotMounted);
-    std::string inside = IO_Wrapper::makeMountPath(number);
+    std::string inside = takeText(IO_Wrapper::makeMountPath(number));
     EXPECT_FALSE(run("ecp -r -asc /TREE " + inside + "/TREE/Deep<20>directory<20>name"));
     EXPECT_TRUE(contains(reportLines(), "Directory is already being treated (recursive link):"))
         << ::testing::PrintToString(reportLines());

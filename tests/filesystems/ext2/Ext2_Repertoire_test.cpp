@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "filesystems/ext2/Ext2DirHash.h"
@@ -548,19 +549,22 @@ std::vector<std::string> bucketNames(const VolumeHash& hash, size_t count, size_
         if (top == 0x3 || top == 0xA)
             names.push_back(name);
     }
-    std::map<uint32_t, std::string> seen;
-    std::string stem(200, 'c');
+    // The search for equal hashes goes through hundreds of thousands of
+    // long names: it keeps only their numbers, in one table sized once,
+    // and makes each name in the same buffer.
+    const size_t kStem = 200;
+    std::unordered_map<uint32_t, uint32_t> seen;
+    seen.reserve(1 << 20);
+    std::string name(kStem, 'c');
     for (uint32_t k = 0; pairs > 0; ++k) {
-        std::string name = stem + std::to_string(k);
-        uint32_t h = hash(name);
-        auto found = seen.find(h);
-        if (found == seen.end()) {
-            seen[h] = name;
+        name.resize(kStem);
+        name += std::to_string(k);
+        auto found = seen.emplace(hash(name), k);
+        if (found.second)
             continue;
-        }
-        names.push_back(found->second);
+        names.push_back(std::string(kStem, 'c') + std::to_string(found.first->second));
         names.push_back(name);
-        seen.erase(found);
+        seen.erase(found.first);
         --pairs;
     }
     return names;

@@ -81,12 +81,11 @@ std::string withoutSwapFiles(const std::string& digests)
 // Clusters whose entry is neither free nor bad, read from the image.
 uint64_t usedClusters(const std::string& image, int bits)
 {
-    uint64_t count = fatImageClusterCount(image);
+    std::vector<uint32_t> entries = fatEntries(image);
     uint32_t bad = bits == 12 ? 0xFF7 : bits == 16 ? 0xFFF7 : 0x0FFFFFF7;
     uint64_t used = 0;
-    for (uint64_t n = 2; n < count + 2; ++n) {
-        uint32_t value = fatEntry(image, (uint32_t)n);
-        if (value != 0 && value != bad)
+    for (size_t n = 2; n < entries.size(); ++n) {
+        if (entries[n] != 0 && entries[n] != bad)
             ++used;
     }
     return used;

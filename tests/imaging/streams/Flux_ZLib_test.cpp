@@ -365,7 +365,9 @@ TEST_F(CompressedRandomAccess, ReadsAfterThePassMatchTheData)
 // The streams hold exactly 2147483647 bytes but the last; the last may
 // hold none. Zeros at level 1 keep this quick; a checkpoint list keeps
 // the buffers at 128 KiB, and reads cut just before the end of the first
-// stream put its check value across two refills.
+// stream put its check value across two refills, or whole at the start of
+// the next one. Each cut read goes through both streams with ordinary
+// refills everywhere else: an uncut read would show nothing more.
 TEST(Flux_ZLib, FullStreamsEndAt2147483647Bytes)
 {
     initIoLimits();
@@ -398,11 +400,10 @@ TEST(Flux_ZLib, FullStreamsEndAt2147483647Bytes)
         EXPECT_EQ(stored.size(), end2);
         EXPECT_STREQ("match", result) << found;
 
-        for (uint64_t cut : std::vector<uint64_t>{ end1 - 2, end1 - 5, 0 }) {
+        for (uint64_t cut : std::vector<uint64_t>{ end1 - 2, end1 - 5 }) {
             SCOPED_TRACE(testing::Message() << "reads cut at " << cut);
             MemoryByteSupport* support = new MemoryByteSupport(stored);
-            if (cut != 0)
-                support->cutReadsAt(cut);
+            support->cutReadsAt(cut);
             Flux_ZLib reader(support, 9);
             FluxOctetStateList list;
             reader.attachCheckpoints(&list, false);

@@ -16,7 +16,9 @@ import sys
 import zlib
 
 INPUT_PIECE = 1 << 20
-OUTPUT_PIECE = 1 << 24
+# Pieces that stay in the processor's cache: a reading of 2 GiB of zeros
+# in 16 MiB pieces spent most of its time copying fresh output buffers.
+OUTPUT_PIECE = 1 << 18
 
 
 class FileExpectation:
