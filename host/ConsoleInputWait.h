@@ -5,4 +5,8 @@
 // Sleeps until standard input can be read (or has hung up).
 void waitForConsoleInput();
 
+// Sleeps at most the milliseconds for standard input; true when it can be
+// read (or has hung up) before they pass.
+bool waitForConsoleInputFor(int milliseconds);
+
 #endif

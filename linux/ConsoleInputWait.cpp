@@ -12,3 +12,12 @@ void waitForConsoleInput()
     input.revents = 0;
     poll(&input, 1, -1);
 }
+
+bool waitForConsoleInputFor(int milliseconds)
+{
+    struct pollfd input;
+    input.fd = STDIN_FILENO;
+    input.events = POLLIN;
+    input.revents = 0;
+    return poll(&input, 1, milliseconds) > 0;
+}

@@ -9,3 +9,11 @@ void waitForConsoleInput()
     if (input != nullptr && input != INVALID_HANDLE_VALUE)
         WaitForSingleObject(input, INFINITE);
 }
+
+bool waitForConsoleInputFor(int milliseconds)
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE)
+        return false;
+    return WaitForSingleObject(input, (DWORD)milliseconds) == WAIT_OBJECT_0;
+}
