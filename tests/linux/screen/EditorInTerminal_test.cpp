@@ -59,4 +59,25 @@ TEST(EditorInTerminal, TypingUndoSelectionPasteAndFunctionKeys)
     EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
 }
 
+// Home and End as the table's sequences (a terminal that sends ESC [ 1 ~
+// and ESC [ 4 ~, as tmux does) move the cursor without selecting: what is
+// typed after them is inserted, nothing is replaced.
+TEST(EditorInTerminal, HomeAndEndSequencesMoveWithoutSelecting)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    TmuxScreen screen(80, 25, std::string("env TERM=xterm ") + screenProbePath() + " 4 editor");
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("I--- L1:C1")) << screen.capture();
+    screen.sendHex("1b 5b 34 7e");
+    EXPECT_TRUE(screen.waitForText("L1:C11")) << screen.capture();
+    screen.sendKeys("Q");
+    EXPECT_TRUE(screen.waitForText("alpha betaQ")) << screen.capture();
+    screen.sendHex("1b 5b 31 7e");
+    screen.sendKeys("P");
+    EXPECT_TRUE(screen.waitForText("Palpha betaQ")) << screen.capture();
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+}
+
 }  // namespace
