@@ -4,9 +4,12 @@
 // again, Insert switches to typing over, and the function keys issue the
 // window's commands.
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/ProgramFence.h"
+#include "support/TestPaths.h"
 #include "support/TmuxScreen.h"
 
 namespace {
@@ -78,6 +81,25 @@ TEST(EditorInTerminal, HomeAndEndSequencesMoveWithoutSelecting)
     EXPECT_TRUE(screen.waitForText("Palpha betaQ")) << screen.capture();
     screen.sendKeys("F10");
     EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+}
+
+// Keys typed behind the last one the program reads are not left to the
+// shell: F10 that ends the editor and letters typed with it in one burst.
+TEST(EditorInTerminal, KeysTypedAfterTheLastReadAreNotLeftToTheShell)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    ScratchDirectory scratch;
+    std::string left = scratch.file("left");
+    TmuxScreen screen(80, 25, std::string("bash -c 'env TERM=xterm ") + screenProbePath()
+                                  + " 4 editor; read -t 2 -r rest; printf \"[%s]\" \"$rest\" > " + left + "'");
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("I--- L1:C1")) << screen.capture();
+    screen.sendHex("1b 5b 32 31 7e 7a 7a 7a");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+    std::ifstream file(left);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("[]", text);
 }
 
 }  // namespace

@@ -240,6 +240,21 @@ TEST(TextInterfaceInTerminal, MenuOfEitherLanguageFitsTheScreen)
     }
 }
 
+// A key typed before the first window is up (the program is still starting)
+// reaches that window: F1 typed at once opens the menu's help.
+TEST(TextInterfaceInTerminal, AKeyTypedBeforeTheMenuReachesIt)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    TmuxScreen screen(80, 25, programLine(""));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    screen.sendKeys("F1");
+    ASSERT_TRUE(screen.waitForText("This window requests you action")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("This window requests you action")) << screen.capture();
+    EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();
+}
+
 // Keys of one burst are each decoded: Ctrl+Insert as tmux sends it and F1
 // right behind it open the help; Escape and Enter together are Escape,
 // which the menu ignores, and Enter, which takes its first action.
