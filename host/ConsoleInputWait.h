@@ -9,4 +9,8 @@ void waitForConsoleInput();
 // answer; false for a file, a pipe or a closed input.
 bool consoleInputIsTerminal();
 
+// Sleeps at most the milliseconds for standard input; true when it can be
+// read (or has hung up) before they pass.
+bool waitForConsoleInputFor(int milliseconds);
+
 #endif

@@ -17,3 +17,12 @@ bool consoleInputIsTerminal()
 {
     return isatty(STDIN_FILENO) != 0;
 }
+
+bool waitForConsoleInputFor(int milliseconds)
+{
+    struct pollfd input;
+    input.fd = STDIN_FILENO;
+    input.events = POLLIN;
+    input.revents = 0;
+    return poll(&input, 1, milliseconds) > 0;
+}

@@ -2,6 +2,7 @@
 // key input, the display size and the bell.
 #include "program/ConsoleUserInterface.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,10 @@
 #include "foundation/NumberText.h"
 #include "foundation/Screen.h"
 #include "host/LineConsole.h"
+#include "host/ConsoleInputWait.h"
 #include "host/ConsoleKeyMode.h"
 #include "program/ProgramMessages.h"
+#include "tui/screen/EscapeSequenceEnd.h"
 #include "tui/screen/ScreenBackEnd.h"
 
 namespace {
@@ -21,9 +24,26 @@ namespace {
 // A complete key read but not yet taken, or kKeyNone.
 int pendingKey = kKeyNone;
 
-// The longest escape sequence kept to be told apart; longer ones are still
-// read to their end and dropped.
-const size_t kSequenceBytes = 8;
+// A byte read behind an Escape that is a key of its own, read next.
+int heldChar = -1;
+
+// What the bytes after an Escape mean: the help key (F1 as Escape 'O' 'P'),
+// Escape alone, Escape and a key of its own behind it (held back), or a
+// sequence of another key that the line mode does not use.
+int sequenceKey(const int32_t* codes, int count)
+{
+    if (count == 1)
+        return kKeyEscape;
+    if (count == 3 && codes[1] == 'O' && codes[2] == 'P')
+        return kKeyHelp;
+    int32_t second = codes[1];
+    bool altKey = second < 128 && (isalnum(second) || second == '\t');
+    if (count == 2 && !altKey && second != '[' && second != 'O') {
+        heldChar = second;
+        return kKeyEscape;
+    }
+    return kKeyNone;
+}
 
 }  // namespace
 
@@ -69,6 +89,7 @@ ConsoleUserInterface::ConsoleUserInterface()
     setDisplaySize(getenv("COLUMNS"), getenv("LINES"));
 
     pendingKey = kKeyNone;
+    heldChar = -1;
     enterConsoleKeyMode();
 
     printConsole("%s\n%s\n\n", programBanner(), messageText(msgConsoleNotice));
@@ -95,9 +116,10 @@ void ConsoleUserInterface::restoreTerminal()
     leaveConsoleKeyMode();
 }
 
-// A key sequence is told apart only by what has already arrived: the bytes
-// after an Escape are read as long as they are there. A terminal sends a
-// whole sequence at once; an Escape typed alone has nothing behind it.
+// The bytes after an Escape are read to the end of their sequence, each
+// awaited for the escape delay as curses does: a sequence that arrives in
+// pieces is still one key, an Escape with nothing behind it within the
+// delay stands alone, and the keys typed after a sequence stay keys.
 void ConsoleUserInterface::pollKey()
 {
     if (pendingKey != kKeyNone)
@@ -106,7 +128,10 @@ void ConsoleUserInterface::pollKey()
         pendingKey = readConsoleKeyRecord(false);
         return;
     }
-    int c = readChar();
+    int c = heldChar;
+    heldChar = -1;
+    if (c < 0)
+        c = readChar();
     if (c < 0)
         return;
     // Without the raw terminal (a pipe, a file) lines end with a line feed.
@@ -118,22 +143,19 @@ void ConsoleUserInterface::pollKey()
         pendingKey = c;
         return;
     }
-    char sequence[kSequenceBytes];
-    size_t length = 0;
-    bool tooLong = false;
-    for (;;) {
+    int32_t codes[16] = { kKeyEscape };
+    int count = 1;
+    int waits = 0;
+    while (!escapeSequenceEnded(codes, count)) {
         int next = readChar();
-        if (next < 0)
+        if (next >= 0) {
+            codes[count++] = next;
+            continue;
+        }
+        if (consoleInputEnded() || ++waits > 16 || !waitForConsoleInputFor(kEscapeDelayMilliseconds))
             break;
-        if (length < kSequenceBytes)
-            sequence[length++] = (char)next;
-        else
-            tooLong = true;
     }
-    if (length == 0)
-        pendingKey = kKeyEscape;
-    else if (!tooLong && length == 2 && sequence[0] == 'O' && sequence[1] == 'P')
-        pendingKey = kKeyHelp;
+    pendingKey = sequenceKey(codes, count);
 }
 
 // Bytes are polled without sleeping, key records waited for; the wait ends

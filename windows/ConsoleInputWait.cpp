@@ -16,3 +16,11 @@ bool consoleInputIsTerminal()
     DWORD mode = 0;
     return input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != 0;
 }
+
+bool waitForConsoleInputFor(int milliseconds)
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE)
+        return false;
+    return WaitForSingleObject(input, (DWORD)milliseconds) == WAIT_OBJECT_0;
+}

@@ -26,6 +26,13 @@ bool CursesInputSource::giveBack(int32_t code)
     return ungetch(code) == OK;
 }
 
+// Asked only once curses has nothing left: what it holds is read first.
+bool CursesInputSource::awaitCode(int milliseconds)
+{
+    struct pollfd input = { STDIN_FILENO, POLLIN, 0 };
+    return poll(&input, 1, milliseconds) > 0 && (input.revents & POLLIN) != 0;
+}
+
 bool CursesInputSource::readMouseReport(T_MouseReport* report)
 {
     MEVENT event;

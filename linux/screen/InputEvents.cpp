@@ -13,6 +13,7 @@
 #include "linux/screen/KeyDecoding.h"
 #include "linux/screen/KeyboardModifiers.h"
 #include "linux/screen/MouseInput.h"
+#include "tui/screen/EscapeSequenceEnd.h"
 #include "tui/screen/InputSource.h"
 #include "tui/screen/ScreenConstants.h"
 
@@ -52,30 +53,44 @@ void relayResize()
     interfaceCallback(columns, lines);
 }
 
-// Reads an escape sequence after its Escape: codes until none is there,
-// the first six kept. A second Escape ends it and is left for the next
-// read.
+// Reads an escape sequence after its Escape, to its end: the keys typed
+// after it in the same burst stay keys. A byte is awaited for the escape
+// delay, so a sequence that arrives in pieces is still one key, and an
+// Escape with nothing behind it within the delay stands alone. A second
+// Escape ends it and is left for the next read; so is a key that makes no
+// Alt key behind an Escape.
 bool readEscapeSequence(int32_t* key, int32_t* modifiers)
 {
-    int32_t codes[6] = { 27 };
+    int32_t codes[16] = { 27 };
     int count = 1;
-    for (;;) {
+    int waits = 0;
+    while (!escapeSequenceEnded(codes, count)) {
         int32_t code = 0;
         int32_t status = inputSource()->readCode(wideInput, &code);
         int32_t next = filterKeyCode(status, code);
-        if (next == -1)
-            break;
+        if (next == -1) {
+            if (++waits > 16 || !inputSource()->awaitCode(ESCDELAY))
+                break;
+            continue;
+        }
         if (next == 27 && inputSource()->giveBack(27))
             break;
         if (next == KEY_MOUSE)
             drainCursesMouse();
-        if (count < 6)
-            codes[count] = next;
-        ++count;
+        codes[count++] = next;
         if (next == 27)
             break;
     }
-    return decodeEscapeSequence(codes, count, key, modifiers);
+    if (decodeEscapeSequence(codes, count, key, modifiers))
+        return true;
+    // A wide character cannot go back through the byte queue.
+    bool backable = codes[1] < 128 || !wideInput;
+    if (count == 2 && backable && inputSource()->giveBack(codes[1])) {
+        *key = 27;
+        *modifiers = 0;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -195,8 +210,10 @@ bool readEvent(Evenement* event)
         int32_t asked;
         if (inputSource()->keyboardModifiers(&asked))
             modifiers = asked;
+        // Unanswered, Home and End are the plain keys: taking every
+        // modifier made them select in the editor instead of moving.
         else if (modifiers == kModifiersToAsk)
-            modifiers = kModifierShift | kModifierCtrl | kModifierAlt;
+            modifiers = 0;
     }
     event->modifiers = modifiers;
     if (event->kind == Evenement::kKey)

@@ -173,6 +173,9 @@ void restoreScreenAtExit()
     screenWriter()->refresh();
     moveCursor(1, screenLines);
     setAutoWrap(true);
+    // Keys typed after the last read are not meant for the shell that
+    // reads the terminal next.
+    flushinp();
     endwin();
     screenState.opened = false;
 }

@@ -258,6 +258,21 @@ TEST(ConsoleDialogs, AnswersTypedAtTheTerminal)
           { { "Name\r\n", "\x1b", false }, { "RESULT (null)", "ok\r", false } },
           "Name\n\nRESULT (null)\nok\nRESULT ok\n" },
 
+        { "keys typed in one burst behind an arrow key stay keys",
+          [](ConsoleUserInterface& ui) { printResult(ui.askQuestion(nullptr, "Go", nullptr, false)); },
+          { { "[N] ", "\x1b[Ay\r", false } },
+          "Go (Y/N): [N] y\nRESULT 1\n" },
+
+        { "Escape and Return in one burst: Escape, then Return",
+          [](ConsoleUserInterface& ui) {
+              ui.openStringInput(nullptr, "Name", nullptr);
+              printResult(ui.getStringInput(false));
+              printResult(ui.getStringInput(false));
+              ui.closeStringInput();
+          },
+          { { "Name\r\n", "\x1b\r", false }, { "a new string:", "ok\r", false } },
+          "Name\n\nRESULT (null)\n\nGiven string cannot be empty. Please enter a new string:\nok\nRESULT ok\n" },
+
         { "history: bell at both ends",
           [](ConsoleUserInterface& ui) {
               StringArray history = makeList({ "one", "two" });

@@ -70,7 +70,8 @@ void ByteInputSource::addLoneEscape()
 int32_t ByteInputSource::readCode(bool wide, int32_t* code)
 {
     if (codes_.empty() || codes_.front().code == kPause) {
-        if (!codes_.empty())
+        paused_ = !codes_.empty();
+        if (paused_)
             codes_.pop_front();
         *code = kReadNothing;
         return kReadNothing;
@@ -78,6 +79,7 @@ int32_t ByteInputSource::readCode(bool wide, int32_t* code)
     if (watcher_)
         watcher_(handedOut_);
     ++handedOut_;
+    paused_ = false;
     Code next = codes_.front();
     codes_.pop_front();
     *code = next.code;
@@ -89,6 +91,13 @@ bool ByteInputSource::giveBack(int32_t code)
     --handedOut_;
     codes_.push_front(Code{ code > 255 ? kReadKeyCode : kReadCharacter, code });
     return true;
+}
+
+bool ByteInputSource::awaitCode(int)
+{
+    bool paused = paused_;
+    paused_ = false;
+    return !paused && !codes_.empty() && codes_.front().code != kPause;
 }
 
 bool ByteInputSource::readMouseReport(T_MouseReport*)

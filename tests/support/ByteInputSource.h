@@ -37,6 +37,7 @@ public:
 
     int32_t readCode(bool wide, int32_t* code) override;
     bool giveBack(int32_t code) override;
+    bool awaitCode(int milliseconds) override;
     bool readMouseReport(T_MouseReport* report) override;
     bool keyboardModifiers(int32_t* modifiers) override;
     bool inputEnded() override;
@@ -47,6 +48,8 @@ private:
     std::function<void(int)> watcher_;
     int handedOut_ = 0;
     bool ended_ = false;
+    // The last read met a pause: nothing comes within any wait after it.
+    bool paused_ = false;
 };
 
 #endif

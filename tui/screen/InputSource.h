@@ -26,6 +26,9 @@ public:
     virtual int32_t readCode(bool wide, int32_t* code) = 0;
     // Puts a code back to be read first; false when it cannot.
     virtual bool giveBack(int32_t code) = 0;
+    // Waits at most the milliseconds for a code to come; true when one
+    // may be read.
+    virtual bool awaitCode(int milliseconds) = 0;
     // The next waiting mouse report, newest first; false when none.
     virtual bool readMouseReport(T_MouseReport* report) = 0;
     // The keyboard's modifiers now (3 Shift, 4 Ctrl, 8 Alt); false when

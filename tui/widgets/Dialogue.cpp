@@ -1,6 +1,7 @@
 // Dialogue.cpp -- the dialog window and its button row.
 #include "tui/widgets/Dialogue.h"
 
+#include "tui/screen/ScreenBackEnd.h"
 #include "tui/toolkit/ColumnLayout.h"
 #include "tui/toolkit/GridLayout.h"
 #include "tui/toolkit/InFenetreGroupe.h"
@@ -95,6 +96,15 @@ void Dialogue::buildDialogBody(size_t objectCount, ObjetEcran* const* objects, u
         placeHorizontally(zone.x1, zone.x2 - zone.x1 + 1);
         placeVertically(zone.y1, zone.y2 - zone.y1 + 1);
     }
+}
+
+// Never wider than the screen less the column the window keeps on each
+// side: what does not fit then scrolls inside instead of losing the edge.
+uint32_t Dialogue::getPreferredWidth()
+{
+    uint32_t width = Fenetre::getPreferredWidth();
+    int widest = ::getScreenZone().x2 - 2;
+    return widest > 0 && width > (uint32_t)widest ? (uint32_t)widest : width;
 }
 
 uint32_t Dialogue::getMinWidth() { return getPreferredWidth(); }

@@ -38,6 +38,7 @@ public:
     uint32_t getMinHeight() override;
     uint32_t getMaxWidth() override;
     uint32_t getMaxHeight() override;
+    uint32_t getPreferredWidth() override;
 
 protected:
     // The column the body goes into.

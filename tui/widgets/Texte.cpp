@@ -7,6 +7,7 @@
 #include "foundation/Allocation.h"
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/toolkit/ScreenPaint.h"
+#include "tui/toolkit/TextWrap.h"
 
 Texte::Texte(const char* givenText, const ZoneEcran& givenZone, CouleursEcran* givenColours)
     : ObjetEcran(givenZone, givenColours), text(duplicateString(givenText))
@@ -18,6 +19,15 @@ Texte::Texte(const char* givenText, const ZoneEcran& givenZone, CouleursEcran* g
         int width;
         int lines;
         measureText(text, &width, &lines);
+        // A window keeps a column round itself and round its content: a
+        // wider text would be cut at the screen's edge, so it wraps.
+        int widest = ::getScreenZone().x2 - 4;
+        if (width > widest && widest > 0) {
+            char* wrapped = wrapTextToWidth(text, widest);
+            free(text);
+            text = wrapped;
+            measureText(text, &width, &lines);
+        }
         if (width != 0)
             minWidth = preferredWidth = (uint32_t)width;
         if (lines != 0)

@@ -4,9 +4,12 @@
 // again, Insert switches to typing over, and the function keys issue the
 // window's commands.
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/ProgramFence.h"
+#include "support/TestPaths.h"
 #include "support/TmuxScreen.h"
 
 namespace {
@@ -57,6 +60,46 @@ TEST(EditorInTerminal, TypingUndoSelectionPasteAndFunctionKeys)
     EXPECT_TRUE(screen.waitForText("command 10")) << screen.capture();
     screen.sendKeys("F10");
     EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+}
+
+// Home and End as the table's sequences (a terminal that sends ESC [ 1 ~
+// and ESC [ 4 ~, as tmux does) move the cursor without selecting: what is
+// typed after them is inserted, nothing is replaced.
+TEST(EditorInTerminal, HomeAndEndSequencesMoveWithoutSelecting)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    TmuxScreen screen(80, 25, std::string("env TERM=xterm ") + screenProbePath() + " 4 editor");
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("I--- L1:C1")) << screen.capture();
+    screen.sendHex("1b 5b 34 7e");
+    EXPECT_TRUE(screen.waitForText("L1:C11")) << screen.capture();
+    screen.sendKeys("Q");
+    EXPECT_TRUE(screen.waitForText("alpha betaQ")) << screen.capture();
+    screen.sendHex("1b 5b 31 7e");
+    screen.sendKeys("P");
+    EXPECT_TRUE(screen.waitForText("Palpha betaQ")) << screen.capture();
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+}
+
+// Keys typed behind the last one the program reads are not left to the
+// shell: F10 that ends the editor and letters typed with it in one burst.
+TEST(EditorInTerminal, KeysTypedAfterTheLastReadAreNotLeftToTheShell)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    ScratchDirectory scratch;
+    std::string left = scratch.file("left");
+    TmuxScreen screen(80, 25, std::string("bash -c 'env TERM=xterm ") + screenProbePath()
+                                  + " 4 editor; read -t 2 -r rest; printf \"[%s]\" \"$rest\" > " + left + "'");
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("I--- L1:C1")) << screen.capture();
+    screen.sendHex("1b 5b 32 31 7e 7a 7a 7a");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+    std::ifstream file(left);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("[]", text);
 }
 
 }  // namespace

@@ -58,6 +58,15 @@ std::string hex(const std::string& bytes)
     return text;
 }
 
+void expectKeys(const std::vector<Key>& expected, const std::vector<Key>& keys)
+{
+    ASSERT_EQ(expected.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(expected[i].key, keys[i].key) << "event " << i;
+        EXPECT_EQ(expected[i].modifiers, keys[i].modifiers) << "event " << i;
+    }
+}
+
 TEST_F(InputEventsTest, DecodesBytesIntoKeysAndModifiers)
 {
     static const struct { const char* bytes; std::vector<Key> keys; } cases[] = {
@@ -71,9 +80,20 @@ TEST_F(InputEventsTest, DecodesBytesIntoKeysAndModifiers)
         { "\x1b[6;3~", { { 338, 8 } } },
         { "\x1b[2;5~", { { (int32_t)0xF000014B, 4 } } },
         { "\x1b[2;3~", { { 331, 8 } } },
-        // Home and End ask the keyboard; when nothing answers, all three.
-        { "\x1b[1~", { { 262, 15 } } },
-        { "\x1b[4~", { { 360, 15 } } },
+        // Home and End ask the keyboard; when nothing answers, plain keys
+        // that move rather than select.
+        { "\x1b[1~", { { 262, 0 } } },
+        { "\x1b[4~", { { 360, 0 } } },
+        // A sequence ends at its final byte: what follows in the same burst
+        // are keys of their own.
+        { "\x1b[2;5~ab", { { (int32_t)0xF000014B, 4 }, { 'a', 0 }, { 'b', 0 } } },
+        { "\x1b[1~x", { { 262, 0 }, { 'x', 0 } } },
+        { "\x1b[1;5C9", { { 261, 4 }, { '9', 0 } } },
+        { "\x1b[1;3D\x1b" "b", { { 260, 8 }, { (int32_t)0xD0000042, 8 } } },
+        // Behind an Escape, a key that makes no Alt key is Escape and it.
+        { "\x1b\r", { { 27, 0 }, { 13, 4 } } },
+        { "\x1b ", { { 27, 0 }, { ' ', 0 } } },
+        { "\x1b[", { { 27, 0 }, { '[', 0 } } },
         { "\x0f", { { 259, 0 } } },
         { "\x01", { { 1, 4 } } },
         { "\x7f", { { 263, 0 } } },
@@ -85,12 +105,7 @@ TEST_F(InputEventsTest, DecodesBytesIntoKeysAndModifiers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(hex(c.bytes));
-        std::vector<Key> keys = keysOf(c.bytes);
-        ASSERT_EQ(c.keys.size(), keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) {
-            EXPECT_EQ(c.keys[i].key, keys[i].key) << "event " << i;
-            EXPECT_EQ(c.keys[i].modifiers, keys[i].modifiers) << "event " << i;
-        }
+        expectKeys(c.keys, keysOf(c.bytes));
     }
 }
 
@@ -98,12 +113,33 @@ TEST_F(InputEventsTest, DropsWhatNoKeyMeans)
 {
     static const char* const cases[] = {
         "\x1b[99~",          // not in the table
-        "\x1b[1;5C9",        // seven codes
+        "\x1b[1;5;7;9C",     // more than six codes
         "\x1b[1;9C",         // a modifier no entry has
     };
     for (const char* bytes : cases) {
         SCOPED_TRACE(hex(bytes));
         EXPECT_TRUE(keysOf(bytes).empty());
+    }
+}
+
+// A byte that comes within the escape delay belongs to the sequence; none
+// within it (a pause) leaves the Escape alone.
+TEST_F(InputEventsTest, TellsALoneEscapeFromASequenceByWhatTheDelayBrings)
+{
+    static const struct { const char* name; std::vector<std::string> pieces; std::vector<Key> keys; } cases[] = {
+        { "Escape, pause, letter", { "\x1b", "a" }, { { 27, 0 }, { 'a', 0 } } },
+        { "Escape, pause, Escape", { "\x1b", "\x1b" }, { { 27, 0 }, { 27, 0 } } },
+        { "sequence cut by a pause", { "\x1b[1;5", "C" }, { { 'C', 0 } } },
+        { "Escape and letter together", { "\x1b" "a" }, { { (int32_t)0xD0000041, 8 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            if (i > 0)
+                source_.addPause();
+            source_.add(c.pieces[i]);
+        }
+        expectKeys(c.keys, keysOf(""));
     }
 }
 

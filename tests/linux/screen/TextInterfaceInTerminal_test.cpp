@@ -207,6 +207,72 @@ TEST(TextInterfaceInTerminal, NoSwitchOpensTheMenuThatEscapeDoesNotClose)
     EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();
 }
 
+// The action menu at 80 x 25 in either language: its last row shows, its
+// longest row shows whole, and no line reaches the last column (the window
+// keeps a blank column at each side, and no scroll bar is drawn there).
+TEST(TextInterfaceInTerminal, MenuOfEitherLanguageFitsTheScreen)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    static const struct { const char* switches; const char* title; const char* longest; const char* last; } cases[] = {
+        { "", "Action choice", "Use copy of FAT32/NTFS boot sector or ext2/ext3/ext4 superblock.",
+          "Load an options or marker file." },
+        { "-l fr", "Choix de l'action", "Utiliser la copie du secteur de boot FAT32/NTFS ou superbloc ext2/ext3/ext4.",
+          "Charger un fichier d'options ou un fichier marqueur." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TmuxScreen screen(80, 25, programLine(c.switches));
+        std::string reason;
+        ASSERT_TRUE(screen.started(&reason)) << reason;
+        ASSERT_TRUE(screen.waitForText(c.title)) << screen.capture();
+        ASSERT_TRUE(screen.waitForText(c.last)) << screen.capture();
+        int row = lineWith(screen, c.longest, 25);
+        ASSERT_NE(0, row) << screen.capture();
+        std::string text = screen.line(row);
+        EXPECT_EQ(c.longest, text.substr(text.find_first_not_of(' '))) << screen.capture();
+        for (int number = 2; number <= 24; ++number) {
+            std::string line = screen.line(number);
+            size_t characters = 0;
+            for (unsigned char byte : line)
+                characters += (byte & 0xC0) != 0x80;
+            EXPECT_LT(characters, 80u) << "line " << number << "\n" << screen.capture();
+        }
+    }
+}
+
+// A key typed before the first window is up (the program is still starting)
+// reaches that window: F1 typed at once opens the menu's help.
+TEST(TextInterfaceInTerminal, AKeyTypedBeforeTheMenuReachesIt)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    TmuxScreen screen(80, 25, programLine(""));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    screen.sendKeys("F1");
+    ASSERT_TRUE(screen.waitForText("This window requests you action")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("This window requests you action")) << screen.capture();
+    EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();
+}
+
+// Keys of one burst are each decoded: Ctrl+Insert as tmux sends it and F1
+// right behind it open the help; Escape and Enter together are Escape,
+// which the menu ignores, and Enter, which takes its first action.
+TEST(TextInterfaceInTerminal, KeysSentInOneBurstBehindASequenceAreKept)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    TmuxScreen screen(80, 25, programLine(""));
+    std::string reason;
+    ASSERT_TRUE(screen.started(&reason)) << reason;
+    ASSERT_TRUE(screen.waitForText("Save an element.")) << screen.capture();
+    screen.sendHex("1b 5b 32 3b 35 7e 1b 4f 50");
+    ASSERT_TRUE(screen.waitForText("This window requests you action")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("This window requests you action")) << screen.capture();
+    screen.sendHex("1b 0d");
+    EXPECT_TRUE(screen.waitForTextGone("Action choice")) << screen.capture();
+}
+
 // A backup limited to small files without automatic naming asks for each
 // next file: the file choice with its "Next file" window, then the size of
 // the new file; after Ok the progress window is back and the save ends.

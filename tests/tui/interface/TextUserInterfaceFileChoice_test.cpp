@@ -239,7 +239,6 @@ TEST_F(FileChoiceTest, NoToTheConfirmationKeepsTheChoiceAndItsHelp)
     input_.add("\x1b");
     input_.addPause();
     input_.add("\x1by");   // Yes this time
-    input_.addPause();
     EXPECT_EQ(take(ui->getFileChoice(nullptr, false, "Do you really want to stop?")), "(null)");
     EXPECT_TRUE(input_.empty());
     // Each screen as the next key is read: the question, the choice again
