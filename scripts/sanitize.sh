@@ -46,6 +46,13 @@ excluded+='|CrashHandlers\.(SegmentationFaultReport|SilentWithoutReport|Segmenta
 # program's exit is a leak that fails its test.
 export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/sanitize.supp"
-label_regex=$(IFS='|'; echo "^(${labels[*]}|fuzz)\$")
+label_regex=$(IFS='|'; echo "^(${labels[*]})\$")
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 900 -L "$label_regex" -E "$excluded" < /dev/null
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 900 -L "$label_regex" -E "$excluded" < /dev/null || status=$?
+# The fuzz replays: a fatal stop returns to the target and leaves what the
+# stopped pass had allocated, by design (scripts/fuzz.sh runs the targets
+# without leak detection for the same reason); every other report stays.
+ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} \
+  ctest --output-on-failure -j "$jobs" --timeout 900 -L '^fuzz$' < /dev/null || status=$?
+exit "$status"
