@@ -180,8 +180,8 @@ TEST_F(StoppedRestoreRun, ARawFileTheRunMadeIsRemovedWhenTheRestoreStops)
     const Case cases[] = {
         { "a one-file set whose disk has 1 sector", oneSector,
           "All data seem not to have been written on destination" },
-        { "a one-file set whose disk has 2^62 sectors", huge,
-          "Number of accessed sectors differs" },
+        // Refused by the header's own check, before any file is made.
+        { "a one-file set whose disk has 2^62 sectors", huge, "bad disk format" },
         { "a later file refused against the first", laterFile, "is incorrect" },
         { "a data byte damaged in a later file", damaged, "Computed CRC is not equal to saved CRC." },
     };
