@@ -53,10 +53,19 @@ build_i386() {
   CCACHE_BASEDIR="$PWD" cmake --preset linux-i386 > /dev/null
   CCACHE_BASEDIR="$PWD" cmake --build build-i386 -j "$(nproc)"
 }
+# Under the emulator one test outlasts its ten minutes: its brute-force
+# search for names of equal hash. The x86-64 build runs it, and the other
+# hashed-directory tests run here.
+I386_EMULATED_SLOW='^Ext2Repertoire\.ManyNamesInFewHashBucketsKeepASoundIndex$'
 run_ctest_i386() (
   cd build-i386
   status=0
-  ctest --output-on-failure -j "$(nproc)" --timeout 900 -L "$I386_LABELS" < /dev/null || status=$?
+  skip=()
+  # i386_runner registers the emulator only where the kernel cannot run them.
+  if grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2> /dev/null; then
+    skip=(-E "$I386_EMULATED_SLOW")
+  fi
+  ctest --output-on-failure -j "$(nproc)" --timeout 900 -L "$I386_LABELS" "${skip[@]}" < /dev/null || status=$?
   ctest --output-on-failure -j "$(nproc)" --timeout 900 -R "$I386_RUNS" < /dev/null || status=$?
   exit "$status"
 )
