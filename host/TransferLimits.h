@@ -22,12 +22,4 @@ uint32_t sectorsPerTransfer(uint32_t sectorSize);
 // Windows once a device needs it.
 uint32_t ioBufferAlignment();
 
-// Size in bytes of a copy buffer that must hold at least wanted bytes;
-// divisor is the item size given to the memory budget (8 for the copy
-// loop and the compressed stream).
-size_t roundTransferSize(size_t wanted, uint32_t divisor);
-
-// The same rule with the budget (bytes the memory budget allows) given.
-size_t roundTransferSizeForBudget(size_t wanted, size_t budget);
-
 #endif

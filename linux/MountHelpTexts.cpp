@@ -3,7 +3,7 @@
 // named "//<number>" here.
 #include "linux/MountHelpTexts.h"
 
-#include "tui/interface/MountHelp.h"
+#include "interface/MountHelp.h"
 
 #define MESSAGE_LIST "linux/MountHelpTexts.def"
 #define MESSAGE_ENUM MountHelpText

@@ -10,7 +10,7 @@
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
-#include "imaging/backup/SavedElementDescription.h"
+#include "imaging/supports/SavedElementDescription.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/streams/Flux_Bloc.h"

@@ -9,6 +9,7 @@
 #include "foundation/FoundationMessages.h"
 #include "foundation/PacingClock.h"
 #include "foundation/RunStops.h"
+#include "foundation/TransferSizing.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "host/TransferLimits.h"

@@ -4,7 +4,7 @@
 // when it lands.
 #include "program/ModuleRegistration.h"
 
-#include "explore/script/ScriptHooks.h"
+#include "explore/ScriptHooks.h"
 #include "filesystems/ext2/Ext2Registration.h"
 #include "filesystems/ext2/Ext2StreamRegistration.h"
 #include "filesystems/fat/FatRegistration.h"

@@ -15,7 +15,7 @@
 #include "foundation/StringArray.h"
 #include "imaging/io/OptionsIowrap.h"
 #include "imaging/streams/OptionsFluxBloc.h"
-#include "imaging/streams/OptionsFluxOctet.h"
+#include "imaging/backup/OptionsFluxOctet.h"
 #include "imaging/supports/OptionsSupportBloc.h"
 #include "program/OptionKeys.h"
 #include "program/OptionsCfgFile.h"

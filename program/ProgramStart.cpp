@@ -33,7 +33,7 @@
 #include "program/RawFileNames.h"
 #include "program/RunState.h"
 #include "program/StartupMounts.h"
-#include "tui/interface/TextUserInterface.h"
+#include "interface/TextUserInterface.h"
 #include "tui/screen/ScreenBackEnd.h"
 
 OptionsFull::T_Setup programSetup()

@@ -11,7 +11,7 @@
 #include "imaging/backup/Fichier.h"
 #include "imaging/backup/SavedElementCheck.h"
 #include "imaging/io/IO_File.h"
-#include "imaging/streams/OptionsFluxOctet.h"
+#include "imaging/backup/OptionsFluxOctet.h"
 #include "program/ProgramMessages.h"
 
 static bool noCrcSet()

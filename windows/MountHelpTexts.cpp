@@ -3,7 +3,7 @@
 // named "<number>:" here, as drives.
 #include "windows/MountHelpTexts.h"
 
-#include "tui/interface/MountHelp.h"
+#include "interface/MountHelp.h"
 
 #define MESSAGE_LIST "windows/MountHelpTexts.def"
 #define MESSAGE_ENUM MountHelpText

@@ -11,6 +11,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/StringArray.h"
+#include "foundation/TransferSizing.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Wildcard.h"
 #include "host/TransferLimits.h"

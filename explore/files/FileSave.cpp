@@ -11,7 +11,7 @@
 #include "explore/files/FileViewErrors.h"
 #include "explore/files/FileViewMessages.h"
 #include "explore/files/FileViewState.h"
-#include "explore/script/ScriptHooks.h"
+#include "explore/ScriptHooks.h"
 #include "filesystems/driver/Driver.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"

@@ -6,7 +6,7 @@
 
 #include "explore/script/DirListing.h"
 #include "explore/script/ExploreCommands.h"
-#include "explore/script/ScriptHooks.h"
+#include "explore/ScriptHooks.h"
 #include "explore/script/ExploreMessages.h"
 #include "explore/script/ScriptContext.h"
 #include "filesystems/driver/Driver.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "imaging/backup/EnTete.h"
-#include "imaging/backup/SavedElementDescription.h"
+#include "imaging/supports/SavedElementDescription.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

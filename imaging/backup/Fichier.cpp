@@ -14,11 +14,11 @@
 #include "foundation/Screen.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/backup/DataCrc.h"
+#include "imaging/backup/OptionsFluxOctet.h"
 #include "imaging/io/ErrorMessage.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "imaging/streams/OptionsFluxOctet.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "imaging/backup/EnTete.h"
-#include "imaging/streams/ErrorCallbacks.h"
+#include "imaging/backup/ErrorCallbacks.h"
 
 class StringArray;
 

@@ -82,7 +82,7 @@ Flux_Bloc* newFluxNtfs(Support_Bloc* support, bool reading, bool sameDescription
 Flux_Bloc* newFilesystemStream(int type, Support_Bloc* support, bool reading,
                                bool sameDescription, uint64_t minimumSize, uint64_t maximumSize);
 
-// The registrations of the three streams of this folder.
+// The registrations of the three sector streams declared here.
 void registerFluxBlocComplet();
 void registerFluxTablePartitions();
 void registerFluxPremiersSecteurs();

@@ -8,11 +8,12 @@
 #include "foundation/FatalStop.h"
 #include "foundation/MemoryBudget.h"
 #include "foundation/Options.h"
+#include "foundation/TransferSizing.h"
 #include "host/TransferLimits.h"
+#include "imaging/backup/OptionsFluxOctet.h"
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/FluxZlibState.h"
-#include "imaging/streams/OptionsFluxOctet.h"
 
 namespace {
 

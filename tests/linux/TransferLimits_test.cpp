@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include "foundation/MemoryBudget.h"
+#include "foundation/TransferSizing.h"
 
 // The limits are program-wide and set once; every test after the first
 // one of this file runs with the start-up limits.

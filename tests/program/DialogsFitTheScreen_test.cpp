@@ -57,9 +57,9 @@ const TablePair kPairs[] = {
 #define TABLE "tui"
 #include "tui/editor/EditorMessages.def"
 #include "tui/editor/HexViewMessages.def"
-#include "tui/interface/ChoiceMessages.def"
-#include "tui/interface/FileChoiceMessages.def"
-#include "tui/interface/TextInterfaceMessages.def"
+#include "interface/ChoiceMessages.def"
+#include "interface/FileChoiceMessages.def"
+#include "interface/TextInterfaceMessages.def"
 #include "tui/widgets/DialogMessages.def"
 #include "tui/widgets/ProgressMessages.def"
 #undef TABLE

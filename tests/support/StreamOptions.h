@@ -9,7 +9,7 @@
 
 #include "foundation/Options.h"
 #include "imaging/streams/OptionsFluxBloc.h"
-#include "imaging/streams/OptionsFluxOctet.h"
+#include "imaging/backup/OptionsFluxOctet.h"
 #include "imaging/supports/OptionsSupportBloc.h"
 
 class StreamOptions : public Options,

@@ -6,6 +6,7 @@
 
 #include "foundation/AlignedBuffer.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/TransferSizing.h"
 #include "host/TransferLimits.h"
 #include "imaging/streams/Flux.h"
 #include "imaging/supports/RawFiles.h"

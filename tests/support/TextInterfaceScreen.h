@@ -6,7 +6,7 @@
 #define TARVELKIT_TESTS_SUPPORT_TEXT_INTERFACE_SCREEN_H
 
 #include "support/ToolkitScreen.h"
-#include "tui/interface/TextUserInterface.h"
+#include "interface/TextUserInterface.h"
 
 class TextInterfaceScreenTest : public ToolkitScreenTest
 {

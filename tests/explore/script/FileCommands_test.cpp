@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../files/FatExploreSetup.h"
-#include "explore/script/ScriptHooks.h"
+#include "explore/ScriptHooks.h"
 
 namespace {
 

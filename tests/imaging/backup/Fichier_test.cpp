@@ -15,12 +15,12 @@
 
 #include "foundation/Options.h"
 #include "host/TransferLimits.h"
+#include "imaging/backup/OptionsFluxOctet.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/FluxOctetState.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/streams/Flux_ZLib.h"
-#include "imaging/streams/OptionsFluxOctet.h"
 #include "support/BackupSetFiles.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"

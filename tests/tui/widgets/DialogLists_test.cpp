@@ -8,7 +8,7 @@
 #include "tui/editor/FullEdit.h"
 #include "tui/widgets/FenetreLigneAvecListe.h"
 #include "tui/widgets/FenetreListe.h"
-#include "tui/widgets/FenetreTexte.h"
+#include "tui/editor/FenetreTexte.h"
 #include "tui/widgets/Ligne.h"
 #include "tui/widgets/SimpleListe.h"
 

@@ -1,4 +1,0 @@
-// ScriptHooks.cpp -- storage of the program's services for exploration.
-#include "explore/script/ScriptHooks.h"
-
-T_ScriptHooks scriptHooks = { nullptr, nullptr, nullptr };

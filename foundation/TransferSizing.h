@@ -1,0 +1,17 @@
+// TransferSizing.h -- copy buffers sized by the transfer unit and the memory
+// budget; the rule is the same on every system, only the unit comes from it.
+#ifndef TARVELKIT_FOUNDATION_TRANSFER_SIZING_H
+#define TARVELKIT_FOUNDATION_TRANSFER_SIZING_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Size in bytes of a copy buffer that must hold at least wanted bytes;
+// divisor is the item size given to the memory budget (8 for the copy
+// loop and the compressed stream).
+size_t roundTransferSize(size_t wanted, uint32_t divisor);
+
+// The same rule with the budget (bytes the memory budget allows) given.
+size_t roundTransferSizeForBudget(size_t wanted, size_t budget);
+
+#endif
