@@ -1,4 +1,6 @@
 // FileViewWindows.cpp -- showing and removing the file view's windows.
+// Exploration declares them; the interface, whose screen group holds the
+// windows, defines them.
 #include "explore/files/FileViewWindows.h"
 
 #include "interface/TextUserInterface.h"

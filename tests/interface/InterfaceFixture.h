@@ -2,8 +2,8 @@
 // full-screen interface over the memory screen, with the help it shows and
 // the errors it reports recorded; key scripts, the screens seen by each
 // read, and the help level in force.
-#ifndef TARVELKIT_TESTS_TUI_INTERFACE_INTERFACE_FIXTURE_H
-#define TARVELKIT_TESTS_TUI_INTERFACE_INTERFACE_FIXTURE_H
+#ifndef TARVELKIT_TESTS_INTERFACE_INTERFACE_FIXTURE_H
+#define TARVELKIT_TESTS_INTERFACE_INTERFACE_FIXTURE_H
 
 #include <string>
 #include <vector>
