@@ -174,7 +174,8 @@ TEST_F(DialogsFitTheScreen, EveryMessageShowsWholeWordsWithinTheSideColumns)
     EXPECT_GT(checked, 1000u);
 }
 
-// The help texts of the full-screen windows, each as its twins.
+// The help texts of the full-screen windows, each as its twins, with the
+// explorer's among the interface's messages.
 #define MESSAGE(id, english, french) { TABLE, english, french },
 const TablePair kHelpPairs[] = {
 #define TABLE "help"
@@ -183,6 +184,7 @@ const TablePair kHelpPairs[] = {
 #include "imaging/supports/SupportHelpTexts.def"
 #include "program/BootRepairHelpTexts.def"
 #include "program/ProgramHelpTexts.def"
+#include "tui/interface/TextInterfaceMessages.def"
 #undef TABLE
 };
 #undef MESSAGE
