@@ -24,8 +24,9 @@ void enterConsoleKeyMode();
 // console of key records; a pipe or a file is never raw.
 bool isConsoleKeyModeRaw();
 
-// Puts back each part that enterConsoleKeyMode changed, once. Only makes
-// system calls, so it may run inside a signal handler.
+// Puts back each part that enterConsoleKeyMode changed, once; keys typed
+// on the terminal and not read are dropped first. Only makes system calls,
+// so it may run inside a signal handler.
 void leaveConsoleKeyMode();
 
 // True where keys come as records of the console (Windows) rather than as

@@ -56,6 +56,9 @@ void leaveConsoleKeyMode()
     }
     if (attributesChanged) {
         attributesChanged = false;
+        // Keys typed and not read were meant for the program, not for the
+        // shell that reads the terminal next.
+        tcflush(STDIN_FILENO, TCIFLUSH);
         tcsetattr(STDIN_FILENO, TCSANOW, &savedAttributes);
     }
 }

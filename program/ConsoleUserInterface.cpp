@@ -134,8 +134,10 @@ void ConsoleUserInterface::pollKey()
         c = readChar();
     if (c < 0)
         return;
-    // Without the raw terminal (a pipe, a file) lines end with a line feed.
-    if (c == '\n' && !isConsoleKeyModeRaw()) {
+    // Lines from a pipe or a file end with a line feed; so does a Return
+    // typed before the terminal was put in its key mode, which the former
+    // mode turned into a line feed.
+    if (c == '\n') {
         pendingKey = kKeyReturn;
         return;
     }

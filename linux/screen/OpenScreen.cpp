@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <curses.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "foundation/ExitFunctions.h"
@@ -34,9 +36,93 @@ void leaveTableSequencesUndecoded()
     }
 }
 
+// At most what curses can take back; later keys stay in the terminal and
+// follow these.
+const int kTypeAheadKept = 128;
+
+// The longest escape sequence curses knows as one key.
+const int kLongestKeySequence = 8;
+
+// The cursor keys as a terminal sends them before curses asks for its
+// keypad mode: ESC [ and a letter, which the keypad descriptions lack.
+const struct {
+    unsigned char letter;
+    int key;
+} kNormalModeKeys[] = {
+    { 'A', KEY_UP }, { 'B', KEY_DOWN }, { 'C', KEY_RIGHT }, { 'D', KEY_LEFT }, { 'H', KEY_HOME }, { 'F', KEY_END },
+};
+
+// The curses key of the escape sequence at keys[i] and its length, or 0.
+// Keys given back reach the reader as they are, so curses' own decoding
+// is done here; sequences left to the program's table stay bytes.
+int typedKeyAt(const unsigned char* keys, ssize_t count, ssize_t i, int* length)
+{
+    if (keys[i] != 27)
+        return 0;
+    for (int n = kLongestKeySequence; n >= 2; --n) {
+        if (i + n > count)
+            continue;
+        char text[kLongestKeySequence + 1];
+        memcpy(text, keys + i, (size_t)n);
+        text[n] = '\0';
+        if (strlen(text) != (size_t)n)
+            continue;
+        int key = key_defined(text);
+        if (key > 0) {
+            *length = n;
+            return key;
+        }
+    }
+    if (i + 2 < count && keys[i + 1] == '[') {
+        for (const auto& entry : kNormalModeKeys) {
+            if (keys[i + 2] == entry.letter) {
+                *length = 3;
+                return entry.key;
+            }
+        }
+    }
+    return 0;
+}
+
+// True when the terminal's mode before curses turned Return into a line
+// feed as keys came in.
+bool returnArrivesAsLineFeed()
+{
+    struct termios former;
+    return isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &former) == 0 &&
+           (former.c_iflag & ICRNL) != 0 && (former.c_iflag & IGNCR) == 0;
+}
+
+// Keys typed before the program's mode was set came through the terminal's
+// former mode: Return as a line feed when that mode mapped it, the cursor
+// keys in their normal-mode form. They are read now and given back to
+// curses, in order and as the keys they were, for the first window.
+void giveBackTypeAhead(bool returnTranslated)
+{
+    int pending = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending <= 0)
+        return;
+    unsigned char keys[kTypeAheadKept];
+    ssize_t count = read(STDIN_FILENO, keys, pending < kTypeAheadKept ? (size_t)pending : sizeof(keys));
+    int given[kTypeAheadKept];
+    size_t keyCount = 0;
+    for (ssize_t i = 0; i < count; ++i) {
+        int length = 1;
+        int key = typedKeyAt(keys, count, i, &length);
+        if (key == 0)
+            key = keys[i] == '\n' && returnTranslated ? '\r' : keys[i];
+        given[keyCount++] = key;
+        i += length - 1;
+    }
+    // curses hands out the last key given back first.
+    while (keyCount > 0)
+        ungetch(given[--keyCount]);
+}
+
 void setUpTerminalOnce()
 {
     preferDragReportingXterm();
+    bool returnTranslated = returnArrivesAsLineFeed();
     initscr();
     screenState.opened = true;
     registerExitFunction(restoreScreenAtExit);
@@ -48,6 +134,7 @@ void setUpTerminalOnce()
     idcok(stdscr, FALSE);
     leaveTableSequencesUndecoded();
     screenState.symbolPending = false;
+    giveBackTypeAhead(returnTranslated);
 }
 
 void startColours()

@@ -174,6 +174,41 @@ TEST_F(DialogsFitTheScreen, EveryMessageShowsWholeWordsWithinTheSideColumns)
     EXPECT_GT(checked, 1000u);
 }
 
+// The help texts of the full-screen windows, each as its twins, with the
+// explorer's among the interface's messages.
+#define MESSAGE(id, english, french) { TABLE, english, french },
+const TablePair kHelpPairs[] = {
+#define TABLE "help"
+#include "explore/files/FileViewHelpTexts.def"
+#include "imaging/streams/StreamHelpTexts.def"
+#include "imaging/supports/SupportHelpTexts.def"
+#include "program/BootRepairHelpTexts.def"
+#include "program/ProgramHelpTexts.def"
+#include "tui/interface/TextInterfaceMessages.def"
+#undef TABLE
+};
+#undef MESSAGE
+
+// The French twins, written here, keep every line they show whole in the
+// help window: it does not wrap, and a longer line is cut at its edge.
+TEST_F(DialogsFitTheScreen, FrenchHelpTextsShowTheirLinesWhole)
+{
+    setLanguage(kLanguageFrench);
+    for (const TablePair& pair : kHelpPairs) {
+        SCOPED_TRACE(pair.french);
+        std::vector<std::string> rows = rowsWhile([&] { ui_->showHelp(pair.french); }, "\r");
+        ASSERT_EQ(25u, rows.size());
+        std::string screen;
+        for (const std::string& row : rows)
+            screen += row + "\n";
+        // The lines the window shows before any scrolling.
+        std::istringstream lines(pair.french);
+        std::string line;
+        for (int shown = 0; shown < 12 && std::getline(lines, line); ++shown)
+            EXPECT_NE(std::string::npos, screen.find(line)) << line;
+    }
+}
+
 TEST_F(DialogsFitTheScreen, TheActionMenuShowsEveryRowWhole)
 {
     for (int language : kLanguages) {

@@ -89,6 +89,13 @@ std::string TmuxScreen::capture(bool colours)
     return output;
 }
 
+std::string TmuxScreen::captureWithHistory()
+{
+    std::string output;
+    tmux({ "capture-pane", "-p", "-S", "-", "-t", "probe" }, &output);
+    return output;
+}
+
 std::string TmuxScreen::line(int number)
 {
     std::istringstream lines(capture());

@@ -32,6 +32,10 @@ public:
     // The pane's text, one line per screen line (with colour escapes when
     // asked).
     std::string capture(bool colours = false);
+    // The pane's history and screen: once the command has ended, tmux
+    // scrolls the pane by one line for its notice, which takes the first
+    // line off the screen.
+    std::string captureWithHistory();
     // One line of the pane (1-based), trailing blanks dropped.
     std::string line(int number);
     // Polls the pane until text shows; false after the timeout.

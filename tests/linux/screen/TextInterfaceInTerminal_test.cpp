@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/FoundationMessages.h"
 #include "support/ProgramFence.h"
@@ -253,6 +254,36 @@ TEST(TextInterfaceInTerminal, AKeyTypedBeforeTheMenuReachesIt)
     screen.sendKeys("Enter");
     ASSERT_TRUE(screen.waitForTextGone("This window requests you action")) << screen.capture();
     EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();
+}
+
+// Keys typed while the program starts, before the terminal is in its mode,
+// come in as that mode took them (Return as a line feed, the arrows in
+// their normal-mode form) and still choose in the first question, full
+// screen and line by line.
+TEST(TextInterfaceInTerminal, KeysTypedAtStartChooseInTheFirstQuestion)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    static const struct {
+        const char* interface;
+        std::vector<std::string> keys;
+        const char* shown;   // what the chosen action asks first
+    } cases[] = {
+        { "", { "Enter" }, "Support choice" },
+        { "", { "Down", "Down", "Down", "Down", "Up", "Enter" }, "Source file number 1" },
+        { "-cui", { "3", "Enter" }, "Do you want to mount a partition ?" },
+    };
+    for (const auto& c : cases) {
+        std::string typed;
+        for (const std::string& key : c.keys)
+            typed += key + " ";
+        SCOPED_TRACE(std::string(c.interface) + " " + typed);
+        TmuxScreen screen(80, 25, programLine(c.interface));
+        std::string reason;
+        ASSERT_TRUE(screen.started(&reason)) << reason;
+        for (const std::string& key : c.keys)
+            screen.sendKeys(key);
+        EXPECT_TRUE(screen.waitForText(c.shown)) << screen.capture();
+    }
 }
 
 // Keys of one burst are each decoded: Ctrl+Insert as tmux sends it and F1
