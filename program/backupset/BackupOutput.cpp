@@ -138,176 +138,247 @@ uint64_t remainingBytes(Flux* stream)
     return size > position ? size - position : 0;
 }
 
+namespace {
+
+// The choice of one destination file, step by step: the name being tried
+// (owned) and, once a given name is refused, the name that seeds the
+// dialog (owned); whether the reason of a refusal already rang.
+struct T_DestinationChoice
+{
+    uint32_t number;
+    Flux* source;
+    bool sizeWanted;
+    int64_t size;
+    char* name;
+    char* suggestion;
+    bool rang;
+    bool created;
+    IO_File** file;
+};
+
+// The name tried only seeds the dialog now, and the options no longer
+// describe the run.
+void dropTriedName(T_DestinationChoice& c, bool rang)
+{
+    c.suggestion = c.name;
+    c.name = nullptr;
+    if (rang)
+        c.rang = true;
+    markOptionsChanged();
+}
+
+// The name the options or automatic naming give, with its size.
+void takeGivenName(T_DestinationChoice& c, const bool* automatic)
+{
+    OptionsFull* options = fullOptions();
+    BackupSetState& state = backupSetState;
+    if (options != nullptr && options->nextFileName()) {
+        c.name = options->getCurrentFileName();
+        // "max" (all bits set) asks for the free space, as a size not given.
+        uint32_t given = options->getMaxSize();
+        if (given == 0xFFFFFFFFu)
+            c.size = kSizeNotGiven;
+        else if (given != 0)
+            c.size = given;
+    } else if (state.destinationAutomatic && c.number == state.lastDestinationNumber + 1 &&
+               state.lastDestinationName != nullptr) {
+        c.name = duplicateString(state.lastDestinationName);
+        c.size = state.lastMaximumSize;
+        // The reason is shown without a bell: the dialog still rings.
+        if (!automaticFileName(c.number, true, &c.name))
+            dropTriedName(c, false);
+    }
+
+    // A first name whose extension already counts files would make the
+    // automatic name of a later file refused once data are written.
+    if (c.name != nullptr && c.number == 0 && automatic != nullptr && *automatic &&
+        refusesFirstAutomaticName(c.name)) {
+        showErrorMessage(messageText(msgSetNumberedWithAutomatic), true);
+        dropTriedName(c, true);
+    }
+}
+
+// Opens the given name, after the prompt for its medium when one is due.
+void openGivenName(T_DestinationChoice& c)
+{
+    if (c.name == nullptr)
+        return;
+    OptionsFull* options = fullOptions();
+    IO_Wrapper::makeAbsolutePath(&c.name);
+    bool skip = skipMediumPrompt(c.number, options == nullptr || options->getAskFirstMedia(),
+                                 verifyFreeSize(), c.sizeWanted ? c.size : kSizeNotGiven,
+                                 driveFreeBytes(c.name), remainingBytes(c.source));
+    if (!skip)
+        promptForMedium(c.number, c.name);
+    char* tried = duplicateString(c.name);
+    if (!checkDestinationFile(true, c.source, nullptr, &c.name, c.file, &c.created)) {
+        c.suggestion = tried;
+        c.rang = true;
+        markOptionsChanged();
+    } else {
+        free(tried);
+    }
+}
+
+// Closes the file opened for the name tried, removing it when the run
+// made it.
+void giveUpOpenedFile(T_DestinationChoice& c)
+{
+    IO_Wrapper::closeFile(c.file);
+    if (c.created)
+        IO_Wrapper::removeFile(c.name);
+    c.created = false;
+}
+
+// Fits the wanted size to the free space of the given file's drive; with
+// no room at all the file is given up.
+void fitGivenSize(T_DestinationChoice& c)
+{
+    if (c.name == nullptr || !c.sizeWanted)
+        return;
+    uint64_t freeSpace = usableFreeSpace(verifyFreeSize(), IO_Wrapper::getFreeSize(c.name));
+    uint32_t fitted = fitMaximumFileSize(c.size, freeSpace, isSectorStream(c.source),
+                                         remainingBytes(c.source), c.number);
+    if (fitted != 0) {
+        c.size = fitted;
+        return;
+    }
+    showErrorMessage(messageText(msgCheckNoFreeSpace), true);
+    giveUpOpenedFile(c);
+    dropTriedName(c, true);
+}
+
+// The check boxes of the file dialog: automatic naming and the log file,
+// each when the caller asks for it.
+struct T_DialogBoxes
+{
+    const char* texts[2];
+    const char* helps[2];
+    bool* states[2];
+    bool answers[2];
+    int count;
+    int automaticIndex;
+    int logIndex;
+};
+
+void addDialogBox(T_DialogBoxes& boxes, bool* state, ProgramMessage text, ProgramMessage help,
+                  int* index)
+{
+    if (state == nullptr)
+        return;
+    *index = boxes.count;
+    boxes.texts[boxes.count] = messageText(text);
+    boxes.helps[boxes.count] = messageText(help);
+    boxes.states[boxes.count++] = state;
+}
+
+// Names files in the open dialog until one is opened with its size, or
+// the dialog is cancelled.
+void nameInDialog(T_DestinationChoice& c, bool stopOnCancel, const char* confirmation,
+                  T_DialogBoxes& boxes, const char* help)
+{
+    for (;;) {
+        c.name = openBackupSetFile(stopOnCancel, confirmation, kOpenCreate, true, c.source,
+                                   boxes.answers, boxes.automaticIndex, c.file, &c.created);
+        if (c.name == nullptr || !c.sizeWanted)
+            return;
+        uint32_t asked = askMaximumSize(c.name, help);
+        if (asked != 0) {
+            c.size = asked;
+            return;
+        }
+        giveUpOpenedFile(c);
+        free(c.name);
+        c.name = nullptr;
+    }
+}
+
+// The file dialog, seeded with the refused name, else with the automatic
+// name that follows the last file.
+void askInDialog(T_DestinationChoice& c, bool stopOnCancel, const char* titleFormat,
+                 const char* help, bool ringAndConfirm, bool* automatic, bool* log)
+{
+    UserInterface* ui = currentUserInterface;
+    BackupSetState& state = backupSetState;
+    if (ringAndConfirm && !c.rang)
+        ui->beep();
+    if (c.suggestion == nullptr && state.lastDestinationName != nullptr) {
+        c.suggestion = duplicateString(state.lastDestinationName);
+        automaticFileName(c.number, false, &c.suggestion);
+    }
+    char* title = formatAllocated(titleFormat, (unsigned)(c.number + 1));
+    StringArray drives = listDriveChoices();
+    char* remaining = nullptr;
+    if (c.source != nullptr) {
+        char* sizeString = sizeText(remainingBytes(c.source), true, true);
+        remaining = formatAllocated(messageText(msgSetRemainingSource), sizeString);
+        free(sizeString);
+    }
+    T_DialogBoxes boxes = {};
+    boxes.automaticIndex = -1;
+    boxes.logIndex = -1;
+    addDialogBox(boxes, automatic, msgSetAutomaticNamingBox, msgSetAutomaticNamingHelp,
+                 &boxes.automaticIndex);
+    addDialogBox(boxes, log, msgSetLogFileBox, msgSetLogFileHelp, &boxes.logIndex);
+    ui->openFileChoice(title, nullptr, &drives,
+                       c.number > 0 ? messageText(msgSetFileFilledUp) : nullptr, remaining,
+                       c.suggestion, boxes.count, boxes.texts, boxes.states, boxes.helps,
+                       ui->getMountOffer() ? mountPartitionCallback : nullptr,
+                       askCreateDirectory, nullptr, help);
+    const char* confirmation =
+        ringAndConfirm && c.number > 0 ? messageText(msgConfirmCancel) : nullptr;
+    nameInDialog(c, stopOnCancel, confirmation, boxes, help);
+    ui->closeFileChoice();
+    free(title);
+    free(remaining);
+    if (c.name != nullptr) {
+        if (boxes.automaticIndex >= 0)
+            *automatic = boxes.answers[boxes.automaticIndex];
+        if (boxes.logIndex >= 0)
+            *log = boxes.answers[boxes.logIndex];
+    }
+}
+
+}  // namespace
+
 // A name from the options or automatic naming is tried first; once it is
 // refused (the reason shown, ringing), it only seeds the dialog.
 char* askNextDestinationFile(uint32_t number, bool stopOnCancel, Flux* source,
                              const char* titleFormat, const char* help, bool ringAndConfirm,
                              bool* automatic, bool* log, int64_t* maxSize, IO_File** file)
 {
-    UserInterface* ui = currentUserInterface;
-    OptionsFull* options = fullOptions();
-    BackupSetState& state = backupSetState;
     *file = nullptr;
-    int64_t size = maxSize != nullptr ? *maxSize : kSizeNotGiven;
-    char* name = nullptr;
-    char* suggestion = nullptr;
-    bool rang = false;
-    bool created = false;
+    T_DestinationChoice c = {};
+    c.number = number;
+    c.source = source;
+    c.sizeWanted = maxSize != nullptr;
+    c.size = maxSize != nullptr ? *maxSize : kSizeNotGiven;
+    c.file = file;
 
-    if (options != nullptr && options->nextFileName()) {
-        name = options->getCurrentFileName();
-        // "max" (all bits set) asks for the free space, as a size not given.
-        uint32_t given = options->getMaxSize();
-        if (given == 0xFFFFFFFFu)
-            size = kSizeNotGiven;
-        else if (given != 0)
-            size = given;
-    } else if (state.destinationAutomatic && number == state.lastDestinationNumber + 1 &&
-               state.lastDestinationName != nullptr) {
-        name = duplicateString(state.lastDestinationName);
-        size = state.lastMaximumSize;
-        // The reason is shown without a bell: the dialog still rings.
-        if (!automaticFileName(number, true, &name)) {
-            suggestion = name;
-            name = nullptr;
-            markOptionsChanged();
-        }
-    }
-
-    // A first name whose extension already counts files would make the
-    // automatic name of a later file refused once data are written.
-    if (name != nullptr && number == 0 && automatic != nullptr && *automatic &&
-        refusesFirstAutomaticName(name)) {
-        showErrorMessage(messageText(msgSetNumberedWithAutomatic), true);
-        suggestion = name;
-        name = nullptr;
-        rang = true;
-        markOptionsChanged();
-    }
-
-    if (name != nullptr) {
-        IO_Wrapper::makeAbsolutePath(&name);
-        bool skip = skipMediumPrompt(number, options == nullptr || options->getAskFirstMedia(),
-                                     verifyFreeSize(), maxSize != nullptr ? size : kSizeNotGiven,
-                                     driveFreeBytes(name), remainingBytes(source));
-        if (!skip)
-            promptForMedium(number, name);
-        char* tried = duplicateString(name);
-        if (!checkDestinationFile(true, source, nullptr, &name, file, &created)) {
-            suggestion = tried;
-            rang = true;
-            markOptionsChanged();
-        } else {
-            free(tried);
-        }
-    }
-
-    if (name != nullptr && maxSize != nullptr) {
-        uint64_t freeSpace = usableFreeSpace(verifyFreeSize(), IO_Wrapper::getFreeSize(name));
-        uint32_t fitted = fitMaximumFileSize(size, freeSpace, isSectorStream(source),
-                                             remainingBytes(source), number);
-        if (fitted == 0) {
-            showErrorMessage(messageText(msgCheckNoFreeSpace), true);
-            IO_Wrapper::closeFile(file);
-            if (created)
-                IO_Wrapper::removeFile(name);
-            created = false;
-            suggestion = name;
-            name = nullptr;
-            rang = true;
-            markOptionsChanged();
-        } else {
-            size = fitted;
-        }
-    }
-
+    takeGivenName(c, automatic);
+    openGivenName(c);
+    fitGivenSize(c);
     // A given name was refused (the reason shown): with no one to name
     // another, the run ends as an error, not in a dialog read as a cancel.
-    if (suggestion != nullptr && nobodyAnswers()) {
-        free(suggestion);
+    if (c.suggestion != nullptr && nobodyAnswers()) {
+        free(c.suggestion);
         stopWithStatus(1);
     }
-
-    if (name == nullptr) {
-        if (ringAndConfirm && !rang)
-            ui->beep();
-        if (suggestion == nullptr && state.lastDestinationName != nullptr) {
-            suggestion = duplicateString(state.lastDestinationName);
-            automaticFileName(number, false, &suggestion);
-        }
-        char* title = formatAllocated(titleFormat, (unsigned)(number + 1));
-        StringArray drives = listDriveChoices();
-        char* remaining = nullptr;
-        if (source != nullptr) {
-            char* sizeString = sizeText(remainingBytes(source), true, true);
-            remaining = formatAllocated(messageText(msgSetRemainingSource), sizeString);
-            free(sizeString);
-        }
-        const char* boxes[2];
-        const char* boxHelps[2];
-        bool* states[2];
-        int boxCount = 0;
-        int automaticIndex = -1;
-        int logIndex = -1;
-        if (automatic != nullptr) {
-            automaticIndex = boxCount;
-            boxes[boxCount] = messageText(msgSetAutomaticNamingBox);
-            boxHelps[boxCount] = messageText(msgSetAutomaticNamingHelp);
-            states[boxCount++] = automatic;
-        }
-        if (log != nullptr) {
-            logIndex = boxCount;
-            boxes[boxCount] = messageText(msgSetLogFileBox);
-            boxHelps[boxCount] = messageText(msgSetLogFileHelp);
-            states[boxCount++] = log;
-        }
-        bool answers[2] = {false, false};
-        ui->openFileChoice(title, nullptr, &drives,
-                           number > 0 ? messageText(msgSetFileFilledUp) : nullptr, remaining,
-                           suggestion, boxCount, boxes, states, boxHelps,
-                           ui->getMountOffer() ? mountPartitionCallback : nullptr,
-                           askCreateDirectory, nullptr, help);
-        const char* confirmation =
-            ringAndConfirm && number > 0 ? messageText(msgConfirmCancel) : nullptr;
-        for (;;) {
-            name = openBackupSetFile(stopOnCancel, confirmation, kOpenCreate, true, source, answers,
-                                     automaticIndex, file, &created);
-            if (name == nullptr || maxSize == nullptr)
-                break;
-            uint32_t asked = askMaximumSize(name, help);
-            if (asked != 0) {
-                size = asked;
-                break;
-            }
-            IO_Wrapper::closeFile(file);
-            if (created)
-                IO_Wrapper::removeFile(name);
-            created = false;
-            free(name);
-            name = nullptr;
-        }
-        ui->closeFileChoice();
-        free(title);
-        free(remaining);
-        if (name != nullptr) {
-            if (automaticIndex >= 0)
-                *automatic = answers[automaticIndex];
-            if (logIndex >= 0)
-                *log = answers[logIndex];
-        }
-    }
-    free(suggestion);
-    if (name == nullptr)
+    if (c.name == nullptr)
+        askInDialog(c, stopOnCancel, titleFormat, help, ringAndConfirm, automatic, log);
+    free(c.suggestion);
+    if (c.name == nullptr)
         return nullptr;
 
+    BackupSetState& state = backupSetState;
     state.lastDestinationNumber = number;
-    state.lastDestinationCreated = created;
-    replaceBackupSetName(&state.lastDestinationName, name);
+    state.lastDestinationCreated = c.created;
+    replaceBackupSetName(&state.lastDestinationName, c.name);
     if (maxSize != nullptr) {
-        *maxSize = size;
-        state.lastMaximumSize = (uint32_t)size;
+        *maxSize = c.size;
+        state.lastMaximumSize = (uint32_t)c.size;
     }
-    return name;
+    return c.name;
 }
 
 int destinationNextFileCallback(Fichier* set)

@@ -83,179 +83,247 @@ const char* const kMainPartKeys[kTargetCount] = {
     "main_part=", "windows_main_part=", "boot_main_part=", "source_main_part=", "dest_main_part="
 };
 
+typedef OptionsFull::T_Settings Settings;
+
+// What the scan keeps from one switch to the next: its result, and the
+// given flags of the settings that only a switch sets.
+struct T_SwitchScan
+{
+    OptionsFull::T_CommandLine* result;
+    bool optionsFileGiven;
+    bool terminalGiven;
+    bool forceGiven;
+    bool driveMarkerGiven;
+    bool partitionMarkerGiven;
+    bool deviceMarkerGiven;
+    bool confirmGiven;
+    bool cfgGiven;
+};
+
+// The switch an argument names, or -1 (its error kept).
+int findSwitch(const char* argument, const bool* enabled, T_SwitchScan& scan)
+{
+    char** pending = &scan.result->error;
+    if (argument[0] != '-' && argument[0] != '/') {
+        if (*pending == nullptr)
+            *pending = formatAllocated(messageText(msgOptionUnknownArgument), argument);
+        return -1;
+    }
+    char* error = nullptr;
+    int index = OptionsFull::checkList(kSwitchList, nullptr, argument + 1, &error, '=', enabled);
+    if (index < 0)
+        keepFirst(pending, error);
+    return index;
+}
+
+// The given flag of a switch that takes an argument, or null.
+bool* argumentSwitchFlag(int index, Settings& s, T_SwitchScan& scan)
+{
+    switch (index) {
+    case kSwitchF: return &scan.optionsFileGiven;
+    case kSwitchL: return &s.given[kGivenLanguage];
+    case kSwitchTerm: return &scan.terminalGiven;
+    case kSwitchFf: return &scan.driveMarkerGiven;
+    case kSwitchFp: return &scan.partitionMarkerGiven;
+    case kSwitchFd: return &scan.deviceMarkerGiven;
+    case kSwitchCfg: return &scan.cfgGiven;
+    default: return nullptr;
+    }
+}
+
+// A switch with an argument takes the next one into *value (null for the
+// others); false when the line ends before it, which ends the scan.
+bool takeSwitchArgument(int index, int argc, char** argv, int* position, const char** value,
+                        Settings& s, T_SwitchScan& scan)
+{
+    *value = nullptr;
+    bool* flag = argumentSwitchFlag(index, s, scan);
+    if (flag != nullptr)
+        OptionsFull::markGiven(flag, argv[*position], &scan.result->error);
+    int missing = missingArgumentMessage(index);
+    if (missing < 0)
+        return true;
+    if (*position + 1 >= argc) {
+        keepFirst(&scan.result->error, duplicateString(messageText((ProgramMessage)missing)));
+        return false;
+    }
+    *value = argv[++*position];
+    return true;
+}
+
+// -l, utf8, the mouse and the interface; false for another switch.
+bool applyInterfaceSwitch(int index, const char* argument, const char* value, Settings& s,
+                          T_SwitchScan& scan)
+{
+    char** pending = &scan.result->error;
+    switch (index) {
+    case kSwitchL: {
+        char* error = nullptr;
+        int kind = OptionsFull::checkList("en|fr_2|fr", argument, value, &error, 0, nullptr);
+        if (kind < 0) {
+            keepFirst(pending, error);
+            return true;
+        }
+        setLanguage(kind);
+        convertHelpTexts(kind);
+        markLanguageChosen(true);
+        s.languageKind = kind;
+        return true;
+    }
+    case kSwitchUtf8:
+    case kSwitchNoUtf8:
+        OptionsFull::markGiven(&s.given[kGivenUtf8], kLabelUtf8, pending);
+        utf8Output = index == kSwitchUtf8;
+        markLanguageChosen(true);
+        return true;
+    case kSwitchNm:
+    case kSwitchCm:
+    case kSwitchPm:
+        OptionsFull::markGiven(&s.given[kGivenMouse], kLabelMouse, pending);
+        s.mouseMode = index == kSwitchNm ? 0 : index == kSwitchCm ? 1 : 2;
+        return true;
+    case kSwitchCui:
+    case kSwitchTui:
+    case kSwitchBui:
+    case kSwitchTuix:
+    case kSwitchBuix:
+        OptionsFull::markGiven(&s.given[kGivenInterface], kLabelInterface, pending);
+        s.interfaceKind = index == kSwitchCui    ? kInterfaceConsole
+                          : index == kSwitchTui  ? kInterfaceText
+                          : index == kSwitchBui  ? kInterfaceTextBios
+                          : index == kSwitchTuix ? kInterfaceTextExtended
+                                                 : kInterfaceTextBiosExtended;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The checks and the run's yes/no settings; false for another switch.
+bool applySettingSwitch(int index, const char* argument, Settings& s, T_SwitchScan& scan)
+{
+    char** pending = &scan.result->error;
+    switch (index) {
+    case kSwitchNcd:
+        OptionsFull::markGiven(&s.given[kGivenCheckDrive], argument, pending);
+        s.checkDrive = false;
+        return true;
+    case kSwitchNcs:
+        OptionsFull::markGiven(&s.given[kGivenVerifyFreeSize], argument, pending);
+        s.verifyFreeSize = false;
+        return true;
+    case kSwitchTds:
+        OptionsFull::markGiven(&s.given[kGivenTestSize], argument, pending);
+        s.testAllDisks = true;
+        return true;
+    case kSwitchNvd:
+    case kSwitchVd:
+        OptionsFull::markGiven(&s.given[kGivenVerifyDiskWrite], argument, pending);
+        s.verifyDiskWrite = index == kSwitchVd;
+        return true;
+    case kSwitchNvf:
+    case kSwitchVf:
+        OptionsFull::markGiven(&s.given[kGivenVerifyFileWrite], argument, pending);
+        s.verifyFileWrite = index == kSwitchVf;
+        return true;
+    case kSwitchBeep:
+        OptionsFull::markGiven(&s.given[kGivenBeep], argument, pending);
+        s.beepInterval = 10;
+        return true;
+    case kSwitchBeepValue: {
+        OptionsFull::markGiven(&s.given[kGivenBeep], argument, pending);
+        char* error = nullptr;
+        unsigned long seconds = OptionsFull::checkRange(10, 2147483647ul, "-beep=",
+                                                        argument + strlen("-beep="), &error);
+        if (error != nullptr)
+            keepFirst(pending, error);
+        else
+            s.beepInterval = (int)seconds;
+        return true;
+    }
+    case kSwitchForce:
+        OptionsFull::markGiven(&scan.forceGiven, argument, pending);
+        s.force = true;
+        return true;
+    case kSwitchFnc:
+        OptionsFull::markGiven(&scan.confirmGiven, argument, pending);
+        s.confirmFoundSupport = false;
+        return true;
+    case kSwitchNoCrc:
+        OptionsFull::markGiven(&s.given[kGivenNoCrc], argument, pending);
+        s.noCrc = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Help, and the files, markers and terminal that switches name.
+void applyFileSwitch(OptionsFull& options, int index, const char* value, int position,
+                     Settings& s, T_SwitchScan& scan)
+{
+    OptionsFull::T_CommandLine* result = scan.result;
+    switch (index) {
+    case kSwitchQuestion:
+    case kSwitchH:
+    case kSwitchHelp:
+        result->help = true;
+        break;
+    case kSwitchF:
+        free(result->optionsFile);
+        result->optionsFile = duplicateString(value);
+        break;
+    case kSwitchTerm:
+        result->terminal = value;
+        result->termPosition = position - 1;
+        break;
+    case kSwitchFf:
+    case kSwitchFp:
+    case kSwitchFd: {
+        char** stored = index == kSwitchFf   ? &s.driveMarker
+                        : index == kSwitchFp ? &s.partitionMarker
+                                             : &s.deviceMarker;
+        free(*stored);
+        *stored = joinPath("", value, true);
+        if (index != kSwitchFf && s.partitionMarker != nullptr && s.deviceMarker != nullptr)
+            keepFirst(&result->error, duplicateString(messageText(msgOptionMarkersTogether)));
+        break;
+    }
+    case kSwitchCfg:
+        options.setCfgFileName(value);
+        break;
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
-void OptionsFull::scanCommandLine(int argc, char** argv, T_CommandLine* scan)
+void OptionsFull::scanCommandLine(int argc, char** argv, T_CommandLine* result)
 {
-    T_Settings& s = settings;
-    memset(scan, 0, sizeof(*scan));
-    scan->termPosition = -1;
-    // The given flags of the settings that only a switch sets.
-    bool optionsFileGiven = false, terminalGiven = false, forceGiven = false;
-    bool driveMarkerGiven = false, partitionMarkerGiven = false, deviceMarkerGiven = false;
-    bool confirmGiven = false, cfgGiven = false;
+    memset(result, 0, sizeof(*result));
+    result->termPosition = -1;
+    T_SwitchScan scan;
+    memset(&scan, 0, sizeof(scan));
+    scan.result = result;
 
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        char* error = nullptr;
-        if (argument[0] != '-' && argument[0] != '/') {
-            if (scan->error == nullptr)
-                scan->error = formatAllocated(messageText(msgOptionUnknownArgument), argument);
+        int index = findSwitch(argument, setup.switchEnabled, scan);
+        if (index < 0)
             continue;
-        }
-        int index = checkList(kSwitchList, nullptr, argument + 1, &error, '=', setup.switchEnabled);
-        if (index < 0) {
-            keepFirst(&scan->error, error);
-            continue;
-        }
-
-        // A switch with an argument takes the next one; without it the
-        // scan ends here.
-        const char* value = nullptr;
-        int missing = missingArgumentMessage(index);
-        bool* ownFlag = nullptr;
-        switch (index) {
-        case kSwitchF: ownFlag = &optionsFileGiven; break;
-        case kSwitchL: ownFlag = &s.given[kGivenLanguage]; break;
-        case kSwitchTerm: ownFlag = &terminalGiven; break;
-        case kSwitchFf: ownFlag = &driveMarkerGiven; break;
-        case kSwitchFp: ownFlag = &partitionMarkerGiven; break;
-        case kSwitchFd: ownFlag = &deviceMarkerGiven; break;
-        case kSwitchCfg: ownFlag = &cfgGiven; break;
-        default: break;
-        }
-        if (ownFlag != nullptr)
-            markGiven(ownFlag, argument, &scan->error);
-        if (missing >= 0) {
-            if (i + 1 >= argc) {
-                keepFirst(&scan->error, duplicateString(messageText((ProgramMessage)missing)));
-                return;
-            }
-            value = argv[++i];
-        }
-
+        const char* value;
+        if (!takeSwitchArgument(index, argc, argv, &i, &value, settings, scan))
+            return;
         int action = switchAction(index);
         if (action != 0) {
-            markGiven(&scan->actionGiven, kLabelAction, &scan->error);
-            s.action = action;
+            markGiven(&result->actionGiven, kLabelAction, &result->error);
+            settings.action = action;
             continue;
         }
-        switch (index) {
-        case kSwitchQuestion:
-        case kSwitchH:
-        case kSwitchHelp:
-            scan->help = true;
-            break;
-        case kSwitchF:
-            free(scan->optionsFile);
-            scan->optionsFile = duplicateString(value);
-            break;
-        case kSwitchL: {
-            int kind = checkList("en|fr_2|fr", argument, value, &error, 0, nullptr);
-            if (kind < 0) {
-                keepFirst(&scan->error, error);
-                break;
-            }
-            setLanguage(kind);
-            convertHelpTexts(kind);
-            markLanguageChosen(true);
-            s.languageKind = kind;
-            break;
-        }
-        case kSwitchUtf8:
-        case kSwitchNoUtf8:
-            markGiven(&s.given[kGivenUtf8], kLabelUtf8, &scan->error);
-            utf8Output = index == kSwitchUtf8;
-            markLanguageChosen(true);
-            break;
-        case kSwitchNm:
-        case kSwitchCm:
-        case kSwitchPm:
-            markGiven(&s.given[kGivenMouse], kLabelMouse, &scan->error);
-            s.mouseMode = index == kSwitchNm ? 0 : index == kSwitchCm ? 1 : 2;
-            break;
-        case kSwitchCui:
-        case kSwitchTui:
-        case kSwitchBui:
-        case kSwitchTuix:
-        case kSwitchBuix:
-            markGiven(&s.given[kGivenInterface], kLabelInterface, &scan->error);
-            s.interfaceKind = index == kSwitchCui    ? kInterfaceConsole
-                              : index == kSwitchTui  ? kInterfaceText
-                              : index == kSwitchBui  ? kInterfaceTextBios
-                              : index == kSwitchTuix ? kInterfaceTextExtended
-                                                     : kInterfaceTextBiosExtended;
-            break;
-        case kSwitchNcd:
-            markGiven(&s.given[kGivenCheckDrive], argument, &scan->error);
-            s.checkDrive = false;
-            break;
-        case kSwitchNcs:
-            markGiven(&s.given[kGivenVerifyFreeSize], argument, &scan->error);
-            s.verifyFreeSize = false;
-            break;
-        case kSwitchTds:
-            markGiven(&s.given[kGivenTestSize], argument, &scan->error);
-            s.testAllDisks = true;
-            break;
-        case kSwitchNvd:
-        case kSwitchVd:
-            markGiven(&s.given[kGivenVerifyDiskWrite], argument, &scan->error);
-            s.verifyDiskWrite = index == kSwitchVd;
-            break;
-        case kSwitchNvf:
-        case kSwitchVf:
-            markGiven(&s.given[kGivenVerifyFileWrite], argument, &scan->error);
-            s.verifyFileWrite = index == kSwitchVf;
-            break;
-        case kSwitchTerm:
-            scan->terminal = value;
-            scan->termPosition = i - 1;
-            break;
-        case kSwitchBeep:
-            markGiven(&s.given[kGivenBeep], argument, &scan->error);
-            s.beepInterval = 10;
-            break;
-        case kSwitchBeepValue: {
-            markGiven(&s.given[kGivenBeep], argument, &scan->error);
-            unsigned long seconds =
-                checkRange(10, 2147483647ul, "-beep=", argument + strlen("-beep="), &error);
-            if (error != nullptr)
-                keepFirst(&scan->error, error);
-            else
-                s.beepInterval = (int)seconds;
-            break;
-        }
-        case kSwitchForce:
-            markGiven(&forceGiven, argument, &scan->error);
-            s.force = true;
-            break;
-        case kSwitchFf:
-        case kSwitchFp:
-        case kSwitchFd: {
-            char** stored = index == kSwitchFf   ? &s.driveMarker
-                            : index == kSwitchFp ? &s.partitionMarker
-                                                 : &s.deviceMarker;
-            free(*stored);
-            *stored = joinPath("", value, true);
-            if (index != kSwitchFf && s.partitionMarker != nullptr && s.deviceMarker != nullptr)
-                keepFirst(&scan->error, duplicateString(messageText(msgOptionMarkersTogether)));
-            break;
-        }
-        case kSwitchFnc:
-            markGiven(&confirmGiven, argument, &scan->error);
-            s.confirmFoundSupport = false;
-            break;
-        case kSwitchCfg:
-            setCfgFileName(value);
-            break;
-        case kSwitchNoCrc:
-            markGiven(&s.given[kGivenNoCrc], argument, &scan->error);
-            s.noCrc = true;
-            break;
-        default:
-            break;
-        }
+        if (!applyInterfaceSwitch(index, argument, value, settings, scan) &&
+            !applySettingSwitch(index, argument, settings, scan))
+            applyFileSwitch(*this, index, value, i, settings, scan);
     }
 }
 

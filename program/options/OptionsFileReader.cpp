@@ -32,46 +32,6 @@ namespace {
 enum SupportField { kFieldDisk, kFieldFloppy, kFieldDevice, kFieldRawFile, kFieldNewRawFile,
                     kFieldMainPart, kFieldExtPart };
 
-const struct
-{
-    int key;
-    int target;
-    int field;
-} kSupportKeys[] = {
-    { kKeyDisk, kTargetPlain, kFieldDisk },
-    { kKeyFloppy, kTargetPlain, kFieldFloppy },
-    { kKeyDevice, kTargetPlain, kFieldDevice },
-    { kKeyRawFile, kTargetPlain, kFieldRawFile },
-    { kKeyNewRawFile, kTargetPlain, kFieldNewRawFile },
-    { kKeyMainPart, kTargetPlain, kFieldMainPart },
-    { kKeyExtPart, kTargetPlain, kFieldExtPart },
-    { kKeyWindowsDisk, kTargetWindows, kFieldDisk },
-    { kKeyWindowsFloppy, kTargetWindows, kFieldFloppy },
-    { kKeyWindowsDevice, kTargetWindows, kFieldDevice },
-    { kKeyWindowsRawFile, kTargetWindows, kFieldRawFile },
-    { kKeyWindowsMainPart, kTargetWindows, kFieldMainPart },
-    { kKeyWindowsExtPart, kTargetWindows, kFieldExtPart },
-    { kKeyBootDisk, kTargetBoot, kFieldDisk },
-    { kKeyBootFloppy, kTargetBoot, kFieldFloppy },
-    { kKeyBootDevice, kTargetBoot, kFieldDevice },
-    { kKeyBootRawFile, kTargetBoot, kFieldRawFile },
-    { kKeyBootMainPart, kTargetBoot, kFieldMainPart },
-    { kKeyBootExtPart, kTargetBoot, kFieldExtPart },
-    { kKeySourceDisk, kTargetSource, kFieldDisk },
-    { kKeySourceFloppy, kTargetSource, kFieldFloppy },
-    { kKeySourceDevice, kTargetSource, kFieldDevice },
-    { kKeySourceRawFile, kTargetSource, kFieldRawFile },
-    { kKeySourceMainPart, kTargetSource, kFieldMainPart },
-    { kKeySourceExtPart, kTargetSource, kFieldExtPart },
-    { kKeyDestDisk, kTargetDest, kFieldDisk },
-    { kKeyDestFloppy, kTargetDest, kFieldFloppy },
-    { kKeyDestDevice, kTargetDest, kFieldDevice },
-    { kKeyDestRawFile, kTargetDest, kFieldRawFile },
-    { kKeyDestNewRawFile, kTargetDest, kFieldNewRawFile },
-    { kKeyDestMainPart, kTargetDest, kFieldMainPart },
-    { kKeyDestExtPart, kTargetDest, kFieldExtPart },
-};
-
 const char kYesNo[] = "yes|no";
 
 bool startsWithDigit(const char* value)
@@ -95,6 +55,416 @@ char* copyPart(const char* start, const char* end)
     part[length] = '\0';
     return part;
 }
+
+// What a later options file may no longer change once the interface is
+// built: its kind and mouse stay, and so does a chosen language.
+enum InterfaceLock { kUnlocked, kLockedOnceBuilt, kLockedOnceGiven };
+
+}  // namespace
+
+typedef OptionsFull::T_Settings Settings;
+struct OptionKeyRow;
+// Reads a key's value into the settings: null or an owned error.
+typedef char* (*OptionKeyParser)(OptionsFull& options, const OptionKeyRow& row, const char* name,
+                                 const char* value, unsigned line);
+
+// One key of the options file: the given flag it sets before its value is
+// read (-1: none, or its parser sets it), what a built interface locks, the
+// parser, and the field that parser fills.
+struct OptionKeyRow
+{
+    int key;
+    int given;
+    InterfaceLock lock;
+    OptionKeyParser parse;
+    bool Settings::*flag;         // a yes/no key's setting
+    char* Settings::*name;        // a name key's setting
+    ProgramMessage emptyName;     // the refusal of an empty name
+    int target;                   // a support key's target and field
+    int field;
+};
+
+// The parsers, friends of the options object; each key's behaviour is its
+// row of kKeyRows below.
+struct OptionKeyParsers
+{
+    static char* support(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                         const char* value, unsigned line)
+    {
+        return o.applySupportKey(row.target, row.field, name, value, line);
+    }
+
+    static char* yesNo(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                       const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        int yes = parseYesNo(name, value, &error);
+        if (yes >= 0)
+            o.settings.*row.flag = yes;
+        return error;
+    }
+
+    static char* fileName(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                          const char* value, unsigned line)
+    {
+        if (*value == '\0')
+            return formatAllocated(messageText(row.emptyName), line);
+        o.settings.*row.name = duplicateString(value);
+        return nullptr;
+    }
+
+    static char* upperCaseFileName(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                                   const char* value, unsigned line)
+    {
+        char* error = fileName(o, row, name, value, line);
+        if (error == nullptr) {
+            char* stored = o.settings.*row.name;
+            o.settings.*row.name = upperCaseName(stored);
+            free(stored);
+        }
+        return error;
+    }
+
+    static char* language(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                          const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        int kind = OptionsFull::checkList("en|fr_2|fr", name, value, &error, 0, nullptr);
+        if (kind < 0)
+            return error;
+        setLanguage(kind);
+        convertHelpTexts(kind);
+        markLanguageChosen(true);
+        o.settings.languageKind = kind;
+        return nullptr;
+    }
+
+    static char* utf8(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                      const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        int yes = parseYesNo(name, value, &error);
+        if (yes < 0)
+            return error;
+        utf8Output = yes;
+        markLanguageChosen(true);
+        return nullptr;
+    }
+
+    static char* stdAccess(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                           const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        unsigned char disk = (unsigned char)OptionsFull::checkRange(0, 127, name, value, &error);
+        if (error == nullptr)
+            o.settings.stdAccessDisks.add(disk);
+        return error;
+    }
+
+    static char* maxSize(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                         const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        uint32_t size = strcasecmp(value, "max") == 0 ? 0xFFFFFFFFu
+                                                      : OptionsFull::parseSize(name, value, &error);
+        if (error == nullptr)
+            o.settings.maxSizes.add(size);
+        return error;
+    }
+
+    static char* file(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                      const char* value, unsigned line)
+    {
+        if (*value == '\0')
+            return formatAllocated(messageText(msgOptionFileNameInvalid), line);
+        o.settings.fileNames.add(value);
+        return nullptr;
+    }
+
+    static char* level(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                       const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        o.settings.compressionLevel = (int)OptionsFull::checkSignedRange(0, 9, name, value, &error);
+        return error;
+    }
+
+    static char* mouse(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                       const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        int index = OptionsFull::checkList("yes|no|poll", name, value, &error, 0, nullptr);
+        if (index >= 0)
+            o.settings.mouseMode = index == 0 ? 1 : index == 1 ? 0 : 2;
+        return error;
+    }
+
+    // A disk number adds to a list and may repeat, but not after the yes/no
+    // form or -tds.
+    static char* testDiskSize(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                              const char* value, unsigned line)
+    {
+        Settings& s = o.settings;
+        char* error = nullptr;
+        if (startsWithDigit(value)) {
+            if (s.given[kGivenTestSize] && s.testSizeDisks.getSize() == 0)
+                return formatAllocated(messageText(msgOptionGivenTwice), name);
+            unsigned char disk = (unsigned char)OptionsFull::checkRange(0, 127, name, value, &error);
+            if (error == nullptr) {
+                s.given[kGivenTestSize] = true;
+                s.testSizeDisks.add(disk);
+            }
+            return error;
+        }
+        OptionsFull::markGiven(&s.given[kGivenTestSize], name, &error);
+        if (error != nullptr)
+            return error;
+        return yesNo(o, row, name, value, line);
+    }
+
+    static char* filesystem(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                            const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        const T_FilesystemName* entry = findFilesystemName(name, value, &error);
+        if (entry != nullptr) {
+            o.settings.filesystemType = entry->type;
+            o.settings.onItself = entry->onItself;
+            o.settings.withoutSwap = entry->withoutSwap;
+        }
+        return error;
+    }
+
+    static char* userInterface(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                               const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        int kind = OptionsFull::checkList("console|text|text_bios|text_ext|text_bios_ext", name,
+                                          value, &error, 0, o.setup.interfaceEnabled);
+        if (kind >= 0)
+            o.settings.interfaceKind = kind;
+        return error;
+    }
+
+    static char* quit(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                      const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        int mode = OptionsFull::checkList("yes|no|nobadsector", name, value, &error, 0, nullptr);
+        if (mode >= 0)
+            o.settings.quitMode = mode;
+        return error;
+    }
+
+    static char* partLetter(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                            const char* value, unsigned line)
+    {
+        if (value[0] < 'A' || value[0] > 'z' || value[1] != '\0')
+            return formatAllocated(messageText(msgOptionLetterRange), value, name, 'A', '`');
+        o.settings.partLetter = (char)toupper((unsigned char)value[0]);
+        return nullptr;
+    }
+
+    static char* mount(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                       const char* value, unsigned line)
+    {
+        return o.applyMount(name, value);
+    }
+
+    static char* timeOffset(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                            const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        o.settings.timeOffset = OptionsFull::parseTimeOffset(name, value, &error);
+        if (error == nullptr)
+            setLocalTimeOffset(o.settings.timeOffset);
+        return error;
+    }
+
+    static char* memoryLimit(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                             const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        o.settings.memoryLimit = OptionsFull::parseSize(name, value, &error);
+        if (error == nullptr)
+            setMemoryLimit(o.settings.memoryLimit);
+        return error;
+    }
+
+    static char* headsSectors(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                              const char* value, unsigned line)
+    {
+        return o.applyHeadsSectors(name, value);
+    }
+
+    static char* fixFirstSector(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                                const char* value, unsigned line)
+    {
+        Settings& s = o.settings;
+        char* error = nullptr;
+        int yes;
+        if (startsWithDigit(value)) {
+            s.fixFirstSectorValue = (uint32_t)OptionsFull::checkRange(0, 4294967295ul, name, value, &error);
+            s.fixFirstSectorMode = 2;
+        } else if ((yes = parseYesNo(name, value, &error)) >= 0) {
+            s.fixFirstSectorMode = yes;
+            s.fixFirstSectorValue = 0;
+        }
+        return error;
+    }
+
+    static char* fixDiskNumber(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                               const char* value, unsigned line)
+    {
+        Settings& s = o.settings;
+        char* error = nullptr;
+        int yes;
+        if (startsWithDigit(value)) {
+            s.fixDiskNumberValue = (uint8_t)OptionsFull::checkRange(0, 255, name, value, &error);
+            s.fixDiskNumberMode = 2;
+        } else if ((yes = parseYesNo(name, value, &error)) >= 0) {
+            s.fixDiskNumberMode = yes;
+            s.fixDiskNumberValue = 0;
+        }
+        return error;
+    }
+
+    static char* beep(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                      const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        int yes;
+        if (startsWithDigit(value))
+            o.settings.beepInterval = (int)OptionsFull::checkRange(10, 2147483647ul, name, value, &error);
+        else if ((yes = parseYesNo(name, value, &error)) >= 0)
+            o.settings.beepInterval = yes ? 10 : 0;
+        return error;
+    }
+
+    static char* fileCount(OptionsFull& o, const OptionKeyRow& row, const char* name,
+                           const char* value, unsigned line)
+    {
+        char* error = nullptr;
+        o.settings.fileCount = (int)OptionsFull::checkRange(1, 1000, name, value, &error);
+        return error;
+    }
+};
+
+namespace {
+
+typedef OptionKeyParsers P;
+
+constexpr OptionKeyRow row(int key, int given, OptionKeyParser parse,
+                           InterfaceLock lock = kUnlocked)
+{
+    return { key, given, lock, parse, nullptr, nullptr, msgOptionFileNameInvalid, 0, 0 };
+}
+
+constexpr OptionKeyRow yesNoRow(int key, int given, bool Settings::*flag)
+{
+    return { key, given, kUnlocked, P::yesNo, flag, nullptr, msgOptionFileNameInvalid, 0, 0 };
+}
+
+constexpr OptionKeyRow nameRow(int key, int given, char* Settings::*name, ProgramMessage empty,
+                               OptionKeyParser parse = P::fileName)
+{
+    return { key, given, kUnlocked, parse, nullptr, name, empty, 0, 0 };
+}
+
+// The support keys mark their target's own given flags.
+constexpr OptionKeyRow supportRow(int key, int target, int field)
+{
+    return { key, -1, kUnlocked, P::support, nullptr, nullptr, msgOptionFileNameInvalid, target,
+             field };
+}
+
+// In the order of the keys: a key's row is kKeyRows[key].
+constexpr OptionKeyRow kKeyRows[] = {
+    row(kKeyLang, kGivenLanguage, P::language, kLockedOnceGiven),
+    row(kKeyUtf8, kGivenUtf8, P::utf8, kLockedOnceGiven),
+    supportRow(kKeyDisk, kTargetPlain, kFieldDisk),
+    row(kKeyStdAccess, -1, P::stdAccess),
+    supportRow(kKeyFloppy, kTargetPlain, kFieldFloppy),
+    supportRow(kKeyDevice, kTargetPlain, kFieldDevice),
+    supportRow(kKeyRawFile, kTargetPlain, kFieldRawFile),
+    supportRow(kKeyNewRawFile, kTargetPlain, kFieldNewRawFile),
+    supportRow(kKeyMainPart, kTargetPlain, kFieldMainPart),
+    supportRow(kKeyExtPart, kTargetPlain, kFieldExtPart),
+    row(kKeyMaxSize, -1, P::maxSize),
+    row(kKeyFile, -1, P::file),
+    yesNoRow(kKeyAutomaticNaming, kGivenAutomaticNaming, &Settings::automaticNaming),
+    row(kKeyDefLevel, kGivenCompressionLevel, P::level),
+    row(kKeyMouse, kGivenMouse, P::mouse, kLockedOnceBuilt),
+    yesNoRow(kKeyCheckDrive, kGivenCheckDrive, &Settings::checkDrive),
+    yesNoRow(kKeyVerifyDiskWrite, kGivenVerifyDiskWrite, &Settings::verifyDiskWrite),
+    yesNoRow(kKeyVerifyFileWrite, kGivenVerifyFileWrite, &Settings::verifyFileWrite),
+    yesNoRow(kKeyVerifyFreeSize, kGivenVerifyFreeSize, &Settings::verifyFreeSize),
+    { kKeyTestDiskSize, -1, kUnlocked, P::testDiskSize, &Settings::testAllDisks, nullptr,
+      msgOptionFileNameInvalid, 0, 0 },
+    row(kKeyFilesystem, kGivenFilesystem, P::filesystem),
+    nameRow(kKeySwapDir, kGivenSwapDir, &Settings::swapDirectory, msgOptionDirectoryInvalid),
+    row(kKeyUserInterface, kGivenInterface, P::userInterface, kLockedOnceBuilt),
+    row(kKeyQuit, kGivenQuit, P::quit),
+    yesNoRow(kKeyReboot, kGivenReboot, &Settings::reboot),
+    supportRow(kKeyWindowsDisk, kTargetWindows, kFieldDisk),
+    supportRow(kKeyWindowsFloppy, kTargetWindows, kFieldFloppy),
+    supportRow(kKeyWindowsDevice, kTargetWindows, kFieldDevice),
+    supportRow(kKeyWindowsRawFile, kTargetWindows, kFieldRawFile),
+    supportRow(kKeyWindowsMainPart, kTargetWindows, kFieldMainPart),
+    supportRow(kKeyWindowsExtPart, kTargetWindows, kFieldExtPart),
+    nameRow(kKeyWindowsDir, kGivenWindowsDir, &Settings::windowsDirectory,
+            msgOptionDirectoryInvalid, P::upperCaseFileName),
+    row(kKeyPartLetter, kGivenPartLetter, P::partLetter),
+    supportRow(kKeyBootDisk, kTargetBoot, kFieldDisk),
+    supportRow(kKeyBootFloppy, kTargetBoot, kFieldFloppy),
+    supportRow(kKeyBootDevice, kTargetBoot, kFieldDevice),
+    supportRow(kKeyBootRawFile, kTargetBoot, kFieldRawFile),
+    supportRow(kKeyBootMainPart, kTargetBoot, kFieldMainPart),
+    supportRow(kKeyBootExtPart, kTargetBoot, kFieldExtPart),
+    nameRow(kKeyBootEntry, kGivenBootEntry, &Settings::bootEntry, msgOptionBootEntryInvalid),
+    nameRow(kKeyBootBcdFile, kGivenBootBcdFile, &Settings::bootBcdFile, msgOptionBcdFileInvalid),
+    supportRow(kKeySourceDisk, kTargetSource, kFieldDisk),
+    supportRow(kKeySourceFloppy, kTargetSource, kFieldFloppy),
+    supportRow(kKeySourceDevice, kTargetSource, kFieldDevice),
+    supportRow(kKeySourceRawFile, kTargetSource, kFieldRawFile),
+    supportRow(kKeySourceMainPart, kTargetSource, kFieldMainPart),
+    supportRow(kKeySourceExtPart, kTargetSource, kFieldExtPart),
+    supportRow(kKeyDestDisk, kTargetDest, kFieldDisk),
+    supportRow(kKeyDestFloppy, kTargetDest, kFieldFloppy),
+    supportRow(kKeyDestDevice, kTargetDest, kFieldDevice),
+    supportRow(kKeyDestRawFile, kTargetDest, kFieldRawFile),
+    supportRow(kKeyDestNewRawFile, kTargetDest, kFieldNewRawFile),
+    supportRow(kKeyDestMainPart, kTargetDest, kFieldMainPart),
+    supportRow(kKeyDestExtPart, kTargetDest, kFieldExtPart),
+    yesNoRow(kKeyOnlyIfSame, kGivenOnlyIfSame, &Settings::onlyIfSame),
+    row(kKeyMount, -1, P::mount),
+    row(kKeyGmt, kGivenTimeOffset, P::timeOffset),
+    yesNoRow(kKeyAskFirstMedia, kGivenAskFirstMedia, &Settings::askFirstMedia),
+    yesNoRow(kKeyCheckFilesExist, kGivenCheckFilesExist, &Settings::checkFilesExist),
+    row(kKeyMaxMemSize, kGivenMemoryLimit, P::memoryLimit),
+    yesNoRow(kKeyEmptyFiles, kGivenEmptyFiles, &Settings::emptyFiles),
+    yesNoRow(kKeyNoCrc, kGivenNoCrc, &Settings::noCrc),
+    row(kKeyHeadsSectors, kGivenHeadsSectors, P::headsSectors),
+    row(kKeyFixFirstSector, kGivenFixFirstSector, P::fixFirstSector),
+    row(kKeyFixDiskNumber, kGivenFixDiskNumber, P::fixDiskNumber),
+    row(kKeyBeep, kGivenBeep, P::beep),
+    nameRow(kKeyExploreScript, kGivenExploreScript, &Settings::exploreScript,
+            msgOptionFileNameInvalid),
+    nameRow(kKeyLogFile, kGivenLogFile, &Settings::logFileName, msgOptionFileNameInvalid),
+    nameRow(kKeyCfgFile, kGivenCfgFile, &Settings::cfgFileName, msgOptionFileNameInvalid),
+    row(kKeyNbFiles, kGivenFileCount, P::fileCount),
+};
+
+constexpr bool rowsFollowTheKeys()
+{
+    if (sizeof(kKeyRows) / sizeof(kKeyRows[0]) != kKeyCount)
+        return false;
+    for (int key = 0; key < kKeyCount; key++)
+        if (kKeyRows[key].key != key)
+            return false;
+    return true;
+}
+static_assert(rowsFollowTheKeys(), "one row per options-file key, in the order of the keys");
 
 }  // namespace
 
@@ -142,14 +512,10 @@ char* OptionsFull::applyOptionsText(char* text, const char* name)
     }
 }
 
-char* OptionsFull::applySupportKey(int target, int field, const char* value, unsigned line)
+char* OptionsFull::applySupportKey(int target, int field, const char* key, const char* value,
+                                   unsigned line)
 {
     T_SupportTarget& t = settings.targets[target];
-    const char* key = nullptr;
-    for (const auto& entry : kSupportKeys)
-        if (entry.target == target && entry.field == field)
-            key = kOptionKeys[entry.key];
-
     char* error = nullptr;
     bool* given;
     switch (field) {
@@ -282,248 +648,21 @@ char* OptionsFull::applyHeadsSectors(const char* key, const char* value)
 
 char* OptionsFull::applyOptionLine(int key, char* rawValue, unsigned line)
 {
-    T_Settings& s = settings;
+    const OptionKeyRow& row = kKeyRows[key];
     const char* name = kOptionKeys[key];
     const char* value = skipBlanks(rawValue);
-    char* error = nullptr;
 
-    for (const auto& entry : kSupportKeys)
-        if (entry.key == key)
-            return applySupportKey(entry.target, entry.field, value, line);
-
-    // Keys that a later options file may no longer change: the interface
-    // is built, so its kind and mouse stay, and so does a chosen language.
-    bool interfaceBuilt = currentUserInterface != nullptr;
-    if (interfaceBuilt && (key == kKeyMouse || key == kKeyUserInterface))
-        return nullptr;
-    if (interfaceBuilt && key == kKeyLang && s.given[kGivenLanguage])
-        return nullptr;
-    if (interfaceBuilt && key == kKeyUtf8 && s.given[kGivenUtf8])
-        return nullptr;
-
-    // The given flag of each key that sets one.
-    int flag = -1;
-    switch (key) {
-    case kKeyLang: flag = kGivenLanguage; break;
-    case kKeyUtf8: flag = kGivenUtf8; break;
-    case kKeyAutomaticNaming: flag = kGivenAutomaticNaming; break;
-    case kKeyDefLevel: flag = kGivenCompressionLevel; break;
-    case kKeyMouse: flag = kGivenMouse; break;
-    case kKeyCheckDrive: flag = kGivenCheckDrive; break;
-    case kKeyVerifyDiskWrite: flag = kGivenVerifyDiskWrite; break;
-    case kKeyVerifyFileWrite: flag = kGivenVerifyFileWrite; break;
-    case kKeyVerifyFreeSize: flag = kGivenVerifyFreeSize; break;
-    case kKeyFilesystem: flag = kGivenFilesystem; break;
-    case kKeySwapDir: flag = kGivenSwapDir; break;
-    case kKeyUserInterface: flag = kGivenInterface; break;
-    case kKeyQuit: flag = kGivenQuit; break;
-    case kKeyReboot: flag = kGivenReboot; break;
-    case kKeyWindowsDir: flag = kGivenWindowsDir; break;
-    case kKeyPartLetter: flag = kGivenPartLetter; break;
-    case kKeyBootEntry: flag = kGivenBootEntry; break;
-    case kKeyBootBcdFile: flag = kGivenBootBcdFile; break;
-    case kKeyOnlyIfSame: flag = kGivenOnlyIfSame; break;
-    case kKeyGmt: flag = kGivenTimeOffset; break;
-    case kKeyAskFirstMedia: flag = kGivenAskFirstMedia; break;
-    case kKeyCheckFilesExist: flag = kGivenCheckFilesExist; break;
-    case kKeyMaxMemSize: flag = kGivenMemoryLimit; break;
-    case kKeyEmptyFiles: flag = kGivenEmptyFiles; break;
-    case kKeyNoCrc: flag = kGivenNoCrc; break;
-    case kKeyHeadsSectors: flag = kGivenHeadsSectors; break;
-    case kKeyFixFirstSector: flag = kGivenFixFirstSector; break;
-    case kKeyFixDiskNumber: flag = kGivenFixDiskNumber; break;
-    case kKeyBeep: flag = kGivenBeep; break;
-    case kKeyExploreScript: flag = kGivenExploreScript; break;
-    case kKeyLogFile: flag = kGivenLogFile; break;
-    case kKeyCfgFile: flag = kGivenCfgFile; break;
-    case kKeyNbFiles: flag = kGivenFileCount; break;
-    case kKeyTestDiskSize:
-        // A disk number adds to a list and may repeat, but not after the
-        // yes/no form or -tds.
-        if (startsWithDigit(value)) {
-            if (s.given[kGivenTestSize] && s.testSizeDisks.getSize() == 0)
-                return formatAllocated(messageText(msgOptionGivenTwice), name);
-            unsigned char disk = (unsigned char)checkRange(0, 127, name, value, &error);
-            if (error == nullptr) {
-                s.given[kGivenTestSize] = true;
-                s.testSizeDisks.add(disk);
-            }
-            return error;
-        }
-        flag = kGivenTestSize;
-        break;
-    default:
-        break;
+    if (currentUserInterface != nullptr) {
+        if (row.lock == kLockedOnceBuilt)
+            return nullptr;
+        if (row.lock == kLockedOnceGiven && settings.given[row.given])
+            return nullptr;
     }
-    if (flag >= 0) {
-        markGiven(&s.given[flag], name, &error);
+    if (row.given >= 0) {
+        char* error = nullptr;
+        markGiven(&settings.given[row.given], name, &error);
         if (error != nullptr)
             return error;
     }
-
-    int yes;
-    switch (key) {
-    case kKeyLang: {
-        int kind = checkList("en|fr_2|fr", name, value, &error, 0, nullptr);
-        if (kind < 0)
-            return error;
-        setLanguage(kind);
-        convertHelpTexts(kind);
-        markLanguageChosen(true);
-        s.languageKind = kind;
-        return nullptr;
-    }
-    case kKeyUtf8:
-        if ((yes = parseYesNo(name, value, &error)) < 0)
-            return error;
-        utf8Output = yes;
-        markLanguageChosen(true);
-        return nullptr;
-    case kKeyStdAccess: {
-        unsigned char disk = (unsigned char)checkRange(0, 127, name, value, &error);
-        if (error == nullptr)
-            s.stdAccessDisks.add(disk);
-        return error;
-    }
-    case kKeyMaxSize: {
-        uint32_t size = strcasecmp(value, "max") == 0 ? 0xFFFFFFFFu : parseSize(name, value, &error);
-        if (error == nullptr)
-            s.maxSizes.add(size);
-        return error;
-    }
-    case kKeyFile:
-        if (*value == '\0')
-            return formatAllocated(messageText(msgOptionFileNameInvalid), line);
-        s.fileNames.add(value);
-        return nullptr;
-    case kKeyDefLevel:
-        s.compressionLevel = (int)checkSignedRange(0, 9, name, value, &error);
-        return error;
-    case kKeyMouse: {
-        int index = checkList("yes|no|poll", name, value, &error, 0, nullptr);
-        if (index >= 0)
-            s.mouseMode = index == 0 ? 1 : index == 1 ? 0 : 2;
-        return error;
-    }
-    case kKeyFilesystem: {
-        const T_FilesystemName* entry = findFilesystemName(name, value, &error);
-        if (entry != nullptr) {
-            s.filesystemType = entry->type;
-            s.onItself = entry->onItself;
-            s.withoutSwap = entry->withoutSwap;
-        }
-        return error;
-    }
-    case kKeySwapDir:
-    case kKeyWindowsDir:
-        if (*value == '\0')
-            return formatAllocated(messageText(msgOptionDirectoryInvalid), line);
-        if (key == kKeySwapDir)
-            s.swapDirectory = duplicateString(value);
-        else
-            s.windowsDirectory = upperCaseName(value);
-        return nullptr;
-    case kKeyUserInterface: {
-        int kind = checkList("console|text|text_bios|text_ext|text_bios_ext", name, value, &error,
-                             0, setup.interfaceEnabled);
-        if (kind >= 0)
-            s.interfaceKind = kind;
-        return error;
-    }
-    case kKeyQuit: {
-        int mode = checkList("yes|no|nobadsector", name, value, &error, 0, nullptr);
-        if (mode >= 0)
-            s.quitMode = mode;
-        return error;
-    }
-    case kKeyPartLetter:
-        if (value[0] < 'A' || value[0] > 'z' || value[1] != '\0')
-            return formatAllocated(messageText(msgOptionLetterRange), value, name, 'A', '`');
-        s.partLetter = (char)toupper((unsigned char)value[0]);
-        return nullptr;
-    case kKeyBootEntry:
-        if (*value == '\0')
-            return formatAllocated(messageText(msgOptionBootEntryInvalid), line);
-        s.bootEntry = duplicateString(value);
-        return nullptr;
-    case kKeyBootBcdFile:
-        if (*value == '\0')
-            return formatAllocated(messageText(msgOptionBcdFileInvalid), line);
-        s.bootBcdFile = duplicateString(value);
-        return nullptr;
-    case kKeyMount:
-        return applyMount(name, value);
-    case kKeyGmt:
-        s.timeOffset = parseTimeOffset(name, value, &error);
-        if (error == nullptr)
-            setLocalTimeOffset(s.timeOffset);
-        return error;
-    case kKeyMaxMemSize:
-        s.memoryLimit = parseSize(name, value, &error);
-        if (error == nullptr)
-            setMemoryLimit(s.memoryLimit);
-        return error;
-    case kKeyHeadsSectors:
-        return applyHeadsSectors(name, value);
-    case kKeyFixFirstSector:
-        if (startsWithDigit(value)) {
-            s.fixFirstSectorValue = (uint32_t)checkRange(0, 4294967295ul, name, value, &error);
-            s.fixFirstSectorMode = 2;
-        } else if ((yes = parseYesNo(name, value, &error)) >= 0) {
-            s.fixFirstSectorMode = yes;
-            s.fixFirstSectorValue = 0;
-        }
-        return error;
-    case kKeyFixDiskNumber:
-        if (startsWithDigit(value)) {
-            s.fixDiskNumberValue = (uint8_t)checkRange(0, 255, name, value, &error);
-            s.fixDiskNumberMode = 2;
-        } else if ((yes = parseYesNo(name, value, &error)) >= 0) {
-            s.fixDiskNumberMode = yes;
-            s.fixDiskNumberValue = 0;
-        }
-        return error;
-    case kKeyBeep:
-        if (startsWithDigit(value))
-            s.beepInterval = (int)checkRange(10, 2147483647ul, name, value, &error);
-        else if ((yes = parseYesNo(name, value, &error)) >= 0)
-            s.beepInterval = yes ? 10 : 0;
-        return error;
-    case kKeyExploreScript:
-    case kKeyLogFile:
-    case kKeyCfgFile: {
-        if (*value == '\0')
-            return formatAllocated(messageText(msgOptionFileNameInvalid), line);
-        char** stored = key == kKeyExploreScript ? &s.exploreScript
-                        : key == kKeyLogFile     ? &s.logFileName
-                                                 : &s.cfgFileName;
-        *stored = duplicateString(value);
-        return nullptr;
-    }
-    case kKeyNbFiles:
-        s.fileCount = (int)checkRange(1, 1000, name, value, &error);
-        return error;
-    default:
-        break;
-    }
-
-    // The plain yes/no keys.
-    if ((yes = parseYesNo(name, value, &error)) < 0)
-        return error;
-    switch (key) {
-    case kKeyAutomaticNaming: s.automaticNaming = yes; break;
-    case kKeyCheckDrive: s.checkDrive = yes; break;
-    case kKeyVerifyDiskWrite: s.verifyDiskWrite = yes; break;
-    case kKeyVerifyFileWrite: s.verifyFileWrite = yes; break;
-    case kKeyVerifyFreeSize: s.verifyFreeSize = yes; break;
-    case kKeyTestDiskSize: s.testAllDisks = yes; break;
-    case kKeyReboot: s.reboot = yes; break;
-    case kKeyOnlyIfSame: s.onlyIfSame = yes; break;
-    case kKeyAskFirstMedia: s.askFirstMedia = yes; break;
-    case kKeyCheckFilesExist: s.checkFilesExist = yes; break;
-    case kKeyEmptyFiles: s.emptyFiles = yes; break;
-    case kKeyNoCrc: s.noCrc = yes; break;
-    default: break;
-    }
-    return nullptr;
+    return row.parse(*this, row, name, value, line);
 }

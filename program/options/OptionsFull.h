@@ -383,9 +383,12 @@ private:
     // The recording rule: store when not given or different, then flags.
     bool mayStore(bool* given, bool differs);
 
-    // The options file, one key at a time: null or an owned error.
+    // The options file, one key at a time: null or an owned error. Each
+    // key's parser (the table of the reader) fills the settings.
+    friend struct OptionKeyParsers;
     char* applyOptionLine(int key, char* value, unsigned line);
-    char* applySupportKey(int target, int field, const char* value, unsigned line);
+    char* applySupportKey(int target, int field, const char* key, const char* value,
+                          unsigned line);
     char* applyMount(const char* key, const char* value);
     char* applyHeadsSectors(const char* key, const char* value);
 

@@ -1,6 +1,7 @@
 // The options-file reader: each key's value forms, the settings they give
 // and the exact message of each refusal.
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -162,6 +163,134 @@ TEST_F(OptionsFileReader, RefusedLinesGiveTheirMessage)
         SCOPED_TRACE(c.text);
         auto options = newTestOptions();
         EXPECT_EQ(applyText(*options, c.text), c.message);
+    }
+}
+
+// Each key alone, then twice: the second line is refused as given twice,
+// except for the keys that add to a list; every key of the table has its
+// case here.
+TEST_F(OptionsFileReader, EveryKeyIsTakenOnceUnlessItAddsToAList)
+{
+    struct stat status;
+    bool blockDevice = stat("/dev/loop0", &status) == 0 && S_ISBLK(status.st_mode);
+    static const struct
+    {
+        const char* key;
+        const char* value;
+        bool repeats;
+    } cases[] = {
+        { "lang=", "en", false },           { "utf8=", "no", false },
+        { "disk=", "1", false },            { "stdaccess=", "2", true },
+        { "floppy=", "0", false },          { "device=", "/dev/loop0", false },
+        { "raw_file=", "a.img", false },    { "new_raw_file=", "b.img", false },
+        { "main_part=", "1", false },       { "ext_part=", "5", false },
+        { "max_size=", "640", true },       { "file=", "a.000", true },
+        { "automatic_naming=", "yes", false }, { "def_level=", "6", false },
+        { "mouse=", "no", false },          { "check_drive=", "no", false },
+        { "verify_disk_write=", "yes", false }, { "verify_file_write=", "yes", false },
+        { "verify_free_size=", "no", false }, { "test_disk_size=", "no", false },
+        { "filesystem=", "fat32", false },  { "swap_dir=", "/tmp", false },
+        { "user_interface=", "console", false }, { "quit=", "no", false },
+        { "reboot=", "no", false },         { "windows_disk=", "1", false },
+        { "windows_floppy=", "0", false },  { "windows_device=", "/dev/loop0", false },
+        { "windows_raw_file=", "w.img", false }, { "windows_main_part=", "2", false },
+        { "windows_ext_part=", "6", false }, { "windows_dir=", "/Windows", false },
+        { "part_letter=", "C", false },     { "boot_disk=", "1", false },
+        { "boot_floppy=", "0", false },     { "boot_device=", "/dev/loop0", false },
+        { "boot_raw_file=", "b.img", false }, { "boot_main_part=", "3", false },
+        { "boot_ext_part=", "7", false },   { "boot_entry=", "Windows", false },
+        { "boot_BCD_file=", "/Boot/BCD", false }, { "source_disk=", "1", false },
+        { "source_floppy=", "0", false },   { "source_device=", "/dev/loop0", false },
+        { "source_raw_file=", "s.img", false }, { "source_main_part=", "4", false },
+        { "source_ext_part=", "8", false }, { "dest_disk=", "2", false },
+        { "dest_floppy=", "1", false },     { "dest_device=", "/dev/loop0", false },
+        { "dest_raw_file=", "d.img", false }, { "dest_new_raw_file=", "n.img", false },
+        { "dest_main_part=", "1", false },  { "dest_ext_part=", "9", false },
+        { "only_if_same=", "yes", false },  { "mount=", "1:0/1", true },
+        { "gmt=", "1", false },             { "ask_first_media=", "yes", false },
+        { "check_files_exist=", "yes", false }, { "max_mem_size=", "64 MB", false },
+        { "empty_files=", "no", false },    { "no_crc=", "no", false },
+        { "heads_sectors=", "255/63", false }, { "fix_first_sector=", "yes", false },
+        { "fix_disk_number=", "no", false }, { "beep=", "no", false },
+        { "explore_script=", "s.txt", false }, { "log_file=", "l.txt", false },
+        { "cfg_file=", "c.cfg", false },    { "nb_files=", "3", false },
+    };
+    for (int key = 0; key < kKeyCount; ++key) {
+        bool found = false;
+        for (const auto& c : cases)
+            found = found || strcmp(c.key, kOptionKeys[key]) == 0;
+        EXPECT_TRUE(found) << kOptionKeys[key] << " has no case";
+    }
+    OptionsFull::T_Setup setup = testSetup();
+    setup.keyEnabled[kKeyCfgFile] = true;
+    for (const auto& c : cases) {
+        if (strcmp(c.value, "/dev/loop0") == 0 && !blockDevice)
+            continue;
+        std::string line = std::string(c.key) + c.value;
+        SCOPED_TRACE(line);
+        OptionsFull once(setup);
+        EXPECT_EQ(applyText(once, line), "");
+        OptionsFull twice(setup);
+        std::string refusal = "Option \"" + std::string(c.key) + "\"\nmust be defined only once.";
+        EXPECT_EQ(applyText(twice, line + "\n" + line), c.repeats ? "" : refusal);
+    }
+}
+
+TEST_F(OptionsFileReader, YesNoKeysSetTheirSetting)
+{
+    static const struct
+    {
+        const char* key;
+        bool Settings::*field;
+    } cases[] = {
+        { "automatic_naming=", &Settings::automaticNaming },
+        { "check_drive=", &Settings::checkDrive },
+        { "verify_disk_write=", &Settings::verifyDiskWrite },
+        { "verify_file_write=", &Settings::verifyFileWrite },
+        { "verify_free_size=", &Settings::verifyFreeSize },
+        { "test_disk_size=", &Settings::testAllDisks },
+        { "reboot=", &Settings::reboot },
+        { "only_if_same=", &Settings::onlyIfSame },
+        { "ask_first_media=", &Settings::askFirstMedia },
+        { "check_files_exist=", &Settings::checkFilesExist },
+        { "empty_files=", &Settings::emptyFiles },
+        { "no_crc=", &Settings::noCrc },
+    };
+    for (const auto& c : cases) {
+        for (bool yes : { true, false }) {
+            std::string line = std::string(c.key) + (yes ? "yes" : "no");
+            SCOPED_TRACE(line);
+            auto options = newTestOptions();
+            EXPECT_EQ(applyText(*options, line), "");
+            EXPECT_EQ(options->getSettings().*c.field, yes);
+        }
+    }
+}
+
+TEST_F(OptionsFileReader, NameKeysKeepTheirName)
+{
+    static const struct
+    {
+        const char* line;
+        char* Settings::*field;
+        const char* stored;
+    } cases[] = {
+        { "swap_dir= /var/tmp", &Settings::swapDirectory, "/var/tmp" },
+        { "windows_dir=/Win/System", &Settings::windowsDirectory, "/WIN/SYSTEM" },
+        { "boot_entry=Windows 10", &Settings::bootEntry, "Windows 10" },
+        { "boot_BCD_file=/Boot/BCD", &Settings::bootBcdFile, "/Boot/BCD" },
+        { "explore_script=run.txt", &Settings::exploreScript, "run.txt" },
+        { "log_file=save.log", &Settings::logFileName, "save.log" },
+        { "cfg_file=other.cfg", &Settings::cfgFileName, "other.cfg" },
+    };
+    OptionsFull::T_Setup setup = testSetup();
+    setup.keyEnabled[kKeyCfgFile] = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        OptionsFull options(setup);
+        EXPECT_EQ(applyText(options, c.line), "");
+        ASSERT_NE(options.getSettings().*c.field, nullptr);
+        EXPECT_STREQ(options.getSettings().*c.field, c.stored);
     }
 }
 
