@@ -1,5 +1,5 @@
 // ProgressArithmetic.cpp -- overflow-free progress sums.
-#include "tui/widgets/ProgressArithmetic.h"
+#include "foundation/ProgressArithmetic.h"
 
 #include "foundation/FormatString.h"
 
@@ -32,6 +32,16 @@ uint64_t multiplyThenDivide(uint64_t a, uint64_t b, uint64_t c)
         }
     }
     return quotient;
+}
+
+uint64_t progressShare(uint64_t done, uint64_t total, uint64_t scale)
+{
+    if (total == 0)
+        return 0;
+    if (done >= total)
+        return scale;
+    // done < total, so the quotient is below scale and always fits.
+    return multiplyThenDivide(done, scale, total);
 }
 
 // (total - done) x elapsed / 1000 / done: for terabytes after hours the

@@ -10,6 +10,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/FormatString.h"
 #include "foundation/FoundationMessages.h"
+#include "foundation/ProgressArithmetic.h"
 #include "foundation/Screen.h"
 #include "imaging/streams/Flux.h"
 #include "program/base/ProgramMessages.h"
@@ -106,15 +107,7 @@ void ConsoleUserInterface::updateProgress()
     uint64_t size = stream->getSize();
     if (size == 0)
         return;
-    uint64_t position = stream->getPosition();
-    uint64_t target;
-    if (position >= size)
-        target = kDotsInAll;
-    else if (position <= UINT64_MAX / kDotsInAll)
-        target = position * kDotsInAll / size;
-    else
-        target = position / (size / kDotsInAll);   // size is large here: exact enough for dots
-    advanceProgress((unsigned)(target > kDotsInAll ? kDotsInAll : target));
+    advanceProgress((unsigned)progressShare(stream->getPosition(), size, kDotsInAll));
 }
 
 void ConsoleUserInterface::addProgressLine(const char* text)
