@@ -10,7 +10,7 @@
 #include "foundation/AlignedBuffer.h"
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
-#include "program/ModuleRegistration.h"
+#include "program/start/ModuleRegistration.h"
 #include "support/MemoryByteSupport.h"
 #include "support/MemorySupport.h"
 #include "support/StreamPump.h"

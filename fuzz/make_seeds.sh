@@ -112,7 +112,7 @@ PY
 fi
 
 # Hives by the independent writer: every subkey list kind.
-o="$root/tests/program/hive_oracle.py"
+o="$root/tests/program/registry/hive_oracle.py"
 for list in lf lh li ri; do
   cat > "$work/hive.json" <<JSON
 {"root": {"name": "ROOT", "values": [{"name": "BootExecute", "type": 7, "text": "autocheck"}],

@@ -2,7 +2,7 @@
 #include <clocale>
 
 #include "linux/StandardDescriptors.h"
-#include "program/ProgramStart.h"
+#include "program/start/ProgramStart.h"
 
 int main(int argc, char** argv)
 {

@@ -7,9 +7,9 @@
 
 #include "fuzz/FuzzStop.h"
 #include "imaging/io/IO_File.h"
-#include "program/HiveFile.h"
-#include "program/HiveKey.h"
-#include "program/RegistryValue.h"
+#include "program/registry/HiveFile.h"
+#include "program/registry/HiveKey.h"
+#include "program/registry/RegistryValue.h"
 #include "support/MemoryDriver.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "fuzz/FuzzStop.h"
 #include "linux/TerminalLaunch.h"
-#include "program/OptionsFull.h"
-#include "tests/program/OptionsTestSetup.h"
+#include "program/options/OptionsFull.h"
+#include "tests/program/options/OptionsTestSetup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "imaging/supports/RawFileRules.h"
-#include "program/ModuleRegistration.h"
+#include "program/start/ModuleRegistration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -16,7 +16,7 @@ std::string oracle()
 {
     const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     return std::string(python) + " "
-           + shellQuote(std::string(sourceDirectory()) + "/tests/program/hive_oracle.py");
+           + shellQuote(std::string(sourceDirectory()) + "/tests/program/registry/hive_oracle.py");
 }
 
 std::string ask(const char* command, const std::string& hive, const std::string& keyPath,

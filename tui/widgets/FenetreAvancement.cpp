@@ -13,7 +13,7 @@
 #include "tui/widgets/Bouton.h"
 #include "tui/widgets/LigneAvancement.h"
 #include "tui/widgets/ListErrors.h"
-#include "tui/widgets/ProgressArithmetic.h"
+#include "foundation/ProgressArithmetic.h"
 #include "tui/widgets/ProgressMessages.h"
 #include "tui/widgets/StandardButtons.h"
 #include "tui/widgets/Texte.h"

@@ -3,7 +3,7 @@
 
 #include "tui/screen/ScreenBackEnd.h"
 #include "tui/toolkit/ScreenPaint.h"
-#include "tui/widgets/ProgressArithmetic.h"
+#include "foundation/ProgressArithmetic.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ void LigneAvancement::drawBar(bool full)
 {
     ZoneEcran area = getScreenZone();
     uint32_t width = (uint32_t)(area.x2 - area.x1 + 1);
-    // Quarters of a cell done; the done count never passes the total.
-    uint64_t quarters = total != 0 ? multiplyThenDivide(done, 4 * (uint64_t)width, total) : 0;
+    // Quarters of a cell done.
+    uint64_t quarters = progressShare(done, total, 4 * (uint64_t)width);
     uint32_t cells = (uint32_t)(quarters / 4);
     uint32_t quarter = (uint32_t)(quarters % 4);
     const CouleursEcran& scheme = schemeInForce();

@@ -1,12 +1,11 @@
 // Progress bars: cells and quarters of the filled part by background
 // colour, updates that write only what changed, done counts that only go
-// forward, and the overflow-free sums of progress display.
+// forward.
 #include "tui/widgets/LigneAvancement.h"
 
 #include <string>
 
 #include "support/ToolkitScreen.h"
-#include "tui/widgets/ProgressArithmetic.h"
 
 namespace {
 
@@ -148,59 +147,6 @@ TEST_F(LigneAvancementTest, DoneOnlyMovesForwardWithinTheTotal)
     EXPECT_EQ(expected(0, 0), bar());
     progress.setDone(8);
     EXPECT_EQ(expected(1, 0), bar());
-}
-
-TEST(ProgressArithmetic, ProductsPastSixtyFourBitsDivideExactly)
-{
-    static const struct {
-        uint64_t a;
-        uint64_t b;
-        uint64_t c;
-        uint64_t result;
-    } cases[] = {
-        { 3, 200, 200, 3 },
-        { 7, 3, 2, 10 },
-        { 0, 5, 3, 0 },
-        { 1ull << 40, 1ull << 40, 1ull << 30, 1ull << 50 },
-        { UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX },
-        { UINT64_MAX, 3, 4, 13835058055282163711ull },
-        { 3ull << 40, 10800000, 1ull << 40, 32400000 },
-        { UINT64_MAX, 2, 1, UINT64_MAX },        // the quotient does not fit
-        { 5, 5, 0, UINT64_MAX },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a << " x " << c.b << " / " << c.c);
-        EXPECT_EQ(c.result, multiplyThenDivide(c.a, c.b, c.c));
-    }
-}
-
-TEST(ProgressArithmetic, RemainingTimeOfTerabytesAfterHoursIsSane)
-{
-    // 1 TB of 4 TB done in 3 hours: 9 hours to go. The plain 64-bit
-    // product (3 TB x 10 800 000 ms) overflows.
-    EXPECT_EQ(9u * 3600u, remainingSeconds(1ull << 40, 4ull << 40, 3ull * 3600 * 1000));
-    EXPECT_EQ(30u, remainingSeconds(50, 200, 10000));
-    EXPECT_EQ(0u, remainingSeconds(0, 200, 10000));
-    EXPECT_EQ(0u, remainingSeconds(200, 200, 10000));
-}
-
-TEST(ProgressArithmetic, DurationsKeepEveryHourDigit)
-{
-    static const struct {
-        uint64_t seconds;
-        const char* text;
-    } cases[] = {
-        { 0, "00:00:00" },
-        { 59, "00:00:59" },
-        { 3661, "01:01:01" },
-        { 99 * 3600 + 59 * 60 + 59, "99:59:59" },
-        { 100 * 3600 + 1, "100:00:01" },
-    };
-    for (const auto& c : cases) {
-        char text[32];
-        formatDuration(c.seconds, text, sizeof(text));
-        EXPECT_STREQ(c.text, text);
-    }
 }
 
 }  // namespace

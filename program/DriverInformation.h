@@ -1,7 +1,0 @@
-// DriverInformation.h -- action 16: what the resident driver simulates.
-#ifndef TARVELKIT_PROGRAM_DRIVER_INFORMATION_H
-#define TARVELKIT_PROGRAM_DRIVER_INFORMATION_H
-
-void showDriverInformation();
-
-#endif
