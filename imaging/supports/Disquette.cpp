@@ -1,6 +1,5 @@
 // Disquette.cpp -- the floppy drive: geometry kept in step with its
-// description, transfers, texts (the open that reads the format again is
-// in the platform layer).
+// description, the open that reads the format again, transfers, texts.
 #include "imaging/supports/Disquette.h"
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "foundation/NumberText.h"
 #include "host/DeviceIO.h"
 #include "host/DiskLists.h"
+#include "host/FloppyDeviceHost.h"
 #include "host/LockManager.h"
 #include "imaging/supports/DriveStreams.h"
 #include "imaging/supports/HostFloppies.h"
@@ -123,6 +123,88 @@ const char* Disquette::adoptFormat(DeviceHandle descriptor, bool readOnly)
     setSectorCount(cylinders * heads * sectorsPerTrack);
     mediaDescriptor = floppyMediaDescriptors[formatIndex];
     return nullptr;
+}
+
+const char* Disquette::open()
+{
+    const char* refusal = Support_Bloc::open();
+    if (refusal != nullptr)
+        return refusal;
+    if (floppiesThroughBios())
+        return adoptBiosFormat();
+    DeviceHandle device = noDeviceHandle();
+    bool readOnly = false;
+    refusal = lockFloppyDevice(floppyNumber, &device, &readOnly);
+    if (refusal != nullptr)
+        return refusal;
+    return adoptFormat(device, readOnly);
+}
+
+// The BIOS tells no format: probe reads narrow the drive's own to the
+// disk inserted.
+const char* Disquette::adoptBiosFormat()
+{
+    T_FloppyChs last = { (uint8_t)geometry.lastHead, (uint16_t)geometry.sectorsPerTrack,
+                         (uint16_t)geometry.lastCylinder };
+    int format = formatIndex;
+    const char* refusal = probeBiosFloppy(floppyNumber, sectorSize, &format, last);
+    if (refusal != nullptr)
+        return refusal;
+    formatIndex = format;
+    if (formatIndex != kOtherFloppyFormat) {
+        const T_FloppyFormat& row = floppyFormats[formatIndex];
+        setSectorsPerTrack(row.sectorsPerTrack);
+        setHeads(row.heads);
+        setCylinders(row.tracks);
+        setSectorSize(512);
+    }
+    setSectorCount(cylinders * heads * sectorsPerTrack);
+    mediaDescriptor = floppyMediaDescriptors[formatIndex];
+    return nullptr;
+}
+
+void Disquette::close()
+{
+    if (floppiesThroughBios()) {
+        if (floppyNumber < floppyCount())
+            releaseBiosFloppy(floppyNumber);
+    } else if (isDeviceHandleValid(fd)) {
+        forgetPreviousFloppy(fd);
+        LockManager::unlockDeviceByFd(fd);
+        fd = noDeviceHandle();
+    }
+    Support_Bloc::close();
+}
+
+// The BIOS moves at most 255 sectors at a time.
+bool Disquette::readSectors(uint64_t first, uint32_t count, void* buffer, ErrorCallback /*callback*/)
+{
+    if (floppiesThroughBios()) {
+        if (floppyNumber >= floppyCount() || count > 255)
+            return false;
+        return biosFloppyRead(floppyNumber, chsOf(first), (uint8_t)count, sectorSize, buffer);
+    }
+    if (!isDeviceHandleValid(fd))
+        return false;
+    return diskReadSectors(floppyTransferHandle(fd), first, count, sectorSize, buffer);
+}
+
+bool Disquette::writeSectors(uint64_t first, uint32_t count, const void* buffer, ErrorCallback /*callback*/)
+{
+    if (floppiesThroughBios()) {
+        if (floppyNumber >= floppyCount() || count > 255)
+            return false;
+        return biosFloppyWrite(floppyNumber, chsOf(first), (uint8_t)count, sectorSize, buffer);
+    }
+    if (!isDeviceHandleValid(fd))
+        return false;
+    return diskWriteSectors(floppyTransferHandle(fd), first, count, sectorSize, buffer);
+}
+
+T_FloppyChs Disquette::chsOf(uint64_t sector) const
+{
+    T_Chs position = lbaToChs(sector);
+    return T_FloppyChs{ position.head, position.sector, position.cylinder };
 }
 
 void Disquette::applyOptions()

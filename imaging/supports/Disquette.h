@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/DeviceHandle.h"
+#include "host/FloppyDeviceHost.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/Support_Bloc.h"
 
@@ -80,6 +81,11 @@ public:
     const Disque::T_Geometry& getGeometry() const { return geometry; }
 
 private:
+    // The open where the drive is reached through the BIOS.
+    const char* adoptBiosFormat();
+    // Where sector lies on the drive, for the BIOS.
+    T_FloppyChs chsOf(uint64_t sector) const;
+
     uint8_t floppyNumber;
     DeviceHandle fd;
     int formatIndex;

@@ -10,6 +10,7 @@
 #include "foundation/NumberText.h"
 #include "host/DeviceIO.h"
 #include "host/LockManager.h"
+#include "host/SupportDeviceHost.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/OptionsIowrap.h"
@@ -85,6 +86,15 @@ void Peripherique_Dos::readBootParameters(const T_DeviceGeometry& record)
         }
     }
     free(buffer);
+}
+
+Peripherique_Dos::~Peripherique_Dos()
+{
+    if (isDeviceHandleValid(fd)) {
+        flushDeviceBeforeUnlock(fd);
+        LockManager::unlockDeviceByFd(fd);
+    }
+    free(path);
 }
 
 Peripherique_Dos* Peripherique_Dos::acquire(unsigned flags)
