@@ -94,11 +94,12 @@ public:
         uint64_t sectorCount;
     };
     typedef BasicArray<T_PartitionMapping, T_PartitionMapping const> T_MappingList;
-    // Gives name, the device open on handle, to the partitions of the list
-    // whose extent it covers, or with a null list to the disk itself; an
-    // extent in mappings already is left alone, so the first name met wins.
-    void addPartitionDeviceName(const char* name, DeviceHandle handle, T_PartitionList* partitions,
-                                T_MappingList* mappings);
+    // Gives name, a device of the extent given in bytes (when known), to
+    // the partitions of the list whose extent it covers, or with a null
+    // list to the disk itself; an extent in mappings already is left
+    // alone, so the first name met wins.
+    void addPartitionDeviceName(const char* name, bool extentKnown, uint64_t startBytes, uint64_t lengthBytes,
+                                T_PartitionList* partitions, T_MappingList* mappings);
     // The u32 at byte 440 of a valid MBR; false (and 0) without one.
     bool readMbrSignature(uint32_t* signature);
     // The disk GUID of a valid primary GPT header (16 bytes, on-disk
