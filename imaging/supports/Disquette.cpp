@@ -1,5 +1,5 @@
-// Disquette.cpp -- the floppy drive: geometry kept in step with its
-// description, the open that reads the format again, transfers, texts.
+// Disquette.cpp -- the floppy drive: the open that reads the format again,
+// transfers, texts.
 #include "imaging/supports/Disquette.h"
 
 #include <cstdlib>
@@ -37,8 +37,8 @@ const uint8_t floppyMediaDescriptors[kFloppyFormatCount] = {
 
 Disquette::Disquette(uint8_t floppyNumber, uint16_t sectorSize, uint32_t sectorsPerTrack,
                      uint32_t heads, uint32_t tracks, int formatIndex)
-    : Support_Bloc(sectorSize, 0, (uint64_t)sectorsPerTrack * heads * tracks, sectorsPerTrack,
-                   heads, tracks, 1, floppyMediaDescriptors[formatIndex], 0),
+    : DescribedSupport(sectorSize, 0, (uint64_t)sectorsPerTrack * heads * tracks, sectorsPerTrack,
+                       heads, tracks, 1, floppyMediaDescriptors[formatIndex], 0, T_Geometry()),
       floppyNumber(floppyNumber), fd(noDeviceHandle()), formatIndex(formatIndex)
 {
     identity = T_Identity::ofByte(kIdentityFloppy, floppyNumber);
@@ -68,36 +68,6 @@ const Disquette* Disquette::acquireConst(unsigned flags) const
 {
     Support_Bloc::acquireConst(flags);
     return this;
-}
-
-void Disquette::setSectorCount(uint64_t n)
-{
-    Support_Bloc::setSectorCount(n);
-    geometry.diskSectorCount = n;
-}
-
-void Disquette::setSectorsPerTrack(uint64_t n)
-{
-    Support_Bloc::setSectorsPerTrack(n);
-    geometry.sectorsPerTrack = n;
-}
-
-void Disquette::setHeads(uint64_t n)
-{
-    Support_Bloc::setHeads(n);
-    geometry.lastHead = n - 1;
-}
-
-void Disquette::setCylinders(uint64_t n)
-{
-    Support_Bloc::setCylinders(n);
-    geometry.lastCylinder = n - 1;
-}
-
-void Disquette::setSectorSize(uint16_t n)
-{
-    Support_Bloc::setSectorSize(n);
-    geometry.bytesPerSector = n;
 }
 
 // The drive's format is read again at every open: the disk may have been
