@@ -12,6 +12,7 @@
 #include "foundation/NumberText.h"
 #include "host/TransferLimits.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/MountPathForm.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
@@ -719,4 +720,9 @@ void Support_Bloc::dropVolumeLabel()
     free(volumeLabel);
     volumeLabel = nullptr;
     labelLookedUp = false;
+}
+
+void Support_Bloc::markHostDriveLetters(Support_Bloc* support)
+{
+    systemMountPathForm()->markHostDriveLetters(support);
 }
