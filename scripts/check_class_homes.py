@@ -5,9 +5,11 @@ outside them. A class whose behaviour differs per system calls a service
 that host/ declares and the platform folders define. Both platform folders
 are read as text, so the Linux build checks the Windows sources too.
 
-    python3 scripts/check_class_homes.py [ROOT]
+    python3 scripts/check_class_homes.py [--allow CLASS]... [ROOT]
 
-Prints file:line and the member for each one found; fails when any."""
+--allow CLASS lets the members of one class stay in the platform folders
+for now. Prints file:line and the member for each one found; fails when
+any."""
 
 import os
 import re
@@ -50,8 +52,13 @@ def platform_classes(root):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    own = platform_classes(root)
+    args = sys.argv[1:]
+    allowed = set()
+    while len(args) >= 2 and args[0] == "--allow":
+        allowed.add(args[1])
+        args = args[2:]
+    root = args[0] if args else os.path.join(os.path.dirname(__file__), "..")
+    own = platform_classes(root) | allowed
     found = 0
     for path in sources(root, (".cpp",)):
         for number, line in enumerate(read_lines(path), 1):
@@ -63,7 +70,8 @@ def main():
     if found:
         print("%d member definition(s) in the platform folders" % found)
         return 1
-    print("class homes: every class is defined in its own folder")
+    print("class homes: the platform folders define only their own classes%s"
+          % ("" if not allowed else " (allowed for now: %s)" % ", ".join(sorted(allowed))))
     return 0
 
 
