@@ -20,4 +20,9 @@ public:
     virtual bool addressSpaceLeftBytes(uint64_t* bytes);
 };
 
+// The system's own answers behind the members, one body per platform.
+bool systemFreeMemoryBytes(uint64_t* bytes);
+bool systemDataLimitBytes(uint64_t* bytes);
+bool systemAddressSpaceLeftBytes(uint64_t* bytes);
+
 #endif

@@ -5,32 +5,32 @@
 #include "linux/IO_Standard.h"
 #include "linux/MountTable.h"
 
-char* HostPaths::canonicalPath(IO_Driver* host, const char* path)
+char* systemCanonicalPath(IO_Driver* host, const char* path)
 {
     return IO_Standard::canonicalPath(host, path);
 }
 
-char* HostPaths::deviceOfPath(IO_Driver* host, const char* path)
+char* systemDeviceOfPath(IO_Driver* host, const char* path)
 {
     return IO_Standard::deviceOfPath(host, path);
 }
 
-bool HostPaths::isRemovableMedium(IO_Driver* host, const char* path, bool* removable)
+bool systemIsRemovableMedium(IO_Driver* host, const char* path, bool* removable)
 {
     return IO_Standard::isRemovableMedium(host, path, removable);
 }
 
-void HostPaths::listMountDirectories(StringArray& directories)
+void systemListMountDirectories(StringArray& directories)
 {
     listEscapedMountDirectories(directories);
 }
 
-void HostPaths::listMountedDevices(StringArray& devices)
+void systemListMountedDevices(StringArray& devices)
 {
     ::listMountedDevices(devices);
 }
 
-bool HostPaths::driveExists(char /*letter*/)
+bool systemDriveExists(char /*letter*/)
 {
     return false;
 }

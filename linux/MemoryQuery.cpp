@@ -52,7 +52,7 @@ bool sumMappedSpans(FILE* maps, uint64_t* bytes)
     return read;
 }
 
-bool MemoryQuery::freeMemoryBytes(uint64_t* bytes)
+bool systemFreeMemoryBytes(uint64_t* bytes)
 {
     struct sysinfo info;
     if (sysinfo(&info) != 0)
@@ -61,13 +61,13 @@ bool MemoryQuery::freeMemoryBytes(uint64_t* bytes)
     return true;
 }
 
-bool MemoryQuery::dataLimitBytes(uint64_t* bytes)
+bool systemDataLimitBytes(uint64_t* bytes)
 {
     struct rlimit limit;
     return getrlimit(RLIMIT_DATA, &limit) == 0 && dataLimitInBytes(limit.rlim_cur, bytes);
 }
 
-bool MemoryQuery::addressSpaceLeftBytes(uint64_t* bytes)
+bool systemAddressSpaceLeftBytes(uint64_t* bytes)
 {
     if (sizeof(void*) > 4)
         return false;

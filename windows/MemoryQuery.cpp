@@ -6,7 +6,7 @@
 // The record every Windows has, 9x too (the extended one came later).
 static_assert(sizeof(MEMORYSTATUS) == (sizeof(void*) == 8 ? 56 : 32), "the memory status record");
 
-bool MemoryQuery::freeMemoryBytes(uint64_t* bytes)
+bool systemFreeMemoryBytes(uint64_t* bytes)
 {
     MEMORYSTATUS status;
     status.dwLength = sizeof(status);
@@ -16,7 +16,7 @@ bool MemoryQuery::freeMemoryBytes(uint64_t* bytes)
 }
 
 // The system sets no data-size limit on a process.
-bool MemoryQuery::dataLimitBytes(uint64_t* bytes)
+bool systemDataLimitBytes(uint64_t* bytes)
 {
     (void)bytes;
     return false;
@@ -25,7 +25,7 @@ bool MemoryQuery::dataLimitBytes(uint64_t* bytes)
 // What the process's user-mode space still has unreserved: 2 or 4 GiB less
 // what is mapped for a 32-bit process, far more than any memory for a
 // 64-bit one.
-bool MemoryQuery::addressSpaceLeftBytes(uint64_t* bytes)
+bool systemAddressSpaceLeftBytes(uint64_t* bytes)
 {
     MEMORYSTATUSEX status;
     status.dwLength = sizeof(status);

@@ -38,6 +38,15 @@ public:
     virtual bool driveExists(char letter);
 };
 
+// The running system's answers behind HostPaths's members, one body per
+// platform; they take the host driver, so they are declared here.
+char* systemCanonicalPath(IO_Driver* host, const char* path);
+char* systemDeviceOfPath(IO_Driver* host, const char* path);
+bool systemIsRemovableMedium(IO_Driver* host, const char* path, bool* removable);
+void systemListMountDirectories(StringArray& directories);
+void systemListMountedDevices(StringArray& devices);
+bool systemDriveExists(char letter);
+
 // The host in use; never null.
 HostPaths* hostPaths();
 

@@ -242,6 +242,9 @@ public:
     static uint32_t nextMountNumber;
 
 private:
+    // The path forms reach the wrapper's state.
+    friend class MountPathForm;
+
     // Made on first use and never destroyed: exit functions reach it.
     static T_MountTable& mountTable();
     // The host system's own text of one of the wrapper's codes, or null
@@ -258,10 +261,6 @@ private:
     // The refusal of a change by path through driver, which the path
     // reached (4, 5, 6), or 0; the system's own rules.
     static int changeRefusal(IO_Driver* driver, const char* path);
-    // The refusal of a host path whose device is device: 4 when a mounted
-    // driver's support has that name, 6 when a support being written has
-    // it, else 0.
-    static int refusalOfHostDevice(const char* device);
     // Whether a mounted driver's support has device among its names.
     static bool supportHasName(IO_Driver* driver, const char* device);
     // The owned first name of a mounted driver's support, or null.

@@ -10,6 +10,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/StringArray.h"
 #include "host/DiskLists.h"
+#include "host/PartitionDeviceNames.h"
 #include "imaging/supports/GptHeader.h"
 #include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/Partition.h"
@@ -179,4 +180,76 @@ bool Disque::readGptDiskGuid(uint8_t guid[16])
         memcpy(guid, header->diskGuid, 16);
     free(sector);
     return found;
+}
+
+namespace {
+
+// The disk's side of a search for partition names: one search, one list
+// of the extents named so far.
+class DiskPartitionNames : public PartitionNameSink
+{
+public:
+    DiskPartitionNames(Disque* disk, Disque::T_PartitionList* partitions)
+        : disk_(disk), partitions_(partitions)
+    {
+    }
+
+    bool namesPartitions() const override { return partitions_ != nullptr; }
+    size_t partitionCount() const override { return partitions_->getSize(); }
+    unsigned partitionNumber(size_t index) const override { return (unsigned)(*partitions_)[index]->getNumber(); }
+    bool isDiskName(const char* path) const override { return disk_->hasName(path); }
+
+    void namePartition(size_t index, const char* name) override { (*partitions_)[index]->addName(name, true); }
+    void nameDisk(const char* name) override { disk_->addName(name, false); }
+    void nameExtent(const char* name, bool extentKnown, uint64_t startBytes, uint64_t lengthBytes) override
+    {
+        disk_->addPartitionDeviceName(name, extentKnown, startBytes, lengthBytes, partitions_, &mappings_);
+    }
+
+private:
+    Disque* disk_;
+    Disque::T_PartitionList* partitions_;
+    Disque::T_MappingList mappings_;
+};
+
+}  // namespace
+
+void Disque::mapPartitionDevices(T_PartitionList* partitions)
+{
+    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
+    if (options != nullptr && !options->getUsePartitionDevices())
+        return;
+    if (partitions != nullptr && partitions->getSize() == 0)
+        return;
+    DiskPartitionNames names(this, partitions);
+    findPartitionDeviceNames(diskNumber, &names);
+}
+
+void Disque::addPartitionDeviceName(const char* name, bool extentKnown, uint64_t startBytes, uint64_t lengthBytes,
+                                    T_PartitionList* partitions, T_MappingList* mappings)
+{
+    uint64_t first = 0;
+    uint64_t count = 0;
+    if (extentKnown && lengthBytes != 0) {
+        if (startBytes % sectorSize == 0 && lengthBytes % sectorSize == 0) {
+            first = startBytes / sectorSize;
+            count = lengthBytes / sectorSize;
+            for (size_t i = 0; i < mappings->getSize(); ++i)
+                if ((*mappings)[i].firstSector == first && (*mappings)[i].sectorCount == count)
+                    return;   // this extent has its name already
+            if (count != 0)
+                mappings->add(T_PartitionMapping{ first, count });
+        }
+    }
+    if (partitions == nullptr) {
+        addName(name, true);
+        return;
+    }
+    if (count == 0)
+        return;
+    for (size_t i = 0; i < partitions->getSize(); ++i) {
+        Partition* partition = (*partitions)[i];
+        if (partition->getFirstSector() == first && partition->getSectorCount() == count)
+            partition->addName(name, true);
+    }
 }

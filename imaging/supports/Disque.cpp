@@ -17,10 +17,10 @@
 #include "imaging/supports/SupportMessages.h"
 
 Disque::Disque(uint8_t diskNumber, const T_Geometry& geometry)
-    : Support_Bloc(geometry.bytesPerSector, 0, geometry.diskSectorCount, geometry.sectorsPerTrack,
-                   geometry.lastHead + 1, geometry.lastCylinder + 1, geometry.accessKind, 0xF8,
-                   0x80),
-      diskNumber(diskNumber), geometry(geometry), showAsDisk(true)
+    : DescribedSupport(geometry.bytesPerSector, 0, geometry.diskSectorCount, geometry.sectorsPerTrack,
+                       geometry.lastHead + 1, geometry.lastCylinder + 1, geometry.accessKind, 0xF8,
+                       0x80, geometry),
+      diskNumber(diskNumber), showAsDisk(true)
 {
     identity = T_Identity::ofByte(kIdentityDisk, diskNumber);
     if (diskNumber < diskCount()) {
@@ -39,38 +39,6 @@ const Disque* Disque::acquireConst(unsigned flags) const
 {
     Support_Bloc::acquireConst(flags);
     return this;
-}
-
-// The description follows every change of the support's own fields.
-
-void Disque::setSectorCount(uint64_t n)
-{
-    Support_Bloc::setSectorCount(n);
-    geometry.diskSectorCount = n;
-}
-
-void Disque::setSectorsPerTrack(uint64_t n)
-{
-    Support_Bloc::setSectorsPerTrack(n);
-    geometry.sectorsPerTrack = n;
-}
-
-void Disque::setHeads(uint64_t n)
-{
-    Support_Bloc::setHeads(n);
-    geometry.lastHead = n - 1;
-}
-
-void Disque::setCylinders(uint64_t n)
-{
-    Support_Bloc::setCylinders(n);
-    geometry.lastCylinder = n - 1;
-}
-
-void Disque::setSectorSize(uint16_t n)
-{
-    Support_Bloc::setSectorSize(n);
-    geometry.bytesPerSector = n;
 }
 
 int Disque::fillHeaderDescription(EnTete::T_Header* header)

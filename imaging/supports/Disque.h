@@ -9,19 +9,16 @@
 #include "foundation/BasicArray.h"
 #include "host/DeviceHandle.h"
 #include "imaging/backup/EnTete.h"
+#include "imaging/supports/DescribedSupport.h"
 #include "imaging/supports/Support_Bloc.h"
 
 class Partition;
 
 // The subclasses fix how sectors are reached: Disque_Etendu by sector
 // number through a descriptor, Disque_Standard by cylinder, head and sector.
-class Disque : public Support_Bloc
+class Disque : public DescribedSupport
 {
 public:
-    // The 38-byte description stored unchanged at header bytes 34-71:
-    // lastHead = heads - 1, lastCylinder = cylinders - 1, sectorsPerTrack,
-    // diskSectorCount, bytesPerSector, accessKind (1 CHS, 0 LBA).
-    typedef EnTete::T_DiskDescription T_Geometry;
     typedef BasicArray<Partition*, Partition* const> T_PartitionList;
     // Sector numbers, in the order they were read.
     typedef BasicArray<uint64_t, uint64_t const> T_SectorList;
@@ -51,11 +48,6 @@ public:
                                    const EnTete::T_RestoreLimits* limits,
                                    bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
-    void setSectorCount(uint64_t n) override;
-    void setSectorsPerTrack(uint64_t n) override;
-    void setHeads(uint64_t n) override;
-    void setCylinders(uint64_t n) override;
-    void setSectorSize(uint16_t n) override;
 
     // The partitions of the MBR (with its extended chains) or of the GPT it
     // protects, each acquired for the caller, sorted by first sector and
@@ -94,11 +86,12 @@ public:
         uint64_t sectorCount;
     };
     typedef BasicArray<T_PartitionMapping, T_PartitionMapping const> T_MappingList;
-    // Gives name, the device open on handle, to the partitions of the list
-    // whose extent it covers, or with a null list to the disk itself; an
-    // extent in mappings already is left alone, so the first name met wins.
-    void addPartitionDeviceName(const char* name, DeviceHandle handle, T_PartitionList* partitions,
-                                T_MappingList* mappings);
+    // Gives name, a device of the extent given in bytes (when known), to
+    // the partitions of the list whose extent it covers, or with a null
+    // list to the disk itself; an extent in mappings already is left
+    // alone, so the first name met wins.
+    void addPartitionDeviceName(const char* name, bool extentKnown, uint64_t startBytes, uint64_t lengthBytes,
+                                T_PartitionList* partitions, T_MappingList* mappings);
     // The u32 at byte 440 of a valid MBR; false (and 0) without one.
     bool readMbrSignature(uint32_t* signature);
     // The disk GUID of a valid primary GPT header (16 bytes, on-disk
@@ -106,7 +99,6 @@ public:
     bool readGptDiskGuid(uint8_t guid[16]);
 
     uint8_t getDiskNumber() const { return diskNumber; }
-    const T_Geometry& getGeometry() const { return geometry; }
     bool isShownAsDisk() const { return showAsDisk; }
 
 protected:
@@ -119,7 +111,6 @@ protected:
     bool agreedTableGeometry(uint64_t* sector, uint64_t* head);
 
     uint8_t diskNumber;
-    T_Geometry geometry;
     bool showAsDisk;
 };
 

@@ -1,6 +1,6 @@
 // Disque_Etendu.cpp -- the disk reached by sector number: transfers on its
-// descriptor and its texts (the open, close and release of the device,
-// with the locks of its partitions, are in the platform layer).
+// descriptor, its texts, and the open, close and release of the device
+// with the locks of its partitions.
 #include "imaging/supports/Disque_Etendu.h"
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "foundation/NumberText.h"
 #include "host/DeviceIO.h"
 #include "host/LockManager.h"
+#include "host/SupportDeviceHost.h"
 #include "imaging/supports/SupportDeviceSync.h"
 #include "imaging/supports/SupportMessages.h"
 
@@ -94,4 +95,42 @@ bool Disque_Etendu::writeSectors(uint64_t first, uint32_t count, const void* buf
         return false;
     written = true;
     return diskWriteSectors(fd, first, count, sectorSize, buffer);
+}
+
+Disque_Etendu::~Disque_Etendu()
+{
+    releaseOrClose();
+    closeDiskDevice(&fd, &written);
+}
+
+Support_Bloc::T_GeometryList Disque_Etendu::listGeometries()
+{
+    T_GeometryList list = Disque::listGeometries();
+    T_ReportedGeometry reported[kMostReportedGeometries];
+    size_t count = reportedDiskGeometries(fd, reported);
+    for (size_t i = 0; i < count; ++i) {
+        T_HeadsSectorsNumber geometry = { reported[i].origin, reported[i].sectorsPerTrack, reported[i].heads };
+        list.add(geometry);
+    }
+    return list;
+}
+
+const char* Disque_Etendu::open()
+{
+    const char* refusal = Disque::open();
+    if (refusal != nullptr || !isDeviceHandleValid(fd))
+        return refusal;
+    size_t start = 0;
+    refusal = diskVolumeLockStart(&start);
+    if (refusal != nullptr)
+        return refusal;
+    return lockHostDevices(start);
+}
+
+void Disque_Etendu::close()
+{
+    size_t start = 0;
+    if (isDeviceHandleValid(fd) && diskVolumeLockStart(&start) == nullptr)
+        unlockHostDevices(start);
+    Disque::close();
 }

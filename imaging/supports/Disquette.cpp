@@ -1,6 +1,5 @@
-// Disquette.cpp -- the floppy drive: geometry kept in step with its
-// description, transfers, texts (the open that reads the format again is
-// in the platform layer).
+// Disquette.cpp -- the floppy drive: the open that reads the format again,
+// transfers, texts.
 #include "imaging/supports/Disquette.h"
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "foundation/NumberText.h"
 #include "host/DeviceIO.h"
 #include "host/DiskLists.h"
+#include "host/FloppyDeviceHost.h"
 #include "host/LockManager.h"
 #include "imaging/supports/DriveStreams.h"
 #include "imaging/supports/HostFloppies.h"
@@ -37,8 +37,8 @@ const uint8_t floppyMediaDescriptors[kFloppyFormatCount] = {
 
 Disquette::Disquette(uint8_t floppyNumber, uint16_t sectorSize, uint32_t sectorsPerTrack,
                      uint32_t heads, uint32_t tracks, int formatIndex)
-    : Support_Bloc(sectorSize, 0, (uint64_t)sectorsPerTrack * heads * tracks, sectorsPerTrack,
-                   heads, tracks, 1, floppyMediaDescriptors[formatIndex], 0),
+    : DescribedSupport(sectorSize, 0, (uint64_t)sectorsPerTrack * heads * tracks, sectorsPerTrack,
+                       heads, tracks, 1, floppyMediaDescriptors[formatIndex], 0, T_Geometry()),
       floppyNumber(floppyNumber), fd(noDeviceHandle()), formatIndex(formatIndex)
 {
     identity = T_Identity::ofByte(kIdentityFloppy, floppyNumber);
@@ -70,36 +70,6 @@ const Disquette* Disquette::acquireConst(unsigned flags) const
     return this;
 }
 
-void Disquette::setSectorCount(uint64_t n)
-{
-    Support_Bloc::setSectorCount(n);
-    geometry.diskSectorCount = n;
-}
-
-void Disquette::setSectorsPerTrack(uint64_t n)
-{
-    Support_Bloc::setSectorsPerTrack(n);
-    geometry.sectorsPerTrack = n;
-}
-
-void Disquette::setHeads(uint64_t n)
-{
-    Support_Bloc::setHeads(n);
-    geometry.lastHead = n - 1;
-}
-
-void Disquette::setCylinders(uint64_t n)
-{
-    Support_Bloc::setCylinders(n);
-    geometry.lastCylinder = n - 1;
-}
-
-void Disquette::setSectorSize(uint16_t n)
-{
-    Support_Bloc::setSectorSize(n);
-    geometry.bytesPerSector = n;
-}
-
 // The drive's format is read again at every open: the disk may have been
 // changed since the drive was listed.
 const char* Disquette::adoptFormat(DeviceHandle descriptor, bool readOnly)
@@ -123,6 +93,88 @@ const char* Disquette::adoptFormat(DeviceHandle descriptor, bool readOnly)
     setSectorCount(cylinders * heads * sectorsPerTrack);
     mediaDescriptor = floppyMediaDescriptors[formatIndex];
     return nullptr;
+}
+
+const char* Disquette::open()
+{
+    const char* refusal = Support_Bloc::open();
+    if (refusal != nullptr)
+        return refusal;
+    if (floppiesThroughBios())
+        return adoptBiosFormat();
+    DeviceHandle device = noDeviceHandle();
+    bool readOnly = false;
+    refusal = lockFloppyDevice(floppyNumber, &device, &readOnly);
+    if (refusal != nullptr)
+        return refusal;
+    return adoptFormat(device, readOnly);
+}
+
+// The BIOS tells no format: probe reads narrow the drive's own to the
+// disk inserted.
+const char* Disquette::adoptBiosFormat()
+{
+    T_FloppyChs last = { (uint8_t)geometry.lastHead, (uint16_t)geometry.sectorsPerTrack,
+                         (uint16_t)geometry.lastCylinder };
+    int format = formatIndex;
+    const char* refusal = probeBiosFloppy(floppyNumber, sectorSize, &format, last);
+    if (refusal != nullptr)
+        return refusal;
+    formatIndex = format;
+    if (formatIndex != kOtherFloppyFormat) {
+        const T_FloppyFormat& row = floppyFormats[formatIndex];
+        setSectorsPerTrack(row.sectorsPerTrack);
+        setHeads(row.heads);
+        setCylinders(row.tracks);
+        setSectorSize(512);
+    }
+    setSectorCount(cylinders * heads * sectorsPerTrack);
+    mediaDescriptor = floppyMediaDescriptors[formatIndex];
+    return nullptr;
+}
+
+void Disquette::close()
+{
+    if (floppiesThroughBios()) {
+        if (floppyNumber < floppyCount())
+            releaseBiosFloppy(floppyNumber);
+    } else if (isDeviceHandleValid(fd)) {
+        forgetPreviousFloppy(fd);
+        LockManager::unlockDeviceByFd(fd);
+        fd = noDeviceHandle();
+    }
+    Support_Bloc::close();
+}
+
+// The BIOS moves at most 255 sectors at a time.
+bool Disquette::readSectors(uint64_t first, uint32_t count, void* buffer, ErrorCallback /*callback*/)
+{
+    if (floppiesThroughBios()) {
+        if (floppyNumber >= floppyCount() || count > 255)
+            return false;
+        return biosFloppyRead(floppyNumber, chsOf(first), (uint8_t)count, sectorSize, buffer);
+    }
+    if (!isDeviceHandleValid(fd))
+        return false;
+    return diskReadSectors(floppyTransferHandle(fd), first, count, sectorSize, buffer);
+}
+
+bool Disquette::writeSectors(uint64_t first, uint32_t count, const void* buffer, ErrorCallback /*callback*/)
+{
+    if (floppiesThroughBios()) {
+        if (floppyNumber >= floppyCount() || count > 255)
+            return false;
+        return biosFloppyWrite(floppyNumber, chsOf(first), (uint8_t)count, sectorSize, buffer);
+    }
+    if (!isDeviceHandleValid(fd))
+        return false;
+    return diskWriteSectors(floppyTransferHandle(fd), first, count, sectorSize, buffer);
+}
+
+T_FloppyChs Disquette::chsOf(uint64_t sector) const
+{
+    T_Chs position = lbaToChs(sector);
+    return T_FloppyChs{ position.head, position.sector, position.cylinder };
 }
 
 void Disquette::applyOptions()

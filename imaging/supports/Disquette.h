@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "host/DeviceHandle.h"
+#include "host/FloppyDeviceHost.h"
+#include "imaging/supports/DescribedSupport.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/Support_Bloc.h"
 
@@ -29,7 +31,7 @@ extern const uint8_t floppyMediaDescriptors[kFloppyFormatCount];
 // A listed floppy exists closed; each open reads the format again (a disk
 // of another format may have been inserted) and keeps the device locked
 // until the close.
-class Disquette : public Support_Bloc
+class Disquette : public DescribedSupport
 {
 public:
     Disquette(uint8_t floppyNumber, uint16_t sectorSize, uint32_t sectorsPerTrack, uint32_t heads,
@@ -49,11 +51,6 @@ public:
                                    const EnTete::T_RestoreLimits* limits,
                                    bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
-    void setSectorCount(uint64_t n) override;
-    void setSectorsPerTrack(uint64_t n) override;
-    void setHeads(uint64_t n) override;
-    void setCylinders(uint64_t n) override;
-    void setSectorSize(uint16_t n) override;
     bool readSectors(uint64_t first, uint32_t count, void* buffer,
                      ErrorCallback callback) override;
     bool writeSectors(uint64_t first, uint32_t count, const void* buffer,
@@ -77,13 +74,16 @@ public:
     uint8_t getFloppyNumber() const { return floppyNumber; }
     int getFormatIndex() const { return formatIndex; }
     DeviceHandle getDescriptor() const { return fd; }
-    const Disque::T_Geometry& getGeometry() const { return geometry; }
 
 private:
+    // The open where the drive is reached through the BIOS.
+    const char* adoptBiosFormat();
+    // Where sector lies on the drive, for the BIOS.
+    T_FloppyChs chsOf(uint64_t sector) const;
+
     uint8_t floppyNumber;
     DeviceHandle fd;
     int formatIndex;
-    Disque::T_Geometry geometry;
 };
 
 #endif

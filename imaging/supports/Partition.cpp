@@ -10,6 +10,7 @@
 #include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
 #include "host/DiskLists.h"
+#include "host/SupportDeviceHost.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/OptionsIowrap.h"
@@ -438,4 +439,26 @@ bool Partition::hasSavedDescription(const EnTete::T_Header* header)
     const unsigned char* a = reinterpret_cast<const unsigned char*>(&own);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(header);
     return memcmp(a + 69, b + 69, 3) == 0 && memcmp(a + 73, b + 73, 29) == 0;
+}
+
+const char* Partition::hostDeviceName() const
+{
+    return partitionHostName(names, ownNames, isExtended());
+}
+
+const char* Partition::open()
+{
+    const char* refusal = Support_Bloc::open();
+    if (refusal == nullptr)
+        refusal = partitionOpenRefusal(isExtended());
+    if (refusal == nullptr)
+        refusal = lockHostDevices(0);
+    return refusal;
+}
+
+void Partition::close()
+{
+    if (partitionOpenRefusal(isExtended()) == nullptr)
+        unlockHostDevices(0);
+    Support_Bloc::close();
 }

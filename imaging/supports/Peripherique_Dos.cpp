@@ -10,6 +10,7 @@
 #include "foundation/NumberText.h"
 #include "host/DeviceIO.h"
 #include "host/LockManager.h"
+#include "host/SupportDeviceHost.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/OptionsIowrap.h"
@@ -32,8 +33,8 @@ const int kBootKinds[] = { kDriverFat12, kDriverFat16, kDriverFat32, kDriverNtfs
 Peripherique_Dos::Peripherique_Dos(const char* path, DeviceHandle fd, int transferMode,
                                    uint16_t sectorSize, uint64_t firstSector,
                                    const T_DeviceGeometry& record)
-    : Support_Bloc(sectorSize, firstSector, record.sectorCount, record.sectorsPerTrack,
-                   record.heads, 1, 0, record.mediaDescriptor, record.biosDriveNumber),
+    : DescribedSupport(sectorSize, firstSector, record.sectorCount, record.sectorsPerTrack,
+                       record.heads, 1, 0, record.mediaDescriptor, record.biosDriveNumber, T_Geometry()),
       fd(fd), transferMode(transferMode), path(duplicateString(path))
 {
     memset(&geometry, 0, sizeof(geometry));
@@ -87,6 +88,15 @@ void Peripherique_Dos::readBootParameters(const T_DeviceGeometry& record)
     free(buffer);
 }
 
+Peripherique_Dos::~Peripherique_Dos()
+{
+    if (isDeviceHandleValid(fd)) {
+        flushDeviceBeforeUnlock(fd);
+        LockManager::unlockDeviceByFd(fd);
+    }
+    free(path);
+}
+
 Peripherique_Dos* Peripherique_Dos::acquire(unsigned flags)
 {
     acquireConst(flags);
@@ -97,36 +107,6 @@ const Peripherique_Dos* Peripherique_Dos::acquireConst(unsigned flags) const
 {
     Support_Bloc::acquireConst(flags);
     return this;
-}
-
-void Peripherique_Dos::setSectorCount(uint64_t n)
-{
-    Support_Bloc::setSectorCount(n);
-    geometry.diskSectorCount = n;
-}
-
-void Peripherique_Dos::setSectorsPerTrack(uint64_t n)
-{
-    Support_Bloc::setSectorsPerTrack(n);
-    geometry.sectorsPerTrack = n;
-}
-
-void Peripherique_Dos::setHeads(uint64_t n)
-{
-    Support_Bloc::setHeads(n);
-    geometry.lastHead = n - 1;
-}
-
-void Peripherique_Dos::setCylinders(uint64_t n)
-{
-    Support_Bloc::setCylinders(n);
-    geometry.lastCylinder = n - 1;
-}
-
-void Peripherique_Dos::setSectorSize(uint16_t n)
-{
-    Support_Bloc::setSectorSize(n);
-    geometry.bytesPerSector = n;
 }
 
 bool Peripherique_Dos::readSectors(uint64_t first, uint32_t count, void* buffer,

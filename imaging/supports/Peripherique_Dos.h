@@ -7,12 +7,13 @@
 #include <cstdint>
 
 #include "host/DeviceHandle.h"
+#include "imaging/supports/DescribedSupport.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/Support_Bloc.h"
 
 // The device stays open and locked from its probe until it is deleted;
 // open and close do nothing more.
-class Peripherique_Dos : public Support_Bloc
+class Peripherique_Dos : public DescribedSupport
 {
 public:
     // What the probe learnt of the device.
@@ -46,11 +47,6 @@ public:
     void applyOptions() override;
     void addMountName(uint32_t mountNumber) override;
     void removeMountName(uint32_t mountNumber) override;
-    void setSectorCount(uint64_t n) override;
-    void setSectorsPerTrack(uint64_t n) override;
-    void setHeads(uint64_t n) override;
-    void setCylinders(uint64_t n) override;
-    void setSectorSize(uint16_t n) override;
     bool readSectors(uint64_t first, uint32_t count, void* buffer,
                      ErrorCallback callback) override;
     bool writeSectors(uint64_t first, uint32_t count, const void* buffer,
@@ -68,7 +64,6 @@ public:
     // The device could only be opened for reading.
     void setReadOnly() { writable = false; }
     DeviceHandle getDescriptor() const { return fd; }
-    const Disque::T_Geometry& getGeometry() const { return geometry; }
 
 private:
     // Takes the geometry, media byte and drive number that a FAT or NTFS
@@ -78,7 +73,6 @@ private:
 
     DeviceHandle fd;
     int transferMode;
-    Disque::T_Geometry geometry;
     char* path;      // owned; the identity's value
 };
 

@@ -12,6 +12,7 @@
 #include "foundation/NumberText.h"
 #include "host/TransferLimits.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/MountPathForm.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"
@@ -564,31 +565,42 @@ bool Support_Bloc::readInBounds(uint64_t first, uint64_t count, unsigned char* b
     return false;
 }
 
+size_t Support_Bloc::splitAtRemap(uint64_t first, uint64_t count, T_RemapPiece pieces[3]) const
+{
+    if (remapCount == 0 || first >= remapFrom + remapCount || remapFrom >= first + count)
+        return 0;
+    uint64_t windowEnd = remapFrom + remapCount;
+    uint64_t end = first + count;
+    size_t n = 0;
+    uint64_t sector = first;
+    if (sector < remapFrom) {
+        pieces[n++] = T_RemapPiece{ sector, remapFrom - sector };
+        sector = remapFrom;
+    }
+    uint64_t overlapEnd = end < windowEnd ? end : windowEnd;
+    pieces[n++] = T_RemapPiece{ remapTo + (sector - remapFrom), overlapEnd - sector };
+    if (overlapEnd < end)
+        pieces[n++] = T_RemapPiece{ overlapEnd, end - overlapEnd };
+    return n;
+}
+
 bool Support_Bloc::readRange(uint64_t first, uint64_t count, unsigned char* buffer,
                              ErrorCallback callback)
 {
     size_t bytesPerSector = sectorSize;
 
-    // The remap window is suspended while its three parts are read, so
-    // that the recursion reads the device itself.
-    if (remapCount != 0 && first < remapFrom + remapCount && remapFrom < first + count) {
+    // The remap window is suspended while its parts are read, so that the
+    // recursion reads the device itself.
+    T_RemapPiece pieces[3];
+    size_t pieceCount = splitAtRemap(first, count, pieces);
+    if (pieceCount != 0) {
         uint64_t windowCount = remapCount;
-        uint64_t windowEnd = remapFrom + windowCount;
-        uint64_t end = first + count;
         remapCount = 0;
         bool ok = true;
-        uint64_t sector = first;
-        if (sector < remapFrom) {
-            ok = readInBounds(sector, remapFrom - sector, buffer, callback) && ok;
-            buffer += (remapFrom - sector) * bytesPerSector;
-            sector = remapFrom;
+        for (size_t i = 0; i < pieceCount; ++i) {
+            ok = readInBounds(pieces[i].first, pieces[i].count, buffer, callback) && ok;
+            buffer += pieces[i].count * bytesPerSector;
         }
-        uint64_t overlapEnd = end < windowEnd ? end : windowEnd;
-        ok = readInBounds(remapTo + (sector - remapFrom), overlapEnd - sector, buffer, callback) &&
-             ok;
-        buffer += (overlapEnd - sector) * bytesPerSector;
-        if (overlapEnd < end)
-            ok = readInBounds(overlapEnd, end - overlapEnd, buffer, callback) && ok;
         remapCount = windowCount;
         return ok;
     }
@@ -653,25 +665,16 @@ bool Support_Bloc::writeRange(uint64_t first, uint64_t count, const unsigned cha
 {
     size_t bytesPerSector = sectorSize;
 
-    if (remapCount != 0 && first < remapFrom + remapCount && remapFrom < first + count) {
+    T_RemapPiece pieces[3];
+    size_t pieceCount = splitAtRemap(first, count, pieces);
+    if (pieceCount != 0) {
         uint64_t windowCount = remapCount;
-        uint64_t windowEnd = remapFrom + windowCount;
-        uint64_t end = first + count;
         remapCount = 0;
         bool ok = true;
-        uint64_t sector = first;
-        if (sector < remapFrom) {
-            ok = writeInBounds(sector, remapFrom - sector, buffer, callback) && ok;
-            buffer += (remapFrom - sector) * bytesPerSector;
-            sector = remapFrom;
+        for (size_t i = 0; i < pieceCount; ++i) {
+            ok = writeInBounds(pieces[i].first, pieces[i].count, buffer, callback) && ok;
+            buffer += pieces[i].count * bytesPerSector;
         }
-        uint64_t overlapEnd = end < windowEnd ? end : windowEnd;
-        ok = writeInBounds(remapTo + (sector - remapFrom), overlapEnd - sector, buffer,
-                           callback) &&
-             ok;
-        buffer += (overlapEnd - sector) * bytesPerSector;
-        if (overlapEnd < end)
-            ok = writeInBounds(overlapEnd, end - overlapEnd, buffer, callback) && ok;
         remapCount = windowCount;
         return ok;
     }
@@ -717,4 +720,9 @@ void Support_Bloc::dropVolumeLabel()
     free(volumeLabel);
     volumeLabel = nullptr;
     labelLookedUp = false;
+}
+
+void Support_Bloc::markHostDriveLetters(Support_Bloc* support)
+{
+    systemMountPathForm()->markHostDriveLetters(support);
 }

@@ -326,6 +326,16 @@ private:
     bool writeRange(uint64_t first, uint64_t count, const unsigned char* buffer,
                     ErrorCallback callback);
     bool insideWriteWindow(uint64_t first, uint64_t count) const;
+    // A run of sectors of a transfer split at the remap window.
+    struct T_RemapPiece
+    {
+        uint64_t first;
+        uint64_t count;
+    };
+    // The pieces of a transfer that meets the remap window, in the order
+    // of its buffer: before the window, the part inside it moved to the
+    // window's target, after it. 0 when the transfer misses the window.
+    size_t splitAtRemap(uint64_t first, uint64_t count, T_RemapPiece pieces[3]) const;
     // The hold's side of the transfers (SupportRecognitionHold.cpp).
     bool engageHold(ErrorCallback callback);
     bool writeAroundHold(uint64_t first, uint64_t count, const unsigned char* buffer,

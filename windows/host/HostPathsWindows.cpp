@@ -9,34 +9,34 @@
 
 // Host paths are taken as given: the drive letter says all the mount
 // table needs of them.
-char* HostPaths::canonicalPath(IO_Driver* /*host*/, const char* path)
+char* systemCanonicalPath(IO_Driver* /*host*/, const char* path)
 {
     return duplicateString(path);
 }
 
 // The mount table names a host path's device by its drive itself.
-char* HostPaths::deviceOfPath(IO_Driver* /*host*/, const char* /*path*/)
+char* systemDeviceOfPath(IO_Driver* /*host*/, const char* /*path*/)
 {
     return nullptr;
 }
 
-bool HostPaths::isRemovableMedium(IO_Driver* host, const char* path, bool* removable)
+bool systemIsRemovableMedium(IO_Driver* host, const char* path, bool* removable)
 {
     return IO_Standard::isRemovableMedium(host, path, removable);
 }
 
-void HostPaths::listMountDirectories(StringArray& directories)
+void systemListMountDirectories(StringArray& directories)
 {
     ::listMountDirectories(directories);
 }
 
 // Windows mounts every volume under a letter; the letters' marks take the
 // place of a mount table of devices.
-void HostPaths::listMountedDevices(StringArray& /*devices*/)
+void systemListMountedDevices(StringArray& /*devices*/)
 {
 }
 
-bool HostPaths::driveExists(char letter)
+bool systemDriveExists(char letter)
 {
     return driveLetterExists(letter);
 }

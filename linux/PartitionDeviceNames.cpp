@@ -1,6 +1,6 @@
-// DiskPartitionTableLinux.cpp -- the Linux device nodes of a disk's
+// PartitionDeviceNames.cpp -- the Linux device nodes of a disk's
 // partitions, named after the disk's device family.
-#include "imaging/supports/Disque.h"
+#include "host/PartitionDeviceNames.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +8,6 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/StringArray.h"
 #include "host/DiskLists.h"
-#include "imaging/supports/OptionsSupportBloc.h"
-#include "imaging/supports/Partition.h"
 #include "linux/DeviceFamilies.h"
 #include "linux/HostDeviceCalls.h"
 
@@ -27,13 +25,8 @@ bool allDigits(const char* text)
 
 }  // namespace
 
-void Disque::mapPartitionDevices(T_PartitionList* partitions)
+void findPartitionDeviceNames(uint8_t diskNumber, PartitionNameSink* sink)
 {
-    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
-    if (options != nullptr && !options->getUsePartitionDevices())
-        return;
-    if (partitions != nullptr && partitions->getSize() == 0)
-        return;
     const char* path = diskDeviceName(diskNumber);
     if (path == nullptr)
         return;
@@ -44,12 +37,11 @@ void Disque::mapPartitionDevices(T_PartitionList* partitions)
     HostDeviceCalls* calls = currentHostDeviceCalls();
     size_t prefixLength = strlen(prefix);
 
-    if (partitions != nullptr) {
-        for (size_t i = 0; i < partitions->getSize(); ++i) {
-            Partition* partition = (*partitions)[i];
-            char* name = formatAllocated("%s%u", prefix, (unsigned)partition->getNumber());
+    if (sink->namesPartitions()) {
+        for (size_t i = 0; i < sink->partitionCount(); ++i) {
+            char* name = formatAllocated("%s%u", prefix, sink->partitionNumber(i));
             if (calls->pathExists(name))
-                partition->addName(name, true);
+                sink->namePartition(i, name);
             free(name);
         }
     } else {
@@ -60,7 +52,7 @@ void Disque::mapPartitionDevices(T_PartitionList* partitions)
             const char* match = matches[i];
             if (match != nullptr && strlen(match) > prefixLength &&
                 strncmp(match, prefix, prefixLength) == 0 && allDigits(match + prefixLength))
-                addName(match, false);
+                sink->nameDisk(match);
         }
         free(pattern);
     }

@@ -1,8 +1,7 @@
-// IO_WrapperLinux.cpp -- the mount table's operations that take the Linux
+// SlashPathForm.cpp -- the mount table's operations that take the Linux
 // form of paths: //N for a mount, '/' for the host, its mount directories
-// as roots, no drive letters. A system with drive letters replaces this
-// file.
-#include "imaging/io/IO_Wrapper.h"
+// as roots, no drive letters.
+#include "imaging/io/MountPathForm.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +15,46 @@
 #include "imaging/supports/Support_Bloc.h"
 #include "linux/MountTable.h"
 
-void IO_Wrapper::initialise()
+namespace {
+
+// Host paths in one tree from '/', mounts as //N.
+class SlashPathForm : public MountPathForm
+{
+public:
+    void initialise() override;
+    const char* hostErrorText(int code) override;
+    char* makeMountPath(uint32_t mountNumber) override;
+    bool resolveMountedPath(const char* path, IO_Driver** driver, uint64_t* offset) override;
+    int changeRefusal(IO_Driver* driver, const char* path) override;
+    char* deviceOfPath(const char* path) override;
+    char* getRootOf(const char* path, char** canonical) override;
+    bool isSupportSystemMounted(Support_Bloc* support) override;
+    void markPathDriveLetter(IO_Driver* driver, const char* path) override;
+    bool isHostDriveMarked() override;
+    void markHostDriveLetters(Support_Bloc* support) override;
+    char* getCurrentRoot() override;
+    void makeAbsolutePath(char** path) override;
+
+private:
+    // The refusal of a host path whose device is device: 4 when a mounted
+    // driver's support has that name, 6 when a support being written has
+    // it, else 0.
+    int refusalOfHostDevice(const char* device);
+};
+
+}  // namespace
+
+MountPathForm* newSystemMountPathForm()
+{
+    return new SlashPathForm();
+}
+
+void SlashPathForm::initialise()
 {
 }
 
 // The common texts name Linux already.
-const char* IO_Wrapper::hostErrorText(int /*code*/)
+const char* SlashPathForm::hostErrorText(int /*code*/)
 {
     return nullptr;
 }
@@ -31,7 +64,7 @@ const char* IO_Wrapper::hostErrorText(int /*code*/)
 // counts only when it is whole: digits up to the end or a '/', and no
 // digit that would carry it past 4294967295; otherwise the path is the
 // host's, whole.
-bool IO_Wrapper::resolveMountedPath(const char* path, IO_Driver** driver, uint64_t* offset)
+bool SlashPathForm::resolveMountedPath(const char* path, IO_Driver** driver, uint64_t* offset)
 {
     if (driver != nullptr)
         *driver = nullptr;
@@ -39,7 +72,7 @@ bool IO_Wrapper::resolveMountedPath(const char* path, IO_Driver** driver, uint64
         *offset = 0;
     if (path == nullptr || path[0] != '/') {
         if (driver != nullptr)
-            *driver = getCurrentDriver();
+            *driver = IO_Wrapper::getCurrentDriver();
         return false;
     }
     if (driver == nullptr && offset == nullptr)
@@ -71,30 +104,30 @@ bool IO_Wrapper::resolveMountedPath(const char* path, IO_Driver** driver, uint64
         }
     }
     if (driver != nullptr)
-        *driver = hostDriver;
+        *driver = hostDriver();
     if (offset != nullptr)
         *offset = 1;
     return true;
 }
 
-int IO_Wrapper::changeRefusal(IO_Driver* driver, const char* path)
+int SlashPathForm::changeRefusal(IO_Driver* driver, const char* path)
 {
     // A device is changed along one road only: a filesystem the program
     // mounted through its //N paths, one the host mounted through the
     // host's paths.
-    if (driver == hostDriver) {
+    if (driver == hostDriver()) {
         char* device = deviceOfPath(path);
-        int refusal = device != nullptr ? refusalOfHostDevice(device) : kWrapperNoError;
+        int refusal = device != nullptr ? refusalOfHostDevice(device) : IO_Wrapper::kWrapperNoError;
         free(device);
         return refusal;
     }
     Support_Bloc* support = supportOf(driver);
     if (support != nullptr && isSupportSystemMounted(support))
-        return kWrapperHostMounted;
-    return kWrapperNoError;
+        return IO_Wrapper::kWrapperHostMounted;
+    return IO_Wrapper::kWrapperNoError;
 }
 
-char* IO_Wrapper::deviceOfPath(const char* path)
+char* SlashPathForm::deviceOfPath(const char* path)
 {
     if (path == nullptr)
         return nullptr;
@@ -102,12 +135,12 @@ char* IO_Wrapper::deviceOfPath(const char* path)
     resolveMountedPath(path, &driver, nullptr);
     if (driver == nullptr)
         return nullptr;
-    if (driver == hostDriver)
-        return hostPaths()->deviceOfPath(hostDriver, path);
+    if (driver == hostDriver())
+        return hostPaths()->deviceOfPath(hostDriver(), path);
     return firstSupportName(driver);
 }
 
-char* IO_Wrapper::getRootOf(const char* path, char** canonical)
+char* SlashPathForm::getRootOf(const char* path, char** canonical)
 {
     *canonical = nullptr;
     IO_Driver* driver = nullptr;
@@ -116,8 +149,8 @@ char* IO_Wrapper::getRootOf(const char* path, char** canonical)
         return nullptr;
 
     char* root = nullptr;
-    if (driver == hostDriver) {
-        *canonical = hostPaths()->canonicalPath(hostDriver, path);
+    if (driver == hostDriver()) {
+        *canonical = hostPaths()->canonicalPath(hostDriver(), path);
         const char* resolved = *canonical != nullptr ? *canonical : path;
         StringArray directories;
         hostPaths()->listMountDirectories(directories);
@@ -140,18 +173,19 @@ char* IO_Wrapper::getRootOf(const char* path, char** canonical)
     return root;
 }
 
-int IO_Wrapper::refusalOfHostDevice(const char* device)
+int SlashPathForm::refusalOfHostDevice(const char* device)
 {
-    T_MountTable& table = mountTable();
+    IO_Wrapper::T_MountTable& table = mountTable();
     for (size_t i = 0; i < table.getSize(); ++i)
         if (supportHasName(table[i].driver, device))
-            return kWrapperMountedPartition;
-    return SupportBlocManager::isPathInUse(device) ? kWrapperSupportInUse : kWrapperNoError;
+            return IO_Wrapper::kWrapperMountedPartition;
+    return SupportBlocManager::isPathInUse(device) ? IO_Wrapper::kWrapperSupportInUse
+                                                   : IO_Wrapper::kWrapperNoError;
 }
 
-bool IO_Wrapper::isSupportSystemMounted(Support_Bloc* support)
+bool SlashPathForm::isSupportSystemMounted(Support_Bloc* support)
 {
-    clearError();
+    IO_Wrapper::clearError();
     if (support == nullptr)
         return false;
     StringArray devices;
@@ -160,37 +194,37 @@ bool IO_Wrapper::isSupportSystemMounted(Support_Bloc* support)
     for (size_t n = 0; n < names.getSize(); ++n)
         for (size_t d = 0; d < devices.getSize(); ++d)
             if (strcmp(names[n], devices[d]) == 0) {
-                setError(kWrapperHostMounted);
+                setError(IO_Wrapper::kWrapperHostMounted);
                 return true;
             }
     return false;
 }
 
-void IO_Wrapper::markPathDriveLetter(IO_Driver* /*driver*/, const char* /*path*/)
+void SlashPathForm::markPathDriveLetter(IO_Driver* /*driver*/, const char* /*path*/)
 {
 }
 
-bool IO_Wrapper::isHostDriveMarked()
+bool SlashPathForm::isHostDriveMarked()
 {
     return false;
 }
 
-void Support_Bloc::markHostDriveLetters(Support_Bloc* /*support*/)
+void SlashPathForm::markHostDriveLetters(Support_Bloc* /*support*/)
 {
 }
 
-char* IO_Wrapper::makeMountPath(uint32_t mountNumber)
+char* SlashPathForm::makeMountPath(uint32_t mountNumber)
 {
     return formatAllocated("%c%c%u", '/', '/', (unsigned)mountNumber);
 }
 
-char* IO_Wrapper::getCurrentRoot()
+char* SlashPathForm::getCurrentRoot()
 {
-    IO_Driver* driver = getCurrentDriver();
+    IO_Driver* driver = IO_Wrapper::getCurrentDriver();
     if (driver == nullptr)
         return nullptr;
-    if (driver != hostDriver) {
-        size_t index = findMount(driver);
+    if (driver != hostDriver()) {
+        size_t index = IO_Wrapper::findMount(driver);
         if (index >= mountTable().getSize())
             return nullptr;
         return makeMountPath(mountTable()[index].mountNumber);
@@ -203,17 +237,17 @@ char* IO_Wrapper::getCurrentRoot()
     return root != nullptr ? root : duplicateString("/");
 }
 
-void IO_Wrapper::makeAbsolutePath(char** path)
+void SlashPathForm::makeAbsolutePath(char** path)
 {
-    clearError();
+    IO_Wrapper::clearError();
     if (path == nullptr || *path == nullptr) {
-        setError(kWrapperInvalidArgument);
+        setError(IO_Wrapper::kWrapperInvalidArgument);
         return;
     }
     if (!resolveMountedPath(*path, nullptr, nullptr)) {
         // A relative path beginning with '/' exists only where a drive
         // letter makes paths absolute; it starts from the current root.
-        char* base = (*path)[0] == '/' ? getCurrentRoot() : getCurrentDirectory();
+        char* base = (*path)[0] == '/' ? getCurrentRoot() : IO_Wrapper::getCurrentDirectory();
         if (base != nullptr) {
             char* joined = joinPath(base, *path, false);
             free(base);
@@ -223,8 +257,8 @@ void IO_Wrapper::makeAbsolutePath(char** path)
     }
     IO_Driver* driver = nullptr;
     resolveMountedPath(*path, &driver, nullptr);
-    if (driver != nullptr && driver == hostDriver) {
-        char* canonical = hostPaths()->canonicalPath(hostDriver, *path);
+    if (driver != nullptr && driver == hostDriver()) {
+        char* canonical = hostPaths()->canonicalPath(hostDriver(), *path);
         if (canonical != nullptr) {
             free(*path);
             *path = canonical;

@@ -1,8 +1,8 @@
-// PartitionDevices.cpp -- the Windows names of a disk's partitions: its
-// lettered drives, its volumes and its partition devices, matched to the
-// partitions by their extent, so that opening the disk or a partition can
-// lock and dismount each of them.
-#include "imaging/supports/Disque.h"
+// PartitionDeviceNames.cpp -- the Windows names of a disk's partitions:
+// its lettered drives, its volumes and its partition devices, each told
+// with its extent, so that opening the disk or a partition can lock and
+// dismount each of them.
+#include "host/PartitionDeviceNames.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -14,8 +14,6 @@
 #include "foundation/Allocation.h"
 #include "foundation/NumberText.h"
 #include "host/LockManager.h"
-#include "imaging/supports/OptionsSupportBloc.h"
-#include "imaging/supports/Partition.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"
 #include "windows/devices/SystemVersions.h"
@@ -105,9 +103,17 @@ LetterTarget classifyTarget(const char* target, unsigned diskNumber)
     return kPartitionOfDisk;
 }
 
-void searchDriveLetters(Disque* disk, Disque::T_PartitionList* partitions, Disque::T_MappingList* mappings)
+// Tells sink of the device open on handle, with its extent.
+void tellDevice(PartitionNameSink* sink, const char* name, HANDLE handle)
 {
-    unsigned diskNumber = disk->getDiskNumber();
+    uint64_t start = 0;
+    uint64_t length = 0;
+    bool known = readExtent(handle, &start, &length);
+    sink->nameExtent(name, known, start, length);
+}
+
+void searchDriveLetters(unsigned diskNumber, PartitionNameSink* sink)
+{
     for (unsigned i = 0; i < kDriveLetterCount; ++i) {
         char letter = (char)('A' + i);
         char name[3] = { letter, ':', '\0' };
@@ -125,7 +131,7 @@ void searchDriveLetters(Disque* disk, Disque::T_PartitionList* partitions, Disqu
         if (candidate.handle == INVALID_HANDLE_VALUE)
             continue;
         if (kind == kPartitionOfDisk || isOnDisk(candidate.handle, diskNumber))
-            disk->addPartitionDeviceName(name, DeviceHandle{ candidate.handle, 0 }, partitions, mappings);
+            tellDevice(sink, name, candidate.handle);
         closeCandidate(candidate);
     }
 }
@@ -152,15 +158,15 @@ char* volumeMountPaths(const char* volume)
 
 // A volume one of whose mount paths names the disk already is the disk's
 // own name, not a partition's.
-bool mountedAsDiskName(const Disque* disk, const char* paths)
+bool mountedAsDiskName(const PartitionNameSink* sink, const char* paths)
 {
     for (const char* path = paths; *path != '\0'; path += strlen(path) + 1)
-        if (disk->hasName(path))
+        if (sink->isDiskName(path))
             return true;
     return false;
 }
 
-void searchVolumes(Disque* disk, Disque::T_PartitionList* partitions, Disque::T_MappingList* mappings)
+void searchVolumes(unsigned diskNumber, PartitionNameSink* sink)
 {
     HostDeviceCalls* calls = currentHostDeviceCalls();
     char volume[kVolumeNameSize];
@@ -174,10 +180,10 @@ void searchVolumes(Disque* disk, Disque::T_PartitionList* partitions, Disque::T_
         if (length > 1 && copy[length - 1] == '\\')
             copy[length - 1] = '\0';
         T_Candidate candidate = openCandidate(copy, LockManager::logicalLockHandle(copy));
-        if (candidate.handle != INVALID_HANDLE_VALUE && isOnDisk(candidate.handle, disk->getDiskNumber())) {
+        if (candidate.handle != INVALID_HANDLE_VALUE && isOnDisk(candidate.handle, diskNumber)) {
             char* paths = volumeMountPaths(volume);
-            if (paths == nullptr || !mountedAsDiskName(disk, paths))
-                disk->addPartitionDeviceName(copy, DeviceHandle{ candidate.handle, 0 }, partitions, mappings);
+            if (paths == nullptr || !mountedAsDiskName(sink, paths))
+                tellDevice(sink, copy, candidate.handle);
             free(paths);
         }
         if (candidate.handle != INVALID_HANDLE_VALUE)
@@ -187,10 +193,8 @@ void searchVolumes(Disque* disk, Disque::T_PartitionList* partitions, Disque::T_
     calls->findVolumeClose(find);
 }
 
-void searchPartitionDevices(Disque* disk, Disque::T_PartitionList* partitions,
-                            Disque::T_MappingList* mappings)
+void searchPartitionDevices(unsigned diskNumber, PartitionNameSink* sink)
 {
-    unsigned diskNumber = disk->getDiskNumber();
     char path[96];
     for (unsigned partition = 1; partition <= kMostPartitionDevices; ++partition) {
         snprintf(path, sizeof(path), "\\\\?\\GLOBALROOT\\Device\\Harddisk%u\\Partition%u", diskNumber,
@@ -199,58 +203,21 @@ void searchPartitionDevices(Disque* disk, Disque::T_PartitionList* partitions,
         if (candidate.handle == INVALID_HANDLE_VALUE)
             continue;
         if (isOnDisk(candidate.handle, diskNumber))
-            disk->addPartitionDeviceName(path, DeviceHandle{ candidate.handle, 0 }, partitions, mappings);
+            tellDevice(sink, path, candidate.handle);
         closeCandidate(candidate);
     }
 }
 
 }  // namespace
 
-void Disque::mapPartitionDevices(T_PartitionList* partitions)
+// The first name met for an extent wins: letters, then volumes, then the
+// partition devices.
+void findPartitionDeviceNames(uint8_t diskNumber, PartitionNameSink* sink)
 {
-    OptionsSupportBloc* options = optionsAs<OptionsSupportBloc>();
-    if (options != nullptr && !options->getUsePartitionDevices())
-        return;
     if (!currentHostDeviceCalls()->isWindowsNT())
         return;
-    if (partitions != nullptr && partitions->getSize() == 0)
-        return;
-    // The first name met for an extent wins: letters, then volumes, then
-    // the partition devices.
-    T_MappingList mappings;
-    searchDriveLetters(this, partitions, &mappings);
+    searchDriveLetters(diskNumber, sink);
     if (isWindows2000OrLater())
-        searchVolumes(this, partitions, &mappings);
-    searchPartitionDevices(this, partitions, &mappings);
-}
-
-void Disque::addPartitionDeviceName(const char* name, DeviceHandle handle, T_PartitionList* partitions,
-                                    T_MappingList* mappings)
-{
-    uint64_t start = 0;
-    uint64_t length = 0;
-    uint64_t first = 0;
-    uint64_t count = 0;
-    if (readExtent(handle.handle, &start, &length) && length != 0) {
-        if (start % sectorSize == 0 && length % sectorSize == 0) {
-            first = start / sectorSize;
-            count = length / sectorSize;
-            for (size_t i = 0; i < mappings->getSize(); ++i)
-                if ((*mappings)[i].firstSector == first && (*mappings)[i].sectorCount == count)
-                    return;   // this extent has its name already
-            if (count != 0)
-                mappings->add(T_PartitionMapping{ first, count });
-        }
-    }
-    if (partitions == nullptr) {
-        addName(name, true);
-        return;
-    }
-    if (count == 0)
-        return;
-    for (size_t i = 0; i < partitions->getSize(); ++i) {
-        Partition* partition = (*partitions)[i];
-        if (partition->getFirstSector() == first && partition->getSectorCount() == count)
-            partition->addName(name, true);
-    }
+        searchVolumes(diskNumber, sink);
+    searchPartitionDevices(diskNumber, sink);
 }

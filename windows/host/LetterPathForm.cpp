@@ -1,9 +1,9 @@
-// IO_WrapperWindows.cpp -- the mount table's operations that take the
+// LetterPathForm.cpp -- the mount table's operations that take the
 // Windows form of paths: a drive letter and ':' for the host ("C:\x"), the
 // mount number and ':' for a mounted driver ("0:\x"), '\' between names;
 // and the drive-letter marks that keep a drive from being changed both
 // through the host and through the program's own access to its support.
-#include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/MountPathForm.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,17 +48,45 @@ size_t mountNumberLength(const char* path, uint32_t* number)
 
 }  // namespace
 
-void IO_Wrapper::initialise()
+namespace {
+
+// Host paths behind drive letters, mounts as N:.
+class LetterPathForm : public MountPathForm
+{
+public:
+    void initialise() override;
+    const char* hostErrorText(int code) override;
+    char* makeMountPath(uint32_t mountNumber) override;
+    bool resolveMountedPath(const char* path, IO_Driver** driver, uint64_t* offset) override;
+    int changeRefusal(IO_Driver* driver, const char* path) override;
+    char* deviceOfPath(const char* path) override;
+    char* getRootOf(const char* path, char** canonical) override;
+    bool isSupportSystemMounted(Support_Bloc* support) override;
+    void markPathDriveLetter(IO_Driver* driver, const char* path) override;
+    bool isHostDriveMarked() override;
+    void markHostDriveLetters(Support_Bloc* support) override;
+    char* getCurrentRoot() override;
+    void makeAbsolutePath(char** path) override;
+};
+
+}  // namespace
+
+MountPathForm* newSystemMountPathForm()
+{
+    return new LetterPathForm();
+}
+
+void LetterPathForm::initialise()
 {
     clearDriveLetterMarks();
 }
 
-const char* IO_Wrapper::hostErrorText(int code)
+const char* LetterPathForm::hostErrorText(int code)
 {
-    return code == kWrapperHostMounted ? messageText(msgWrapperWindowsDriveChanged) : nullptr;
+    return code == IO_Wrapper::kWrapperHostMounted ? messageText(msgWrapperWindowsDriveChanged) : nullptr;
 }
 
-char* IO_Wrapper::makeMountPath(uint32_t mountNumber)
+char* LetterPathForm::makeMountPath(uint32_t mountNumber)
 {
     return formatAllocated("%u:", (unsigned)mountNumber);
 }
@@ -68,7 +96,7 @@ char* IO_Wrapper::makeMountPath(uint32_t mountNumber)
 // or relative, which takes in "\x", drive names of no drive and numbers
 // of no mount. Error 3 tells a drive or a mount that does not exist, even
 // though the path then goes to the current driver.
-bool IO_Wrapper::resolveMountedPath(const char* path, IO_Driver** driver, uint64_t* offset)
+bool LetterPathForm::resolveMountedPath(const char* path, IO_Driver** driver, uint64_t* offset)
 {
     if (driver != nullptr)
         *driver = nullptr;
@@ -81,16 +109,16 @@ bool IO_Wrapper::resolveMountedPath(const char* path, IO_Driver** driver, uint64
         uint32_t number = 0;
         size_t length = 0;
         if (index >= 0) {
-            if (hostDriver != nullptr && hostPaths()->driveExists((char)('A' + index))) {
+            if (hostDriver() != nullptr && hostPaths()->driveExists((char)('A' + index))) {
                 if (driver != nullptr)
-                    *driver = hostDriver;
+                    *driver = hostDriver();
                 if (offset != nullptr)
                     *offset = 2;
                 return true;
             }
             missing = true;
         } else if ((length = mountNumberLength(path, &number)) != 0) {
-            IO_Driver* mounted = getMountedDriver(number);
+            IO_Driver* mounted = IO_Wrapper::getMountedDriver(number);
             if (mounted != nullptr) {
                 if (driver != nullptr)
                     *driver = mounted;
@@ -102,9 +130,9 @@ bool IO_Wrapper::resolveMountedPath(const char* path, IO_Driver** driver, uint64
         }
     }
     if (driver != nullptr)
-        *driver = getCurrentDriver();
+        *driver = IO_Wrapper::getCurrentDriver();
     if (missing)
-        setError(kWrapperNoDrive);
+        setError(IO_Wrapper::kWrapperNoDrive);
     return false;
 }
 
@@ -120,19 +148,20 @@ static int hostLetterIndex(IO_Driver* host, const char* path)
 
 // A drive is changed along one road only: through the host by its
 // letter, or through the program's own access to its support.
-int IO_Wrapper::changeRefusal(IO_Driver* driver, const char* path)
+int LetterPathForm::changeRefusal(IO_Driver* driver, const char* path)
 {
-    if (driver != hostDriver)
-        return isSupportSystemMounted(supportOf(driver)) ? kWrapperHostMounted : kWrapperNoError;
-    int index = hostLetterIndex(hostDriver, path);
+    if (driver != hostDriver())
+        return isSupportSystemMounted(supportOf(driver)) ? IO_Wrapper::kWrapperHostMounted
+                                                          : IO_Wrapper::kWrapperNoError;
+    int index = hostLetterIndex(hostDriver(), path);
     if (driveLetterMark(index) == kDriveChangedBySupport)
-        return kWrapperMountedPartition;
+        return IO_Wrapper::kWrapperMountedPartition;
     if (SupportBlocManager::isPathInUse((char)('A' + index)))
-        return kWrapperSupportInUse;
-    return kWrapperNoError;
+        return IO_Wrapper::kWrapperSupportInUse;
+    return IO_Wrapper::kWrapperNoError;
 }
 
-char* IO_Wrapper::deviceOfPath(const char* path)
+char* LetterPathForm::deviceOfPath(const char* path)
 {
     char* full = nullptr;
     char* root = getRootOf(path, &full);
@@ -140,7 +169,7 @@ char* IO_Wrapper::deviceOfPath(const char* path)
     return root;
 }
 
-char* IO_Wrapper::getRootOf(const char* path, char** full)
+char* LetterPathForm::getRootOf(const char* path, char** full)
 {
     *full = nullptr;
     uint64_t offset = 0;
@@ -154,69 +183,69 @@ char* IO_Wrapper::getRootOf(const char* path, char** full)
     return root;
 }
 
-bool IO_Wrapper::isSupportSystemMounted(Support_Bloc* support)
+bool LetterPathForm::isSupportSystemMounted(Support_Bloc* support)
 {
-    clearError();
+    IO_Wrapper::clearError();
     if (support == nullptr)
         return false;
     const StringArray& names = support->getNames();
     for (size_t i = 0; i < names.getSize(); ++i)
         if (driveLetterMark(driveLetterIndex(names[i])) == kDriveChangedByHost) {
-            setError(kWrapperHostMounted);
+            setError(IO_Wrapper::kWrapperHostMounted);
             return true;
         }
     return false;
 }
 
-void IO_Wrapper::markPathDriveLetter(IO_Driver* driver, const char* path)
+void LetterPathForm::markPathDriveLetter(IO_Driver* driver, const char* path)
 {
     if (driver == nullptr)
         return;
-    if (driver == hostDriver) {
-        markDriveLetter(hostLetterIndex(hostDriver, path), kDriveChangedByHost);
+    if (driver == hostDriver()) {
+        markDriveLetter(hostLetterIndex(hostDriver(), path), kDriveChangedByHost);
         return;
     }
-    if (findMount(driver) < mountTable().getSize())
+    if (IO_Wrapper::findMount(driver) < mountTable().getSize())
         markSupportDriveLetters(supportOf(driver), kDriveChangedBySupport);
     else
-        clearError();
+        IO_Wrapper::clearError();
 }
 
-bool IO_Wrapper::isHostDriveMarked()
+bool LetterPathForm::isHostDriveMarked()
 {
     return isAnyDriveLetterMarked(kDriveChangedBySupport);
 }
 
-void Support_Bloc::markHostDriveLetters(Support_Bloc* support)
+void LetterPathForm::markHostDriveLetters(Support_Bloc* support)
 {
-    markSupportDriveLetters(support, kDriveChangedBySupport);
+    ::markSupportDriveLetters(support, kDriveChangedBySupport);
 }
 
-char* IO_Wrapper::getCurrentRoot()
+char* LetterPathForm::getCurrentRoot()
 {
-    IO_Driver* driver = getCurrentDriver();
+    IO_Driver* driver = IO_Wrapper::getCurrentDriver();
     if (driver == nullptr)
         return nullptr;
-    if (driver == hostDriver)
+    if (driver == hostDriver())
         return formatAllocated("%c:", currentDriveLetterOf(driver));
-    size_t index = findMount(driver);
+    size_t index = IO_Wrapper::findMount(driver);
     if (index >= mountTable().getSize())
         return nullptr;
     return makeMountPath(mountTable()[index].mountNumber);
 }
 
-void IO_Wrapper::makeAbsolutePath(char** path)
+void LetterPathForm::makeAbsolutePath(char** path)
 {
-    clearError();
+    IO_Wrapper::clearError();
     if (path == nullptr || *path == nullptr) {
-        setError(kWrapperInvalidArgument);
+        setError(IO_Wrapper::kWrapperInvalidArgument);
         return;
     }
     if (resolveMountedPath(*path, nullptr, nullptr)) {
         (*path)[0] = upperLetter((*path)[0]);
         return;
     }
-    char* base = (*path)[0] == '\\' ? getCurrentRoot() : getCurrentDirectory();
+    char* base = (*path)[0] == '\\' ? getCurrentRoot() : IO_Wrapper::getCurrentDirectory();
     if (base != nullptr) {
         char* joined = joinPath(base, *path, false);
         free(base);

@@ -1,0 +1,53 @@
+// FloppyDeviceHost.cpp -- the Linux side of the floppy drive: its device
+// node locked, the system's copy of the previous disk dropped; no BIOS.
+#include "host/FloppyDeviceHost.h"
+
+#include <linux/fd.h>
+#include <unistd.h>
+
+#include "host/DiskLists.h"
+#include "host/LockManager.h"
+#include "imaging/supports/HostFloppies.h"
+#include "linux/HostDeviceCalls.h"
+
+bool floppiesThroughBios()
+{
+    return false;
+}
+
+const char* lockFloppyDevice(uint8_t n, DeviceHandle* device, bool* readOnly)
+{
+    bool flag = false;
+    return LockManager::lockDevice(floppyDeviceName(n), device, &flag, readOnly);
+}
+
+DeviceHandle floppyTransferHandle(DeviceHandle device)
+{
+    return device;
+}
+
+void forgetPreviousFloppy(DeviceHandle descriptor)
+{
+    fsync(descriptor);
+    currentHostDeviceCalls()->control(descriptor, FDFLUSH, nullptr);
+}
+
+// Drives are never reached through the BIOS here: these refuse.
+const char* probeBiosFloppy(uint8_t /*n*/, uint16_t /*sectorSize*/, int* /*formatIndex*/, T_FloppyChs /*lastSector*/)
+{
+    return "";
+}
+
+void releaseBiosFloppy(uint8_t /*n*/)
+{
+}
+
+bool biosFloppyRead(uint8_t, T_FloppyChs, uint8_t, uint16_t, void*)
+{
+    return false;
+}
+
+bool biosFloppyWrite(uint8_t, T_FloppyChs, uint8_t, uint16_t, const void*)
+{
+    return false;
+}

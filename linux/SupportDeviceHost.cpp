@@ -1,0 +1,73 @@
+// SupportDeviceHost.cpp -- the Linux side of the disk and device supports:
+// the flushes and table reread on release, the reported geometry, the
+// device nodes that name partitions.
+#include "host/SupportDeviceHost.h"
+
+#include <cstring>
+#include <linux/fs.h>
+#include <linux/hdreg.h>
+#include <unistd.h>
+
+#include "host/LockManager.h"
+#include "imaging/supports/Support_Bloc.h"
+#include "linux/HostDeviceCalls.h"
+
+void flushDeviceBeforeUnlock(DeviceHandle device)
+{
+    fsync(device);
+    currentHostDeviceCalls()->control(device, BLKFLSBUF, nullptr);
+}
+
+void closeDiskDevice(DeviceHandle* device, bool* written)
+{
+    int fd = *device;
+    if (fd < 0)
+        return;
+    HostDeviceCalls* calls = currentHostDeviceCalls();
+    fsync(fd);
+    calls->control(fd, BLKFLSBUF, nullptr);
+    if (*written) {
+        // Give the device time to settle before the kernel reads the
+        // new table.
+        sleep(1);
+        calls->control(fd, BLKRRPART, nullptr);
+        *written = false;
+    }
+    LockManager::releasePhysicalLock(fd);
+    ::close(fd);
+    *device = -1;
+}
+
+size_t reportedDiskGeometries(DeviceHandle device, T_ReportedGeometry geometries[kMostReportedGeometries])
+{
+    struct hd_geometry reported;
+    memset(&reported, 0, sizeof(reported));
+    if (device < 0 || currentHostDeviceCalls()->control(device, HDIO_GETGEO, &reported) != 0)
+        return 0;
+    // 254 heads, not 255 or 256, when the system gives none.
+    int sectors = reported.sectors >= 1 && reported.sectors <= 63 ? reported.sectors : 63;
+    int heads = reported.heads != 0 ? reported.heads : 254;
+    geometries[0] = T_ReportedGeometry{ 1, sectors, heads };
+    return 1;
+}
+
+// The disk's own node is its first name, its partitions' nodes follow.
+const char* diskVolumeLockStart(size_t* start)
+{
+    *start = 1;
+    return nullptr;
+}
+
+const char* partitionOpenRefusal(bool /*extended*/)
+{
+    return nullptr;
+}
+
+// The device node's name, when the partition opened it itself.
+const char* partitionHostName(const StringArray& names, const BasicArray<bool, bool const>& own, bool /*extended*/)
+{
+    if (names.getSize() == 0 || !own[0] || !isHostAbsolutePath(names[0]))
+        return nullptr;
+    const char* slash = strrchr(names[0], '/');
+    return slash + 1;
+}
