@@ -6,8 +6,6 @@
 
 #include <cstddef>
 
-#include "foundation/BasicArray.h"
-#include "foundation/StringArray.h"
 #include "host/DeviceHandle.h"
 
 // Before the lock of a device opened by path is given back: its writes are
@@ -42,9 +40,5 @@ const char* diskVolumeLockStart(size_t* start);
 // The refusal (not owned) of opening a partition, extended or not, where
 // the system cannot reach it; null when it can.
 const char* partitionOpenRefusal(bool extended);
-
-// The name the system knows a partition by, among its names (own[i] for
-// each one it opened itself), or null; one of names, not owned.
-const char* partitionHostName(const StringArray& names, const BasicArray<bool, bool const>& own, bool extended);
 
 #endif

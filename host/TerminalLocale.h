@@ -29,25 +29,6 @@ bool isTerminalLocaleNeverSet();
 // empty variable counts as unset, as it does for the C library.
 const char* localeEnvironmentValue();
 
-// The locale names to try, best first, for the environment's value (or
-// null), the language and the character set.
-class LocaleCandidates
-{
-public:
-    LocaleCandidates(const char* environmentValue, bool french, bool utf8);
-    ~LocaleCandidates();
-
-    size_t count() const { return count_; }
-    const char* name(size_t index) const { return names_[index]; }
-
-private:
-    LocaleCandidates(const LocaleCandidates&) = delete;
-    LocaleCandidates& operator=(const LocaleCandidates&) = delete;
-
-    char* names_[3];
-    size_t count_;
-};
-
 // Without chosen, takes the locale from the environment. Otherwise sets
 // the process locale to the first candidate the system accepts (else the
 // first candidate) and exports it in LC_CTYPE, LC_ALL and LANG.

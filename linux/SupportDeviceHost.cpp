@@ -10,6 +10,7 @@
 
 #include "host/LockManager.h"
 #include "imaging/supports/Support_Bloc.h"
+#include "imaging/supports/PartitionHostName.h"
 #include "linux/HostDeviceCalls.h"
 
 void flushDeviceBeforeUnlock(DeviceHandle device)

@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "foundation/LocaleCandidates.h"
+
 class HostLocale : public LocaleHost
 {
 public:

@@ -2,8 +2,6 @@
 // the wrapper's operations that the form decides.
 #include "imaging/io/MountPathForm.h"
 
-#include "imaging/supports/Support_Bloc.h"
-
 MountPathForm* systemMountPathForm()
 {
     static MountPathForm* form = newSystemMountPathForm();

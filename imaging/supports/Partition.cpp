@@ -18,6 +18,7 @@
 #include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/OptionsSupportBloc.h"
+#include "imaging/supports/PartitionHostName.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "imaging/supports/SupportHelpTexts.h"
 #include "imaging/supports/SupportMessages.h"

@@ -1,5 +1,6 @@
 // Locale names built from the environment and the run's language, and the
 // locale that is set and exported.
+#include "foundation/LocaleCandidates.h"
 #include "host/TerminalLocale.h"
 
 #include <cstdlib>

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include "imaging/supports/PartitionHostName.h"
 #include "windows/devices/DeviceMessages.h"
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/HostDeviceCalls.h"

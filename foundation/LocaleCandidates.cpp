@@ -1,6 +1,6 @@
 // LocaleCandidates.cpp -- the locale names to try for the terminal, from
 // the environment's value; the same rules on every system.
-#include "host/TerminalLocale.h"
+#include "foundation/LocaleCandidates.h"
 
 #include <cstdlib>
 #include <cstring>
