@@ -32,11 +32,21 @@ for tool in mkfs.fat mcopy mkntfs ntfscp mke2fs sfdisk unshare cmp; do
   command -v "$tool" > /dev/null || { echo "compare_heads.sh: $tool missing" >&2; exit 2; }
 done
 
+work="$(mktemp -d "${TMPDIR:-/tmp}/tarvelkit-compare.XXXXXX")"
+# KEEP=1 leaves the images, sets and outputs there for a look.
+if [ "${KEEP:-0}" = 1 ]; then
+  echo "work files kept in $work"
+else
+  trap 'rm -rf --one-file-system "$work"' EXIT
+fi
+
 # Prints the path of the program built from revision $1.
 build_program() {
   if [ "$1" = worktree ]; then
+    # A copy, so that a build during the run cannot change the program.
     (cd "$here" && cmake --build build -j "$jobs" --target tarvelkt > /dev/null) || return 1
-    echo "$here/build/tarvelkt"
+    cp "$here/build/tarvelkt" "$work/tarvelkt-worktree"
+    echo "$work/tarvelkt-worktree"
     return
   fi
   local commit
@@ -62,13 +72,6 @@ build_program() {
   echo "$place/tarvelkt"
 }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/tarvelkit-compare.XXXXXX")"
-# KEEP=1 leaves the images, sets and outputs there for a look.
-if [ "${KEEP:-0}" = 1 ]; then
-  echo "work files kept in $work"
-else
-  trap 'rm -rf --one-file-system "$work"' EXIT
-fi
 
 # Runs the program $1 with "-cui" and the rest of the arguments inside its
 # fence, standard input closed; its output goes to the file $OUTPUT.
