@@ -14,6 +14,11 @@ enum {
     kExt2ExtentMaxUninitialised = 0x7FFF
 };
 
+// The highest block a file's map may name: 48 bits in an extent, 32 in a
+// block map.
+const uint64_t kExt2ExtentLimit = 0xFFFFFFFFFFFFull;
+const uint64_t kExt2BlockMapLimit = 0xFFFFFFFFull;
+
 // The three records are laid over node bytes (alignment 1, little-endian
 // fields), so a pointer into a node's memory is a record.
 struct Ext2ExtentHeader

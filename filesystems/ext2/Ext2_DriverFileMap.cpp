@@ -16,13 +16,6 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/LittleEndian.h"
 
-namespace {
-
-const uint64_t kExtentLimit = 0xFFFFFFFFFFFFull;
-const uint64_t kBlockMapLimit = 0xFFFFFFFFull;
-
-}  // namespace
-
 BlockList* Ext2_Driver::loadBlockList(const Ext2Inode& inode, Ext2BlockNumbers* metadata,
                                       Ext2NodeBuffers* nodes)
 {
@@ -39,7 +32,7 @@ BlockList* Ext2_Driver::loadBlockList(const Ext2Inode& inode, Ext2BlockNumbers* 
             return nullptr;
         }
         bool extents = superBlock.hasIncompat(kExt2IncompatExtents);
-        return new BlockList(this, extents ? kExtentLimit : kBlockMapLimit);
+        return new BlockList(this, extents ? kExt2ExtentLimit : kExt2BlockMapLimit);
     }
     uint64_t blockSize = superBlock.getBlockSize();
     uint64_t blockCount = (size + blockSize - 1) / blockSize;

@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint64_t kExtentLimit = 0xFFFFFFFFFFFFull;
 const uint64_t kSmallFileEnd = 0xFFFFFFFFull;   // the last byte without LARGE_FILE, plus one
 
 }  // namespace
@@ -280,7 +279,7 @@ void Ext2_File::resetContent()
     if (!isInline() && d->superBlock.hasIncompat(kExt2IncompatExtents)) {
         flags |= kExt2InodeExtents;
         delete blocks;
-        blocks = new BlockList(d, kExtentLimit);
+        blocks = new BlockList(d, kExt2ExtentLimit);
         if (nodes == nullptr)
             nodes = new Ext2NodeBuffers;
         nodes->removeAll();

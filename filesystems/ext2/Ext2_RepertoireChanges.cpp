@@ -30,9 +30,6 @@ enum {
     kInlineArea1 = 56
 };
 
-const uint64_t kExtentLimit = 0xFFFFFFFFFFFFull;
-const uint64_t kBlockMapLimit = 0xFFFFFFFFull;
-
 bool extentsVolume(const Ext2SuperBlock& sb)
 {
     return sb.hasIncompat(kExt2IncompatExtents);
@@ -99,11 +96,11 @@ bool Ext2_Repertoire::moveInlineToBlock(const Ext2Inode& inode)
     nodes = nullptr;
     if (extentsVolume(sb)) {
         flags |= kExt2InodeExtents;
-        blocks = new BlockList(driver, kExtentLimit);
+        blocks = new BlockList(driver, kExt2ExtentLimit);
         nodes = new Ext2NodeBuffers;
         ext2InitExtentRoot(iBlock);
     } else {
-        blocks = new BlockList(driver, kBlockMapLimit);
+        blocks = new BlockList(driver, kExt2BlockMapLimit);
     }
     if (metadata == nullptr)
         metadata = new Ext2BlockNumbers;
@@ -231,7 +228,7 @@ bool Ext2_Repertoire::initNewDirectoryBlock(Ext2Inode& inode, uint64_t* block)
     const Ext2SuperBlock& sb = driver->superBlock;
     uint32_t blockSize = sb.getBlockSize();
     bool extents = (inode.getFlags() & kExt2InodeExtents) != 0;
-    BlockList list(driver, extents ? kExtentLimit : kBlockMapLimit);
+    BlockList list(driver, extents ? kExt2ExtentLimit : kExt2BlockMapLimit);
     Ext2BlockNumbers mapBlocks;
     Ext2NodeBuffers mapNodes;
     uint64_t goal = sb.getGroupFirstBlock(driver->getInodeGroup(inode.number));
@@ -414,7 +411,7 @@ Fichier_Driver* Ext2_Repertoire::createEntry(const char* name, IO_DirEntry::T_Fi
     bool failed = false;
     if (type == IO_DirEntry::kFileRegular || type == IO_DirEntry::kFileSymLink) {
         bool extents = (inode->getFlags() & kExt2InodeExtents) != 0;
-        BlockList* list = new BlockList(driver, extents ? kExtentLimit : kBlockMapLimit);
+        BlockList* list = new BlockList(driver, extents ? kExt2ExtentLimit : kExt2BlockMapLimit);
         Ext2BlockNumbers* mapBlocks = new Ext2BlockNumbers;
         Ext2NodeBuffers* mapNodes = extents ? new Ext2NodeBuffers : nullptr;
         if (type == IO_DirEntry::kFileRegular)

@@ -2,6 +2,7 @@
 // side: the first area, then each group's bitmap and used blocks.
 #include "filesystems/ext2/Flux_Ext2fs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -9,6 +10,8 @@
 #include "foundation/FormatAllocated.h"
 #include "host/TransferLimits.h"
 #include "filesystems/driver/BlockList.h"
+#include "filesystems/driver/StreamRecord.h"
+#include "filesystems/driver/UsedSectorLoop.h"
 #include "filesystems/ext2/Ext2StreamMessages.h"
 #include "filesystems/ext2/Ext2_Driver.h"
 #include "imaging/backup/EnTete.h"
@@ -174,6 +177,76 @@ uint64_t Flux_Ext2fs::getMemoryNeeded()
     return need > own ? need : own;
 }
 
+// The used-sector loop walks the groups past the first area: at each
+// group's start the group's bitmap goes through the stream first, then the
+// group's used blocks.
+class Flux_Ext2fs::GroupWindows : public UsedSectorLoop::Layout
+{
+public:
+    // offset: the stream's byte offset of the loop's first sector.
+    GroupWindows(Flux_Ext2fs& stream, uint64_t areaEnd, uint64_t offset)
+        : stream(stream), areaEnd(areaEnd), offset(offset)
+    {
+    }
+
+    void windowAt(uint64_t, uint64_t done, UsedSectorLoop::T_Window* window) override
+    {
+        if (stream.atGroupBoundary(areaEnd)) {
+            if (stream.reading) {
+                stream.loadGroupMap(stream.group);
+                stream.enterNextGroup();
+                stream.bitmapPending = true;
+                stream.bitmapSectorsDone = 0;
+            } else {
+                stream.enterRestoredGroup(offset + done * stream.sectorSizeBytes());
+            }
+        }
+        *window = { &stream.groupMap, stream.groupStart, stream.nextGroupStart };
+    }
+
+    uint64_t saveOwnSectors(unsigned char* out, uint64_t sectors) override
+    {
+        return stream.saveBitmapSectors(out, sectors);
+    }
+
+    uint64_t restoreOwnSectors(const unsigned char* in, uint64_t sectors) override
+    {
+        return stream.restoreBitmapSectors(in, sectors);
+    }
+
+private:
+    Flux_Ext2fs& stream;
+    uint64_t areaEnd;
+    uint64_t offset;
+};
+
+uint64_t Flux_Ext2fs::saveGroupSectors(unsigned char* out, uint64_t sectors, uint64_t areaEnd)
+{
+    GroupWindows groups(*this, areaEnd, 0);
+    return UsedSectorLoop(support, errorCallback, groups)
+        .save(&sectorsDone, volumeEnd, out, sectors);
+}
+
+uint64_t Flux_Ext2fs::restoreGroupSectors(const unsigned char* in, uint64_t sectors,
+                                          uint64_t areaEnd, uint64_t offset)
+{
+    GroupWindows groups(*this, areaEnd, offset);
+    return UsedSectorLoop(support, errorCallback, groups)
+        .restore(&sectorsDone, volumeEnd, in, sectors, sectorMap == nullptr);
+}
+
+uint64_t Flux_Ext2fs::saveBitmapSectors(unsigned char* out, uint64_t sectors)
+{
+    if (!bitmapPending)
+        return 0;
+    uint64_t size = sectorSizeBytes();
+    uint64_t n = std::min<uint64_t>(spb() - bitmapSectorsDone, sectors);
+    memcpy(out, groupMap.bits + bitmapSectorsDone * size, (size_t)(n * size));
+    bitmapSectorsDone += n;
+    bitmapPending = bitmapSectorsDone < spb();
+    return n;
+}
+
 // Save
 
 void Flux_Ext2fs::loadGroupMap(uint64_t g)
@@ -246,23 +319,15 @@ void Flux_Ext2fs::startRead()
     driver->clearError();
     sizeOverride = countSavedBytes();
     writeLe32(header + kHeaderVersion, kVersion);
-    writeLe32(header + kHeaderCrc, 0);
     writeLe64(header + kHeaderOption, 0);
-    writeLe32(header + kHeaderCrc, (uint32_t)crc32(0L, header, kHeaderBytes));
+    writeLe32(header + kHeaderCrc, recordCrc(header, kHeaderBytes, kHeaderCrc));
 }
 
 uint64_t Flux_Ext2fs::read(void* buffer, size_t capacity)
 {
     unsigned char* out = static_cast<unsigned char*>(buffer);
     uint64_t done = writeBlockHeader(out, capacity);
-    if (headerBytes < kHeaderBytes && done < capacity) {
-        uint64_t n = kHeaderBytes - headerBytes;
-        if (n > capacity - done)
-            n = capacity - done;
-        memcpy(out + done, header + headerBytes, (size_t)n);
-        headerBytes += n;
-        done += n;
-    }
+    done += giveRecordPiece(header, kHeaderBytes, &headerBytes, out + done, capacity - done);
     uint64_t size = sectorSizeBytes();
     uint64_t sectors = headerBytes == kHeaderBytes ? (capacity - done) / size : 0;
     uint64_t areaEnd = firstAreaEnd(superBlock.getClassicDescriptorBlocks());
@@ -273,34 +338,8 @@ uint64_t Flux_Ext2fs::read(void* buffer, size_t capacity)
         sectors -= n;
         done += n * size;
     }
-    while (sectors > 0 && sectorsDone >= areaEnd && sectorsDone < volumeEnd) {
-        if (atGroupBoundary(areaEnd)) {
-            loadGroupMap(group);
-            enterNextGroup();
-            bitmapPending = true;
-            bitmapSectorsDone = 0;
-        }
-        if (bitmapPending) {
-            uint64_t n = spb() - bitmapSectorsDone < sectors ? spb() - bitmapSectorsDone : sectors;
-            memcpy(out + done, groupMap.bits + bitmapSectorsDone * size, (size_t)(n * size));
-            bitmapSectorsDone += n;
-            sectors -= n;
-            done += n * size;
-            bitmapPending = bitmapSectorsDone < spb();
-            continue;
-        }
-        uint64_t position = sectorsDone;
-        uint32_t wanted = sectors > UINT32_MAX ? UINT32_MAX : (uint32_t)sectors;
-        uint32_t run = groupMap.nextUsedSectors(position, wanted, groupStart, nextGroupStart);
-        sectorsDone = position;
-        if (run == 0)
-            continue;
-        // A failed sector has been reported; the save goes on.
-        support->readSectorsChecked(sectorsDone, run, out + done, errorCallback);
-        sectorsDone += run;
-        sectors -= run;
-        done += (uint64_t)run * size;
-    }
+    if (sectors > 0 && sectorsDone >= areaEnd)
+        done += saveGroupSectors(out + done, sectors, areaEnd) * size;
     bytesDone += done;
     return done;
 }
@@ -310,8 +349,9 @@ char* Flux_Ext2fs::endRead()
     // Free blocks at the end of the last group were never asked for.
     if (!bitmapPending && group == superBlock.getGroupCount() && sectorsDone < volumeEnd &&
         sectorsDone >= groupStart) {
-        uint64_t position = sectorsDone;
-        if (groupMap.nextUsedSectors(position, 1, groupStart, nextGroupStart) == 0)
+        UsedSectorLoop::OneWindow last(groupMap, groupStart, nextGroupStart);
+        if (UsedSectorLoop(support, errorCallback, last).nextUsed(sectorsDone, nextGroupStart) ==
+            nextGroupStart)
             sectorsDone = volumeEnd;
     }
     if (sectorsDone == volumeEnd && sectorsDone < support->getSectorCount())

@@ -26,6 +26,8 @@ class Ext2_Driver;
 // whole groups and the end of the last one, a larger one gets new groups.
 class Flux_Ext2fs : public Flux_Bloc
 {
+    class GroupWindows;
+
 public:
     enum {
         kHeaderVersion = 0,   // u32, 1
@@ -88,6 +90,21 @@ private:
     uint64_t groupFirstSector(uint64_t group) const;
     // Moves to the next group's bounds; the group index grows.
     void enterNextGroup();
+    // The groups from the current position on, past the first area that
+    // ends at areaEnd: at most sectors of the buffer read into out, or
+    // written back from in, whose first byte is at offset in the stream.
+    // Answer the sectors of the buffer done.
+    uint64_t saveGroupSectors(unsigned char* out, uint64_t sectors, uint64_t areaEnd);
+    uint64_t restoreGroupSectors(const unsigned char* in, uint64_t sectors, uint64_t areaEnd,
+                                 uint64_t offset);
+    // The group's start on a restore: its bitmap comes next in the stream
+    // (skipped by a map of the stream, from byte offset on) or, for a new
+    // group, is made at the end.
+    void enterRestoredGroup(uint64_t offset);
+    // The group bitmap's sectors still to move, at most sectors of them:
+    // answers how many were copied.
+    uint64_t saveBitmapSectors(unsigned char* out, uint64_t sectors);
+    uint64_t restoreBitmapSectors(const unsigned char* in, uint64_t sectors);
     bool atGroupBoundary(uint64_t areaEnd) const;
     // Save: the group's bitmap read into the map, bad blocks cleared.
     void loadGroupMap(uint64_t group);

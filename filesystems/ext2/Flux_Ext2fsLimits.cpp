@@ -3,6 +3,7 @@
 // ends after the last group that holds data or used inodes.
 #include "filesystems/ext2/Flux_Ext2fs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,16 +14,6 @@
 
 namespace {
 
-uint64_t smaller(uint64_t a, uint64_t b)
-{
-    return a < b ? a : b;
-}
-
-uint64_t larger(uint64_t a, uint64_t b)
-{
-    return a > b ? a : b;
-}
-
 // The n-th group (from 0) after group 0 that holds a superblock backup
 // under sparse_super: 1, 3, 5, 7, 9, 25, 27, 49, ...; past the list's
 // reach, UINT64_MAX.
@@ -31,7 +22,7 @@ uint64_t sparseBackupGroup(uint64_t n)
     uint64_t p3 = 3, p5 = 5, p7 = 7;
     uint64_t group = 1;
     for (uint64_t i = 0; i < n; ++i) {
-        uint64_t next = smaller(p3, smaller(p5, p7));
+        uint64_t next = std::min<uint64_t>({ p3, p5, p7 });
         if (next > 0xFFFFFFFFull)
             return UINT64_MAX;
         group = next;
@@ -57,10 +48,11 @@ uint64_t Flux_Ext2fs::getMaximumRestoreSize()
     bool resizeInode = sb.hasCompat(kExt2CompatResizeInode) && sb.get16(kSbReservedGdtBlocks) != 0;
     uint64_t blocks = sb.hasIncompat(kExt2Incompat64Bit) && !resizeInode ? 0xFFFFFFFFFFFFull
                                                                           : 0xFFFFFFFFull;
-    blocks = smaller(blocks, bpg * 0xFFFFFFFFull + first);
-    blocks = smaller(blocks, (0xFFFFFFFFull / sb.getInodesPerGroup()) * bpg + first);
+    blocks = std::min<uint64_t>(blocks, bpg * 0xFFFFFFFFull + first);
+    blocks = std::min<uint64_t>(blocks, (0xFFFFFFFFull / sb.getInodesPerGroup()) * bpg + first);
     // The descriptor blocks of the saved volume are never grown.
-    blocks = smaller(blocks, sb.getDescriptorBlockCount() * sb.getDescriptorsPerBlock() * bpg + first);
+    uint64_t descriptorReach = sb.getDescriptorBlockCount() * sb.getDescriptorsPerBlock() * bpg;
+    blocks = std::min<uint64_t>(blocks, descriptorReach + first);
     // Two backup groups at most with sparse_super2: always listed.
     if (resizeInode && !sb.hasCompat(kExt2CompatSparseSuper2)) {
         // One reserved block lists the copies of itself in every backup group.
@@ -121,7 +113,7 @@ uint64_t Flux_Ext2fs::getMinimumRestoreSize()
                                 formatAllocated(messageText(msgExt2StreamParametersUnreadable),
                                                 driver->getErrorText()),
                                 0);
-                        highest = larger(highest, block);
+                        highest = std::max<uint64_t>(highest, block);
                         if (inodes.countClearBitsInRange(0, ipg) != ipg) {
                             b = block;
                             ended = true;
@@ -177,7 +169,7 @@ uint64_t Flux_Ext2fs::getMinimumRestoreSize()
     }
     blocksMap.release();
     inodes.release();
-    uint64_t c = larger(highest, b) + 1;
+    uint64_t c = std::max<uint64_t>(highest, b) + 1;
     uint64_t endGroup = g;
     uint64_t perBlock = sb.getDescriptorsPerBlock();
     uint64_t descriptorBlocks = sb.getDescriptorBlockCount();
@@ -194,14 +186,14 @@ uint64_t Flux_Ext2fs::getMinimumRestoreSize()
             if (lastGroupTakesNewBackup(sb, c) &&
                 backupRoom(sb, endGroup, sb.getClassicDescriptorBlocks(), &offset, &count) &&
                 makeRoomInGroup(endGroup, offset, count, groups, bpg, true, &top))
-                c = larger(c, sb.getGroupFirstBlock(endGroup) + top + 1);
+                c = std::max<uint64_t>(c, sb.getGroupFirstBlock(endGroup) + top + 1);
         }
     }
     Ext2SuperBlock::T_GroupLayout zero;
     sb.getGroupLayout(0, &zero);
-    c = larger(c, sb.getGroupFirstBlock(endGroup) + itb + zero.descriptorBlockCount +
-                      zero.reservedDescriptorBlocks + 4);
-    uint64_t holder = smaller((c - 1 - first) / bpg, groups - 1);
+    c = std::max<uint64_t>(c, sb.getGroupFirstBlock(endGroup) + itb + zero.descriptorBlockCount +
+                                  zero.reservedDescriptorBlocks + 4);
+    uint64_t holder = std::min<uint64_t>((c - 1 - first) / bpg, groups - 1);
     const Ext2Desc* d = driver->descriptors[holder];
     if (c <= d->getInodeTable() + itb)
         c = d->getInodeTable() + itb + 1;
@@ -209,6 +201,6 @@ uint64_t Flux_Ext2fs::getMinimumRestoreSize()
         c = d->getInodeBitmap() + 2;
     if (c <= d->getBlockBitmap() + 1)
         c = d->getBlockBitmap() + 2;
-    c = smaller(c, sb.getBlockCount());
+    c = std::min<uint64_t>(c, sb.getBlockCount());
     return c * spb();
 }

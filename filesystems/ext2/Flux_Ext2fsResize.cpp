@@ -4,6 +4,7 @@
 // inode, the counts and the bad-block list.
 #include "filesystems/ext2/Flux_Ext2fs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,11 +23,6 @@ const uint64_t kNoGroup = UINT64_MAX;
 const uint16_t kInodeTableZeroed = 0x4;
 // i_block[13], the double indirect block of the resize inode.
 const unsigned kDoubleIndirectSlot = 13;
-
-uint64_t smaller(uint64_t a, uint64_t b)
-{
-    return a < b ? a : b;
-}
 
 }  // namespace
 
@@ -60,7 +56,7 @@ void Flux_Ext2fs::storeWorkGroup()
         const Ext2SuperBlock& sb = driver->superBlock;
         uint64_t start = sb.getGroupFirstBlock(workGroup);
         BitMap view;
-        view.bitCount = smaller(sb.getBlocksPerGroup(), sb.getBlockCount() - start);
+        view.bitCount = std::min<uint64_t>(sb.getBlocksPerGroup(), sb.getBlockCount() - start);
         view.bits = static_cast<unsigned char*>(workBlock.data());
         uint64_t free = view.countClearBits();
         view.bits = nullptr;
@@ -115,10 +111,10 @@ void Flux_Ext2fs::writeZeroBlocks(uint64_t first, uint64_t count)
     uint64_t blockSize = driver->superBlock.getBlockSize();
     const uint64_t kChunk = 64;
     AlignedBuffer zeros;
-    uint64_t n = smaller(count, kChunk);
+    uint64_t n = std::min<uint64_t>(count, kChunk);
     memset(zeros.allocate((size_t)(n * blockSize), ioBufferAlignment()), 0, (size_t)(n * blockSize));
     for (uint64_t done = 0; done < count;) {
-        uint64_t piece = smaller(kChunk, count - done);
+        uint64_t piece = std::min<uint64_t>(kChunk, count - done);
         if (!driver->writeClusters(first + done, piece, zeros.data()))
             fatalUnwritable();
         done += piece;
@@ -136,7 +132,7 @@ void Flux_Ext2fs::initNewGroup(uint64_t g)
     uint64_t itb = sb.getInodeTableBlocks();
     uint64_t blockSize = sb.getBlockSize();
     uint64_t start = sb.getGroupFirstBlock(g);
-    uint64_t length = smaller(bpg, sb.getBlockCount() - start);
+    uint64_t length = std::min<uint64_t>(bpg, sb.getBlockCount() - start);
     Ext2SuperBlock::T_GroupLayout layout;
     uint64_t used = sb.hasSuperBlockCopy(g) ? 1 : 0;
     if (sb.getGroupLayout(g, &layout))
@@ -271,8 +267,8 @@ void Flux_Ext2fs::updateFilesystem()
     for (uint64_t g = 0; g < high; ++g) {
         uint64_t start = sb.getGroupFirstBlock(g);
         if (g < newGroups && g < savedGroupCount) {
-            uint64_t oldLength = smaller(bpg, savedBlockCount - start);
-            uint64_t newLength = smaller(bpg, newBlocks - start);
+            uint64_t oldLength = std::min<uint64_t>(bpg, savedBlockCount - start);
+            uint64_t newLength = std::min<uint64_t>(bpg, newBlocks - start);
             for (uint64_t bit = oldLength; bit < newLength; ++bit)
                 setBlockInGroupMap(start + bit, false);
             // Past the new end: padding, whatever it was.

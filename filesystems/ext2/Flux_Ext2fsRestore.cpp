@@ -3,6 +3,7 @@
 // block put back at its number, and the end of a restore.
 #include "filesystems/ext2/Flux_Ext2fs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "host/TransferLimits.h"
+#include "filesystems/driver/StreamRecord.h"
 #include "filesystems/ext2/Ext2StreamMessages.h"
 #include "filesystems/ext2/Ext2_Driver.h"
 #include "filesystems/ext2/Ext2_DriverCreateParam.h"
@@ -20,15 +22,6 @@
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamMessages.h"
 #include "imaging/supports/Support_Bloc.h"
-
-namespace {
-
-uint64_t smaller(uint64_t a, uint64_t b)
-{
-    return a < b ? a : b;
-}
-
-}  // namespace
 
 // A sparse_super2 volume that loses groups keeps a backup in its new last
 // group; when that group held none, room is made there at the end of the
@@ -60,7 +53,7 @@ void Flux_Ext2fs::adaptSuperBlock(Ext2SuperBlock& sb, uint64_t sectors, uint64_t
     uint64_t savedInodes = sb.getInodeCount();
     uint64_t first = sb.getFirstDataBlock();
     uint64_t bpg = sb.getBlocksPerGroup();
-    uint64_t blocks = smaller(maximumSize, sectors) / spb;
+    uint64_t blocks = std::min<uint64_t>(maximumSize, sectors) / spb;
     Ext2SuperBlock::T_GroupLayout layout;
     sb.getGroupLayout(0, &layout);
     uint64_t metadata = sb.getInodeTableBlocks() + layout.descriptorBlockCount +
@@ -139,18 +132,10 @@ void Flux_Ext2fs::startWrite()
 
 uint64_t Flux_Ext2fs::parseHeader(const unsigned char* data, size_t length)
 {
-    uint64_t n = smaller(kHeaderBytes - headerBytes, length);
-    memcpy(header + headerBytes, data, (size_t)n);
-    headerBytes += n;
+    uint64_t n = takeStreamHeader(*this, header, kHeaderBytes, &headerBytes, data, length, 4,
+                                  kVersion, kHeaderCrc);
     if (headerBytes < kHeaderBytes)
         return n;
-    if (readLe32(header + kHeaderVersion) != kVersion)
-        callFonctionErreurFatale(messageText(msgHeaderBadVersion), 0);
-    uint32_t stored = readLe32(header + kHeaderCrc);
-    writeLe32(header + kHeaderCrc, 0);
-    uint32_t computed = (uint32_t)crc32(0L, header, kHeaderBytes);
-    writeLe32(header + kHeaderCrc, stored);
-    checkHeaderCrc(stored, computed);
     if (readLe64(header + kHeaderOption) != 0)
         callFonctionErreurFatale(messageText(msgHeaderUnknownOption), 0);
     if (sectorMap != nullptr)
@@ -209,6 +194,36 @@ void Flux_Ext2fs::groupMapComplete()
         sectorMap->appendBitmap(groupMap, bpg);
 }
 
+void Flux_Ext2fs::enterRestoredGroup(uint64_t offset)
+{
+    enterNextGroup();
+    if (sameDescription || group - 1 < savedGroupCount) {
+        bitmapPending = true;
+        bitmapSectorsDone = 0;
+        if (sectorMap != nullptr)
+            sectorMap->addZoneToIgnore(offset, superBlock.getBlockSize());
+    } else {
+        // A new group: built at the end, nothing of it in the stream.
+        uint64_t bpg = superBlock.getBlocksPerGroup();
+        groupMap.clearRange(0, bpg);
+        groupMap.setRange(bpg, groupMap.bitCount - bpg);
+    }
+}
+
+uint64_t Flux_Ext2fs::restoreBitmapSectors(const unsigned char* in, uint64_t sectors)
+{
+    if (!bitmapPending)
+        return 0;
+    uint64_t size = sectorSizeBytes();
+    uint64_t n = std::min<uint64_t>(spb() - bitmapSectorsDone, sectors);
+    memcpy(groupMap.bits + bitmapSectorsDone * size, in, (size_t)(n * size));
+    bitmapSectorsDone += n;
+    bitmapPending = bitmapSectorsDone < spb();
+    if (!bitmapPending)
+        groupMapComplete();
+    return n;
+}
+
 uint64_t Flux_Ext2fs::write(const void* data, size_t length)
 {
     const unsigned char* in = static_cast<const unsigned char*>(data);
@@ -230,7 +245,7 @@ uint64_t Flux_Ext2fs::write(const void* data, size_t length)
         uint64_t count = (2048 + size - 1) / size;
         if (firstArea.data() == nullptr)
             firstArea.allocate((size_t)(count * size), ioBufferAlignment());
-        uint64_t n = smaller(count - sectorsDone, sectors);
+        uint64_t n = std::min<uint64_t>(count - sectorsDone, sectors);
         memcpy(static_cast<unsigned char*>(firstArea.data()) + sectorsDone * size, in + used,
                (size_t)(n * size));
         sectorsDone += n;
@@ -241,50 +256,17 @@ uint64_t Flux_Ext2fs::write(const void* data, size_t length)
     }
     uint64_t areaEnd = firstAreaWritten ? firstAreaEnd(savedDescriptorBlocks) : 0;
     if (firstAreaWritten && sectors > 0 && sectorsDone < areaEnd) {
-        uint64_t n = smaller(areaEnd - sectorsDone, sectors);
+        uint64_t n = std::min<uint64_t>(areaEnd - sectorsDone, sectors);
         if (sectorMap == nullptr)
             support->writeSectorsAndNotify(sectorsDone, n, in + used, errorCallback);
         sectorsDone += n;
         sectors -= n;
         used += n * size;
     }
-    while (firstAreaWritten && sectors > 0 && sectorsDone >= areaEnd && sectorsDone < volumeEnd) {
-        if (atGroupBoundary(areaEnd)) {
-            enterNextGroup();
-            if (sameDescription || group - 1 < savedGroupCount) {
-                bitmapPending = true;
-                bitmapSectorsDone = 0;
-                if (sectorMap != nullptr)
-                    sectorMap->addZoneToIgnore(bytesDone + used, superBlock.getBlockSize());
-            } else {
-                // A new group: built at the end, nothing of it in the stream.
-                uint64_t bpg = superBlock.getBlocksPerGroup();
-                groupMap.clearRange(0, bpg);
-                groupMap.setRange(bpg, groupMap.bitCount - bpg);
-            }
-        }
-        if (bitmapPending) {
-            uint64_t n = smaller(spb() - bitmapSectorsDone, sectors);
-            memcpy(groupMap.bits + bitmapSectorsDone * size, in + used, (size_t)(n * size));
-            bitmapSectorsDone += n;
-            sectors -= n;
-            used += n * size;
-            bitmapPending = bitmapSectorsDone < spb();
-            if (!bitmapPending)
-                groupMapComplete();
-            continue;
-        }
-        uint64_t position = sectorsDone;
-        uint32_t wanted = sectors > UINT32_MAX ? UINT32_MAX : (uint32_t)sectors;
-        uint32_t run = groupMap.nextUsedSectors(position, wanted, groupStart, nextGroupStart);
-        sectorsDone = position;
-        if (run == 0)
-            continue;
-        if (sectorMap == nullptr)
-            support->writeSectorsAndNotify(sectorsDone, run, in + used, errorCallback);
-        sectorsDone += run;
-        sectors -= run;
-        used += (uint64_t)run * size;
+    if (firstAreaWritten && sectors > 0 && sectorsDone >= areaEnd) {
+        uint64_t n = restoreGroupSectors(in + used, sectors, areaEnd, bytesDone + used);
+        sectors -= n;
+        used += n * size;
     }
     // Saved blocks past the new end; nothing more when the volume did not
     // shrink, so that a stream too long is never taken whole.
@@ -307,7 +289,7 @@ bool Flux_Ext2fs::restoreIsComplete()
     if (sectorsDone < volumeEnd && sectorsDone >= groupStart && group > 0) {
         uint64_t position = sectorsDone;
         bool left = groupMap.nextUsedSectors(position, 1, groupStart, nextGroupStart) != 0;
-        uint64_t kept = smaller(superBlock.getGroupCount(), savedGroupCount);
+        uint64_t kept = std::min<uint64_t>(superBlock.getGroupCount(), savedGroupCount);
         if (!left && group >= kept)
             sectorsDone = volumeEnd;
     }

@@ -5,6 +5,7 @@
 // The restore limits run the same search without changing anything.
 #include "filesystems/ext2/Flux_Ext2fs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/BasicArray.h"
@@ -27,11 +28,6 @@ struct T_Move
 };
 
 typedef BasicArray<T_Move, T_Move const> T_Moves;
-
-uint64_t smaller(uint64_t a, uint64_t b)
-{
-    return a < b ? a : b;
-}
 
 }  // namespace
 
@@ -59,11 +55,11 @@ void Flux_Ext2fs::copyBlocks(uint64_t from, uint64_t to, uint64_t count)
     uint64_t blockSize = driver->superBlock.getBlockSize();
     const uint64_t kChunk = 64;
     AlignedBuffer buffer;
-    buffer.allocate((size_t)(smaller(count, kChunk) * blockSize), ioBufferAlignment());
+    buffer.allocate((size_t)(std::min<uint64_t>(count, kChunk) * blockSize), ioBufferAlignment());
     // From the end: the place moved to lies above the one moved from and
     // may overlap it.
     for (uint64_t done = 0; done < count;) {
-        uint64_t piece = smaller(kChunk, count - done);
+        uint64_t piece = std::min<uint64_t>(kChunk, count - done);
         uint64_t at = count - done - piece;
         if (!driver->readClusters(from + at, piece, buffer.data()))
             callFonctionErreurFatale(formatAllocated(messageText(msgExt2StreamParametersUnreadable),
@@ -99,7 +95,7 @@ bool Flux_Ext2fs::makeRoomInGroup(uint64_t g, uint64_t offset, uint64_t count, u
     map.setRange(length, map.bitCount - length);
     bool flex = sb.hasIncompat(kExt2IncompatFlexBg);
     uint64_t first = flex ? 0 : g;
-    uint64_t last = smaller(flex ? groups : g + 1, driver->descriptors.getSize());
+    uint64_t last = std::min<uint64_t>(flex ? groups : g + 1, driver->descriptors.getSize());
     T_Moves moves;
     uint64_t top = offset + count - 1;
     bool ok = offset + count <= length;

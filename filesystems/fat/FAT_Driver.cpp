@@ -22,9 +22,10 @@
 
 namespace {
 
-const unsigned kCapabilitiesReadOnly = 0xBC1;
-const unsigned kCapabilitiesKeepDirty = 0xBC3;
-const unsigned kCapabilitiesFull = 0xBFF;
+const unsigned kCapabilitiesReadOnly = kCapFilesystem | kCapShortNames | kCapNoCase |
+                                       kCapDirectoryIdentifiers | kCapFullSupport | kCapRead;
+const unsigned kCapabilitiesKeepDirty = kCapabilitiesReadOnly | kCapRewrite;
+const unsigned kCapabilitiesFull = kCapabilitiesReadOnly | kCapHost;
 
 bool isFatMediaByte(uint8_t media)
 {
@@ -259,6 +260,15 @@ uint32_t FAT_Driver::getFatEntry(uint32_t n)
     if (code != 0)
         errorCode = code;
     return value;
+}
+
+bool FAT_Driver::markUsedClusters(BitMap& map, uint64_t first, uint64_t count, int rule,
+                                  bool* badSeen)
+{
+    int code = ::markUsedClusters(table, map, first, count, rule, badSeen);
+    if (code != 0)
+        errorCode = code;
+    return code == 0;
 }
 
 bool FAT_Driver::invalidateFatWindow()

@@ -66,6 +66,9 @@ public:
     uint32_t getEndOfChainValue() const { return table.getEndOfChain(); }
     bool isBadClusterValue(uint32_t value) const { return value == table.getBadCluster(); }
     bool isEndOfChainValue(uint32_t value) const { return table.isEndOfChain(value); }
+    // markUsedClusters of FatClusterMap.h over this volume's FAT; false
+    // with the error set.
+    bool markUsedClusters(BitMap& map, uint64_t first, uint64_t count, int rule, bool* badSeen);
 
     // Writes the cached FAT window back and empties it, so that the next
     // entries come from the disk; false with the error set.

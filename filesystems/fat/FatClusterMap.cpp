@@ -9,22 +9,33 @@ const uint32_t kFirstCluster = 2;
 
 }  // namespace
 
+int markUsedClusters(FatTable& table, BitMap& map, uint64_t first, uint64_t count, int rule,
+                     bool* badSeen)
+{
+    uint32_t bad = table.getBadCluster();
+    for (uint64_t bit = 0; bit < count; ++bit) {
+        int code = 0;
+        uint32_t value = table.get((uint32_t)(first + bit + kFirstCluster), &code);
+        if (code != 0)
+            return code;
+        if (value == bad)
+            *badSeen = true;
+        if (value != 0 && (value != bad || rule == kFatBadClustersUsed))
+            map.setRange(bit, 1);
+    }
+    return 0;
+}
+
 int buildUsedClusterMap(FatTable& table, BitMap* map)
 {
     uint64_t count = table.getClusterCount();
     map->init(count, table.getLayout().sectorsPerCluster);
     map->clearRange(0, count);
-    for (uint64_t bit = 0; bit < count; ++bit) {
-        int code = 0;
-        uint32_t value = table.get((uint32_t)(bit + kFirstCluster), &code);
-        if (code != 0) {
-            map->release();
-            return code;
-        }
-        if (value != 0)
-            map->setRange(bit, 1);
-    }
-    return 0;
+    bool bad = false;
+    int code = markUsedClusters(table, *map, 0, count, kFatBadClustersUsed, &bad);
+    if (code != 0)
+        map->release();
+    return code;
 }
 
 uint32_t allocateClusterRun(BitMap& map, uint64_t& goal, uint32_t count, int mode)

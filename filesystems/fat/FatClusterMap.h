@@ -10,10 +10,26 @@
 class FatTable;
 
 // In every map here bit n stands for cluster n + 2, with sectors per
-// cluster as its unit; set means used (bad clusters count as used).
+// cluster as its unit; set means used.
 
-// Fills map (a fresh or released record) from every entry that is not 0.
-// On a failed read the map is released and the code answered.
+// What a map makes of a bad-cluster entry: used in the driver's map, so
+// that no allocation takes it; free in a save's map, so that the save
+// leaves it out (its entry is saved with the FATs).
+enum FatBadClusterRule {
+    kFatBadClustersUsed = 0,
+    kFatBadClustersFree = 1
+};
+
+// Sets bit i of map, for i below count, when the entry of cluster
+// first + i + 2 is not 0 and, under kFatBadClustersFree, not bad; the other
+// bits are left as they are. *badSeen becomes true when a bad entry is met.
+// Answers 0, or the code of the first entry that could not be read.
+int markUsedClusters(FatTable& table, BitMap& map, uint64_t first, uint64_t count, int rule,
+                     bool* badSeen);
+
+// Fills map (a fresh or released record) from every entry that is not 0,
+// bad clusters counted as used. On a failed read the map is released and
+// the code answered.
 int buildUsedClusterMap(FatTable& table, BitMap* map);
 
 // Allocation searches, by mode.

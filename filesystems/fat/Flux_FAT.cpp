@@ -15,7 +15,10 @@
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/driver/Fichier_Generique.h"
 #include "filesystems/driver/Repertoire_Driver.h"
+#include "filesystems/driver/StreamRecord.h"
+#include "filesystems/driver/UsedSectorLoop.h"
 #include "filesystems/fat/FAT_Driver.h"
+#include "filesystems/fat/FatClusterMap.h"
 #include "filesystems/fat/FatStreamMessages.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/LittleEndian.h"
@@ -25,10 +28,6 @@ namespace {
 
 const char* const kSwapFileNames[] = { "win386.swp",   "vmmhiber.w9x", "pagefile.sys",
                                        "hiberfil.sys", "386spart.par", "swapfile.sys" };
-
-// Capability bits of IO_Driver::getCapabilities that the stream asks for.
-const unsigned kCapabilityRead = 0x001;
-const unsigned kCapabilityAppend = 0x004;
 
 }  // namespace
 
@@ -203,12 +202,12 @@ uint64_t Flux_FAT::getMemoryNeeded()
 bool Flux_FAT::canSaveOnItself()
 {
     return support->isWritable() && fatDriver != nullptr &&
-           (fatDriver->getCapabilities() & kCapabilityAppend) != 0;
+           (fatDriver->getCapabilities() & kCapModify) != 0;
 }
 
 bool Flux_FAT::canLeaveOutSwap()
 {
-    return fatDriver != nullptr && (fatDriver->getCapabilities() & kCapabilityRead) != 0;
+    return fatDriver != nullptr && (fatDriver->getCapabilities() & kCapRead) != 0;
 }
 
 // The used-cluster map
@@ -255,18 +254,59 @@ void Flux_FAT::loadClusterMap(uint64_t first, bool fromFront)
                                                  fatDriver->getErrorText()),
                                  0);
     clusterMap.clearRange(0, clusterMap.bitCount);
-    for (uint64_t i = 0; i < inWindow; ++i) {
-        uint32_t value = fatDriver->getFatEntry((uint32_t)(start + i + 2));
-        if (value == 0xFFFFFFFF)
-            callFonctionErreurFatale(formatAllocated(messageText(msgFatStreamFatReadError),
-                                                     fatDriver->getErrorText()),
-                                     0);
-        if (fatDriver->isBadClusterValue(value))
-            badClusterSeen = true;
-        else if (value != 0)
-            clusterMap.setRange(i, 1);
-    }
+    if (!fatDriver->markUsedClusters(clusterMap, start, inWindow, kFatBadClustersFree,
+                                     &badClusterSeen))
+        callFonctionErreurFatale(formatAllocated(messageText(msgFatStreamFatReadError),
+                                                 fatDriver->getErrorText()),
+                                 0);
     mapWholeFilled = whole;
+}
+
+// The used-sector loop walks the data area window by window of the map;
+// a restore that maps the stream hears of each new window.
+class Flux_FAT::DataWindows : public UsedSectorLoop::Layout
+{
+public:
+    explicit DataWindows(Flux_FAT& stream) : stream(stream) {}
+
+    void windowAt(uint64_t position, uint64_t, UsedSectorLoop::T_Window* window) override
+    {
+        if (position >= stream.windowEnd) {
+            stream.loadClusterMap(stream.clusterIndexOf(position), true);
+            if (!stream.reading)
+                stream.appendWindowToSectorMap();
+        }
+        *window = { &stream.clusterMap, stream.windowStart, stream.windowEnd };
+    }
+
+private:
+    Flux_FAT& stream;
+};
+
+uint64_t Flux_FAT::saveDataSectors(unsigned char* out, uint64_t sectors)
+{
+    if (sectorsDone < firstDataSector)
+        return 0;
+    DataWindows windows(*this);
+    return UsedSectorLoop(support, errorCallback, windows)
+        .save(&sectorsDone, dataEnd, out, sectors);
+}
+
+uint64_t Flux_FAT::restoreDataSectors(const unsigned char* in, uint64_t sectors)
+{
+    if (sectorsDone < firstDataSector)
+        return 0;
+    DataWindows windows(*this);
+    return UsedSectorLoop(support, errorCallback, windows)
+        .restore(&sectorsDone, dataEnd, in, sectors, sectorMap == nullptr);
+}
+
+uint64_t Flux_FAT::nextUsedDataSector(uint64_t position)
+{
+    if (position < firstDataSector)
+        return position;
+    DataWindows windows(*this);
+    return UsedSectorLoop(support, errorCallback, windows).nextUsed(position, dataEnd);
 }
 
 // Left-out files
@@ -407,14 +447,9 @@ uint64_t Flux_FAT::read(void* buffer, size_t capacity)
 {
     unsigned char* out = static_cast<unsigned char*>(buffer);
     uint64_t done = writeBlockHeader(out, capacity);
-    if (swapHeader != nullptr && swapHeaderBytes < swapHeaderLength && done < capacity) {
-        uint64_t n = swapHeaderLength - swapHeaderBytes;
-        if (n > capacity - done)
-            n = capacity - done;
-        memcpy(out + done, swapHeader + swapHeaderBytes, (size_t)n);
-        swapHeaderBytes += (uint32_t)n;
-        done += n;
-    }
+    if (swapHeader != nullptr)
+        done += giveRecordPiece(swapHeader, swapHeaderLength, &swapHeaderBytes, out + done,
+                                capacity - done);
     uint64_t size = sectorSizeBytes();
     uint64_t sectors = (capacity - done) / size;
 
@@ -428,22 +463,8 @@ uint64_t Flux_FAT::read(void* buffer, size_t capacity)
         done += n * size;
     }
 
-    while (sectors > 0 && sectorsDone >= firstDataSector && sectorsDone < dataEnd) {
-        if (sectorsDone >= windowEnd)
-            loadClusterMap(clusterIndexOf(sectorsDone), true);
-        uint64_t position = sectorsDone;
-        uint32_t wanted = sectors > UINT32_MAX ? UINT32_MAX : (uint32_t)sectors;
-        uint32_t run = clusterMap.nextUsedSectors(position, wanted, windowStart, windowEnd);
-        sectorsDone = position;
-        if (run == 0)
-            continue;   // the window is done: the next one, or the end
-        // A failed sector has been reported; the save goes on and ends
-        // with a warning.
-        support->readSectorsChecked(sectorsDone, run, out + done, errorCallback);
-        sectorsDone += run;
-        sectors -= run;
-        done += (uint64_t)run * size;
-    }
+    if (sectors > 0)
+        done += saveDataSectors(out + done, sectors) * size;
     bytesDone += done;
     return done;
 }

@@ -26,6 +26,8 @@ class FAT_Driver;
 // it the start of the data area, follows the destination's size.
 class Flux_FAT : public Flux_Bloc
 {
+    class DataWindows;
+
 public:
     typedef BasicArray<uint32_t, uint32_t const> T_SectorList;
     typedef BasicArray<uint64_t, uint64_t const> T_ClusterList;
@@ -106,11 +108,18 @@ protected:
     void excludeFileClusters(BlockList* blocks);
     void readSystemSectors(uint64_t first, uint64_t count, unsigned char* buffer);
 
+    // The used sectors of the data area from the current position, at most
+    // sectors of them: read into out, or written back from in. Answer the
+    // sectors of the buffer done.
+    uint64_t saveDataSectors(unsigned char* out, uint64_t sectors);
+    uint64_t restoreDataSectors(const unsigned char* in, uint64_t sectors);
+    // The first used sector of the data area from position on, or its end.
+    uint64_t nextUsedDataSector(uint64_t position);
+
     // Restore side (Flux_FATRestore.cpp).
     uint64_t parseSwapHeader(const unsigned char* data, size_t length);
     uint64_t writeSystemArea(const unsigned char* data, uint64_t sectors);
     uint64_t writeFatArea(const unsigned char* data, uint64_t sectors);
-    uint64_t writeDataArea(const unsigned char* data, uint64_t sectors);
     void writeOut(uint64_t first, uint64_t count, const void* buffer);
     void writeZeroSectors(uint64_t count);
     void checkSavedBootSector(const unsigned char* boot);
@@ -144,8 +153,8 @@ protected:
     uint64_t windowStart;
     uint64_t windowEnd;
     unsigned char* swapHeader;      // owned, kMaxSwapHeaderBytes, or null
-    uint32_t swapHeaderBytes;       // produced (save) or consumed (restore)
-    uint32_t swapHeaderLength;
+    uint64_t swapHeaderBytes;       // produced (save) or consumed (restore)
+    uint64_t swapHeaderLength;
     bool swapHeaderDone;
     bool badClusterSeen;
     T_ClusterList swapStartClusters;

@@ -3,6 +3,7 @@
 // the used clusters put back at their numbers, and the end of a restore.
 #include "filesystems/fat/Flux_FAT.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include "host/TransferLimits.h"
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/driver/HiddenSectors.h"
+#include "filesystems/driver/StreamRecord.h"
 #include "filesystems/fat/FAT_Driver.h"
 #include "filesystems/fat/FatStreamMessages.h"
 #include "imaging/backup/BackupMessages.h"
@@ -24,11 +26,6 @@ namespace {
 
 // The most sectors changed in the work buffer at once.
 const uint64_t kWorkChunkBytes = 64 * 1024;
-
-uint64_t smaller(uint64_t a, uint64_t b)
-{
-    return a < b ? a : b;
-}
 
 }  // namespace
 
@@ -79,7 +76,7 @@ void Flux_FAT::writeZeroSectors(uint64_t count)
     }
     uint64_t piece = zeroBytes / size;
     for (uint64_t done = 0; done < count;) {
-        uint64_t n = smaller(piece, count - done);
+        uint64_t n = std::min<uint64_t>(piece, count - done);
         writeOut(sectorsDone + done, n, zeros.data());
         done += n;
     }
@@ -94,10 +91,7 @@ uint64_t Flux_FAT::parseSwapHeader(const unsigned char* data, size_t length)
     }
     uint64_t used = 0;
     if (swapHeaderBytes < 8) {
-        uint64_t n = smaller(8 - swapHeaderBytes, length);
-        memcpy(swapHeader + swapHeaderBytes, data, (size_t)n);
-        swapHeaderBytes += (uint32_t)n;
-        used += n;
+        used += takeRecordPiece(swapHeader, 8, &swapHeaderBytes, data, length);
         if (swapHeaderBytes < 8)
             return used;
         if (readLe32(swapHeader) != kSwapHeaderVersion)
@@ -109,10 +103,8 @@ uint64_t Flux_FAT::parseSwapHeader(const unsigned char* data, size_t length)
             callFonctionErreurFatale(messageText(msgFatStreamSwapHeaderCount), 0);
         swapHeaderLength = (count + 3) * 4;
     }
-    uint64_t n = smaller(swapHeaderLength - swapHeaderBytes, length - used);
-    memcpy(swapHeader + swapHeaderBytes, data + used, (size_t)n);
-    swapHeaderBytes += (uint32_t)n;
-    used += n;
+    used += takeRecordPiece(swapHeader, swapHeaderLength, &swapHeaderBytes, data + used,
+                            length - used);
     if (swapHeaderBytes < swapHeaderLength)
         return used;
 
@@ -140,8 +132,8 @@ void Flux_FAT::checkSavedBootSector(const unsigned char* boot)
 void Flux_FAT::adaptBootSector(unsigned char* boot, bool fat32)
 {
     // Older backups may allow more than the boot sector's 32-bit total.
-    uint64_t total = smaller(smaller(support->getSectorCount(), maximumRestoreSize),
-                             kLargestTotalSectors);
+    uint64_t total =
+        std::min<uint64_t>({ support->getSectorCount(), maximumRestoreSize, kLargestTotalSectors });
     savedSectorsPerFat = fatSectorsPerFat(boot);
     savedClusterCount = fatClusterCount(boot);
 
@@ -277,7 +269,7 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
     uint64_t fats = layout.numberOfFats;
     uint64_t spfNew = layout.sectorsPerFat;
     uint64_t spfOld = savedSectorsPerFat;
-    uint64_t copied = smaller(spfOld, spfNew);
+    uint64_t copied = std::min<uint64_t>(spfOld, spfNew);
     uint64_t chunk = kWorkChunkBytes / bps > 0 ? kWorkChunkBytes / bps : 1;
     // A smaller FAT32 has no root directory after its FATs: the end of the
     // last saved FAT is still to drop when the data area is reached.
@@ -290,12 +282,12 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
             if (left == 0)
                 break;
             if (sameDescription || sectorsDone >= reserved) {
-                uint64_t n = smaller(left, firstDataSector - sectorsDone);
+                uint64_t n = std::min<uint64_t>(left, firstDataSector - sectorsDone);
                 writeOut(sectorsDone, n, in);
                 sectorsDone += n;
                 used += n;
             } else {
-                uint64_t n = smaller(smaller(left, reserved - sectorsDone), chunk);
+                uint64_t n = std::min<uint64_t>({ left, reserved - sectorsDone, chunk });
                 unsigned char* buffer = workSectors(n);
                 memcpy(buffer, in, (size_t)(n * bps));
                 adaptToDestinationSize(buffer, n);
@@ -308,7 +300,7 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
         if (sectorsToSkip > 0) {
             if (left == 0)
                 break;
-            uint64_t n = smaller(left, sectorsToSkip);
+            uint64_t n = std::min<uint64_t>(left, sectorsToSkip);
             sectorsToSkip -= (uint32_t)n;
             used += n;
             continue;
@@ -318,7 +310,7 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
         if (inFat < copied) {
             if (left == 0)
                 break;
-            uint64_t n = smaller(smaller(left, copied - inFat), chunk);
+            uint64_t n = std::min<uint64_t>({ left, copied - inFat, chunk });
             unsigned char* buffer = workSectors(n);
             memcpy(buffer, in, (size_t)(n * bps));
             cleanFatSectors(buffer, n);
@@ -374,29 +366,6 @@ void Flux_FAT::openDriverOnDestination()
     }
 }
 
-uint64_t Flux_FAT::writeDataArea(const unsigned char* data, uint64_t sectors)
-{
-    uint64_t bps = sectorSizeBytes();
-    uint64_t used = 0;
-    while (used < sectors && sectorsDone >= firstDataSector && sectorsDone < dataEnd) {
-        if (sectorsDone >= windowEnd) {
-            loadClusterMap(clusterIndexOf(sectorsDone), true);
-            appendWindowToSectorMap();
-        }
-        uint64_t position = sectorsDone;
-        uint64_t left = sectors - used;
-        uint32_t run = clusterMap.nextUsedSectors(position, left > UINT32_MAX ? UINT32_MAX : (uint32_t)left,
-                                                  windowStart, windowEnd);
-        sectorsDone = position;
-        if (run == 0)
-            continue;
-        writeOut(sectorsDone, run, data + used * bps);
-        sectorsDone += run;
-        used += run;
-    }
-    return used;
-}
-
 uint64_t Flux_FAT::write(const void* data, size_t length)
 {
     const unsigned char* in = static_cast<const unsigned char*>(data);
@@ -421,7 +390,7 @@ uint64_t Flux_FAT::write(const void* data, size_t length)
         fatDriver == nullptr)
         openDriverOnDestination();
     if (fatDriver != nullptr)
-        done += writeDataArea(in + used + done * bps, sectors - done);
+        done += restoreDataSectors(in + used + done * bps, sectors - done);
     used += done * bps;
     bytesDone += used;
     return used;
@@ -429,17 +398,7 @@ uint64_t Flux_FAT::write(const void* data, size_t length)
 
 void Flux_FAT::skipFreeClusters()
 {
-    while (sectorsDone >= firstDataSector && sectorsDone < dataEnd) {
-        if (sectorsDone >= windowEnd) {
-            loadClusterMap(clusterIndexOf(sectorsDone), true);
-            appendWindowToSectorMap();
-        }
-        uint64_t position = sectorsDone;
-        uint32_t run = clusterMap.nextUsedSectors(position, 1, windowStart, windowEnd);
-        sectorsDone = position;
-        if (run > 0)
-            break;
-    }
+    sectorsDone = nextUsedDataSector(sectorsDone);
 }
 
 void Flux_FAT::zeroSwapFileStarts()

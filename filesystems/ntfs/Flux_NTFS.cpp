@@ -10,6 +10,8 @@
 #include "foundation/FormatAllocated.h"
 #include "filesystems/driver/Fichier_Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
+#include "filesystems/driver/StreamRecord.h"
+#include "filesystems/driver/UsedSectorLoop.h"
 #include "filesystems/ntfs/NTFS_Attribut.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
@@ -28,10 +30,6 @@ namespace {
 
 const char* const kSwapFileNames[] = { "pagefile.sys", "hiberfil.sys", "swapfile.sys" };
 const unsigned char kBadStreamName[] = { '$', 0, 'B', 0, 'a', 0, 'd', 0 };
-
-// Capability bits of IO_Driver::getCapabilities that the stream asks for.
-const unsigned kCapabilityRead = 0x001;
-const unsigned kCapabilityAppend = 0x004;
 
 // Bytes a two's-complement number needs.
 unsigned signedWidth(int64_t value)
@@ -153,12 +151,12 @@ uint64_t Flux_NTFS::getPosition()
 bool Flux_NTFS::canSaveOnItself()
 {
     return support->isWritable() && driver != nullptr &&
-           (driver->getCapabilities() & kCapabilityAppend) != 0;
+           (driver->getCapabilities() & kCapModify) != 0;
 }
 
 bool Flux_NTFS::canLeaveOutSwap()
 {
-    return driver != nullptr && (driver->getCapabilities() & kCapabilityRead) != 0;
+    return driver != nullptr && (driver->getCapabilities() & kCapRead) != 0;
 }
 
 bool Flux_NTFS::allowsSaveOnItself()
@@ -352,8 +350,7 @@ void Flux_NTFS::startRead()
     writeLe16(header + kHeaderVersion, kVersion);
     writeLe32(header + kHeaderBitmapCrc,
               (uint32_t)crc32(0L, clusterMap->bits, (uInt)bitmapLength()));
-    writeLe32(header + kHeaderCrc, 0);
-    writeLe32(header + kHeaderCrc, (uint32_t)crc32(0L, header, kHeaderBytes));
+    writeLe32(header + kHeaderCrc, recordCrc(header, kHeaderBytes, kHeaderCrc));
     dataEnd = clusterCount() * sectorsPerCluster();
     sizeOverride = countSavedBytes();
 }
@@ -366,36 +363,16 @@ uint64_t Flux_NTFS::read(void* buffer, size_t capacity)
         copyWarned = true;
         errorCallback(messageText(msgNtfsStreamCopyNotFound));
     }
-    if (headerBytes < kHeaderBytes && done < capacity) {
-        uint64_t n = kHeaderBytes - headerBytes;
-        if (n > capacity - done)
-            n = capacity - done;
-        memcpy(out + done, header + headerBytes, (size_t)n);
-        headerBytes += n;
-        done += n;
-    }
-    if (headerBytes == kHeaderBytes && bitmapBytes < bitmapLength() && done < capacity) {
-        uint64_t n = bitmapLength() - bitmapBytes;
-        if (n > capacity - done)
-            n = capacity - done;
-        memcpy(out + done, clusterMap->bits + bitmapBytes, (size_t)n);
-        bitmapBytes += n;
-        done += n;
-    }
+    done += giveRecordPiece(header, kHeaderBytes, &headerBytes, out + done, capacity - done);
+    if (headerBytes == kHeaderBytes)
+        done += giveRecordPiece(clusterMap->bits, bitmapLength(), &bitmapBytes, out + done,
+                                capacity - done);
     uint64_t size = sectorSizeBytes();
     uint64_t sectors = bitmapBytes == bitmapLength() ? (capacity - done) / size : 0;
-    while (sectors > 0 && sectorsDone < dataEnd) {
-        uint64_t position = sectorsDone;
-        uint32_t wanted = sectors > UINT32_MAX ? UINT32_MAX : (uint32_t)sectors;
-        uint32_t run = clusterMap->nextUsedSectors(position, wanted, 0, dataEnd);
-        sectorsDone = position;
-        if (run == 0)
-            break;
-        // A failed sector has been reported; the save goes on.
-        support->readSectorsChecked(sectorsDone, run, out + done, errorCallback);
-        sectorsDone += run;
-        sectors -= run;
-        done += (uint64_t)run * size;
+    if (sectors > 0) {
+        UsedSectorLoop::OneWindow volume(*clusterMap, 0, dataEnd);
+        done += UsedSectorLoop(support, errorCallback, volume)
+                    .save(&sectorsDone, dataEnd, out + done, sectors) * size;
     }
     bytesDone += done;
     return done;
@@ -405,9 +382,10 @@ char* Flux_NTFS::endRead()
 {
     // Free clusters at the end were never asked for.
     if (sectorsDone != 0 && sectorsDone < dataEnd) {
-        uint64_t position = sectorsDone;
-        if (clusterMap->nextUsedSectors(position, 1, 0, dataEnd) == 0)
-            sectorsDone = position;
+        UsedSectorLoop::OneWindow volume(*clusterMap, 0, dataEnd);
+        UsedSectorLoop loop(support, errorCallback, volume);
+        if (loop.nextUsed(sectorsDone, dataEnd) == dataEnd)
+            sectorsDone = dataEnd;
     }
     // The sectors after the last cluster (the boot copy's) are not data.
     if (sectorsDone != 0 && sectorsDone == dataEnd && sectorsDone < support->getSectorCount())

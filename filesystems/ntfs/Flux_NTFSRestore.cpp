@@ -4,6 +4,7 @@
 // copy, $Bad and the swap files brought in line with the new size.
 #include "filesystems/ntfs/Flux_NTFS.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -14,6 +15,8 @@
 #include "filesystems/driver/Fichier_Driver.h"
 #include "filesystems/driver/HiddenSectors.h"
 #include "filesystems/driver/Repertoire_Driver.h"
+#include "filesystems/driver/StreamRecord.h"
+#include "filesystems/driver/UsedSectorLoop.h"
 #include "filesystems/ntfs/NTFS_AttributNonResident.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
@@ -35,11 +38,6 @@ const uint64_t kBootRecord = 7;
 // The cluster map's first room, in bytes: the whole map of a volume of up
 // to half a million clusters.
 const uint64_t kFirstMapBytes = 64 << 10;
-
-uint64_t smaller(uint64_t a, uint64_t b)
-{
-    return a < b ? a : b;
-}
 
 }  // namespace
 
@@ -69,18 +67,10 @@ void Flux_NTFS::startWrite()
 
 uint64_t Flux_NTFS::parseHeader(const unsigned char* data, size_t length)
 {
-    uint64_t n = smaller(kHeaderBytes - headerBytes, length);
-    memcpy(header + headerBytes, data, (size_t)n);
-    headerBytes += n;
+    uint64_t n = takeStreamHeader(*this, header, kHeaderBytes, &headerBytes, data, length, 2,
+                                  kVersion, kHeaderCrc);
     if (headerBytes < kHeaderBytes)
         return n;
-    if (readLe16(header + kHeaderVersion) != kVersion)
-        callFonctionErreurFatale(messageText(msgHeaderBadVersion), 0);
-    uint32_t stored = readLe32(header + kHeaderCrc);
-    writeLe32(header + kHeaderCrc, 0);
-    uint32_t computed = (uint32_t)crc32(0L, header, kHeaderBytes);
-    writeLe32(header + kHeaderCrc, stored);
-    checkHeaderCrc(stored, computed);
     // Checked whatever -nocrc says: they size the map and divide sectors.
     uint32_t spc = sectorsPerCluster();
     uint64_t bytes = bitmapLength();
@@ -103,15 +93,14 @@ void Flux_NTFS::growClusterMap(uint64_t bytes)
     uint64_t wanted = room < kFirstMapBytes ? kFirstMapBytes : room * 2;
     if (wanted < bytes)
         wanted = bytes;
-    clusterMap->resize(smaller(wanted, bitmapLength()) * 8);
+    clusterMap->resize(std::min<uint64_t>(wanted, bitmapLength()) * 8);
 }
 
 uint64_t Flux_NTFS::parseBitmap(const unsigned char* data, size_t length)
 {
-    uint64_t n = smaller(bitmapLength() - bitmapBytes, length);
+    uint64_t n = std::min<uint64_t>(bitmapLength() - bitmapBytes, length);
     growClusterMap(bitmapBytes + n);
-    memcpy(clusterMap->bits + bitmapBytes, data, (size_t)n);
-    bitmapBytes += n;
+    takeRecordPiece(clusterMap->bits, bitmapLength(), &bitmapBytes, data, n);
     if (bitmapBytes < bitmapLength())
         return n;
     checkHeaderCrc(readLe32(header + kHeaderBitmapCrc),
@@ -158,7 +147,7 @@ void Flux_NTFS::writeBootSector(const unsigned char* sector)
         // The copy sat in the sector after the volume: it keeps one.
         if (copySector() >= savedTotal && total > 0)
             --total;
-        total = smaller(total, maximumRestoreSize);
+        total = std::min<uint64_t>(total, maximumRestoreSize);
         writeLe64(boot + 40, total);
         // A destination without a geometry or media byte of its own (a raw
         // file of zeros) keeps the saved ones.
@@ -179,7 +168,7 @@ void Flux_NTFS::writeBootSector(const unsigned char* sector)
     if (!sameDescription && copyInsideSavedVolume())
         holdSector(support->getSectorCount() / 2);
     dataEnd = spc * (total / spc);
-    writeLimit = smaller(dataEnd, spc * (savedTotal / spc));
+    writeLimit = std::min<uint64_t>(dataEnd, spc * (savedTotal / spc));
     if (sectorMap != nullptr)
         sectorMap->setBitmapLayout(0, total / spc, (uint32_t)spc);
     else if (!support->writeSectorsAndNotify(0, 1, boot, nullptr))
@@ -211,18 +200,12 @@ uint64_t Flux_NTFS::write(const void* data, size_t length)
         used += bps;
         --sectors;
     }
-    while (sectors > 0 && sectorsDone != 0 && sectorsDone < writeLimit) {
-        uint64_t position = sectorsDone;
-        uint32_t run = clusterMap->nextUsedSectors(
-            position, sectors > UINT32_MAX ? UINT32_MAX : (uint32_t)sectors, 0, writeLimit);
-        sectorsDone = position;
-        if (run == 0)
-            break;
-        if (sectorMap == nullptr)
-            support->writeSectorsAndNotify(sectorsDone, run, in + used, errorCallback);
-        sectorsDone += run;
-        sectors -= run;
-        used += (uint64_t)run * bps;
+    if (sectors > 0 && sectorsDone != 0) {
+        UsedSectorLoop::OneWindow volume(*clusterMap, 0, writeLimit);
+        UsedSectorLoop loop(support, errorCallback, volume);
+        uint64_t n = loop.restore(&sectorsDone, writeLimit, in + used, sectors, sectorMap == nullptr);
+        sectors -= n;
+        used += n * bps;
     }
     // The cluster of the old middle copy, now past the end.
     if (sectors > 0 && sectorsDone != 0 && sectorsDone >= writeLimit && !sameDescription &&
@@ -373,7 +356,7 @@ void Flux_NTFS::zeroSwapFileStarts()
             driver->openInDirectory(root, name, 1, IO_DirEntry::kFileRegular, nullptr, nullptr);
         if (file == nullptr)
             continue;
-        file->writeInPlace(zeros, (size_t)smaller(file->getSize(), kSwapStartBytes));
+        file->writeInPlace(zeros, (size_t)std::min<uint64_t>(file->getSize(), kSwapStartBytes));
         driver->closeDriverFile(&file);
     }
     IO_Dir* opened = root;

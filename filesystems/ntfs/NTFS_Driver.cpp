@@ -19,12 +19,17 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/Support_Bloc.h"
 
-static const int kNtfsKind = 4;
+// No new files or directories: the driver writes into what exists.
+static const unsigned kCapabilitiesReadOnly = kCapFilesystem | kCapStreams | kCapShortNames |
+                                              kCapNoCase | kCapDirectoryIdentifiers |
+                                              kCapFullSupport | kCapRead;
+static const unsigned kCapabilitiesKeepDirty = kCapabilitiesReadOnly | kCapRewrite;
+static const unsigned kCapabilitiesModify = kCapabilitiesKeepDirty | kCapModify;
 static const uint64_t kRootRecord = 5;
 static const uint64_t kFirstUserRecord = 16;
 
 NTFS_Driver::NTFS_Driver(Support_Bloc* onSupport, bool* failed, bool readOnlyMount)
-    : Driver(kNtfsKind, onSupport, readOnlyMount), recordSectors(0), majorVersion(0),
+    : Driver(kDriverNtfs, onSupport, readOnlyMount), recordSectors(0), majorVersion(0),
       minorVersion(0), mftRecord(nullptr), mftMirrRecord(nullptr), bitmapRecord(nullptr),
       bitmap(nullptr), bitmapModified(false), mftZoneStart(0), mftZoneLength(0),
       attributeDefinitionCount(0), attributeDefinitions(nullptr), updateTimes(true),
@@ -322,8 +327,8 @@ bool NTFS_Driver::usesDosAttributes()
 unsigned NTFS_Driver::getCapabilities()
 {
     if (support == nullptr || !support->isWritable() || readOnly)
-        return 0xFC1;
-    return keepDirty ? 0xFC3 : 0xFC7;
+        return kCapabilitiesReadOnly;
+    return keepDirty ? kCapabilitiesKeepDirty : kCapabilitiesModify;
 }
 
 uint64_t NTFS_Driver::getRootDirectoryId()

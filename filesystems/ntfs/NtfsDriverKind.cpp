@@ -4,8 +4,8 @@
 
 #include "filesystems/ntfs/NtfsBytes.h"
 #include "imaging/io/DriverManager.h"
+#include "imaging/io/IoCodes.h"
 
-static const int kNtfsKind = 4;
 static const uint8_t kNtfsPartitionType = 7;
 
 IO_Driver* createNtfsDriver(Support_Bloc* support, bool* failed, IO_DriverCreateParam*)
@@ -68,5 +68,5 @@ void registerNtfsDriver()
 {
     DriverManager::T_DriverType type = { createNtfsDriver, ntfsBootSectorsNeeded,
                                          recogniseNtfsBootSector };
-    DriverManager::registerDriverType(kNtfsKind, type);
+    DriverManager::registerDriverType(kDriverNtfs, type);
 }

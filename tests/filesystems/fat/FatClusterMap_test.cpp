@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "filesystems/fat/FatTable.h"
 #include "support/DiskImages.h"
@@ -28,6 +30,30 @@ void fillSample(BitMap* map)
     map->setRange(10, 2);
     map->setRange(17, 1);
 }
+
+// A FAT16 table over a support in memory: the entries given, {cluster,
+// value}, the others free.
+struct MemoryFat16Table
+{
+    explicit MemoryFat16Table(std::initializer_list<std::pair<uint32_t, uint32_t>> entries)
+        : support(new MemorySupport(100, 512))
+    {
+        EXPECT_EQ(support->ensureOpen(), nullptr);
+        table = new FatTable;
+        table->init(support, memoryFat16Layout(), kFat16, false);
+        for (const auto& entry : entries)
+            EXPECT_EQ(table->set(entry.first, entry.second), 0) << entry.first;
+    }
+    ~MemoryFat16Table()
+    {
+        delete table;
+        support->releaseOrClose();
+        support->release(0);
+    }
+
+    MemorySupport* support;
+    FatTable* table;
+};
 
 }  // namespace
 
@@ -117,16 +143,55 @@ TEST(FatClusterMap, BuiltMapCountsWhatFsckCounts)
     }
 }
 
+TEST(FatClusterMap, WindowsMarkBadClustersByTheirRule)
+{
+    // Clusters 7 bad, 8 the end of a chain, 9 a link; the rest free.
+    MemoryFat16Table memory({ { 7, 0xFFF7 }, { 8, 0xFFFF }, { 9, 10 } });
+    FatTable& table = *memory.table;
+    {
+        static const struct {
+            uint64_t first;
+            uint64_t count;
+            int rule;
+            const char* bits;   // of the window, '1' for used
+            bool badSeen;
+        } cases[] = {
+            { 0, 10, kFatBadClustersUsed, "0000011100", true },
+            { 0, 10, kFatBadClustersFree, "0000001100", true },   // a save leaves it out
+            { 6, 4, kFatBadClustersFree, "1100", false },         // a window past it
+            { 5, 2, kFatBadClustersUsed, "11", true },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.bits) + (c.rule == kFatBadClustersUsed ? " used" : " free"));
+            BitMap map;
+            map.init(c.count, 1);
+            map.clearRange(0, c.count);
+            bool bad = false;
+            ASSERT_EQ(markUsedClusters(table, map, c.first, c.count, c.rule, &bad), 0);
+            std::string bits;
+            for (uint64_t i = 0; i < c.count; ++i)
+                bits += map.testBit(i) ? '1' : '0';
+            EXPECT_EQ(bits, c.bits);
+            EXPECT_EQ(bad, c.badSeen);
+            map.release();
+        }
+        // A window past the last cluster stops at the failed entry.
+        BitMap map;
+        map.init(8, 1);
+        map.clearRange(0, 8);
+        bool bad = false;
+        EXPECT_NE(markUsedClusters(table, map, table.getClusterCount() - 4, 8, kFatBadClustersFree,
+                                   &bad),
+                  0);
+        map.release();
+    }
+}
+
 TEST(FatClusterMap, BadClustersBecomeFree)
 {
-    MemorySupport* support = new MemorySupport(100, 512);
-    ASSERT_EQ(support->ensureOpen(), nullptr);
+    MemoryFat16Table memory({ { 7, 0xFFF7 }, { 4500, 0xFFF7 }, { 8, 0xFFFF } });
+    FatTable& table = *memory.table;
     {
-        FatTable table;
-        table.init(support, memoryFat16Layout(), kFat16, false);
-        ASSERT_EQ(table.set(7, 0xFFF7), 0);
-        ASSERT_EQ(table.set(4500, 0xFFF7), 0);
-        ASSERT_EQ(table.set(8, 0xFFFF), 0);
         // With a map: its bits of the bad clusters are cleared.
         BitMap map;
         ASSERT_EQ(buildUsedClusterMap(table, &map), 0);
@@ -151,6 +216,4 @@ TEST(FatClusterMap, BadClustersBecomeFree)
         EXPECT_EQ(built.countClearBits(), 4999u);
         built.release();
     }
-    support->releaseOrClose();
-    support->release(0);
 }
