@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "foundation/BitMap.h"
-#include "imaging/streams/ErrorCallbacks.h"
+#include "imaging/backup/ErrorCallbacks.h"
 
 class Support_Bloc;
 
