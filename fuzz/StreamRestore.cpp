@@ -6,16 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/FuzzStop.h"
 #include "foundation/AlignedBuffer.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "fuzz/FuzzStop.h"
 #include "imaging/streams/Flux_Octet.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "program/start/ModuleRegistration.h"
 #include "support/MemoryByteSupport.h"
 #include "support/MemorySupport.h"
-#include "support/StreamPump.h"
 #include "support/StreamBytes.h"
 #include "support/StreamOptions.h"
+#include "support/StreamPump.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <zlib.h>
 
 #include "imaging/backup/BackupMessages.h"
-#include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/LittleEndian.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 uint64_t giveRecordPiece(const unsigned char* record, uint64_t size, uint64_t* done,
                          unsigned char* out, uint64_t room)

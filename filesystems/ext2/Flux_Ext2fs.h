@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filesystems/ext2/Ext2SuperBlock.h"
 #include "foundation/AlignedBuffer.h"
 #include "foundation/BitMap.h"
-#include "filesystems/ext2/Ext2SuperBlock.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 class BlockList;
 class Ext2_Driver;

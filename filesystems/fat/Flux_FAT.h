@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filesystems/fat/FatBootSector.h"
 #include "foundation/AlignedBuffer.h"
 #include "foundation/BasicArray.h"
 #include "foundation/BitMap.h"
-#include "filesystems/fat/FatBootSector.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 class BlockList;
 class FAT_Driver;

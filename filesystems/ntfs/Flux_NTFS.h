@@ -9,7 +9,7 @@
 
 #include "foundation/AlignedBuffer.h"
 #include "foundation/BitMap.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 class NTFS_Driver;
 class NTFS_MFT;

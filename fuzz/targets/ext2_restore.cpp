@@ -9,7 +9,7 @@
 
 #include "filesystems/ext2/Ext2StreamRegistration.h"
 #include "fuzz/StreamRestore.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "filesystems/fat/FatStreamRegistration.h"
 #include "fuzz/StreamRestore.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "filesystems/ntfs/NtfsStreamRegistration.h"
 #include "fuzz/StreamRestore.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 namespace {
 

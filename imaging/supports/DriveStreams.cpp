@@ -2,7 +2,7 @@
 #include "imaging/supports/DriveStreams.h"
 
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 Support_Bloc::T_FluxList buildDriveSaveStreams(Support_Bloc* support, bool* selectedByOptions)
 {

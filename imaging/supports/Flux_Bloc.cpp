@@ -2,7 +2,7 @@
 // header produced and consumed in pieces, descriptions for the windows.
 // The body sits with the supports it drives; the supports themselves see
 // only the class, from the stream layer below.
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 #include <cstdlib>
 #include <cstring>

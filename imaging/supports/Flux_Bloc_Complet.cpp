@@ -1,6 +1,6 @@
 // Flux_Bloc_Complet.cpp -- the whole-support stream.
 // The body sits with the supports it reads; the class is declared below.
-#include "imaging/streams/Flux_Bloc_Complet.h"
+#include "imaging/supports/Flux_Bloc_Complet.h"
 
 #include <cstdlib>
 

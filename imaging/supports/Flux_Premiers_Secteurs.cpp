@@ -1,6 +1,6 @@
 // Flux_Premiers_Secteurs.cpp -- the first-sectors stream.
 // The body sits with the supports it reads; the class is declared below.
-#include "imaging/streams/Flux_Premiers_Secteurs.h"
+#include "imaging/supports/Flux_Premiers_Secteurs.h"
 
 #include <cstdlib>
 #include <cstring>

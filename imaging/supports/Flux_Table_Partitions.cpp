@@ -1,7 +1,7 @@
 // Flux_Table_Partitions.cpp -- the partition-table stream and the fix-ups
 // that adapt a saved table to the disk it is restored onto.
 // The body sits with the supports it reads; the class is declared below.
-#include "imaging/streams/Flux_Table_Partitions.h"
+#include "imaging/supports/Flux_Table_Partitions.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "foundation/Options.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/OptionsFluxBloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/OptionsSupportBloc.h"
 #include "imaging/supports/SupportMessages.h"
 

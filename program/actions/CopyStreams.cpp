@@ -15,7 +15,7 @@
 #include "host/TransferLimits.h"
 #include "host/WallClock.h"
 #include "imaging/streams/Flux.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/RawFiles.h"
 #include "program/base/ProgramMessages.h"
 #include "program/base/RunState.h"

@@ -14,7 +14,7 @@
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "program/backupset/BackupSetFile.h"
 #include "program/backupset/FileDialogCallbacks.h"

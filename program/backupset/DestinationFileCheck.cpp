@@ -16,7 +16,7 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/OptionsIowrap.h"
 #include "imaging/streams/Flux.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/SupportMessages.h"
 #include "program/backupset/SourceSetNames.h"
 #include "program/base/FileAccess.h"

@@ -14,7 +14,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/TextFile.h"
 #include "imaging/streams/Flux.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/SupportMessages.h"
 #include "program/backupset/DriveChoiceLine.h"
 #include "program/base/FileAccess.h"

@@ -9,7 +9,7 @@
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "program/backupset/AutomaticFileName.h"
 #include "program/backupset/BackupSetState.h"

@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 
+#include "filesystems/driver/Driver.h"
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
 #include "foundation/UserInterface.h"
-#include "filesystems/driver/Driver.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/Support_Bloc.h"
 
 bool FileAccess::checkAccess(const char* name, unsigned access)

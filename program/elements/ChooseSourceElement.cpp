@@ -13,7 +13,7 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/Root_Support_Bloc.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "program/base/FileAccess.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/FoundationMessages.h"
 #include "foundation/UserInterface.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "program/base/ProgramMessages.h"
 
 void buildElementHeader(Flux_Bloc* stream, EnTete::T_Header* header,

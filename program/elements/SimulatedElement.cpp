@@ -3,7 +3,7 @@
 
 #include "foundation/RunStops.h"
 #include "foundation/UserMessages.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/ResidentDriver.h"
 #include "imaging/supports/SimulElement.h"
 #include "program/base/ProgramMessages.h"

@@ -9,7 +9,7 @@
 #include "foundation/RunStops.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IoCodes.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "program/base/ProgramMessages.h"
 #include "program/options/OptionsFull.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "imaging/backup/Fichier.h"
-#include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/streams/Flux_ZLib.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "support/BackupSetFiles.h"
 #include "support/StreamPump.h"
 

@@ -5,8 +5,8 @@
 
 #include "imaging/backup/EnTete.h"
 #include "imaging/io/DriverManager.h"
-#include "imaging/streams/Flux_Bloc.h"
 #include "imaging/streams/Flux_Octet.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/SimulElement.h"
 #include "support/BackupRoundTrip.h"
 #include "support/StreamPump.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
 #include "imaging/supports/Disque_Etendu.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/Partition.h"
 #include "imaging/supports/SupportMessages.h"
 #include "support/FakeDeviceCalls.h"

@@ -15,7 +15,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/RawFiles.h"
 #include "support/FatBootParameters.h"

@@ -16,7 +16,7 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/Liste_Peripherique_Dos.h"
 #include "imaging/supports/SupportMessages.h"

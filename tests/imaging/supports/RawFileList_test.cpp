@@ -12,7 +12,7 @@
 #include "host/TransferLimits.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/RawFiles.h"
 #include "support/DiskImages.h"
 #include "support/FakeSupportOptions.h"

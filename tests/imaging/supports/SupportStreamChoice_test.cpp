@@ -12,7 +12,7 @@
 #include "host/TransferLimits.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "support/MemorySupport.h"
 #include "support/StreamOptions.h"
 

@@ -14,7 +14,7 @@
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "program/backupset/BackupSetState.h"
 #include "support/HostDirectoryDriver.h"
 #include "support/MemoryDriver.h"

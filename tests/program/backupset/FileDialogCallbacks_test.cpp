@@ -12,7 +12,7 @@
 #include "host/PathSeparator.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "program/base/RunState.h"
 #include "support/FakeHostPaths.h"
 #include "support/MemoryDriver.h"

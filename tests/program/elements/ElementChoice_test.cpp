@@ -14,7 +14,7 @@
 #include "foundation/Options.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
-#include "imaging/streams/Flux_Bloc_Complet.h"
+#include "imaging/supports/Flux_Bloc_Complet.h"
 #include "imaging/supports/SupportKinds.h"
 #include "program/base/RunState.h"
 #include "support/ChildProcess.h"

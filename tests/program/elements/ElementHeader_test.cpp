@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "support/MemorySupport.h"
 #include "support/ScriptedUserInterface.h"
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "DriveFixture.h"
 #include "host/TransferLimits.h"
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/RawFiles.h"
 #include "support/BackupRoundTrip.h"
-#include "DriveFixture.h"
 
 namespace {
 

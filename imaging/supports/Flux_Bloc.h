@@ -1,7 +1,7 @@
 // Flux_Bloc.h -- sector stream: reads an element's sectors on save, writes
 // them back on restore, with the 16-byte block header of filesystem streams.
-#ifndef TARVELKIT_IMAGING_STREAMS_FLUX_BLOC_H
-#define TARVELKIT_IMAGING_STREAMS_FLUX_BLOC_H
+#ifndef TARVELKIT_IMAGING_SUPPORTS_FLUX_BLOC_H
+#define TARVELKIT_IMAGING_SUPPORTS_FLUX_BLOC_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // Flux_Table_Partitions.h -- the partition-table stream: each sector of a
 // disk's MBR (type 8) or GPT (type 11) table with its sector number.
-#ifndef TARVELKIT_IMAGING_STREAMS_FLUX_TABLE_PARTITIONS_H
-#define TARVELKIT_IMAGING_STREAMS_FLUX_TABLE_PARTITIONS_H
+#ifndef TARVELKIT_IMAGING_SUPPORTS_FLUX_TABLE_PARTITIONS_H
+#define TARVELKIT_IMAGING_SUPPORTS_FLUX_TABLE_PARTITIONS_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "imaging/streams/FluxCreators.h"
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 // Data: one record per table sector, in list order: the sector number as 8
 // little-endian bytes, then the sector. getSize and getPosition count the

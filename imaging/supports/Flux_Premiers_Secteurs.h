@@ -1,13 +1,13 @@
 // Flux_Premiers_Secteurs.h -- the first sectors of a support: a disk's
 // master boot record (type 6) or the sectors before its first partition
 // (7), a FAT or NTFS boot sector area (9), an ext2 superblock area (10).
-#ifndef TARVELKIT_IMAGING_STREAMS_FLUX_PREMIERS_SECTEURS_H
-#define TARVELKIT_IMAGING_STREAMS_FLUX_PREMIERS_SECTEURS_H
+#ifndef TARVELKIT_IMAGING_SUPPORTS_FLUX_PREMIERS_SECTEURS_H
+#define TARVELKIT_IMAGING_SUPPORTS_FLUX_PREMIERS_SECTEURS_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 // A restore of type 6 or 7 keeps the destination disk's signature and
 // partition entries (bytes 440-443 and 446-509 of sector 0) and writes

@@ -1,7 +1,7 @@
 // The first-sectors stream: saved and restored counts that differ, the
 // destination's partition table and signature kept (checked on sfdisk
 // images by python3), the write window, the map and the header fields.
-#include "imaging/streams/Flux_Premiers_Secteurs.h"
+#include "imaging/supports/Flux_Premiers_Secteurs.h"
 
 #include <cstdint>
 #include <cstdio>

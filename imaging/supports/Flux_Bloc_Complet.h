@@ -1,11 +1,11 @@
 // Flux_Bloc_Complet.h -- the whole-support stream: all sectors of an
 // element, in order (header filesystem type 0).
-#ifndef TARVELKIT_IMAGING_STREAMS_FLUX_BLOC_COMPLET_H
-#define TARVELKIT_IMAGING_STREAMS_FLUX_BLOC_COMPLET_H
+#ifndef TARVELKIT_IMAGING_SUPPORTS_FLUX_BLOC_COMPLET_H
+#define TARVELKIT_IMAGING_SUPPORTS_FLUX_BLOC_COMPLET_H
 
 #include <cstdint>
 
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 class Flux_Bloc_Complet : public Flux_Bloc
 {

@@ -1,7 +1,7 @@
 // The whole-support stream: an image saved through the compressed backup
 // set and restored byte for byte (cmp judges), restores onto larger
 // supports, and the layout it gives a sector map.
-#include "imaging/streams/Flux_Bloc_Complet.h"
+#include "imaging/supports/Flux_Bloc_Complet.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // saved from one disk and restored onto disks of other sizes must satisfy
 // sgdisk; an MBR table restored onto another disk keeps that disk's boot
 // code (checked byte range by byte range by python3).
-#include "imaging/streams/Flux_Table_Partitions.h"
+#include "imaging/supports/Flux_Table_Partitions.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The sector stream: whole sectors in and out, the block header produced
 // and consumed in pieces and checked, the sector map, the end-of-pass
 // texts, the uses it holds on its support, and its descriptions.
-#include "imaging/streams/Flux_Bloc.h"
+#include "imaging/supports/Flux_Bloc.h"
 
 #include <cstdint>
 #include <cstdio>
