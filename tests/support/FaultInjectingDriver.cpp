@@ -116,11 +116,7 @@ bool FaultInjectingDriver::release()
 
 bool FaultInjectingDriver::fault(DriverOp op)
 {
-    int code = 0;
-    if (!faults.take(op, &code))
-        return false;
-    errorCode = code;
-    return true;
+    return faults.strike(op, &errorCode);
 }
 
 bool FaultInjectingDriver::admitsPath(const char* /*path*/)

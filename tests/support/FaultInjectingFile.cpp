@@ -1,8 +1,6 @@
 // FaultInjectingFile.cpp -- the file's operations after the planned faults.
 #include "support/FaultInjectingFile.h"
 
-#include "imaging/io/IO_Driver.h"
-
 FaultInjectingFile::FaultInjectingFile(IO_Driver* owner, IO_File* inner, DriverFaults* faults,
                                        size_t* openCount)
     : IO_File(owner, inner->openMode), inner_(inner), faults_(faults), openCount_(openCount)
@@ -17,13 +15,7 @@ FaultInjectingFile::~FaultInjectingFile()
 
 bool FaultInjectingFile::stopped(DriverOp op)
 {
-    if (failIfClosed())
-        return true;
-    int code = 0;
-    if (!faults_->take(op, &code))
-        return false;
-    driver->errorCode = code;
-    return true;
+    return failIfClosed() || faults_->strike(op, &driver->errorCode);
 }
 
 bool FaultInjectingFile::closeInner()
@@ -102,10 +94,5 @@ bool FaultInjectingFile::close()
         return false;
     closed = true;
     bool done = closeInner();
-    int code = 0;
-    if (faults_->take(DriverOp::FileClose, &code)) {
-        driver->errorCode = code;
-        return false;
-    }
-    return done;
+    return !faults_->strike(DriverOp::FileClose, &driver->errorCode) && done;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 #include "support/DriverFaults.h"
 

@@ -28,10 +28,6 @@ public:
                       const IO_FileRights* rights, const char* shortName = nullptr) override;
     IO_Dir* openDirectory(const char* path) override;
     bool flush() override;
-
-private:
-    // True, with errorCode set, when this call of op must fail.
-    bool fault(DriverOp op);
 };
 
 #endif
