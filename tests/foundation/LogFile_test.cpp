@@ -21,8 +21,9 @@
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
 #include "support/ChildProcess.h"
-#include "support/HostDirectoryDriver.h"
+#include "support/FaultInjectingDriver.h"
 #include "support/MemoryDriver.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 
@@ -125,7 +126,7 @@ TEST(LogFile, HostFileHoldsTheLinesOnDisk)
 {
     ScratchDirectory scratch;
     ChildResult result = runInChild([&] {
-        HostDirectoryDriver* driver = new HostDirectoryDriver(scratch.path());
+        ScratchHostDriver* driver = new ScratchHostDriver(scratch.path());
         openLog(driver->openFile("run.log", kOpenCreate, nullptr, nullptr));
         logText("One line.");
         logEndOfExecution(kLogSuccess);
@@ -182,13 +183,14 @@ TEST(LogFile, FailingWriteClosesTheLogForGood)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult result = runInChild([&] {
-            MemoryDriver* driver = new MemoryDriver(kDriverExt2);
+            MemoryDriver* volume = new MemoryDriver(kDriverExt2);
+            FaultInjectingDriver* driver = new FaultInjectingDriver(volume);
             driver->faults.failOnce(DriverOp::Write, ENOSPC, c.failingWrite);
             openLog(driver->openFile("/run.log", kOpenCreate, nullptr, nullptr));
             logText("Saving.");
             logText("Still saving.");
             logEndOfExecution(kLogSuccess);
-            printContent(driver, "/run.log");
+            printContent(volume, "/run.log");
             printf("|open %u|", (unsigned)driver->openFileCount());
             fflush(stdout);
             _exit(logStream == nullptr ? 0 : 1);

@@ -22,8 +22,9 @@
 #include "foundation/UserMessages.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
-#include "support/HostDirectoryDriver.h"
+#include "support/FaultInjectingDriver.h"
 #include "support/MemoryDriver.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 
@@ -122,7 +123,7 @@ public:
 // filesystem, as in a run that wrote somewhere.
 void attachLogAndMount(const std::string& scratch)
 {
-    HostDirectoryDriver* host = new HostDirectoryDriver(scratch);
+    ScratchHostDriver* host = new ScratchHostDriver(scratch);
     openLog(host->openFile("run.log", kOpenCreate, nullptr, nullptr));
     IO_Wrapper::mount(new FlushProbe(), false);
 }
@@ -300,7 +301,7 @@ TEST(FlushDataToDisk, MountedDriverGivesTheWaitAndEachFailure)
 {
     ScriptedUserInterface ui;
     currentUserInterface = &ui;
-    MemoryDriver* mounted = new MemoryDriver(kDriverFat16);
+    FaultInjectingDriver* mounted = new FaultInjectingDriver(new MemoryDriver(kDriverFat16));
     ASSERT_NE(IO_Wrapper::mount(mounted, false), IO_Wrapper::kNotMounted);
     char* path = IO_Wrapper::makeMountPath(IO_Wrapper::getMountValue(mounted));
     std::string mountPath = path;

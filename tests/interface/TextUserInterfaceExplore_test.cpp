@@ -19,6 +19,7 @@
 #include "filesystems/fat/FAT_Driver.h"
 #include "support/FakeHostPaths.h"
 #include "support/FatImages.h"
+#include "support/FaultInjectingVolume.h"
 #include "support/MemoryDriver.h"
 #include "support/MountTableFixture.h"
 #include "support/MountedFat.h"
@@ -93,9 +94,11 @@ protected:
 
     // A FAT-like volume that may be written unless readOnly: a.txt,
     // b.txt and the directory sub.
-    MemoryDriver* makeVolume(bool readOnly = false, unsigned capabilities = kWritable)
+    // The volume plans faults itself: exploring takes the filesystem
+    // driver, not a wrapper.
+    FaultInjectingVolume* makeVolume(bool readOnly = false, unsigned capabilities = kWritable)
     {
-        MemoryDriver* volume = new MemoryDriver(kDriverFat32, capabilities, nullptr, readOnly);
+        FaultInjectingVolume* volume = new FaultInjectingVolume(kDriverFat32, capabilities, nullptr, readOnly);
         drivers.push_back(volume);
         volume->addFile("/a.txt", "alpha");
         volume->addFile("/b.txt", "bravo");
@@ -505,7 +508,7 @@ TEST_F(ExploreFatTest, LowerCaseShortNamesAreShownAndCopiedAsStored)
 
 TEST_F(ExploreTest, UnopenableRootIsReportedAndExploringFails)
 {
-    MemoryDriver* volume = makeVolume();
+    FaultInjectingVolume* volume = makeVolume();
     volume->faults.failAlways(DriverOp::OpenDirectory, EACCES);
     EXPECT_EQ(0, explore(volume));
     ASSERT_EQ(1u, errors().size());

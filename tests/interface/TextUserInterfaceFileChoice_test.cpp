@@ -13,10 +13,10 @@
 #include "foundation/StringArray.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "support/ChildProcess.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MemoryDriver.h"
 #include "support/MountTableFixture.h"
 #include "support/ProgressStream.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 #include "support/TextInterfaceScreen.h"
 #include "interface/FileChoiceMessages.h"
@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         resetMountTable();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         hostSystem.addMount("/", "/dev/fake-root");
         TextInterfaceScreenTest::SetUp();
@@ -89,7 +89,7 @@ protected:
 
     ScratchDirectory scratch;
     FakeHostPaths hostSystem;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     TextUserInterface* ui = nullptr;
     std::vector<std::string> screens;
     std::vector<IO_Driver*> mounted;

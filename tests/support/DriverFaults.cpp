@@ -36,6 +36,15 @@ bool DriverFaults::take(DriverOp op, int* code)
     return false;
 }
 
+bool DriverFaults::strike(DriverOp op, int* errorCode)
+{
+    int code = 0;
+    if (!take(op, &code))
+        return false;
+    *errorCode = code;
+    return true;
+}
+
 unsigned DriverFaults::calls(DriverOp op) const
 {
     auto it = counts_.find(op);

@@ -40,6 +40,8 @@ public:
 
     // Counts one call of op; true with *code when that call must fail.
     bool take(DriverOp op, int* code);
+    // As take, the code going into a driver's error code.
+    bool strike(DriverOp op, int* errorCode);
     // The calls of op counted so far.
     unsigned calls(DriverOp op) const;
 

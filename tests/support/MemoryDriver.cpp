@@ -49,7 +49,7 @@ public:
 
     uint64_t read(void* buffer, size_t length) override
     {
-        if (failIfClosed() || owner_->fault(DriverOp::Read))
+        if (failIfClosed())
             return 0;
         owner_->clearError();
         const std::string& data = node_->data;
@@ -67,8 +67,6 @@ public:
             owner_->errorCode = kIoInvalidOpenMode;
             return 0;
         }
-        if (owner_->fault(DriverOp::WriteInPlace))
-            return 0;
         owner_->clearError();
         if (length > node_->data.size() || position_ > node_->data.size() - length) {
             owner_->errorCode = kIoModifyAfterEnd;
@@ -87,8 +85,6 @@ public:
             owner_->errorCode = kIoInvalidOpenMode;
             return 0;
         }
-        if (owner_->fault(DriverOp::Write))
-            return 0;
         owner_->clearError();
         std::string& bytes = node_->data;
         // Only what goes past the end takes room.
@@ -109,7 +105,7 @@ public:
 
     bool seek(uint64_t position) override
     {
-        if (failIfClosed() || owner_->fault(DriverOp::Seek))
+        if (failIfClosed())
             return false;
         owner_->clearError();
         if (position > node_->data.size()) {
@@ -122,7 +118,7 @@ public:
 
     bool flush() override
     {
-        if (failIfClosed() || owner_->fault(DriverOp::FileFlush))
+        if (failIfClosed())
             return false;
         owner_->clearError();
         return true;
@@ -136,8 +132,6 @@ public:
             owner_->errorCode = kIoInvalidOpenMode;
             return false;
         }
-        if (owner_->fault(DriverOp::Truncate))
-            return false;
         owner_->clearError();
         node_->data.clear();
         position_ = 0;
@@ -163,8 +157,6 @@ public:
         if (failIfClosed())
             return false;
         closed = true;
-        if (owner_->fault(DriverOp::FileClose))
-            return false;
         owner_->clearError();
         return true;
     }
@@ -183,8 +175,6 @@ public:
 
     IO_DirEntry* next() override
     {
-        if (owner_->fault(DriverOp::NextEntry))
-            return nullptr;
         owner_->clearError();
         if (next_ >= nodes_.size())
             return nullptr;
@@ -211,16 +201,12 @@ public:
 
     bool writeBack() override
     {
-        if (owner_->fault(DriverOp::WriteBack))
-            return false;
         owner_->clearError();
         return true;
     }
 
     IO_DirEntry* findEntry(const char* name) override
     {
-        if (owner_->fault(DriverOp::FindEntry))
-            return nullptr;
         owner_->clearError();
         NodeRef child = owner_->findChild(*node_, name);
         if (child)
@@ -364,15 +350,6 @@ IO_File* MemoryDriver::open(const char* path, unsigned mode, IO_DirEntry::T_File
 bool MemoryDriver::closeDirectory(IO_Dir** holder)
 {
     return IO_Driver::closeDirectory(holder);
-}
-
-bool MemoryDriver::fault(DriverOp op)
-{
-    int code = 0;
-    if (!faults.take(op, &code))
-        return false;
-    errorCode = code;
-    return true;
 }
 
 IO_FileRights MemoryDriver::defaultRights(IO_DirEntry::T_FileType type) const
@@ -603,8 +580,6 @@ bool MemoryDriver::setRights(const char* path, const IO_FileRights* rights)
         errorCode = kIoInvalidOpenMode;
         return false;
     }
-    if (fault(DriverOp::Rights))
-        return false;
     NodeRef node = resolve(path);
     if (!node)
         return false;
@@ -619,8 +594,6 @@ bool MemoryDriver::setRights(const char* path, const IO_FileRights* rights)
 IO_FileRights* MemoryDriver::getRights(const char* path)
 {
     clearError();
-    if (fault(DriverOp::Rights))
-        return nullptr;
     NodeRef node = resolve(path);
     if (!node)
         return nullptr;
@@ -646,8 +619,6 @@ IO_File* MemoryDriver::openFile(const char* path, unsigned mode, const char* str
         errorCode = kIoNoSuchStream;
         return nullptr;
     }
-    if (fault(DriverOp::Open))
-        return nullptr;
 
     bool wantsDirectory = false;
     NodeRef node = resolve(path, &wantsDirectory);
@@ -703,8 +674,6 @@ bool MemoryDriver::removeFile(const char* path)
         errorCode = kIoInvalidOpenMode;
         return false;
     }
-    if (fault(DriverOp::Remove))
-        return false;
     NodeRef node = resolve(path);
     if (!node)
         return false;
@@ -729,8 +698,6 @@ bool MemoryDriver::removeDirectory(const char* path)
         errorCode = kIoInvalidOpenMode;
         return false;
     }
-    if (fault(DriverOp::Remove))
-        return false;
     NodeRef node = resolve(path);
     if (!node)
         return false;
@@ -759,8 +726,6 @@ bool MemoryDriver::removeDirectory(const char* path)
 bool MemoryDriver::checkAccess(const char* path, unsigned access)
 {
     clearError();
-    if (fault(DriverOp::CheckAccess))
-        return false;
     bool wantsDirectory = false;
     NodeRef node = resolve(path, &wantsDirectory);
     if (!node)
@@ -792,8 +757,6 @@ bool MemoryDriver::checkAccess(const char* path, unsigned access)
 bool MemoryDriver::getFileType(const char* path, IO_DirEntry::T_FileType* type)
 {
     clearError();
-    if (fault(DriverOp::GetFileType))
-        return false;
     bool wantsDirectory = false;
     NodeRef node = resolve(path, &wantsDirectory);
     if (!node)
@@ -814,8 +777,6 @@ bool MemoryDriver::makeDirectory(const char* path, const IO_FileRights* rights,
         errorCode = kIoInvalidOpenMode;
         return false;
     }
-    if (fault(DriverOp::MakeDirectory))
-        return false;
     if (resolve(path)) {
         errorCode = EEXIST;
         return false;
@@ -832,8 +793,6 @@ bool MemoryDriver::makeDirectory(const char* path, const IO_FileRights* rights,
 IO_Dir* MemoryDriver::openDirectory(const char* path)
 {
     clearError();
-    if (fault(DriverOp::OpenDirectory))
-        return nullptr;
     NodeRef node = resolve(path);
     if (!node)
         return nullptr;
@@ -847,8 +806,6 @@ IO_Dir* MemoryDriver::openDirectory(const char* path)
 bool MemoryDriver::changeDirectory(const char* path)
 {
     clearError();
-    if (fault(DriverOp::ChangeDirectory))
-        return false;
     NodeRef node = resolve(path);
     if (!node)
         return false;
@@ -879,7 +836,7 @@ bool MemoryDriver::flush()
 {
     clearError();
     ++flushes_;
-    return !fault(DriverOp::Flush);
+    return true;
 }
 
 uint64_t MemoryDriver::getFreeSize(const char* /*path*/)

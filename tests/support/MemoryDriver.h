@@ -1,6 +1,7 @@
 // MemoryDriver.h -- a filesystem driver held in memory, of any driver kind
-// and capabilities, with planned failures: what tests use in place of a
-// host directory or a FAT, NTFS or ext2 volume.
+// and capabilities: what tests use in place of a host directory or a FAT,
+// NTFS or ext2 volume. Planned failures come from a FaultInjectingDriver
+// over it.
 #ifndef TARVELKIT_TESTS_SUPPORT_MEMORY_DRIVER_H
 #define TARVELKIT_TESTS_SUPPORT_MEMORY_DRIVER_H
 
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "filesystems/driver/Driver.h"
-#include "support/DriverFaults.h"
 
 class IO_File;
 class IO_Dir;
@@ -71,7 +71,6 @@ public:
 
     size_t openFileCount() const { return openFiles_.size(); }
     unsigned flushCount() const { return flushes_; }
-    DriverFaults faults;
 
     // The hooks of a driver over a support: this driver keeps its own path
     // operations and never reaches them; each fails with ENOSYS.
@@ -138,7 +137,6 @@ public:
     };
 
     // For the file, directory and entry classes of the driver.
-    bool fault(DriverOp op);
     IO_DirEntry* makeEntry(const Node& node);
     bool isPhantom(const char* name) const { return isPhantom_ && isPhantom_(name); }
     std::shared_ptr<Node> findChild(const Node& directory, const char* name);

@@ -75,6 +75,13 @@ MemoryDriver* MountTableFixture::makeHost()
     return driver;
 }
 
+FaultInjectingDriver* MountTableFixture::withFaults(IO_Driver* driver)
+{
+    FaultInjectingDriver* wrapper = new FaultInjectingDriver(driver->acquire());
+    made_.push_back(wrapper);
+    return wrapper;
+}
+
 uint32_t MountTableFixture::mountDriver(IO_Driver* driver)
 {
     uint32_t number = IO_Wrapper::mount(driver, false);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FakeHostPaths.h"
+#include "support/FaultInjectingDriver.h"
 #include "support/MemoryDriver.h"
 #include "support/MemorySupport.h"
 
@@ -27,6 +28,9 @@ protected:
     MemorySupport* makeSupport(const char* name);
     // A kind-0 in-memory driver recorded as the mount table's host driver.
     MemoryDriver* makeHost();
+    // A wrapper that plans faults over driver (one more use of it), which
+    // the fixture releases at the end.
+    FaultInjectingDriver* withFaults(IO_Driver* driver);
     // Mounts under the next number and checks that it worked.
     uint32_t mountDriver(IO_Driver* driver);
 

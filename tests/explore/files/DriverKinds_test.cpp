@@ -7,9 +7,9 @@
 #include "explore/script/ExploreCommands.h"
 #include "explore/script/ScriptContext.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MemorySupport.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 #include "support/ToyFilesystem.h"
@@ -61,7 +61,7 @@ TEST(UntrustedNames, SlashInANameWritesNothingOutside)
     std::string hostRoot = scratch.file("host");
     mkdir(hostRoot.c_str(), 0700);
     mkdir((hostRoot + "/out").c_str(), 0700);
-    HostDirectoryDriver* host = new HostDirectoryDriver(hostRoot);
+    ScratchHostDriver* host = new ScratchHostDriver(hostRoot);
     IO_Wrapper::setHostDriver(host);
     host->release();
     MemorySupport* support = new MemorySupport(256, 512);

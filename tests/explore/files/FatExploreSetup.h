@@ -16,9 +16,9 @@
 #include "filesystems/fat/FAT_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "support/FatImages.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
 #include "support/MountedFat.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 
@@ -43,7 +43,7 @@ protected:
         put("::/README.TXT", "readme\n");
         hostRoot = scratch.file("host");
         mkdir(hostRoot.c_str(), 0700);
-        host = new HostDirectoryDriver(hostRoot);
+        host = new ScratchHostDriver(hostRoot);
         IO_Wrapper::setHostDriver(host);
         host->release();
         fat = new MountedFat(image, 16);
@@ -91,7 +91,7 @@ protected:
     ScratchDirectory scratch;
     std::string image;
     std::string hostRoot;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     MountedFat* fat = nullptr;
     ScriptedUserInterface ui;
     ScriptContext* context = nullptr;

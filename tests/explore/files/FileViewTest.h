@@ -1,6 +1,7 @@
 // FileViewTest.h -- the fixture of the file view tests: the memory screen,
 // a scripted interface for the questions, and an explored filesystem held
-// in memory, writable and mounted, with planned faults.
+// in memory, writable and mounted, with planned faults. The views take
+// the filesystem driver itself, so the volume plans its faults.
 #ifndef TARVELKIT_TESTS_EXPLORE_FILES_FILE_VIEW_TEST_H
 #define TARVELKIT_TESTS_EXPLORE_FILES_FILE_VIEW_TEST_H
 
@@ -9,7 +10,7 @@
 
 #include "foundation/Allocation.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "support/MemoryDriver.h"
+#include "support/FaultInjectingVolume.h"
 #include "support/MountTableFixture.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/ToolkitScreen.h"
@@ -23,7 +24,7 @@ protected:
         resetMountTable();
         formerInterface = currentUserInterface;
         currentUserInterface = &ui;
-        driver = new MemoryDriver(1, MemoryDriver::kDefaultCapabilities, nullptr, false);
+        driver = new FaultInjectingVolume(1, MemoryDriver::kDefaultCapabilities, nullptr, false);
         mountNumber = IO_Wrapper::mount(driver, false);
         ASSERT_NE(mountNumber, IO_Wrapper::kNotMounted);
         char* mountPath = IO_Wrapper::makeMountPath(mountNumber);
@@ -53,7 +54,7 @@ protected:
     }
 
     ScriptedUserInterface ui;
-    MemoryDriver* driver = nullptr;
+    FaultInjectingVolume* driver = nullptr;
     uint32_t mountNumber = 0;
     std::string mounted;   // "//N"
 

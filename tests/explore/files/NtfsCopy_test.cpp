@@ -13,10 +13,10 @@
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "support/DiskImages.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
 #include "support/NtfsImages.h"
 #include "support/NtfsVolumeFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 
@@ -32,7 +32,7 @@ TEST(NtfsExplore, NamedStreamsAreReportedAndRemovalRefused)
     ASSERT_FALSE(image.empty());
     std::string hostRoot = scratch.file("host");
     mkdir(hostRoot.c_str(), 0700);
-    HostDirectoryDriver* host = new HostDirectoryDriver(hostRoot);
+    ScratchHostDriver* host = new ScratchHostDriver(hostRoot);
     IO_Wrapper::setHostDriver(host);
     host->release();
     ScriptedUserInterface ui;

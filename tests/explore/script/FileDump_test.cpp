@@ -44,20 +44,22 @@ protected:
     {
         ExploreScript::SetUp();
         currentUserInterface = &screen;
+        reader = withFaults(explored);
     }
     std::vector<std::string> shown() const { return screen.textsOf("showText"); }
     std::vector<std::string> errors() const { return screen.textsOf("openErrorMessage"); }
 
     // Dumps the file as the print commands do; the result and the texts
     // shown, by title.
+    // The file is read through a wrapper that plans faults.
     bool dump(const std::string& content, const unsigned char* loaded = nullptr)
     {
         explored->addFile("/bin", content);
-        IO_File* file = explored->openFile("/bin", kOpenRead, nullptr, nullptr);
+        IO_File* file = reader->openFile("/bin", kOpenRead, nullptr, nullptr);
         EXPECT_NE(file, nullptr);
         bool stopped = false;
         bool ok = context->dumpFile("/bin", file, content.size(), loaded, false, &stopped);
-        explored->closeFile(&file);
+        reader->closeFile(&file);
         EXPECT_FALSE(stopped);
         return ok;
     }
@@ -71,6 +73,7 @@ protected:
     }
 
     ScriptedUserInterface screen{1};
+    FaultInjectingDriver* reader = nullptr;   // over explored
 };
 
 TEST(FileDumpGeometry, AddressesAndLineWidths)
@@ -146,7 +149,7 @@ TEST_F(FileDump, LoadedContentIsTitledByThePathAlone)
 
 TEST_F(FileDump, ShortReadIsReported)
 {
-    explored->faults.failOnce(DriverOp::Read, EIO);
+    reader->faults.failOnce(DriverOp::Read, EIO);
     EXPECT_FALSE(dump(bytesFrom0(100)));
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].rfind("Error on reading file /bin:", 0), 0u) << errors()[0];

@@ -12,6 +12,7 @@
 #include "foundation/Options.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "support/ChildProcess.h"
+#include "support/FaultInjectingVolume.h"
 
 namespace {
 
@@ -94,11 +95,18 @@ TEST_F(Exploration, AFailedWriteBackAtTheEndFailsTheExploration)
     host->addFile("/start.txt", "echo fine\n");
     options.script = "/start.txt";
     ui.setRunSettings(false, false, 0);
-    explored->faults.failAlways(DriverOp::Flush, 5);
+    // Exploration takes the filesystem driver itself, not a wrapper.
+    FaultInjectingVolume* volume = new FaultInjectingVolume;
+    volume->faults.failAlways(DriverOp::Flush, 5);
+    delete context;
+    context = new ScriptContext(volume);
     EXPECT_FALSE(context->runExplore());
     EXPECT_EQ(ui.textsOf("showText"), std::vector<std::string>{ "fine" });
     EXPECT_EQ(ui.textsOf("openErrorMessage").size(), 1u);
-    EXPECT_EQ(IO_Wrapper::findMount(explored), IO_Wrapper::getMountCount());
+    EXPECT_EQ(IO_Wrapper::findMount(volume), IO_Wrapper::getMountCount());
+    delete context;
+    context = nullptr;
+    volume->release();
 }
 
 // A support the host has mounted is not explored: the run stops with the

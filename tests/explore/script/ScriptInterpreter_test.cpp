@@ -9,7 +9,7 @@
 #include "ExploreTestSetup.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
-#include "support/HostDirectoryDriver.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -357,7 +357,7 @@ TEST(InterpreterOnHost, ScallFromAHostDirectory)
 {
     resetMountTable();
     ScratchDirectory scratch;
-    HostDirectoryDriver* hostDriver = new HostDirectoryDriver(scratch.path());
+    ScratchHostDriver* hostDriver = new ScratchHostDriver(scratch.path());
     IO_Wrapper::setHostDriver(hostDriver);
     ASSERT_TRUE(hostDriver->makeDirectory("sub", nullptr));
     IO_File* file = hostDriver->openFile("sub/run.txt", 4, nullptr, nullptr);

@@ -14,6 +14,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "support/FakeHostPaths.h"
+#include "support/FaultInjectingDriver.h"
 #include "support/MemoryDriver.h"
 #include "support/MountTableFixture.h"
 #include "support/ToolkitScreen.h"
@@ -98,9 +99,7 @@ protected:
 
     MemoryDriver* makeDriver(unsigned capabilities, int kind = kDriverFat32)
     {
-        MemoryDriver* driver = new MemoryDriver(kind, capabilities);
-        drivers_.push_back(driver);
-        return driver;
+        return keep(new MemoryDriver(kind, capabilities));
     }
 
     // A host of kind 0 with its root as its one mount directory (drive
@@ -117,6 +116,20 @@ protected:
 #endif
         IO_Wrapper::setHostDriver(host);
         return host;
+    }
+
+    // A wrapper that plans faults over driver (one more use of it).
+    FaultInjectingDriver* withFaults(IO_Driver* driver)
+    {
+        return keep(new FaultInjectingDriver(driver->acquire()));
+    }
+
+    // Takes over the one use of a driver made by the test.
+    template <typename T>
+    T* keep(T* driver)
+    {
+        drivers_.push_back(driver);
+        return driver;
     }
 
     FakeHostPaths hostSystem;

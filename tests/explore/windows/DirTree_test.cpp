@@ -207,7 +207,7 @@ TEST_F(DirTreeTest, SetPathWithoutPathOpensTheDriversCurrentDirectory)
 
 TEST_F(DirTreeTest, AnUnopenableDirectoryKeepsItsMarkerAndTheTree)
 {
-    MemoryDriver* driver = makeSampleDriver(kCaseSensitive);
+    FaultInjectingDriver* driver = withFaults(makeSampleDriver(kCaseSensitive));
     DirTree tree(driver, nullptr, nullptr, nullptr, emptyZone(), nullptr);
     std::vector<std::string> before = itemsOf(tree);
     tree.setCurrentItem(1);
@@ -220,9 +220,10 @@ TEST_F(DirTreeTest, AnUnopenableDirectoryKeepsItsMarkerAndTheTree)
 
 TEST_F(DirTreeTest, ASubdirectoryThatCannotBeProbedIsShownClosedAndOpensEmpty)
 {
-    MemoryDriver* driver = makeDriver(kCaseSensitive);
-    driver->addDirectory("/a");
-    driver->addDirectory("/b");
+    MemoryDriver* volume = makeDriver(kCaseSensitive);
+    volume->addDirectory("/a");
+    volume->addDirectory("/b");
+    FaultInjectingDriver* driver = withFaults(volume);
     // The root opens; the probe of a fails, that of b does not.
     driver->faults.failOnce(DriverOp::OpenDirectory, EACCES, 1);
     DirTree tree(driver, nullptr, nullptr, nullptr, emptyZone(), nullptr);

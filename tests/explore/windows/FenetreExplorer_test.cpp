@@ -334,7 +334,7 @@ TEST_F(FenetreExplorerTest, SelectedNamesAndTypesComeFromTheRows)
 
 TEST_F(FenetreExplorerTest, AnUnreadableRootFailsTheConstruction)
 {
-    MemoryDriver* volume = makeVolume(kCaseSensitive);
+    FaultInjectingDriver* volume = withFaults(makeVolume(kCaseSensitive));
     volume->faults.failAlways(DriverOp::OpenDirectory, EIO);
     bool failed = false;
     FenetreExplorer* window = makeExplorer(volume, &failed);
@@ -345,7 +345,7 @@ TEST_F(FenetreExplorerTest, AnUnreadableRootFailsTheConstruction)
 
 TEST_F(FenetreExplorerTest, AListingCutShortKeepsTheRowsReadAndSaysSo)
 {
-    MemoryDriver* volume = makeVolume(kCaseSensitive);
+    FaultInjectingDriver* volume = withFaults(makeVolume(kCaseSensitive));
     FenetreExplorer* window = makeExplorer(volume);
     window->draw();
     std::string boxScreen;

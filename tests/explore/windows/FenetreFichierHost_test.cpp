@@ -6,7 +6,7 @@
 
 #include "ChooserScreenTest.h"
 #include "explore/windows/FenetreFichier.h"
-#include "support/HostDirectoryDriver.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 #include "tui/widgets/Ligne.h"
 #include "tui/widgets/SimpleListe.h"
@@ -26,7 +26,7 @@ TEST_F(FenetreFichierHost, RealHostDirectoriesListDotDotButNeverDot)
                          scratch.file("top/data.img") + "'"),
               0);
     hostSystem.addMount("/", "/dev/fake-root");
-    HostDirectoryDriver* host = new HostDirectoryDriver(scratch.path());
+    ScratchHostDriver* host = new ScratchHostDriver(scratch.path());
     IO_Wrapper::setHostDriver(host);
     std::string top = host->root() + "/top";
 

@@ -10,6 +10,7 @@
 
 #include "ChooserScreenTest.h"
 #include "explore/windows/FenetreFichier.h"
+#include "support/FaultInjectingVolume.h"
 #include "tui/widgets/Ligne.h"
 #include "tui/widgets/SimpleListe.h"
 #include "tui/widgets/StandardButtons.h"
@@ -23,7 +24,11 @@ class FenetreFichierTest : public ChooserScreenTest
 protected:
     MemoryDriver* makeVolume(unsigned capabilities)
     {
-        MemoryDriver* volume = makeDriver(capabilities);
+        return fill(makeDriver(capabilities));
+    }
+
+    static MemoryDriver* fill(MemoryDriver* volume)
+    {
         volume->addFile("/docs/b.bin", "b");
         volume->addFile("/docs/a.txt", "a");
         volume->addFile("/docs/sub/inner.txt", "i");
@@ -183,7 +188,9 @@ TEST_F(FenetreFichierTest, AFileChosenInTheListEndsWithOk)
 
 TEST_F(FenetreFichierTest, AFailedRefillKeepsListsAndDirectory)
 {
-    MemoryDriver* volume = makeVolume(kCaseSensitive);
+    // The window takes the filesystem driver itself, not a wrapper.
+    FaultInjectingVolume* volume = keep(new FaultInjectingVolume(kDriverFat32, kCaseSensitive));
+    fill(volume);
     FenetreFichier window(nullptr, "Open", "/docs", volume, false, false, false, false, nullptr);
     run(window);
     std::vector<std::string> before = itemsOf(window.getFileList());

@@ -37,16 +37,20 @@ protected:
     void SetUp() override
     {
         ChooserScreenTest::SetUp();
-        host = makeHost();
-        host->addDirectory("/home/u/docs");
-        host->addDirectory("/tmp");
+        MemoryDriver* hostFiles = makeHost();
+        hostFiles->addDirectory("/home/u/docs");
+        hostFiles->addDirectory("/tmp");
+        // The mount table's host becomes a wrapper that plans faults.
+        IO_Wrapper::clearHostDriver();
+        host = withFaults(hostFiles);
+        IO_Wrapper::setHostDriver(host);
         volume = makeDriver(kCaseSensitive);
         volume->addDirectory("/a/x");
         volume->addDirectory("/b");
         ASSERT_EQ(IO_Wrapper::mount(volume, false), 0u);
     }
 
-    MemoryDriver* host = nullptr;
+    FaultInjectingDriver* host = nullptr;
     MemoryDriver* volume = nullptr;
 };
 

@@ -17,8 +17,8 @@
 #include "support/DiskImages.h"
 #include "support/Ext2FileImage.h"
 #include "support/Ext2Images.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -32,7 +32,7 @@ protected:
     {
         MountTableFixture::SetUp();
         initIoLimits();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         installRawFileQuestions(nullptr, nullptr, ignoreShown);
         wholeCreator = FluxCreators::wholeSupport;
@@ -47,7 +47,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     FluxCreators::T_WholeSupport wholeCreator;
 };
 

@@ -27,10 +27,10 @@
 #include "support/DiskImages.h"
 #include "support/DriverFileBytes.h"
 #include "support/Ext2Images.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/ImageFileSupport.h"
 #include "support/MountTableFixture.h"
 #include "support/NtfsVolumeFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/SimulatedBackup.h"
 #include "support/StreamBytes.h"
 #include "support/StreamOptions.h"
@@ -236,7 +236,7 @@ protected:
             GTEST_SKIP() << "e2fsprogs missing";
         initIoLimits();
         registerExt2Driver();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
     }
 
@@ -250,7 +250,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     SimulatedBackup simulated;
 };
 

@@ -33,7 +33,7 @@
 #include "support/SimulatedBackup.h"
 #include "support/FatImages.h"
 #include "support/FatVolumeContents.h"
-#include "support/HostDirectoryDriver.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ImageFileSupport.h"
 #include "support/MemorySupport.h"
 #include "support/MountTableFixture.h"
@@ -497,7 +497,7 @@ protected:
         registerFat12Driver();
         registerFat16Driver();
         registerFat32Driver();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
     }
     void TearDown() override
@@ -517,7 +517,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     SimulatedBackup simulated;
 };
 

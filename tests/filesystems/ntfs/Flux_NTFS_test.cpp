@@ -27,7 +27,7 @@
 #include "support/DiskImages.h"
 #include "support/DriverFileBytes.h"
 #include "support/SimulatedBackup.h"
-#include "support/HostDirectoryDriver.h"
+#include "support/ScratchHostDriver.h"
 #include "support/MountTableFixture.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/BackupRoundTrip.h"
@@ -274,7 +274,7 @@ protected:
             GTEST_SKIP() << "ntfs-3g tools missing";
         initIoLimits();
         registerNtfsDriver();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
     }
 
@@ -288,7 +288,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     SimulatedBackup simulated;
 };
 

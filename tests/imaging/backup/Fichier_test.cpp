@@ -24,10 +24,10 @@
 #include "support/BackupSetFiles.h"
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MemoryDriver.h"
 #include "support/MemorySupport.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -109,7 +109,7 @@ protected:
     {
         initIoLimits();
         resetMountTable();
-        driver = new HostDirectoryDriver(scratch.path());
+        driver = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(driver);
         base = driver->root() + "/set";
     }
@@ -216,7 +216,7 @@ protected:
 
     ScratchDirectory scratch;
     FakeHostPaths hostSystem;
-    HostDirectoryDriver* driver;
+    ScratchHostDriver* driver;
     std::string base;
 };
 

@@ -1,6 +1,7 @@
 // The test drivers keep the interface's contract, so that tests built on
-// them mean something: the same cases run on the in-memory driver and on
-// the driver over a scratch host directory.
+// them mean something: the same cases run on the in-memory driver, on the
+// host driver fenced into a scratch directory, and through the wrapper
+// that plans faults.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,9 @@
 #include "imaging/io/IO_DirIterator.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
-#include "support/HostDirectoryDriver.h"
+#include "support/FaultInjectingDriver.h"
 #include "support/MemoryDriver.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -32,9 +34,12 @@ class DoubleContract : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        if (std::string(GetParam()) == "host") {
-            driver = new HostDirectoryDriver(scratch.path());
-            base = static_cast<HostDirectoryDriver*>(driver)->root();
+        std::string kind = GetParam();
+        if (kind == "host") {
+            driver = new ScratchHostDriver(scratch.path());
+            base = static_cast<ScratchHostDriver*>(driver)->root();
+        } else if (kind == "wrapped memory") {
+            driver = new FaultInjectingDriver(new MemoryDriver(kDriverHost));
         } else {
             driver = new MemoryDriver(kDriverHost);
         }
@@ -76,7 +81,8 @@ protected:
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Doubles, DoubleContract, ::testing::Values("memory", "host"));
+INSTANTIATE_TEST_SUITE_P(Doubles, DoubleContract,
+                         ::testing::Values("memory", "host", "wrapped memory"));
 
 TEST_P(DoubleContract, OpenModesPlaceAndSizeTheFile)
 {
@@ -188,7 +194,9 @@ TEST_P(DoubleContract, TypesAccessAndDirectories)
         SCOPED_TRACE(c.name);
         IO_DirEntry::T_FileType type = (IO_DirEntry::T_FileType)-1;
         EXPECT_EQ(driver->getFileType(path(c.name).c_str(), &type), c.typeOk);
-        EXPECT_EQ((int)type, c.type);
+        // What a failure leaves in type is not said.
+        if (c.typeOk)
+            EXPECT_EQ((int)type, c.type);
         EXPECT_EQ(driver->checkAccess(path(c.name).c_str(), c.access), c.accessOk);
         EXPECT_EQ(driver->errorCode, c.error);
     }
@@ -203,7 +211,9 @@ TEST_P(DoubleContract, TypesAccessAndDirectories)
     std::unique_ptr<IO_DirEntry> found(directory->findEntry("inner"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->size, 2u);
-    EXPECT_EQ(found->longName, 1);  // lower case is not an 8.3 name
+    // Lower case makes a long name, except on the host, which has no 8.3
+    // names to tell apart.
+    EXPECT_EQ(found->longName, std::string(GetParam()) == "host" ? 0 : 1);
     EXPECT_EQ(directory->findEntry("absent"), nullptr);
     std::unique_ptr<IO_DirIterator> walk(directory->openIterator());
     std::set<std::string> names;
@@ -211,6 +221,9 @@ TEST_P(DoubleContract, TypesAccessAndDirectories)
         names.insert(entry->name);
         delete entry;
     }
+    // The host lists "." and ".." too.
+    names.erase(".");
+    names.erase("..");
     EXPECT_EQ(names, std::set<std::string>({ "inner" }));
     walk.reset();
     EXPECT_TRUE(driver->closeDirectory(&directory));
@@ -236,11 +249,11 @@ TEST_P(DoubleContract, RelativePathsFollowTheCurrentDirectory)
     EXPECT_EQ(driver->errorCode, ENOTDIR);
 }
 
-TEST(HostDirectoryDriver, StaysInsideItsScratchDirectory)
+TEST(ScratchHostDriver, StaysInsideItsScratchDirectory)
 {
     ScratchDirectory scratch;
     ScratchDirectory outside;
-    HostDirectoryDriver* driver = new HostDirectoryDriver(scratch.path());
+    ScratchHostDriver* driver = new ScratchHostDriver(scratch.path());
     std::string link = driver->root() + "/out";
     ASSERT_EQ(symlink(outside.path().c_str(), link.c_str()), 0);
     static const char* const refused[] = {
@@ -258,10 +271,10 @@ TEST(HostDirectoryDriver, StaysInsideItsScratchDirectory)
     driver->release();
 }
 
-TEST(HostDirectoryDriver, EscapedNamesReachTheHostBytes)
+TEST(ScratchHostDriver, EscapedNamesReachTheHostBytes)
 {
     ScratchDirectory scratch;
-    HostDirectoryDriver* driver = new HostDirectoryDriver(scratch.path());
+    ScratchHostDriver* driver = new ScratchHostDriver(scratch.path());
     IO_File* file = driver->openFile("a<2a>b<e9>", kOpenCreate, nullptr, nullptr);
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(driver->closeFile(&file));
@@ -272,6 +285,10 @@ TEST(HostDirectoryDriver, EscapedNamesReachTheHostBytes)
     ASSERT_NE(directory, nullptr);
     IO_DirIterator* walk = directory->openIterator();
     IO_DirEntry* entry = walk->next();
+    while (entry != nullptr && entry->name[0] == '.') {   // "." and ".."
+        delete entry;
+        entry = walk->next();
+    }
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->name, "a<2a>b<e9>");
     delete entry;
@@ -304,9 +321,10 @@ TEST(MemoryDriver, CapacityCutsWritesShortWithNoSpace)
     driver->release();
 }
 
-TEST(MemoryDriver, PlannedFailuresHitTheChosenCall)
+TEST(FaultInjectingDriver, PlannedFailuresHitTheChosenCall)
 {
-    MemoryDriver* driver = new MemoryDriver;
+    MemoryDriver* memory = new MemoryDriver;
+    FaultInjectingDriver* driver = new FaultInjectingDriver(memory);
     driver->faults.failOnce(DriverOp::Open, EIO, 2);  // the third open
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -318,10 +336,15 @@ TEST(MemoryDriver, PlannedFailuresHitTheChosenCall)
             driver->closeFile(&file);
     }
     EXPECT_EQ(driver->faults.calls(DriverOp::Open), 4u);
+    EXPECT_EQ(memory->openFileCount(), 0u);
+    EXPECT_TRUE(memory->exists("/f3"));
+    EXPECT_FALSE(memory->exists("/f2"));   // the failed open never reached it
     driver->faults.failAlways(DriverOp::Flush, ENOSPC);
     EXPECT_FALSE(driver->flush());
     EXPECT_FALSE(driver->flush());
-    EXPECT_EQ(driver->flushCount(), 2u);
+    EXPECT_EQ(driver->errorCode, ENOSPC);
+    EXPECT_EQ(driver->faults.calls(DriverOp::Flush), 2u);
+    EXPECT_EQ(memory->flushCount(), 0u);
     driver->release();
 }
 

@@ -15,6 +15,7 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "support/ChildProcess.h"
+#include "support/FaultInjectingVolume.h"
 #include "support/MountTableFixture.h"
 
 namespace {
@@ -22,17 +23,19 @@ namespace {
 std::vector<std::string> events;
 
 // An in-memory driver that records its write-backs and its deletion.
-class RecordingDriver : public MemoryDriver
+// It plans its own write-back failures: the manager's list must hold the
+// driver itself, not a wrapper over it.
+class RecordingDriver : public FaultInjectingVolume
 {
 public:
     RecordingDriver(const std::string& name, int kind, unsigned capabilities = kDefaultCapabilities,
                     Support_Bloc* support = nullptr)
-        : MemoryDriver(kind, capabilities, support), name_(name) {}
+        : FaultInjectingVolume(kind, capabilities, support), name_(name) {}
     ~RecordingDriver() override { events.push_back(std::string("delete ") + name_); }
     bool flush() override
     {
         events.push_back(std::string("flush ") + name_);
-        return MemoryDriver::flush();
+        return FaultInjectingVolume::flush();
     }
 
 private:

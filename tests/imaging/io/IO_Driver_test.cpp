@@ -12,6 +12,7 @@
 #include "imaging/io/IO_Dir.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
+#include "support/FaultInjectingDriver.h"
 #include "support/MemoryDriver.h"
 
 namespace {
@@ -150,17 +151,20 @@ TEST_F(DriverTest, CloseRefusesAnEmptyHolder)
 
 TEST_F(DriverTest, CloseEmptiesTheHolderAndDeletesEvenWhenCloseFails)
 {
-    IO_File* file = driver->openFile("/dir/file", kOpenRead, nullptr, nullptr);
+    FaultInjectingDriver* faulty = new FaultInjectingDriver(driver->acquire());
+    IO_File* file = faulty->openFile("/dir/file", kOpenRead, nullptr, nullptr);
     ASSERT_NE(file, nullptr);
-    driver->faults.failOnce(DriverOp::FileClose, EIO);
-    EXPECT_FALSE(driver->closeFile(&file));
+    faulty->faults.failOnce(DriverOp::FileClose, EIO);
+    EXPECT_FALSE(faulty->closeFile(&file));
     EXPECT_EQ(file, nullptr);
-    EXPECT_EQ(driver->errorCode, EIO);
+    EXPECT_EQ(faulty->errorCode, EIO);
+    EXPECT_EQ(faulty->openFileCount(), 0u);
     EXPECT_EQ(driver->openFileCount(), 0u);
     // Closed for good: the file opens again.
-    file = driver->openFile("/dir/file", kOpenRead, nullptr, nullptr);
+    file = faulty->openFile("/dir/file", kOpenRead, nullptr, nullptr);
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(driver->closeFile(&file));
+    EXPECT_TRUE(faulty->closeFile(&file));
+    faulty->release();
 
     bool deleted = false;
     IO_Dir* directory = new FailingDir(driver, &deleted);

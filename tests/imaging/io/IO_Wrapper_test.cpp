@@ -128,18 +128,18 @@ TEST_F(MountTable, CounterStopsBeforeTheSpecialNumber)
 
 TEST_F(MountTable, UnmountWritesBackAndReportsAFailure)
 {
-    MemoryDriver* driver = makeDriver();
+    FaultInjectingDriver* driver = withFaults(makeDriver());
     mountDriver(driver);
     driver->faults.failOnce(DriverOp::Flush, EIO);
     char* message = nullptr;
     EXPECT_FALSE(IO_Wrapper::unmount(driver, &message));
     EXPECT_EQ(take(message), "Update of filesystem of //0 has generated an error:\ninput or output error.");
-    EXPECT_EQ(driver->flushCount(), 1u);
+    EXPECT_EQ(driver->faults.calls(DriverOp::Flush), 1u);
     EXPECT_EQ(usesOf(driver), 1);   // the table's use given back anyway
 
     EXPECT_FALSE(IO_Wrapper::unmount(driver, &message));
     EXPECT_EQ(take(message), "driver is not mounted");
-    EXPECT_EQ(driver->flushCount(), 1u);
+    EXPECT_EQ(driver->faults.calls(DriverOp::Flush), 1u);
 }
 
 TEST_F(MountTable, SpecialMountNeitherChecksNorWritesBack)
@@ -266,9 +266,10 @@ TEST_F(MountTable, WithoutAnyDriverEveryOperationFails)
 TEST_F(MountTable, OperationsReachTheDriverOfThePath)
 {
     MemoryDriver* host = makeHost();
-    MemoryDriver* mounted = makeDriver();
+    MemoryDriver* volume = makeDriver();
     host->addFile("/h.txt", "host");
-    mounted->addFile("/a/b.txt", "mounted");
+    volume->addFile("/a/b.txt", "mounted");
+    FaultInjectingDriver* mounted = withFaults(volume);
     mountDriver(mounted);
 
     IO_File* file = IO_Wrapper::openFile("//0/a/b.txt", 0, nullptr, nullptr);

@@ -79,8 +79,9 @@ TEST_F(TextFile, OpenAndReadFailuresGiveTheirMessage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetMountTable();
-        MemoryDriver* host = makeDriver(0);
-        host->addFile("/t.txt", "some text");
+        MemoryDriver* volume = makeDriver(0);
+        volume->addFile("/t.txt", "some text");
+        FaultInjectingDriver* host = withFaults(volume);
         if (c.withHost)
             IO_Wrapper::setHostDriver(host);
         if (c.code != 0)

@@ -19,8 +19,8 @@
 #include "imaging/supports/RawFile.h"
 #include "imaging/supports/RawFiles.h"
 #include "support/FatBootParameters.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -45,7 +45,7 @@ protected:
     {
         MountTableFixture::SetUp();
         initIoLimits();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         installRawFileQuestions(nullptr, nullptr, keepShown);
         shown.clear();
@@ -78,7 +78,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     std::string path;
 };
 

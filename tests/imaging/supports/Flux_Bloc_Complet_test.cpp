@@ -23,9 +23,9 @@
 #include "support/BackupSetFiles.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/ImageFileSupport.h"
 #include "support/MemorySupport.h"
+#include "support/ScratchHostDriver.h"
 #include "support/StreamBytes.h"
 #include "support/StreamPump.h"
 #include "support/TestPaths.h"
@@ -74,7 +74,7 @@ TEST(Flux_Bloc_Complet, RoundTripThroughCompressedSetIsByteEqual)
     fillBytes(original, 2 << 20, 300000, 0x5A);
     fillBytes(original, (3 << 20) + 17, 500000, 0, true, 8);
 
-    HostDirectoryDriver* driver = new HostDirectoryDriver(scratch.path());
+    ScratchHostDriver* driver = new ScratchHostDriver(scratch.path());
     IO_Wrapper::setHostDriver(driver);
     testset::configure(driver->root() + "/set", 1 << 20);
 

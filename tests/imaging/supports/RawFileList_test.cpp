@@ -16,8 +16,8 @@
 #include "imaging/supports/RawFiles.h"
 #include "support/DiskImages.h"
 #include "support/FakeSupportOptions.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -81,7 +81,7 @@ protected:
     {
         MountTableFixture::SetUp();
         initIoLimits();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         installRawFileQuestions(askNew, askExisting, keepShown);
         shown.clear();
@@ -106,7 +106,7 @@ protected:
     std::string path(const std::string& name) { return host->root() + "/" + name; }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     FluxCreators::T_WholeSupport wholeCreator;
     std::string floppy;
 };

@@ -26,8 +26,8 @@
 #include "support/DiskImages.h"
 #include "support/FakeSupportOptions.h"
 #include "support/FatBootParameters.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -68,7 +68,7 @@ protected:
     {
         MountTableFixture::SetUp();
         initIoLimits();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         installRawFileQuestions(nullptr, nullptr, keepShown);
         shown.clear();
@@ -105,7 +105,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     FatBootParameters fat;
 };
 

@@ -18,8 +18,8 @@
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/FatBootParameters.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/StreamPump.h"
 #include "support/TestPaths.h"
 
@@ -45,7 +45,7 @@ protected:
     {
         MountTableFixture::SetUp();
         initIoLimits();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         installRawFileQuestions(nullptr, nullptr, keepShown);
         shown.clear();
@@ -110,7 +110,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     FatBootParameters fat;
     FluxCreators::T_WholeSupport wholeCreator;
     FluxCreators::T_FirstSectors firstCreator;

@@ -16,8 +16,8 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/RawFiles.h"
 #include "support/CommandOutput.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -88,7 +88,7 @@ protected:
     {
         MountTableFixture::SetUp();
         initIoLimits();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         installRawFileQuestions(nullptr, nullptr, keepShown);
         shown.clear();
@@ -121,7 +121,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     std::string path;
 };
 

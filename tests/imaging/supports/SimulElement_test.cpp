@@ -31,8 +31,8 @@
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/FatBootParameters.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/StreamPump.h"
 #include "support/TestPaths.h"
 
@@ -240,7 +240,7 @@ protected:
     {
         MountTableFixture::SetUp();
         initIoLimits();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         wholeCreator = FluxCreators::wholeSupport;
         firstCreator = FluxCreators::firstSectors;
@@ -311,7 +311,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
     FatBootParameters fat;      // FAT images open as drives
     Flux_Octet* backup = nullptr;
     Simul::T_ElementSimule* element = nullptr;

@@ -31,9 +31,9 @@
 #include "support/Ext2Images.h"
 #include "support/FatImages.h"
 #include "support/FaultInjectingSupport.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
 #include "support/NtfsImages.h"
+#include "support/ScratchHostDriver.h"
 #include "support/StreamPump.h"
 #include "support/TestPaths.h"
 
@@ -129,7 +129,7 @@ protected:
             GTEST_SKIP() << "filesystem tools missing";
         MountTableFixture::SetUp();
         initIoLimits();
-        host = new HostDirectoryDriver(scratch.path());
+        host = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(host);
         installRawFileQuestions(nullptr, nullptr, silent);
         registerFat12Driver();
@@ -269,7 +269,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* host = nullptr;
+    ScratchHostDriver* host = nullptr;
 };
 
 uint64_t writesOf(const ChildResult& child)

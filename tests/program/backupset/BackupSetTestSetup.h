@@ -13,8 +13,8 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "program/backupset/BackupSetState.h"
 #include "support/FakeHostPaths.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 #include "tests/program/options/OptionsTestSetup.h"
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         resetMountTable();
-        driver = new HostDirectoryDriver(scratch.path());
+        driver = new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(driver);
         root = driver->root();
         currentUserInterface = &ui;
@@ -56,7 +56,7 @@ protected:
 
     ScratchDirectory scratch;
     FakeHostPaths hostSystem;
-    HostDirectoryDriver* driver = nullptr;
+    ScratchHostDriver* driver = nullptr;
     std::string root;
     ScriptedUserInterface ui;
     std::unique_ptr<OptionsFull> options;

@@ -16,10 +16,10 @@
 #include "imaging/io/IoCodes.h"
 #include "imaging/supports/Flux_Bloc.h"
 #include "program/backupset/BackupSetState.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/MemoryDriver.h"
 #include "support/MemorySupport.h"
 #include "support/MountTableFixture.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 #include "tests/program/options/OptionsTestSetup.h"
@@ -27,10 +27,10 @@
 namespace {
 
 // A host whose drive has no byte left.
-class FullDriveDriver : public HostDirectoryDriver
+class FullDriveDriver : public ScratchHostDriver
 {
 public:
-    using HostDirectoryDriver::HostDirectoryDriver;
+    using ScratchHostDriver::ScratchHostDriver;
     uint64_t getFreeSize(const char*) override { return 0; }
 };
 
@@ -77,8 +77,8 @@ TEST(DestinationFileCheck, NewExistingFullAndProtectedFiles)
         SCOPED_TRACE(c.what);
         ScratchDirectory scratch;
         resetMountTable();
-        HostDirectoryDriver* driver = c.fullDrive ? new FullDriveDriver(scratch.path())
-                                                  : new HostDirectoryDriver(scratch.path());
+        ScratchHostDriver* driver = c.fullDrive ? new FullDriveDriver(scratch.path())
+                                                  : new ScratchHostDriver(scratch.path());
         IO_Wrapper::setHostDriver(driver);
         ScriptedUserInterface ui;
         currentUserInterface = &ui;

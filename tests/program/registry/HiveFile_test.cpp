@@ -16,7 +16,7 @@
 #include "program/registry/RegistryValue.h"
 #include "support/DiskImages.h"
 #include "support/HiveImages.h"
-#include "support/HostDirectoryDriver.h"
+#include "support/ScratchHostDriver.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -51,7 +51,7 @@ std::string standardHive(const std::string& bigExtra = "\"list\":\"lf\"",
 class HiveFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { driver = new HostDirectoryDriver(scratch.path()); }
+    void SetUp() override { driver = new ScratchHostDriver(scratch.path()); }
     void TearDown() override
     {
         delete hive;
@@ -105,7 +105,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* driver = nullptr;
+    ScratchHostDriver* driver = nullptr;
     IO_File* file = nullptr;
     HiveFile* hive = nullptr;
 };

@@ -25,10 +25,10 @@
 #include "support/DiskImages.h"
 #include "support/FatImages.h"
 #include "support/HiveImages.h"
-#include "support/HostDirectoryDriver.h"
 #include "support/HostTablesGuard.h"
 #include "support/MemoryDriver.h"
 #include "support/ProgramRunner.h"
+#include "support/ScratchHostDriver.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestPaths.h"
 
@@ -87,7 +87,7 @@ class RegistryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        driver = new HostDirectoryDriver(scratch.path());
+        driver = new ScratchHostDriver(scratch.path());
         currentUserInterface = &ui;
     }
     void TearDown() override
@@ -110,7 +110,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    HostDirectoryDriver* driver = nullptr;
+    ScratchHostDriver* driver = nullptr;
     ScriptedUserInterface ui;
     IO_File* file = nullptr;
     HiveFile* hive = nullptr;

@@ -9,6 +9,7 @@
 
 #include "imaging/io/IO_File.h"
 #include "support/EditorKeys.h"
+#include "support/FaultInjectingDriver.h"
 #include "support/MemoryDriver.h"
 
 namespace {
@@ -28,13 +29,16 @@ protected:
     {
         PacedToolkitScreenTest::SetUp();
         original_ = patternText(200 * 1024);
-        driver_.addFile("/DATA.BIN", original_);
-        file_ = driver_.openFile("/DATA.BIN", 1, nullptr, nullptr);
+        memory_ = new MemoryDriver;
+        driver_ = new FaultInjectingDriver(memory_);
+        memory_->addFile("/DATA.BIN", original_);
+        file_ = driver_->openFile("/DATA.BIN", 1, nullptr, nullptr);
         ASSERT_NE(nullptr, file_);
     }
     void TearDown() override
     {
-        driver_.closeFile(&file_);
+        driver_->closeFile(&file_);
+        driver_->release();
         PacedToolkitScreenTest::TearDown();
     }
 
@@ -49,7 +53,8 @@ protected:
         view.gotoOffset(original_.size() - 1);
     }
 
-    MemoryDriver driver_;
+    MemoryDriver* memory_ = nullptr;          // owned by driver_
+    FaultInjectingDriver* driver_ = nullptr;
     IO_File* file_ = nullptr;
     std::string original_;
 };
@@ -62,8 +67,8 @@ TEST_F(FileBinViewTest, SwapOutQuestionAnsweredNoLeavesTheFileUnchanged)
     EXPECT_TRUE(input_.empty());
     EXPECT_FALSE(view.isModified());
     EXPECT_FALSE(view.wasWritten());
-    EXPECT_EQ(original_, driver_.content("/DATA.BIN"));
-    EXPECT_EQ(0u, driver_.faults.calls(DriverOp::WriteInPlace));
+    EXPECT_EQ(original_, memory_->content("/DATA.BIN"));
+    EXPECT_EQ(0u, driver_->faults.calls(DriverOp::WriteInPlace));
     view.gotoOffset(0);       // the changes were dropped
     EXPECT_EQ("00000: 61", std::string(view.getLine(0)).substr(0, 9));
 }
@@ -77,7 +82,7 @@ TEST_F(FileBinViewTest, SwapOutQuestionAnsweredYesWritesInPlace)
     EXPECT_TRUE(view.wasWritten());
     std::string expected = original_;
     expected[0] = 'A';
-    EXPECT_EQ(expected, driver_.content("/DATA.BIN"));
+    EXPECT_EQ(expected, memory_->content("/DATA.BIN"));
 }
 
 TEST_F(FileBinViewTest, ClosingAsksAndSavingDoesNot)
@@ -87,13 +92,13 @@ TEST_F(FileBinViewTest, ClosingAsksAndSavingDoesNot)
     press(view, '4');
     press(view, '2');
     view.writeBackWindow(BinView::kWriteSave);
-    EXPECT_EQ('B', driver_.content("/DATA.BIN")[0]);
+    EXPECT_EQ('B', memory_->content("/DATA.BIN")[0]);
     press(view, '4');
     press(view, '3');
     input_.add("\x1bn");
     view.writeBackWindow(BinView::kWriteClosing);
     EXPECT_TRUE(input_.empty());
-    EXPECT_EQ('B', driver_.content("/DATA.BIN")[0]);
+    EXPECT_EQ('B', memory_->content("/DATA.BIN")[0]);
 }
 
 TEST_F(FileBinViewTest, ViewNotEditableNeverWrites)
@@ -107,7 +112,7 @@ TEST_F(FileBinViewTest, ViewNotEditableNeverWrites)
 TEST_F(FileBinViewTest, FailedThirdReadShowsZerosOnceAndIsNeverWrittenBack)
 {
     FileBinView view(file_, original_.size(), nullptr, true, zoneOf(1, 1, 80, 12), nullptr);
-    driver_.faults.failOnce(DriverOp::Read, EIO, 2);
+    driver_->faults.failOnce(DriverOp::Read, EIO, 2);
     std::vector<std::string> screens;
     input_.watch([&](int) {
         std::string text;
@@ -129,8 +134,8 @@ TEST_F(FileBinViewTest, FailedThirdReadShowsZerosOnceAndIsNeverWrittenBack)
     press(view, '1');
     EXPECT_FALSE(view.isModified());
     view.gotoOffset(140000);
-    EXPECT_EQ(0u, driver_.faults.calls(DriverOp::WriteInPlace));
-    EXPECT_EQ(original_, driver_.content("/DATA.BIN"));
+    EXPECT_EQ(0u, driver_->faults.calls(DriverOp::WriteInPlace));
+    EXPECT_EQ(original_, memory_->content("/DATA.BIN"));
 }
 
 TEST_F(FileBinViewTest, FailedWriteKeepsTheWindowModified)
@@ -139,7 +144,7 @@ TEST_F(FileBinViewTest, FailedWriteKeepsTheWindowModified)
     view.takeFocus(kFocusThisOnly);
     press(view, '4');
     press(view, '1');
-    driver_.faults.failOnce(DriverOp::WriteInPlace, EIO);
+    driver_->faults.failOnce(DriverOp::WriteInPlace, EIO);
     input_.add("\r");                     // the error box's Ok
     view.writeBackWindow(BinView::kWriteSave);
     EXPECT_TRUE(input_.empty());
@@ -147,7 +152,7 @@ TEST_F(FileBinViewTest, FailedWriteKeepsTheWindowModified)
     EXPECT_TRUE(view.wasWritten());
     view.writeBackWindow(BinView::kWriteSave);
     EXPECT_FALSE(view.isModified());
-    EXPECT_EQ('A', driver_.content("/DATA.BIN")[0]);
+    EXPECT_EQ('A', memory_->content("/DATA.BIN")[0]);
 }
 
 }  // namespace
