@@ -19,6 +19,7 @@
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/LockRecords.h"
 #include "windows/devices/VolumeHandleLock.h"
+#include "windows/host/SystemHandle.h"
 
 static BasicArray<LockManager::T_VolumeLock, LockManager::T_VolumeLock const> volumeLocks;
 static BasicArray<LockManager::T_LogicalLock, LockManager::T_LogicalLock const> logicalLocks;
@@ -38,10 +39,7 @@ static bool isWindowsNT()
 
 static DeviceHandle noDevice(uint8_t drive)
 {
-    DeviceHandle device;
-    device.drive = drive;
-    device.handle = INVALID_HANDLE_VALUE;
-    return device;
+    return deviceOfHandle(INVALID_HANDLE_VALUE, drive);
 }
 
 // A drive name is a letter and a colon ("C:"); any other host path names a
@@ -97,7 +95,7 @@ const char* LockManager::lockVolume(const char* name, DeviceHandle* handle, bool
     if (index < volumeLocks.getSize()) {
         T_VolumeLock& lock = volumeLocks[index];
         ++lock.useCount;
-        handle->handle = lock.handle;
+        *handle = deviceOfHandle(lock.handle, 0);
         *readOnly = lock.readOnly != 0;
         return nullptr;
     }
@@ -113,7 +111,7 @@ const char* LockManager::lockVolume(const char* name, DeviceHandle* handle, bool
     volumeLocks.add(lock);
     if (!lockedBefore)
         lockedVolumeNames.add(name);
-    handle->handle = opened;
+    *handle = deviceOfHandle(opened, 0);
     *readOnly = opensReadOnly;
     return nullptr;
 }
@@ -136,7 +134,7 @@ DeviceHandle LockManager::logicalLockHandle(const char* path)
     size_t index = findVolumeLock(path);
     DeviceHandle device = noDevice(0);
     if (index < volumeLocks.getSize())
-        device.handle = volumeLocks[index].handle;
+        device = deviceOfHandle(volumeLocks[index].handle, 0);
     return device;
 }
 
@@ -180,7 +178,7 @@ const char* LockManager::lockDrive(char letter, DeviceHandle* device, bool* fat3
         const char* refusal = lockVolumeHandle(&opened, (lockedDriveLetters & letterBit) != 0);
         if (refusal != nullptr)
             return refusal;
-        device->handle = opened;
+        *device = deviceOfHandle(opened, (uint8_t)letter);
         T_LogicalLock lock = { 1, *device, 0, (uint8_t)opensReadOnly, letter };
         logicalLocks.add(lock);
         lockedDriveLetters |= letterBit;
@@ -244,7 +242,7 @@ void LockManager::releaseLogicalLock(size_t index)
     if (--lock.useCount > 0)
         return;
     if (isWindowsNT())
-        dismountAndClose(lock.device.handle);
+        dismountAndClose(systemHandleOf(lock.device));
     else
         releaseDosVolumeLock(kDosLogicalVolume, (uint8_t)(lock.letter - 'A' + 1), lock.fat32Form != 0);
     logicalLocks.remove(index);

@@ -16,6 +16,7 @@
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/RecordedPauses.h"
 #include "windows/support/Win9xChannel.h"
+#include "windows/host/SystemHandle.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(WindowsLocks, ARefusedLockFailsAtOnceTheFirstTime)
     bool fat32Form, readOnly;
     EXPECT_STREQ(messageText(msgDeviceCannotLock), LockManager::lockDrive('r', &device, &fat32Form, &readOnly));
     EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
-    EXPECT_EQ(INVALID_HANDLE_VALUE, device.handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(device));
     EXPECT_TRUE(pauses.pauses.empty());
     EXPECT_EQ(1u, count(controlLine(drivePath('R'), FSCTL_LOCK_VOLUME)));
     EXPECT_EQ(1u, count("close " + drivePath('R')));
@@ -135,7 +136,7 @@ TEST_F(WindowsLocks, AVolumeThatOpensOnlyForReadingIsLockedReadOnly)
     bool flag, readOnly = false;
     ASSERT_EQ(nullptr, LockManager::lockDevice(volume.c_str(), &handle, &flag, &readOnly));
     EXPECT_TRUE(readOnly);
-    EXPECT_NE(INVALID_HANDLE_VALUE, handle.handle);
+    EXPECT_NE(INVALID_HANDLE_VALUE, systemHandleOf(handle));
     EXPECT_EQ(handle.handle, LockManager::logicalLockHandle(volume.c_str()).handle);
     EXPECT_EQ(1u, count("refused " + volume + " rw"));
     EXPECT_EQ(1u, count("open " + volume + " r"));
@@ -143,7 +144,7 @@ TEST_F(WindowsLocks, AVolumeThatOpensOnlyForReadingIsLockedReadOnly)
 
     LockManager::unlockVolume(volume.c_str());
     EXPECT_EQ(1u, count(controlLine(volume, FSCTL_DISMOUNT_VOLUME)));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, LockManager::logicalLockHandle(volume.c_str()).handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(LockManager::logicalLockHandle(volume.c_str())));
 }
 
 TEST_F(WindowsLocks, ADeviceThatCannotBeOpenedIsNotLocked)
@@ -152,8 +153,8 @@ TEST_F(WindowsLocks, ADeviceThatCannotBeOpenedIsNotLocked)
     DeviceHandle handle;
     bool readOnly;
     EXPECT_STREQ(messageText(msgDeviceCannotRead), LockManager::lockVolume(volume.c_str(), &handle, &readOnly));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, handle.handle);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, LockManager::logicalLockHandle(volume.c_str()).handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(handle));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(LockManager::logicalLockHandle(volume.c_str())));
 }
 
 // A support's names lock one by one through lockDevice, which tells a drive
@@ -172,7 +173,7 @@ TEST_F(WindowsLocks, DriveAndVolumeNamesLockTheirOwnWayAndAMountNameNotAtAll)
     EXPECT_EQ('E', device.drive);
     EXPECT_STREQ(messageText(msgDeviceCannotLock), LockManager::lockDevice(volume.c_str(), &device, &flag, &readOnly));
     EXPECT_EQ((DWORD)ERROR_SHARING_VIOLATION, GetLastError());
-    EXPECT_EQ(INVALID_HANDLE_VALUE, LockManager::logicalLockHandle(volume.c_str()).handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(LockManager::logicalLockHandle(volume.c_str())));
 
     LockManager::unlockDevice("E:");
     EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('E'));
@@ -185,7 +186,7 @@ TEST_F(WindowsLocks, LettersOutsideTheHandledOnesSucceedWithoutALock)
     DeviceHandle device;
     bool fat32Form, readOnly;
     EXPECT_EQ(nullptr, LockManager::lockDrive('~', &device, &fat32Form, &readOnly));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, device.handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(device));
     EXPECT_TRUE(fake.journal.empty());
 }
 
@@ -199,7 +200,7 @@ TEST_F(Win9xLocks, ADriveRefusingTheFat32CategoryIsLockedAndUnlockedInTheOlderOn
     bool fat32Form = true, readOnly;
     ASSERT_EQ(nullptr, LockManager::lockDrive('D', &device, &fat32Form, &readOnly));
     EXPECT_FALSE(fat32Form);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, device.handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(device));
     EXPECT_EQ('D', device.drive);
 
     DeviceHandle shared;
@@ -247,7 +248,7 @@ TEST_F(Win9xLocks, ASecondLevelRefusedUnlocksTheFirst)
 
 TEST_F(Win9xLocks, APhysicalLockIsSharedByReadersAndCountedToItsLastRelease)
 {
-    DeviceHandle disk = { INVALID_HANDLE_VALUE, 0x80 };
+    DeviceHandle disk = deviceOfHandle(INVALID_HANDLE_VALUE, 0x80);
     ASSERT_EQ(nullptr, LockManager::takePhysicalLock(disk, false));
     ASSERT_EQ(nullptr, LockManager::takePhysicalLock(disk, true));
     EXPECT_EQ(2u, fake.lines("int ").size());
@@ -261,7 +262,7 @@ TEST_F(Win9xLocks, APhysicalLockIsSharedByReadersAndCountedToItsLastRelease)
         "int 21 eax=440D ebx=80 ecx=486B edx=0",
     };
     EXPECT_EQ(expected, fake.lines("int "));
-    EXPECT_EQ(LockManager::findPhysicalLock({ INVALID_HANDLE_VALUE, 0x81 }), LockManager::findPhysicalLock(disk));
+    EXPECT_EQ(LockManager::findPhysicalLock(deviceOfHandle(INVALID_HANDLE_VALUE, 0x81)), LockManager::findPhysicalLock(disk));
 }
 
 }  // namespace

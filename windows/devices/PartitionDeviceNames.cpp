@@ -17,6 +17,7 @@
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"
 #include "windows/devices/SystemVersions.h"
+#include "windows/host/SystemHandle.h"
 
 static_assert(sizeof(STORAGE_DEVICE_NUMBER) == 12, "the device number answer is 12 bytes");
 
@@ -42,7 +43,7 @@ T_Candidate openCandidate(const char* path, DeviceHandle lockHandle)
                                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (handle != INVALID_HANDLE_VALUE)
         return T_Candidate{ handle, true };
-    return T_Candidate{ lockHandle.handle, false };
+    return T_Candidate{ systemHandleOf(lockHandle), false };
 }
 
 void closeCandidate(const T_Candidate& candidate)
