@@ -12,6 +12,7 @@
 #include "host/LockManager.h"
 #include "imaging/supports/HostFloppies.h"
 #include "windows/devices/DeviceMessages.h"
+#include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/Vwin32.h"
 #include "windows/host/SystemHandle.h"
@@ -90,7 +91,7 @@ bool floppiesThroughBios()
 const char* lockFloppyDevice(uint8_t n, DeviceHandle* device, bool* readOnly)
 {
     bool fat32Form = false;
-    return LockManager::lockDrive((char)('A' + n), device, &fat32Form, readOnly);
+    return lockDrive((char)('A' + n), device, &fat32Form, readOnly);
 }
 
 // The letter's handle alone: the drive byte is for the BIOS road.

@@ -14,13 +14,14 @@
 #include "imaging/supports/SupportBlocManager.h"
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/DriveLetters.h"
+#include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"
 #include "windows/devices/SectorTransfers.h"
 #include "windows/devices/Vwin32.h"
 #include "windows/devices/Vwin32Transfers.h"
-#include "windows/host/TransferLimits.h"
 #include "windows/host/SystemHandle.h"
+#include "windows/host/TransferLimits.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ Support_Bloc* probeBlockDevice(const char* path)
     DeviceHandle device = noDeviceHandle();
     bool fat32Form = false;
     bool readOnly = false;
-    if (LockManager::lockDrive(letter, &device, &fat32Form, &readOnly) != nullptr)
+    if (lockDrive(letter, &device, &fat32Form, &readOnly) != nullptr)
         return nullptr;
     Peripherique_Dos* drive = nt ? probeNtDrive(name, device) : probeDosDrive(name, letter, device, fat32Form);
     if (drive == nullptr) {

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "windows/host/TransferLimits.h"
 #include "imaging/supports/Disque_Etendu.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/VolumeHandleLock.h"
 #include "windows/host/SystemHandle.h"
+#include "windows/host/TransferLimits.h"
 
 namespace {
 

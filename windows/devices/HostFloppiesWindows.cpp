@@ -14,8 +14,8 @@
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/Vwin32.h"
-#include "windows/host/TransferLimits.h"
 #include "windows/host/SystemHandle.h"
+#include "windows/host/TransferLimits.h"
 
 namespace {
 

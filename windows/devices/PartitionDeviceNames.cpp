@@ -14,6 +14,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/NumberText.h"
 #include "host/LockManager.h"
+#include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"
 #include "windows/devices/SystemVersions.h"
@@ -127,7 +128,7 @@ void searchDriveLetters(unsigned diskNumber, PartitionNameSink* sink)
             continue;
         char path[] = { '\\', '\\', '.', '\\', letter, ':', '\0' };
         DeviceHandle lock;
-        LockManager::driveLockHandle(&lock, letter);
+        driveLockHandle(&lock, letter);
         T_Candidate candidate = openCandidate(path, lock);
         if (candidate.handle == INVALID_HANDLE_VALUE)
             continue;

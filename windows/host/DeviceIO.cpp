@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "windows/devices/SystemVersions.h"
-#include "windows/host/TransferLimits.h"
 #include "windows/host/SystemHandle.h"
+#include "windows/host/TransferLimits.h"
 
 // Each call's length must fit the system's 32-bit count.
 static const size_t kLargestCall = 0x40000000;

@@ -16,10 +16,10 @@
 #include "imaging/supports/SupportMessages.h"
 #include "support/TestPaths.h"
 #include "windows/devices/DeviceMessages.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/support/DiskAnswers.h"
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/Win9xChannel.h"
-#include "windows/host/SystemHandle.h"
 
 namespace {
 

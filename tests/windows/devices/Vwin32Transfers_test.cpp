@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "support/TestPaths.h"
-#include "windows/support/Win9xChannel.h"
 #include "windows/host/SystemHandle.h"
+#include "windows/support/Win9xChannel.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/TestPaths.h"
-#include "windows/host/TransferLimits.h"
 #include "windows/host/SystemHandle.h"
+#include "windows/host/TransferLimits.h"
 
 namespace {
 
