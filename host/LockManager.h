@@ -45,19 +45,6 @@ public:
     // Gives one use back; the last unlocks (the descriptor stays open).
     static void releasePhysicalLock(DeviceHandle descriptor);
     static size_t findPhysicalLock(DeviceHandle descriptor);
-
-    // Where the system names volumes and lettered drives (Windows), a path
-    // lock is one of these two; lockDevice and unlockDevice choose by the
-    // name. Same results as lockDevice; a letter outside the 32 handled
-    // ones succeeds without a lock.
-    struct T_VolumeLock;
-    static const char* lockVolume(const char* name, DeviceHandle* handle, bool* readOnly);
-    static void unlockVolume(const char* name);
-    static const char* lockDrive(char letter, DeviceHandle* device, bool* fat32Form, bool* readOnly);
-    // The index of a letter's lock in the logical table, its size when none.
-    static size_t findDriveLock(char letter);
-    // The device of a letter's lock; {0, no handle} when there is none.
-    static void driveLockHandle(DeviceHandle* device, char letter);
 };
 
 #endif

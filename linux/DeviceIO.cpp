@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "linux/DeviceDescriptor.h"
+
 // One call never asks for more than this: the length fits ssize_t, and
 // calls of several MiB copy through the page cache many times slower than
 // a run of 1 MiB calls.
@@ -120,7 +122,7 @@ static bool wholeTransfer(bool done, size_t moved, size_t length)
     return false;
 }
 
-bool readSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
+static bool readDescriptorSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
 {
     if (!seekToSector(descriptor, first, count, sectorSize))
         return false;
@@ -130,7 +132,7 @@ bool readSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sector
     return wholeTransfer(done, moved, length);
 }
 
-bool writeSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
+static bool writeDescriptorSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
 {
     if (!seekToSector(descriptor, first, count, sectorSize))
         return false;
@@ -144,7 +146,7 @@ bool writeSectors(int descriptor, uint64_t first, uint32_t count, uint16_t secto
 // past a bad sector never sees stale data.
 static bool readOrZeroSector(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
 {
-    if (readSectors(descriptor, first, count, sectorSize, buffer))
+    if (readDescriptorSectors(descriptor, first, count, sectorSize, buffer))
         return true;
     if (count == 1) {
         int saved = errno;
@@ -154,24 +156,34 @@ static bool readOrZeroSector(int descriptor, uint64_t first, uint32_t count, uin
     return false;
 }
 
-bool diskReadSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
+bool readSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
 {
-    return readOrZeroSector(descriptor, first, count, sectorSize, buffer);
+    return readDescriptorSectors(descriptorOf(device), first, count, sectorSize, buffer);
 }
 
-bool diskWriteSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
+bool writeSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
 {
-    return writeSectors(descriptor, first, count, sectorSize, data);
+    return writeDescriptorSectors(descriptorOf(device), first, count, sectorSize, data);
 }
 
-bool deviceReadSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
+bool diskReadSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
 {
-    return readOrZeroSector(descriptor, first, count, sectorSize, buffer);
+    return readOrZeroSector(descriptorOf(device), first, count, sectorSize, buffer);
 }
 
-bool deviceWriteSectors(int descriptor, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
+bool diskWriteSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
 {
-    return writeSectors(descriptor, first, count, sectorSize, data);
+    return writeSectors(device, first, count, sectorSize, data);
 }
 
-bool isDeviceHandleValid(int descriptor) { return descriptor >= 0; }
+bool deviceReadSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
+{
+    return readOrZeroSector(descriptorOf(device), first, count, sectorSize, buffer);
+}
+
+bool deviceWriteSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
+{
+    return writeSectors(device, first, count, sectorSize, data);
+}
+
+bool isDeviceHandleValid(DeviceHandle device) { return descriptorOf(device) >= 0; }

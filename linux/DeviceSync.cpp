@@ -6,10 +6,12 @@
 #include <linux/fs.h>
 #include <sys/stat.h>
 
+#include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"
 
-bool syncDeviceWrites(int descriptor)
+bool syncDeviceWrites(DeviceHandle device)
 {
+    int descriptor = descriptorOf(device);
     if (descriptor < 0)
         return true;
     HostDeviceCalls* calls = currentHostDeviceCalls();

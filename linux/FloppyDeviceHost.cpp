@@ -8,6 +8,7 @@
 #include "host/DiskLists.h"
 #include "host/LockManager.h"
 #include "imaging/supports/HostFloppies.h"
+#include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"
 
 bool floppiesThroughBios()
@@ -28,8 +29,8 @@ DeviceHandle floppyTransferHandle(DeviceHandle device)
 
 void forgetPreviousFloppy(DeviceHandle descriptor)
 {
-    fsync(descriptor);
-    currentHostDeviceCalls()->control(descriptor, FDFLUSH, nullptr);
+    fsync(descriptorOf(descriptor));
+    currentHostDeviceCalls()->control(descriptorOf(descriptor), FDFLUSH, nullptr);
 }
 
 // Drives are never reached through the BIOS here: these refuse.

@@ -13,6 +13,7 @@
 #include "host/LockManager.h"
 #include "imaging/supports/Peripherique_Dos.h"
 #include "imaging/supports/SupportBlocManager.h"
+#include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool readDeviceGeometry(int fd, uint16_t* sectorSize, uint64_t* firstSector,
         // A device that reads but gives no geometry: as a raw file of its
         // size would be.
         T_RawImage image;
-        geometryFromContent(fd, bytes, &image);
+        geometryFromContent(deviceOfDescriptor(fd), bytes, &image);
         *sectorSize = (uint16_t)size;
         *firstSector = image.hiddenSectors;
         record->sectorCount = bytes / (uint64_t)size;
@@ -93,31 +94,31 @@ Support_Bloc* probeBlockDevice(const char* path)
     struct stat64 status;
     if (!currentHostDeviceCalls()->linkStatus(path, &status) || !S_ISBLK(status.st_mode))
         return nullptr;
-    int fd = -1;
+    DeviceHandle device = noDeviceHandle();
     bool flag = false;
     bool readOnly = false;
-    if (LockManager::lockDevice(path, &fd, &flag, &readOnly) != nullptr)
+    if (LockManager::lockDevice(path, &device, &flag, &readOnly) != nullptr)
         return nullptr;
 
     uint16_t sectorSize = 0;
     uint64_t firstSector = 0;
     Peripherique_Dos::T_DeviceGeometry record;
-    if (fd < 0 || !readDeviceGeometry(fd, &sectorSize, &firstSector, &record)) {
-        LockManager::unlockDeviceByFd(fd);
+    if (!isDeviceHandleValid(device) || !readDeviceGeometry(descriptorOf(device), &sectorSize, &firstSector, &record)) {
+        LockManager::unlockDeviceByFd(device);
         return nullptr;
     }
-    Peripherique_Dos* device =
-        new Peripherique_Dos(path, fd, kDeviceTransferMode, sectorSize, firstSector, record);
+    Peripherique_Dos* opened =
+        new Peripherique_Dos(path, device, kDeviceTransferMode, sectorSize, firstSector, record);
     if (readOnly)
-        device->setReadOnly();
-    return device;
+        opened->setReadOnly();
+    return opened;
 }
 
 void geometryFromContent(DeviceHandle fd, uint64_t bytes, T_RawImage* image)
 {
     size_t examined = rawImageExaminedSectors(bytes) * 512;
     uint8_t* first = (uint8_t*)allocMemory(examined);
-    if (!currentHostDeviceCalls()->readAt(fd, 0, first, examined))
+    if (!currentHostDeviceCalls()->readAt(descriptorOf(fd), 0, first, examined))
         memset(first, 0, examined);
     examineRawImage(first, examined, bytes, image);
     free(first);

@@ -13,6 +13,7 @@
 #include "imaging/supports/Disque_Etendu.h"
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/SupportBlocManager.h"
+#include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"
 
 namespace {
@@ -22,8 +23,9 @@ const int kLargestSector = 32768;
 
 }  // namespace
 
-bool readDiskGeometry(DeviceHandle descriptor, Disque::T_Geometry* geometry)
+bool readDiskGeometry(DeviceHandle device, Disque::T_Geometry* geometry)
 {
+    int descriptor = descriptorOf(device);
     HostDeviceCalls* calls = currentHostDeviceCalls();
 
     int sectorSize = 0;
@@ -48,7 +50,7 @@ bool readDiskGeometry(DeviceHandle descriptor, Disque::T_Geometry* geometry)
     memset(&reported, 0, sizeof(reported));
     if (calls->control(descriptor, HDIO_GETGEO, &reported) != 0) {
         T_RawImage image;
-        geometryFromContent(descriptor, bytes, &image);
+        geometryFromContent(device, bytes, &image);
         memset(&reported, 0, sizeof(reported));
         reported.heads = (unsigned char)image.heads;
         reported.sectors = (unsigned char)image.sectorsPerTrack;
@@ -98,17 +100,18 @@ Disque* openDiskByIndex(uint8_t n)
     }
     if (fd < 0)
         return nullptr;
-    if (LockManager::takePhysicalLock(fd, readOnly) != nullptr) {
+    DeviceHandle device = deviceOfDescriptor(fd);
+    if (LockManager::takePhysicalLock(device, readOnly) != nullptr) {
         ::close(fd);
         return nullptr;
     }
     Disque::T_Geometry geometry;
-    if (!readDiskGeometry(fd, &geometry)) {
-        LockManager::releasePhysicalLock(fd);
+    if (!readDiskGeometry(device, &geometry)) {
+        LockManager::releasePhysicalLock(device);
         ::close(fd);
         return nullptr;
     }
-    Disque_Etendu* disk = new Disque_Etendu(n, 0, fd, geometry);
+    Disque_Etendu* disk = new Disque_Etendu(n, 0, device, geometry);
     if (readOnly)
         disk->setReadOnly();
     return disk;

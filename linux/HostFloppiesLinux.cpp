@@ -10,6 +10,7 @@
 #include "host/DiskLists.h"
 #include "imaging/supports/Disquette.h"
 #include "imaging/supports/SupportBlocManager.h"
+#include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"
 
 namespace {
@@ -54,8 +55,9 @@ T_FloppyParameters recordOf(const struct floppy_struct& reported)
 
 }  // namespace
 
-bool readFloppyFormat(DeviceHandle descriptor, T_FloppyParameters* parameters, int* formatIndex)
+bool readFloppyFormat(DeviceHandle device, T_FloppyParameters* parameters, int* formatIndex)
 {
+    int descriptor = descriptorOf(device);
     HostDeviceCalls* calls = currentHostDeviceCalls();
     *formatIndex = kOtherFloppyFormat;
     char driveType[16];
@@ -112,7 +114,7 @@ Disquette* openFloppyByIndex(uint8_t n)
     memset(&parameters, 0, sizeof(parameters));
     int format = kOtherFloppyFormat;
     Disquette* floppy = nullptr;
-    if (readFloppyFormat(fd, &parameters, &format))
+    if (readFloppyFormat(deviceOfDescriptor(fd), &parameters, &format))
         floppy = new Disquette(n, (uint16_t)parameters.sectorSize, parameters.sectorsPerTrack,
                                parameters.heads, parameters.tracks, format);
     // Listed closed: the open for an operation locks the device.

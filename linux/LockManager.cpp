@@ -14,6 +14,7 @@
 #include "foundation/BasicArray.h"
 #include "foundation/StringArray.h"
 #include "imaging/supports/Support_Bloc.h"
+#include "linux/DeviceDescriptor.h"
 #include "linux/DeviceFamilies.h"
 #include "linux/LinuxMessages.h"
 #include "linux/LockRecords.h"
@@ -77,16 +78,16 @@ static bool isMountedByHost(const char* path)
     return found;
 }
 
-const char* LockManager::lockDevice(const char* path, int* descriptor, bool* flag, bool* readOnly)
+const char* LockManager::lockDevice(const char* path, DeviceHandle* descriptor, bool* flag, bool* readOnly)
 {
-    *descriptor = -1;
+    *descriptor = noDeviceHandle();
     *flag = false;
     *readOnly = false;
     size_t index = findLogicalLock(path);
     if (index < logicalLocks.getSize()) {
         T_LogicalLock& lock = logicalLocks[index];
         ++lock.useCount;
-        *descriptor = lock.descriptor;
+        *descriptor = deviceOfDescriptor(lock.descriptor);
         *flag = lock.flag;
         *readOnly = lock.readOnly;
         return nullptr;
@@ -115,11 +116,11 @@ const char* LockManager::lockDevice(const char* path, int* descriptor, bool* fla
     logicalLocks.add(lock);
 
     if (isMountedByHost(path)) {
-        unlockDeviceByFd(handle);
+        unlockDeviceByFd(deviceOfDescriptor(handle));
         return messageText(msgLockDeviceInUse);
     }
     flushDevice(handle);
-    *descriptor = handle;
+    *descriptor = deviceOfDescriptor(handle);
     *readOnly = opensReadOnly;
     return nullptr;
 }
@@ -129,7 +130,7 @@ void LockManager::unlockDevice(const char* path)
     releaseLogicalLock(findLogicalLock(path));
 }
 
-void LockManager::unlockDeviceByFd(int descriptor)
+void LockManager::unlockDeviceByFd(DeviceHandle descriptor)
 {
     releaseLogicalLock(findLogicalLockByFd(descriptor));
 }
@@ -158,8 +159,9 @@ size_t LockManager::findLogicalLock(const char* path)
     return count;
 }
 
-size_t LockManager::findLogicalLockByFd(int descriptor)
+size_t LockManager::findLogicalLockByFd(DeviceHandle device)
 {
+    int descriptor = descriptorOf(device);
     size_t count = logicalLocks.getSize();
     for (size_t i = 0; i < count; ++i)
         if (logicalLocks[i].descriptor == descriptor)
@@ -167,15 +169,16 @@ size_t LockManager::findLogicalLockByFd(int descriptor)
     return count;
 }
 
-int LockManager::logicalLockHandle(const char* path)
+DeviceHandle LockManager::logicalLockHandle(const char* path)
 {
     size_t index = findLogicalLock(path);
-    return index < logicalLocks.getSize() ? logicalLocks[index].descriptor : -1;
+    return deviceOfDescriptor(index < logicalLocks.getSize() ? logicalLocks[index].descriptor : -1);
 }
 
-const char* LockManager::takePhysicalLock(int descriptor, bool shared)
+const char* LockManager::takePhysicalLock(DeviceHandle device, bool shared)
 {
-    size_t index = findPhysicalLock(descriptor);
+    int descriptor = descriptorOf(device);
+    size_t index = findPhysicalLock(device);
     if (index < physicalLocks.getSize()) {
         // A write lock held covers any later request; a write lock asked
         // over a read lock must be taken from the kernel.
@@ -196,9 +199,10 @@ const char* LockManager::takePhysicalLock(int descriptor, bool shared)
     return nullptr;
 }
 
-void LockManager::releasePhysicalLock(int descriptor)
+void LockManager::releasePhysicalLock(DeviceHandle device)
 {
-    size_t index = findPhysicalLock(descriptor);
+    int descriptor = descriptorOf(device);
+    size_t index = findPhysicalLock(device);
     if (index >= physicalLocks.getSize())
         return;
     T_PhysicalLock& lock = physicalLocks[index];
@@ -218,8 +222,9 @@ void LockManager::releasePhysicalLock(int descriptor)
     setWholeLock(descriptor, !remains ? F_UNLCK : writes ? F_WRLCK : F_RDLCK);
 }
 
-size_t LockManager::findPhysicalLock(int descriptor)
+size_t LockManager::findPhysicalLock(DeviceHandle device)
 {
+    int descriptor = descriptorOf(device);
     size_t count = physicalLocks.getSize();
     for (size_t i = 0; i < count; ++i)
         if (physicalLocks[i].descriptor == descriptor)

@@ -11,17 +11,18 @@
 #include "host/LockManager.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "imaging/supports/PartitionHostName.h"
+#include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"
 
 void flushDeviceBeforeUnlock(DeviceHandle device)
 {
-    fsync(device);
-    currentHostDeviceCalls()->control(device, BLKFLSBUF, nullptr);
+    fsync(descriptorOf(device));
+    currentHostDeviceCalls()->control(descriptorOf(device), BLKFLSBUF, nullptr);
 }
 
 void closeDiskDevice(DeviceHandle* device, bool* written)
 {
-    int fd = *device;
+    int fd = descriptorOf(*device);
     if (fd < 0)
         return;
     HostDeviceCalls* calls = currentHostDeviceCalls();
@@ -34,16 +35,16 @@ void closeDiskDevice(DeviceHandle* device, bool* written)
         calls->control(fd, BLKRRPART, nullptr);
         *written = false;
     }
-    LockManager::releasePhysicalLock(fd);
+    LockManager::releasePhysicalLock(*device);
     ::close(fd);
-    *device = -1;
+    *device = noDeviceHandle();
 }
 
 size_t reportedDiskGeometries(DeviceHandle device, T_ReportedGeometry geometries[kMostReportedGeometries])
 {
     struct hd_geometry reported;
     memset(&reported, 0, sizeof(reported));
-    if (device < 0 || currentHostDeviceCalls()->control(device, HDIO_GETGEO, &reported) != 0)
+    if (!isDeviceHandleValid(device) || currentHostDeviceCalls()->control(descriptorOf(device), HDIO_GETGEO, &reported) != 0)
         return 0;
     // 254 heads, not 255 or 256, when the system gives none.
     int sectors = reported.sectors >= 1 && reported.sectors <= 63 ? reported.sectors : 63;

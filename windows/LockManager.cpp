@@ -16,11 +16,13 @@
 #include "imaging/supports/Support_Bloc.h"
 #include "windows/devices/DeviceMessages.h"
 #include "windows/devices/DosVolumeLock.h"
+#include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/LockRecords.h"
 #include "windows/devices/VolumeHandleLock.h"
+#include "windows/host/SystemHandle.h"
 
-static BasicArray<LockManager::T_VolumeLock, LockManager::T_VolumeLock const> volumeLocks;
+static BasicArray<T_VolumeLock, T_VolumeLock const> volumeLocks;
 static BasicArray<LockManager::T_LogicalLock, LockManager::T_LogicalLock const> logicalLocks;
 static BasicArray<LockManager::T_PhysicalLock, LockManager::T_PhysicalLock const> physicalLocks;
 
@@ -38,10 +40,7 @@ static bool isWindowsNT()
 
 static DeviceHandle noDevice(uint8_t drive)
 {
-    DeviceHandle device;
-    device.drive = drive;
-    device.handle = INVALID_HANDLE_VALUE;
-    return device;
+    return deviceOfHandle(INVALID_HANDLE_VALUE, drive);
 }
 
 // A drive name is a letter and a colon ("C:"); any other host path names a
@@ -89,7 +88,7 @@ void LockManager::unlockDeviceByFd(DeviceHandle descriptor)
     releaseLogicalLock(findLogicalLockByFd(descriptor));
 }
 
-const char* LockManager::lockVolume(const char* name, DeviceHandle* handle, bool* readOnly)
+const char* lockVolume(const char* name, DeviceHandle* handle, bool* readOnly)
 {
     *readOnly = false;
     *handle = noDevice(0);
@@ -97,7 +96,7 @@ const char* LockManager::lockVolume(const char* name, DeviceHandle* handle, bool
     if (index < volumeLocks.getSize()) {
         T_VolumeLock& lock = volumeLocks[index];
         ++lock.useCount;
-        handle->handle = lock.handle;
+        *handle = deviceOfHandle(lock.handle, 0);
         *readOnly = lock.readOnly != 0;
         return nullptr;
     }
@@ -113,12 +112,12 @@ const char* LockManager::lockVolume(const char* name, DeviceHandle* handle, bool
     volumeLocks.add(lock);
     if (!lockedBefore)
         lockedVolumeNames.add(name);
-    handle->handle = opened;
+    *handle = deviceOfHandle(opened, 0);
     *readOnly = opensReadOnly;
     return nullptr;
 }
 
-void LockManager::unlockVolume(const char* name)
+void unlockVolume(const char* name)
 {
     size_t index = findVolumeLock(name);
     if (index >= volumeLocks.getSize())
@@ -136,7 +135,7 @@ DeviceHandle LockManager::logicalLockHandle(const char* path)
     size_t index = findVolumeLock(path);
     DeviceHandle device = noDevice(0);
     if (index < volumeLocks.getSize())
-        device.handle = volumeLocks[index].handle;
+        device = deviceOfHandle(volumeLocks[index].handle, 0);
     return device;
 }
 
@@ -149,7 +148,7 @@ static void driveDevicePath(char letter, char path[7])
     path[6] = '\0';
 }
 
-const char* LockManager::lockDrive(char letter, DeviceHandle* device, bool* fat32Form, bool* readOnly)
+const char* lockDrive(char letter, DeviceHandle* device, bool* fat32Form, bool* readOnly)
 {
     // A name typed in lower case names the same drive, and must not go
     // unlocked for being outside the letters handled.
@@ -159,7 +158,7 @@ const char* LockManager::lockDrive(char letter, DeviceHandle* device, bool* fat3
     *device = noDevice((uint8_t)letter);
     size_t index = findDriveLock(letter);
     if (index < logicalLocks.getSize()) {
-        T_LogicalLock& lock = logicalLocks[index];
+        LockManager::T_LogicalLock& lock = logicalLocks[index];
         ++lock.useCount;
         *device = lock.device;
         *fat32Form = lock.fat32Form != 0;
@@ -180,8 +179,8 @@ const char* LockManager::lockDrive(char letter, DeviceHandle* device, bool* fat3
         const char* refusal = lockVolumeHandle(&opened, (lockedDriveLetters & letterBit) != 0);
         if (refusal != nullptr)
             return refusal;
-        device->handle = opened;
-        T_LogicalLock lock = { 1, *device, 0, (uint8_t)opensReadOnly, letter };
+        *device = deviceOfHandle(opened, (uint8_t)letter);
+        LockManager::T_LogicalLock lock = { 1, *device, 0, (uint8_t)opensReadOnly, letter };
         logicalLocks.add(lock);
         lockedDriveLetters |= letterBit;
         *readOnly = opensReadOnly;
@@ -192,13 +191,13 @@ const char* LockManager::lockDrive(char letter, DeviceHandle* device, bool* fat3
     const char* refusal = takeDosVolumeLock(kDosLogicalVolume, (uint8_t)(letter - 'A' + 1), &dosFat32);
     if (refusal != nullptr)
         return refusal;
-    T_LogicalLock lock = { 1, *device, (uint8_t)dosFat32, 0, letter };
+    LockManager::T_LogicalLock lock = { 1, *device, (uint8_t)dosFat32, 0, letter };
     logicalLocks.add(lock);
     *fat32Form = dosFat32;
     return nullptr;
 }
 
-size_t LockManager::findDriveLock(char letter)
+size_t findDriveLock(char letter)
 {
     letter = (char)toupper((unsigned char)letter);
     size_t count = logicalLocks.getSize();
@@ -208,7 +207,7 @@ size_t LockManager::findDriveLock(char letter)
     return count;
 }
 
-void LockManager::driveLockHandle(DeviceHandle* device, char letter)
+void driveLockHandle(DeviceHandle* device, char letter)
 {
     size_t index = findDriveLock(letter);
     *device = index < logicalLocks.getSize() ? logicalLocks[index].device : noDevice(0);
@@ -244,7 +243,7 @@ void LockManager::releaseLogicalLock(size_t index)
     if (--lock.useCount > 0)
         return;
     if (isWindowsNT())
-        dismountAndClose(lock.device.handle);
+        dismountAndClose(systemHandleOf(lock.device));
     else
         releaseDosVolumeLock(kDosLogicalVolume, (uint8_t)(lock.letter - 'A' + 1), lock.fat32Form != 0);
     logicalLocks.remove(index);

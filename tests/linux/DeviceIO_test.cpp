@@ -13,6 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "linux/DeviceDescriptor.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -223,18 +224,18 @@ TEST(SectorTransfers, ReadAndWriteWholeSectors)
     SectorFile file;
     unsigned char data[1024];
     memset(data, 0xC5, sizeof(data));
-    EXPECT_TRUE(writeSectors(file.descriptor, 2, 2, 512, data));
+    EXPECT_TRUE(writeSectors(deviceOfDescriptor(file.descriptor), 2, 2, 512, data));
 
     unsigned char back[1536];
-    EXPECT_TRUE(readSectors(file.descriptor, 1, 3, 512, back));
+    EXPECT_TRUE(readSectors(deviceOfDescriptor(file.descriptor), 1, 3, 512, back));
     EXPECT_EQ(back[0], 2);
     EXPECT_EQ(back[511], 2);
     EXPECT_EQ(back[512], 0xC5);
     EXPECT_EQ(back[1535], 0xC5);
 
     // Sectors 7 and 8 of an eight-sector file: only one is there.
-    EXPECT_FALSE(readSectors(file.descriptor, 7, 2, 512, back));
-    EXPECT_TRUE(readSectors(file.descriptor, 7, 1, 512, back));
+    EXPECT_FALSE(readSectors(deviceOfDescriptor(file.descriptor), 7, 2, 512, back));
+    EXPECT_TRUE(readSectors(deviceOfDescriptor(file.descriptor), 7, 1, 512, back));
     EXPECT_EQ(back[0], 8);
 }
 
@@ -247,9 +248,9 @@ TEST(SectorTransfers, LongTransfersMoveEveryByteInOrder)
     std::vector<unsigned char> data((size_t)kSectors * 512);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = (unsigned char)(i * 7 + i / 4093);
-    ASSERT_TRUE(writeSectors(file.descriptor, 1, kSectors, 512, data.data()));
+    ASSERT_TRUE(writeSectors(deviceOfDescriptor(file.descriptor), 1, kSectors, 512, data.data()));
     std::vector<unsigned char> back(data.size());
-    ASSERT_TRUE(readSectors(file.descriptor, 1, kSectors, 512, back.data()));
+    ASSERT_TRUE(readSectors(deviceOfDescriptor(file.descriptor), 1, kSectors, 512, back.data()));
     EXPECT_TRUE(back == data);
 
     ASSERT_EQ(lseek(file.descriptor, 512, SEEK_SET), 512);
@@ -275,7 +276,7 @@ TEST(SectorTransfers, ShortTransfersFailWithEio)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         errno = ENOENT;   // stale, from an earlier call
-        EXPECT_FALSE(readSectors(file.descriptor, c.first, c.count, 512, buffer));
+        EXPECT_FALSE(readSectors(deviceOfDescriptor(file.descriptor), c.first, c.count, 512, buffer));
         EXPECT_EQ(errno, EIO);
     }
 }
@@ -299,10 +300,10 @@ TEST(SectorTransfers, RangeChecksComeBeforeTheSeek)
         SCOPED_TRACE(c.why);
         int descriptor = c.descriptor < 0 ? c.descriptor : ends[0];
         errno = 0;
-        EXPECT_FALSE(readSectors(descriptor, c.first, c.count, 512, buffer));
+        EXPECT_FALSE(readSectors(deviceOfDescriptor(descriptor), c.first, c.count, 512, buffer));
         EXPECT_EQ(errno, c.error);
         errno = 0;
-        EXPECT_FALSE(writeSectors(descriptor, c.first, c.count, 512, buffer));
+        EXPECT_FALSE(writeSectors(deviceOfDescriptor(descriptor), c.first, c.count, 512, buffer));
         EXPECT_EQ(errno, c.error);
     }
     close(ends[0]);
@@ -313,24 +314,24 @@ TEST(SectorTransfers, FailedSingleSectorReadIsZeroFilled)
 {
     SectorFile file;
     ASSERT_EQ(ftruncate(file.descriptor, 8 * 512 + 100), 0);   // sector 8 is cut short
-    bool (*const readers[])(int, uint64_t, uint32_t, uint16_t, void*) = {
+    bool (*const readers[])(DeviceHandle, uint64_t, uint32_t, uint16_t, void*) = {
         diskReadSectors, deviceReadSectors };
     for (auto reader : readers) {
         unsigned char buffer[1024];
         memset(buffer, 0xAA, sizeof(buffer));
-        EXPECT_FALSE(reader(file.descriptor, 8, 1, 512, buffer));
+        EXPECT_FALSE(reader(deviceOfDescriptor(file.descriptor), 8, 1, 512, buffer));
         for (size_t i = 0; i < 512; ++i)
             ASSERT_EQ(buffer[i], 0) << "byte " << i;
         EXPECT_EQ(buffer[512], 0xAA);   // only the one sector
 
         // A longer failed read is not zero-filled.
         memset(buffer, 0xAA, sizeof(buffer));
-        EXPECT_FALSE(reader(file.descriptor, 7, 2, 512, buffer));
+        EXPECT_FALSE(reader(deviceOfDescriptor(file.descriptor), 7, 2, 512, buffer));
         EXPECT_EQ(buffer[0], 8);
 
-        EXPECT_TRUE(reader(file.descriptor, 6, 1, 512, buffer));
+        EXPECT_TRUE(reader(deviceOfDescriptor(file.descriptor), 6, 1, 512, buffer));
         EXPECT_EQ(buffer[0], 7);
     }
-    EXPECT_TRUE(isDeviceHandleValid(0));
-    EXPECT_FALSE(isDeviceHandleValid(-1));
+    EXPECT_TRUE(isDeviceHandleValid(deviceOfDescriptor(0)));
+    EXPECT_FALSE(isDeviceHandleValid(deviceOfDescriptor(-1)));
 }

@@ -71,7 +71,7 @@ TEST_F(DiskTest, DeviceAnswersThatOpenOrRefuseADisk)
         calls.answers.geometry = c.geometry;
         Disque::T_Geometry geometry;
         memset(&geometry, 0xCC, sizeof(geometry));
-        ASSERT_EQ(readDiskGeometry(-1, &geometry), c.accepted);
+        ASSERT_EQ(readDiskGeometry(noDeviceHandle(), &geometry), c.accepted);
         if (!c.accepted)
             continue;
         EXPECT_EQ(geometry.bytesPerSector, c.bytesPerSector);

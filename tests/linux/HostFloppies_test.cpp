@@ -53,7 +53,7 @@ TEST_F(FloppyTest, FormatAgainstTheDriveType)
         calls.answers.floppyParametersOk = c.parametersOk;
         T_FloppyParameters parameters = {};
         int format = -1;
-        EXPECT_EQ(readFloppyFormat(-1, &parameters, &format), c.accepted);
+        EXPECT_EQ(readFloppyFormat(noDeviceHandle(), &parameters, &format), c.accepted);
         EXPECT_EQ(format, c.format);
         if (c.parametersOk) {
             EXPECT_EQ(parameters.sectorSize, c.sectorSize);

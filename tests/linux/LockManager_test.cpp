@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "linux/DeviceDescriptor.h"
 #include "linux/LinuxMessages.h"
 #include "support/CommandOutput.h"
 #include "support/HostTablesGuard.h"
@@ -102,24 +103,24 @@ protected:
 TEST_F(LockManagerTest, SamePathSharesOneDescriptorUntilTheLastUnlock)
 {
     const std::string disk = path("disk");
-    int first = -1, second = -1;
+    DeviceHandle first = noDeviceHandle(), second = noDeviceHandle();
     bool flag = true, readOnly = true;
     ASSERT_EQ(LockManager::lockDevice(disk.c_str(), &first, &flag, &readOnly), nullptr);
-    ASSERT_GE(first, 0);
+    ASSERT_GE(descriptorOf(first), 0);
     EXPECT_FALSE(flag);
     EXPECT_FALSE(readOnly);
     EXPECT_EQ(heldLock(disk), "WRITE");
     ASSERT_EQ(LockManager::lockDevice(disk.c_str(), &second, &flag, &readOnly), nullptr);
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(LockManager::logicalLockHandle(disk.c_str()), first);
+    EXPECT_EQ(descriptorOf(second), descriptorOf(first));
+    EXPECT_EQ(descriptorOf(LockManager::logicalLockHandle(disk.c_str())), descriptorOf(first));
 
     LockManager::unlockDevice(disk.c_str());
-    EXPECT_TRUE(isOpen(first));
+    EXPECT_TRUE(isOpen(descriptorOf(first)));
     EXPECT_EQ(heldLock(disk), "WRITE");
     LockManager::unlockDeviceByFd(first);
-    EXPECT_FALSE(isOpen(first));
+    EXPECT_FALSE(isOpen(descriptorOf(first)));
     EXPECT_EQ(heldLock(disk), "");
-    EXPECT_EQ(LockManager::logicalLockHandle(disk.c_str()), -1);
+    EXPECT_EQ(descriptorOf(LockManager::logicalLockHandle(disk.c_str())), -1);
 
     LockManager::unlockDevice(disk.c_str());      // no lock left: nothing happens
     LockManager::releaseLogicalLock(12345);
@@ -130,12 +131,12 @@ TEST_F(LockManagerTest, PathsThatAreNotHostPathsSucceedUnlocked)
     size_t before = openDescriptorCount();
     for (const char* name : { "//1/image", "relative/path", "" }) {
         SCOPED_TRACE(name);
-        int descriptor = 7;
+        DeviceHandle descriptor = deviceOfDescriptor(7);
         bool flag = true, readOnly = true;
         EXPECT_EQ(LockManager::lockDevice(name, &descriptor, &flag, &readOnly), nullptr);
-        EXPECT_EQ(descriptor, -1);
+        EXPECT_EQ(descriptorOf(descriptor), -1);
         EXPECT_FALSE(readOnly);
-        EXPECT_EQ(LockManager::logicalLockHandle(name), -1);
+        EXPECT_EQ(descriptorOf(LockManager::logicalLockHandle(name)), -1);
     }
     EXPECT_EQ(openDescriptorCount(), before);
     EXPECT_EQ(LockManager::findLogicalLock(nullptr), LockManager::findLogicalLock("/none"));
@@ -158,13 +159,13 @@ TEST_F(LockManagerTest, RefusalsLeaveNoLockAndNothingOpen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         size_t before = openDescriptorCount();
-        int descriptor = 7;
+        DeviceHandle descriptor = deviceOfDescriptor(7);
         bool flag = true, readOnly = true;
         const char* refusal = LockManager::lockDevice(path(c.name).c_str(), &descriptor, &flag, &readOnly);
         EXPECT_STREQ(refusal, messageText(c.message));
-        EXPECT_EQ(descriptor, -1);
+        EXPECT_EQ(descriptorOf(descriptor), -1);
         EXPECT_EQ(openDescriptorCount(), before);
-        EXPECT_EQ(LockManager::logicalLockHandle(path(c.name).c_str()), -1);
+        EXPECT_EQ(descriptorOf(LockManager::logicalLockHandle(path(c.name).c_str())), -1);
     }
     close(other);
 }
@@ -189,19 +190,19 @@ TEST_F(LockManagerTest, DiskIsRefusedWhenItOrOneOfItsPartitionsIsMounted)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locked) + " while " + c.mounted + " is mounted");
         host.write("mtab", "proc /proc proc rw 0 0\n" + path(c.mounted) + " /mnt ext4 rw 0 0\n");
-        int descriptor = -1;
+        DeviceHandle descriptor = noDeviceHandle();
         bool flag, readOnly;
         const char* refusal = LockManager::lockDevice(path(c.locked).c_str(), &descriptor, &flag, &readOnly);
         if (c.refused) {
             EXPECT_STREQ(refusal, messageText(msgLockDeviceInUse));
-            EXPECT_EQ(descriptor, -1);
+            EXPECT_EQ(descriptorOf(descriptor), -1);
             EXPECT_EQ(heldLock(path(c.locked)), "");
         } else {
             EXPECT_EQ(refusal, nullptr);
-            EXPECT_GE(descriptor, 0);
+            EXPECT_GE(descriptorOf(descriptor), 0);
             LockManager::unlockDevice(path(c.locked).c_str());
         }
-        EXPECT_EQ(LockManager::logicalLockHandle(path(c.locked).c_str()), -1);
+        EXPECT_EQ(descriptorOf(LockManager::logicalLockHandle(path(c.locked).c_str())), -1);
     }
 }
 
@@ -227,19 +228,19 @@ TEST_F(LockManagerTest, DeviceOpenedOnlyForReadingGetsASharedLock)
         close(probe);
         GTEST_SKIP() << "the file still opens for writing";
     }
-    int descriptor = -1;
+    DeviceHandle descriptor = noDeviceHandle();
     bool flag, isReadOnly = false;
     EXPECT_EQ(LockManager::lockDevice(device.c_str(), &descriptor, &flag, &isReadOnly), nullptr);
-    EXPECT_GE(descriptor, 0);
+    EXPECT_GE(descriptorOf(descriptor), 0);
     EXPECT_TRUE(isReadOnly);
     EXPECT_EQ(heldLock(device), "READ");
-    int second = -1;
+    DeviceHandle second = noDeviceHandle();
     isReadOnly = false;
     EXPECT_EQ(LockManager::lockDevice(device.c_str(), &second, &flag, &isReadOnly), nullptr);
     EXPECT_TRUE(isReadOnly);                      // shared with the flags
     LockManager::unlockDeviceByFd(descriptor);
     LockManager::unlockDeviceByFd(descriptor);
-    EXPECT_FALSE(isOpen(descriptor));
+    EXPECT_FALSE(isOpen(descriptorOf(descriptor)));
 }
 
 TEST_F(LockManagerTest, PhysicalLocksAreCountedPerDescriptor)
@@ -247,29 +248,30 @@ TEST_F(LockManagerTest, PhysicalLocksAreCountedPerDescriptor)
     const std::string disk = path("disk");
     int descriptor = open(disk.c_str(), O_RDWR);
     ASSERT_GE(descriptor, 0);
+    DeviceHandle device = deviceOfDescriptor(descriptor);
 
-    EXPECT_EQ(LockManager::takePhysicalLock(descriptor, false), nullptr);
+    EXPECT_EQ(LockManager::takePhysicalLock(device, false), nullptr);
     EXPECT_EQ(heldLock(disk), "WRITE");
-    EXPECT_EQ(LockManager::takePhysicalLock(descriptor, true), nullptr);   // covered by the write lock
-    LockManager::releasePhysicalLock(descriptor);
+    EXPECT_EQ(LockManager::takePhysicalLock(device, true), nullptr);   // covered by the write lock
+    LockManager::releasePhysicalLock(device);
     EXPECT_EQ(heldLock(disk), "WRITE");
-    LockManager::releasePhysicalLock(descriptor);
+    LockManager::releasePhysicalLock(device);
     EXPECT_EQ(heldLock(disk), "");
     EXPECT_TRUE(isOpen(descriptor));              // its owner closes it
 
-    EXPECT_EQ(LockManager::takePhysicalLock(descriptor, true), nullptr);
+    EXPECT_EQ(LockManager::takePhysicalLock(device, true), nullptr);
     EXPECT_EQ(heldLock(disk), "READ");
-    EXPECT_EQ(LockManager::takePhysicalLock(descriptor, false), nullptr);  // upgraded by the kernel
+    EXPECT_EQ(LockManager::takePhysicalLock(device, false), nullptr);  // upgraded by the kernel
     EXPECT_EQ(heldLock(disk), "WRITE");
-    LockManager::releasePhysicalLock(descriptor);  // the read use ends, the write use holds
+    LockManager::releasePhysicalLock(device);  // the read use ends, the write use holds
     EXPECT_EQ(heldLock(disk), "WRITE");
-    LockManager::releasePhysicalLock(descriptor);
+    LockManager::releasePhysicalLock(device);
     EXPECT_EQ(heldLock(disk), "");
-    EXPECT_EQ(LockManager::findPhysicalLock(descriptor), LockManager::findPhysicalLock(-5));
+    EXPECT_EQ(LockManager::findPhysicalLock(device), LockManager::findPhysicalLock(deviceOfDescriptor(-5)));
 
-    EXPECT_EQ(LockManager::takePhysicalLock(-1, false), nullptr);          // nothing to lock
-    LockManager::releasePhysicalLock(-1);
-    LockManager::releasePhysicalLock(descriptor);                          // none held: ignored
+    EXPECT_EQ(LockManager::takePhysicalLock(deviceOfDescriptor(-1), false), nullptr);          // nothing to lock
+    LockManager::releasePhysicalLock(deviceOfDescriptor(-1));
+    LockManager::releasePhysicalLock(device);                          // none held: ignored
     close(descriptor);
 }
 
@@ -278,11 +280,12 @@ TEST_F(LockManagerTest, PhysicalLockRefusedWhileAnotherHoldsTheDevice)
     const std::string disk = path("disk");
     int descriptor = open(disk.c_str(), O_RDWR);
     ASSERT_GE(descriptor, 0);
+    DeviceHandle device = deviceOfDescriptor(descriptor);
     int other = holdConflictingLock(disk);
     ASSERT_GE(other, 0);
-    size_t none = LockManager::findPhysicalLock(-5);
-    EXPECT_STREQ(LockManager::takePhysicalLock(descriptor, true), messageText(msgLockCannotLock));
-    EXPECT_EQ(LockManager::findPhysicalLock(descriptor), none);
+    size_t none = LockManager::findPhysicalLock(deviceOfDescriptor(-5));
+    EXPECT_STREQ(LockManager::takePhysicalLock(device, true), messageText(msgLockCannotLock));
+    EXPECT_EQ(LockManager::findPhysicalLock(device), none);
     close(other);
     close(descriptor);
 }
@@ -348,12 +351,12 @@ TEST_F(LoopDiskTest, WholeDiskAndMountedPartitionRefusedOtherPartitionLocked)
         std::string device = disk + c.suffix;
         SCOPED_TRACE(device);
         size_t before = openDescriptorCount();
-        int descriptor = -1;
+        DeviceHandle descriptor = noDeviceHandle();
         bool flag, readOnly;
         const char* refusal = LockManager::lockDevice(device.c_str(), &descriptor, &flag, &readOnly);
         if (c.refused) {
             EXPECT_STREQ(refusal, messageText(msgLockCannotLock));
-            EXPECT_EQ(descriptor, -1);
+            EXPECT_EQ(descriptorOf(descriptor), -1);
             EXPECT_EQ(openDescriptorCount(), before);
         } else {
             ASSERT_EQ(refusal, nullptr);

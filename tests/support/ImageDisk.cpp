@@ -35,7 +35,7 @@ Disque_Etendu* openImageDisk(const std::string& path, uint8_t diskNumber, uint64
     }
     if (count == 0)
         count = (uint64_t)status.st_size / 512;
-    return new Disque_Etendu(diskNumber, 0, fd, imageGeometry(count));
+    return new Disque_Etendu(diskNumber, 0, DeviceHandle{ fd, 0 }, imageGeometry(count));
 }
 
 std::string describePartitions(const Disque::T_PartitionList& partitions)

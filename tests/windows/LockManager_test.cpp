@@ -13,6 +13,8 @@
 
 #include "support/TestPaths.h"
 #include "windows/devices/DeviceMessages.h"
+#include "windows/devices/DriveLocks.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/RecordedPauses.h"
 #include "windows/support/Win9xChannel.h"
@@ -22,7 +24,7 @@ namespace {
 // The size of the drive-lock table: what a search finds for no lock.
 size_t noDriveLock()
 {
-    return LockManager::findDriveLock('#');
+    return findDriveLock('#');
 }
 
 // Each test names drives and volumes of its own: the lock manager remembers
@@ -68,7 +70,7 @@ TEST_F(WindowsLocks, TwoLocksOfADriveShareOneOpenAndTheLastReleaseDismounts)
     fake.mapDevice(drivePath('C'), medium);
     DeviceHandle first, second;
     bool fat32Form = true, readOnly = true;
-    ASSERT_EQ(nullptr, LockManager::lockDrive('C', &first, &fat32Form, &readOnly));
+    ASSERT_EQ(nullptr, lockDrive('C', &first, &fat32Form, &readOnly));
     EXPECT_FALSE(fat32Form);
     EXPECT_FALSE(readOnly);
     ASSERT_EQ(nullptr, LockManager::lockDevice("C:", &second, &fat32Form, &readOnly));
@@ -79,7 +81,7 @@ TEST_F(WindowsLocks, TwoLocksOfADriveShareOneOpenAndTheLastReleaseDismounts)
 
     LockManager::unlockDevice("C:");
     EXPECT_EQ(0u, count(controlLine(drivePath('C'), FSCTL_DISMOUNT_VOLUME)));
-    EXPECT_LT(LockManager::findDriveLock('C'), noDriveLock());
+    EXPECT_LT(findDriveLock('C'), noDriveLock());
 
     size_t before = fake.journal.size();
     LockManager::unlockDeviceByFd(first);
@@ -91,7 +93,7 @@ TEST_F(WindowsLocks, TwoLocksOfADriveShareOneOpenAndTheLastReleaseDismounts)
         "close " + drivePath('C'),
     };
     EXPECT_EQ(expected, release);
-    EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('C'));
+    EXPECT_EQ(noDriveLock(), findDriveLock('C'));
     EXPECT_TRUE(pauses.pauses.empty());
 }
 
@@ -101,13 +103,13 @@ TEST_F(WindowsLocks, ARefusedLockFailsAtOnceTheFirstTime)
     fake.answerControl({ drivePath('R'), FSCTL_LOCK_VOLUME, "", ERROR_ACCESS_DENIED });
     DeviceHandle device;
     bool fat32Form, readOnly;
-    EXPECT_STREQ(messageText(msgDeviceCannotLock), LockManager::lockDrive('r', &device, &fat32Form, &readOnly));
+    EXPECT_STREQ(messageText(msgDeviceCannotLock), lockDrive('r', &device, &fat32Form, &readOnly));
     EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
-    EXPECT_EQ(INVALID_HANDLE_VALUE, device.handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(device));
     EXPECT_TRUE(pauses.pauses.empty());
     EXPECT_EQ(1u, count(controlLine(drivePath('R'), FSCTL_LOCK_VOLUME)));
     EXPECT_EQ(1u, count("close " + drivePath('R')));
-    EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('R'));
+    EXPECT_EQ(noDriveLock(), findDriveLock('R'));
 }
 
 TEST_F(WindowsLocks, ARefusedLockOfADriveLockedBeforeWaitsAndTriesOnceMore)
@@ -115,11 +117,11 @@ TEST_F(WindowsLocks, ARefusedLockOfADriveLockedBeforeWaitsAndTriesOnceMore)
     fake.mapDevice(drivePath('S'), medium);
     DeviceHandle device;
     bool fat32Form, readOnly;
-    ASSERT_EQ(nullptr, LockManager::lockDrive('S', &device, &fat32Form, &readOnly));
+    ASSERT_EQ(nullptr, lockDrive('S', &device, &fat32Form, &readOnly));
     LockManager::unlockDevice("S:");
 
     fake.answerControl({ drivePath('S'), FSCTL_LOCK_VOLUME, "", ERROR_ACCESS_DENIED });
-    EXPECT_STREQ(messageText(msgDeviceCannotLock), LockManager::lockDrive('S', &device, &fat32Form, &readOnly));
+    EXPECT_STREQ(messageText(msgDeviceCannotLock), lockDrive('S', &device, &fat32Form, &readOnly));
     EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
     EXPECT_EQ(std::vector<unsigned>{ 3000 }, pauses.pauses);
     EXPECT_EQ(3u, count(controlLine(drivePath('S'), FSCTL_LOCK_VOLUME)));
@@ -135,15 +137,15 @@ TEST_F(WindowsLocks, AVolumeThatOpensOnlyForReadingIsLockedReadOnly)
     bool flag, readOnly = false;
     ASSERT_EQ(nullptr, LockManager::lockDevice(volume.c_str(), &handle, &flag, &readOnly));
     EXPECT_TRUE(readOnly);
-    EXPECT_NE(INVALID_HANDLE_VALUE, handle.handle);
+    EXPECT_NE(INVALID_HANDLE_VALUE, systemHandleOf(handle));
     EXPECT_EQ(handle.handle, LockManager::logicalLockHandle(volume.c_str()).handle);
     EXPECT_EQ(1u, count("refused " + volume + " rw"));
     EXPECT_EQ(1u, count("open " + volume + " r"));
     EXPECT_EQ(1u, count(controlLine(volume, FSCTL_LOCK_VOLUME)));
 
-    LockManager::unlockVolume(volume.c_str());
+    unlockVolume(volume.c_str());
     EXPECT_EQ(1u, count(controlLine(volume, FSCTL_DISMOUNT_VOLUME)));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, LockManager::logicalLockHandle(volume.c_str()).handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(LockManager::logicalLockHandle(volume.c_str())));
 }
 
 TEST_F(WindowsLocks, ADeviceThatCannotBeOpenedIsNotLocked)
@@ -151,9 +153,9 @@ TEST_F(WindowsLocks, ADeviceThatCannotBeOpenedIsNotLocked)
     const std::string volume = "\\\\?\\GLOBALROOT\\Device\\Harddisk9\\Partition9";
     DeviceHandle handle;
     bool readOnly;
-    EXPECT_STREQ(messageText(msgDeviceCannotRead), LockManager::lockVolume(volume.c_str(), &handle, &readOnly));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, handle.handle);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, LockManager::logicalLockHandle(volume.c_str()).handle);
+    EXPECT_STREQ(messageText(msgDeviceCannotRead), lockVolume(volume.c_str(), &handle, &readOnly));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(handle));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(LockManager::logicalLockHandle(volume.c_str())));
 }
 
 // A support's names lock one by one through lockDevice, which tells a drive
@@ -172,10 +174,10 @@ TEST_F(WindowsLocks, DriveAndVolumeNamesLockTheirOwnWayAndAMountNameNotAtAll)
     EXPECT_EQ('E', device.drive);
     EXPECT_STREQ(messageText(msgDeviceCannotLock), LockManager::lockDevice(volume.c_str(), &device, &flag, &readOnly));
     EXPECT_EQ((DWORD)ERROR_SHARING_VIOLATION, GetLastError());
-    EXPECT_EQ(INVALID_HANDLE_VALUE, LockManager::logicalLockHandle(volume.c_str()).handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(LockManager::logicalLockHandle(volume.c_str())));
 
     LockManager::unlockDevice("E:");
-    EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('E'));
+    EXPECT_EQ(noDriveLock(), findDriveLock('E'));
     EXPECT_EQ(1u, count(controlLine(drivePath('E'), FSCTL_DISMOUNT_VOLUME)));
     EXPECT_EQ(0u, count(controlLine(volume, FSCTL_DISMOUNT_VOLUME)));
 }
@@ -184,8 +186,8 @@ TEST_F(WindowsLocks, LettersOutsideTheHandledOnesSucceedWithoutALock)
 {
     DeviceHandle device;
     bool fat32Form, readOnly;
-    EXPECT_EQ(nullptr, LockManager::lockDrive('~', &device, &fat32Form, &readOnly));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, device.handle);
+    EXPECT_EQ(nullptr, lockDrive('~', &device, &fat32Form, &readOnly));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(device));
     EXPECT_TRUE(fake.journal.empty());
 }
 
@@ -197,13 +199,13 @@ TEST_F(Win9xLocks, ADriveRefusingTheFat32CategoryIsLockedAndUnlockedInTheOlderOn
     fake.answerInterrupt(true, 0x0001);       // 484Ah refused
     DeviceHandle device;
     bool fat32Form = true, readOnly;
-    ASSERT_EQ(nullptr, LockManager::lockDrive('D', &device, &fat32Form, &readOnly));
+    ASSERT_EQ(nullptr, lockDrive('D', &device, &fat32Form, &readOnly));
     EXPECT_FALSE(fat32Form);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, device.handle);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(device));
     EXPECT_EQ('D', device.drive);
 
     DeviceHandle shared;
-    ASSERT_EQ(nullptr, LockManager::lockDrive('D', &shared, &fat32Form, &readOnly));
+    ASSERT_EQ(nullptr, lockDrive('D', &shared, &fat32Form, &readOnly));
     LockManager::unlockDevice("D:");
     LockManager::unlockDeviceByFd(shared);
     std::vector<std::string> expected = {
@@ -214,7 +216,7 @@ TEST_F(Win9xLocks, ADriveRefusingTheFat32CategoryIsLockedAndUnlockedInTheOlderOn
         "int 21 eax=440D ebx=4 ecx=86A edx=0",
     };
     EXPECT_EQ(expected, fake.lines("int "));
-    EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('D'));
+    EXPECT_EQ(noDriveLock(), findDriveLock('D'));
 }
 
 TEST_F(Win9xLocks, ADriveRefusingBothCategoriesReportsTheFailingCode)
@@ -223,10 +225,10 @@ TEST_F(Win9xLocks, ADriveRefusingBothCategoriesReportsTheFailingCode)
     fake.answerInterrupt(true, 0x0005);
     DeviceHandle device;
     bool fat32Form, readOnly;
-    EXPECT_STREQ(messageText(msgDeviceCannotLock), LockManager::lockDrive('F', &device, &fat32Form, &readOnly));
+    EXPECT_STREQ(messageText(msgDeviceCannotLock), lockDrive('F', &device, &fat32Form, &readOnly));
     EXPECT_EQ(5u, GetLastError());
     EXPECT_EQ(2u, fake.lines("int ").size());
-    EXPECT_EQ(noDriveLock(), LockManager::findDriveLock('F'));
+    EXPECT_EQ(noDriveLock(), findDriveLock('F'));
 }
 
 TEST_F(Win9xLocks, ASecondLevelRefusedUnlocksTheFirst)
@@ -235,7 +237,7 @@ TEST_F(Win9xLocks, ASecondLevelRefusedUnlocksTheFirst)
     fake.answerInterrupt(true, 0x0021);
     DeviceHandle device;
     bool fat32Form, readOnly;
-    EXPECT_STREQ(messageText(msgDeviceCannotLock), LockManager::lockDrive('G', &device, &fat32Form, &readOnly));
+    EXPECT_STREQ(messageText(msgDeviceCannotLock), lockDrive('G', &device, &fat32Form, &readOnly));
     EXPECT_EQ(0x21u, GetLastError());
     std::vector<std::string> expected = {
         "int 21 eax=440D ebx=7 ecx=484A edx=0",
@@ -247,7 +249,7 @@ TEST_F(Win9xLocks, ASecondLevelRefusedUnlocksTheFirst)
 
 TEST_F(Win9xLocks, APhysicalLockIsSharedByReadersAndCountedToItsLastRelease)
 {
-    DeviceHandle disk = { INVALID_HANDLE_VALUE, 0x80 };
+    DeviceHandle disk = deviceOfHandle(INVALID_HANDLE_VALUE, 0x80);
     ASSERT_EQ(nullptr, LockManager::takePhysicalLock(disk, false));
     ASSERT_EQ(nullptr, LockManager::takePhysicalLock(disk, true));
     EXPECT_EQ(2u, fake.lines("int ").size());
@@ -261,7 +263,7 @@ TEST_F(Win9xLocks, APhysicalLockIsSharedByReadersAndCountedToItsLastRelease)
         "int 21 eax=440D ebx=80 ecx=486B edx=0",
     };
     EXPECT_EQ(expected, fake.lines("int "));
-    EXPECT_EQ(LockManager::findPhysicalLock({ INVALID_HANDLE_VALUE, 0x81 }), LockManager::findPhysicalLock(disk));
+    EXPECT_EQ(LockManager::findPhysicalLock(deviceOfHandle(INVALID_HANDLE_VALUE, 0x81)), LockManager::findPhysicalLock(disk));
 }
 
 }  // namespace

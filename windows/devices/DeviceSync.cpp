@@ -8,6 +8,7 @@
 
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/host/LastErrorMapping.h"
+#include "windows/host/SystemHandle.h"
 
 // Windows 9x reaches drives through the BIOS and DOS calls, which write
 // through at once: only an NT handle has buffers to flush.
@@ -16,7 +17,7 @@ bool syncDeviceWrites(DeviceHandle device)
     HostDeviceCalls* calls = currentHostDeviceCalls();
     if (!isDeviceHandleValid(device) || !calls->isWindowsNT())
         return true;
-    if (calls->flushBuffers((HANDLE)device.handle)) {
+    if (calls->flushBuffers(systemHandleOf(device))) {
         errno = 0;
         return true;
     }

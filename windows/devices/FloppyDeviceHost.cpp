@@ -12,15 +12,17 @@
 #include "host/LockManager.h"
 #include "imaging/supports/HostFloppies.h"
 #include "windows/devices/DeviceMessages.h"
+#include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/Vwin32.h"
+#include "windows/host/SystemHandle.h"
 
 namespace {
 
 // The BIOS drive of floppy n, reached without a handle.
 DeviceHandle biosDrive(uint8_t n)
 {
-    return DeviceHandle{ INVALID_HANDLE_VALUE, n };
+    return deviceOfHandle(INVALID_HANDLE_VALUE, n);
 }
 
 Support_Bloc::T_Chs chsOf(T_FloppyChs position)
@@ -89,13 +91,13 @@ bool floppiesThroughBios()
 const char* lockFloppyDevice(uint8_t n, DeviceHandle* device, bool* readOnly)
 {
     bool fat32Form = false;
-    return LockManager::lockDrive((char)('A' + n), device, &fat32Form, readOnly);
+    return lockDrive((char)('A' + n), device, &fat32Form, readOnly);
 }
 
 // The letter's handle alone: the drive byte is for the BIOS road.
 DeviceHandle floppyTransferHandle(DeviceHandle device)
 {
-    return DeviceHandle{ device.handle, 0 };
+    return deviceOfHandle(systemHandleOf(device), 0);
 }
 
 // Each open of the drive letter reads the medium afresh: nothing is held

@@ -14,11 +14,13 @@
 #include "imaging/supports/SupportBlocManager.h"
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/DriveLetters.h"
+#include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"
 #include "windows/devices/SectorTransfers.h"
 #include "windows/devices/Vwin32.h"
 #include "windows/devices/Vwin32Transfers.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/host/TransferLimits.h"
 
 namespace {
@@ -91,16 +93,16 @@ DISK_GEOMETRY driveGeometry(HANDLE handle)
 // The NT drive locked on device: its Peripherique_Dos, or null.
 Peripherique_Dos* probeNtDrive(const char* name, DeviceHandle device)
 {
-    DISK_GEOMETRY geometry = driveGeometry(device.handle);
+    DISK_GEOMETRY geometry = driveGeometry(systemHandleOf(device));
     uint32_t sectorSize = geometry.BytesPerSector;
     if (!isUsableSectorSize(sectorSize))
         return nullptr;
     T_Extent extent = { 0, 0 };
     bool answered = false;
-    if (!queryExtentEx(device.handle, &extent, &answered) || extent.length / sectorSize == 0) {
+    if (!queryExtentEx(systemHandleOf(device), &extent, &answered) || extent.length / sectorSize == 0) {
         extent.start = 0;
         extent.length = 0;
-        if (!queryExtent(device.handle, &extent))
+        if (!queryExtent(systemHandleOf(device), &extent))
             extent.length = 0;
     }
     Peripherique_Dos::T_DeviceGeometry record;
@@ -116,7 +118,7 @@ Peripherique_Dos* probeNtDrive(const char* name, DeviceHandle device)
     if (record.sectorCount == 0 || record.heads < 1 || record.heads > 256 || record.sectorsPerTrack < 1 ||
         record.sectorsPerTrack > 63)
         return nullptr;
-    deviceAlignment(device.handle, sectorSize);
+    deviceAlignment(systemHandleOf(device), sectorSize);
     return new Peripherique_Dos(name, device, kHandleAccessMode, (uint16_t)sectorSize, firstSector, record);
 }
 
@@ -223,7 +225,7 @@ Support_Bloc* probeBlockDevice(const char* path)
     DeviceHandle device = noDeviceHandle();
     bool fat32Form = false;
     bool readOnly = false;
-    if (LockManager::lockDrive(letter, &device, &fat32Form, &readOnly) != nullptr)
+    if (lockDrive(letter, &device, &fat32Form, &readOnly) != nullptr)
         return nullptr;
     Peripherique_Dos* drive = nt ? probeNtDrive(name, device) : probeDosDrive(name, letter, device, fat32Form);
     if (drive == nullptr) {

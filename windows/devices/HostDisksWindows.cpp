@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "windows/host/TransferLimits.h"
 #include "imaging/supports/Disque_Etendu.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/VolumeHandleLock.h"
+#include "windows/host/SystemHandle.h"
+#include "windows/host/TransferLimits.h"
 
 namespace {
 
@@ -89,10 +90,10 @@ bool readDiskGeometry(DeviceHandle device, Disque::T_Geometry* record)
 {
     memset(record, 0, sizeof(*record));
     T_GeometryEx answer;
-    if (queryGeometryEx(device.handle, kGeometryExWhole, &answer))
+    if (queryGeometryEx(systemHandleOf(device), kGeometryExWhole, &answer))
         takeGeometryEx(answer, record);
     DISK_GEOMETRY geometry;
-    if (queryGeometry(device.handle, &geometry))
+    if (queryGeometry(systemHandleOf(device), &geometry))
         completeFromGeometry(geometry, record);
 
     if (record->lastHead > 255)
@@ -109,7 +110,7 @@ bool readDiskGeometry(DeviceHandle device, Disque::T_Geometry* record)
     if (!isUsableSectorSize(record->bytesPerSector) || record->diskSectorCount == 0)
         return false;
     record->accessKind = 0;
-    deviceAlignment(device.handle, record->bytesPerSector);
+    deviceAlignment(systemHandleOf(device), record->bytesPerSector);
     return true;
 }
 
@@ -134,7 +135,7 @@ Disque* openDiskByIndex(uint8_t n)
     HANDLE handle = openVolumeForLock(path, &readOnly);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
-    DeviceHandle device = { handle, 0 };
+    DeviceHandle device = deviceOfHandle(handle, 0);
     Disque::T_Geometry geometry;
     if (!readDiskGeometry(device, &geometry)) {
         currentHostDeviceCalls()->closeHandle(handle);

@@ -14,6 +14,7 @@
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/Vwin32.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/host/TransferLimits.h"
 
 namespace {
@@ -66,7 +67,7 @@ Disquette* openNtFloppy(uint8_t n)
     int format = kOtherFloppyFormat;
     // A drive whose medium cannot be read now is still listed: the open
     // reads the format again.
-    if (!readFloppyFormat(DeviceHandle{ handle, 0 }, &parameters, &format)) {
+    if (!readFloppyFormat(deviceOfHandle(handle, 0), &parameters, &format)) {
         format = kOtherFloppyFormat;
         parameters = T_FloppyParameters{ 1, 1, 1, 512, 1 };
     }
@@ -110,7 +111,7 @@ bool readFloppyFormat(DeviceHandle device, T_FloppyParameters* parameters, int* 
     memset(parameters, 0, sizeof(*parameters));
     *formatIndex = kOtherFloppyFormat;
     DISK_GEOMETRY geometry;
-    if (!queryGeometry(device.handle, &geometry))
+    if (!queryGeometry(systemHandleOf(device), &geometry))
         return false;
     int format = formatOfMedia(geometry.MediaType);
     if (format < 0)
@@ -132,7 +133,7 @@ bool readFloppyFormat(DeviceHandle device, T_FloppyParameters* parameters, int* 
     parameters->sectorSize = geometry.BytesPerSector;
     parameters->size = (uint32_t)(cylinders * geometry.TracksPerCylinder * geometry.SectorsPerTrack);
     *formatIndex = format;
-    deviceAlignment(device.handle, geometry.BytesPerSector);
+    deviceAlignment(systemHandleOf(device), geometry.BytesPerSector);
     return true;
 }
 

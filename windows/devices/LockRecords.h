@@ -10,7 +10,7 @@
 
 // A volume locked by its name (NT): a volume name without its trailing
 // backslash, or a "\\?\GLOBALROOT\Device\Harddisk<n>\Partition<m>" path.
-struct LockManager::T_VolumeLock
+struct T_VolumeLock
 {
     int useCount;
     HANDLE handle;

@@ -14,9 +14,11 @@
 #include "foundation/Allocation.h"
 #include "foundation/NumberText.h"
 #include "host/LockManager.h"
+#include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"
 #include "windows/devices/SystemVersions.h"
+#include "windows/host/SystemHandle.h"
 
 static_assert(sizeof(STORAGE_DEVICE_NUMBER) == 12, "the device number answer is 12 bytes");
 
@@ -42,7 +44,7 @@ T_Candidate openCandidate(const char* path, DeviceHandle lockHandle)
                                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (handle != INVALID_HANDLE_VALUE)
         return T_Candidate{ handle, true };
-    return T_Candidate{ lockHandle.handle, false };
+    return T_Candidate{ systemHandleOf(lockHandle), false };
 }
 
 void closeCandidate(const T_Candidate& candidate)
@@ -126,7 +128,7 @@ void searchDriveLetters(unsigned diskNumber, PartitionNameSink* sink)
             continue;
         char path[] = { '\\', '\\', '.', '\\', letter, ':', '\0' };
         DeviceHandle lock;
-        LockManager::driveLockHandle(&lock, letter);
+        driveLockHandle(&lock, letter);
         T_Candidate candidate = openCandidate(path, lock);
         if (candidate.handle == INVALID_HANDLE_VALUE)
             continue;

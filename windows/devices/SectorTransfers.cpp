@@ -11,6 +11,7 @@
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/Vwin32Transfers.h"
 #include "windows/host/DeviceIO.h"
+#include "windows/host/SystemHandle.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool isWindowsNT()
 // A failed read of one sector gives zeros, for callers that go on past it.
 bool readOrZero(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
 {
-    if (readSectors((HANDLE)device.handle, first, count, sectorSize, buffer))
+    if (readSectors(systemHandleOf(device), first, count, sectorSize, buffer))
         return true;
     if (count == 1 && buffer != nullptr)
         memset(buffer, 0, sectorSize);
@@ -73,7 +74,7 @@ bool diskWriteSectors(DeviceHandle device, uint64_t first, uint32_t count, uint1
         return biosDiskWriteSectors(device, first, count, sectorSize, data, false,
                                     &writeVerifyModes[device.drive & 0x7F]);
     }
-    return writeSectors((HANDLE)device.handle, first, count, sectorSize, data);
+    return writeSectors(systemHandleOf(device), first, count, sectorSize, data);
 }
 
 bool deviceReadSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
@@ -92,5 +93,5 @@ bool deviceWriteSectors(DeviceHandle device, uint64_t first, uint32_t count, uin
 {
     if (!isWindowsNT())
         return dosDriveWriteSectors(device, first, count, sectorSize, data, accessModeOf(device.drive));
-    return writeSectors((HANDLE)device.handle, first, count, sectorSize, data);
+    return writeSectors(systemHandleOf(device), first, count, sectorSize, data);
 }

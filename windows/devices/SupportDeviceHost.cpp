@@ -13,6 +13,7 @@
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/SystemVersions.h"
+#include "windows/host/SystemHandle.h"
 
 // The lock of a letter is given back as it is: the system keeps no copy of
 // its own to drop.
@@ -25,13 +26,13 @@ void closeDiskDevice(DeviceHandle* device, bool* written)
     if (!isDeviceHandleValid(*device) || !currentHostDeviceCalls()->isWindowsNT())
         return;
     HostDeviceCalls* calls = currentHostDeviceCalls();
-    calls->flushBuffers(device->handle);
+    calls->flushBuffers(systemHandleOf(*device));
     if (*written && isWindowsXpOrLater()) {
-        calls->control(device->handle, IOCTL_DISK_UPDATE_PROPERTIES, nullptr, 0, nullptr, 0, nullptr);
+        calls->control(systemHandleOf(*device), IOCTL_DISK_UPDATE_PROPERTIES, nullptr, 0, nullptr, 0, nullptr);
         *written = false;
     }
-    calls->closeHandle(device->handle);
-    device->handle = INVALID_HANDLE_VALUE;
+    calls->closeHandle(systemHandleOf(*device));
+    *device = deviceOfHandle(INVALID_HANDLE_VALUE, device->drive);
 }
 
 namespace {
@@ -51,7 +52,7 @@ size_t reportedDiskGeometries(DeviceHandle device, T_ReportedGeometry geometries
     // system detected the disk: the BIOS's own (origin 1) or another.
     T_ReportedGeometry detected = { 0, 0, 0 };
     T_GeometryEx answer;
-    if (queryGeometryEx(device.handle, kGeometryExListed, &answer)) {
+    if (queryGeometryEx(systemHandleOf(device), kGeometryExListed, &answer)) {
         const DISK_DETECTION_INFO& detection = answer.detection;
         if (detection.DetectionType == DetectInt13) {
             const DISK_INT13_INFO& bios = detection.Int13;
@@ -69,7 +70,7 @@ size_t reportedDiskGeometries(DeviceHandle device, T_ReportedGeometry geometries
     if (detected.origin == 1)
         geometries[count++] = detected;
     DISK_GEOMETRY geometry;
-    if (queryGeometry(device.handle, &geometry) && inBounds(geometry.SectorsPerTrack, geometry.TracksPerCylinder))
+    if (queryGeometry(systemHandleOf(device), &geometry) && inBounds(geometry.SectorsPerTrack, geometry.TracksPerCylinder))
         geometries[count++] = T_ReportedGeometry{ detected.origin == 1 ? 2 : 1, (int)geometry.SectorsPerTrack,
                                                   (int)geometry.TracksPerCylinder };
     if (detected.origin == 2)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "windows/devices/SystemVersions.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/host/TransferLimits.h"
 
 // Each call's length must fit the system's 32-bit count.
@@ -113,12 +114,12 @@ bool writeSectors(HANDLE handle, uint64_t index, uint32_t count, uint16_t sector
 
 bool readSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
 {
-    return readSectors((HANDLE)device.handle, first, count, sectorSize, buffer);
+    return readSectors(systemHandleOf(device), first, count, sectorSize, buffer);
 }
 
 bool writeSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, const void* data)
 {
-    return writeSectors((HANDLE)device.handle, first, count, sectorSize, data);
+    return writeSectors(systemHandleOf(device), first, count, sectorSize, data);
 }
 
 // Windows 9x reaches drives by letter or BIOS number: there the drive byte
@@ -126,6 +127,6 @@ bool writeSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t 
 bool isDeviceHandleValid(DeviceHandle device)
 {
     if (isWindowsNT())
-        return (HANDLE)device.handle != INVALID_HANDLE_VALUE;
+        return systemHandleOf(device) != INVALID_HANDLE_VALUE;
     return device.drive >= 'A' && device.drive < 'A' + 32;
 }

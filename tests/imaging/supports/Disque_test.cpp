@@ -281,7 +281,7 @@ TEST_F(DiskTest, DescriptionsOfTwoDisks)
         { "other sector size", 254, 63, 100000, 4096, 0, 6, false, false },
         { "CHS access", 254, 63, 100000, 512, 1, 6, false, false },
     };
-    Disque_Etendu* disk = new Disque_Etendu(200, 0, -1, own);
+    Disque_Etendu* disk = new Disque_Etendu(200, 0, noDeviceHandle(), own);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Disque::T_Geometry saved = own;
@@ -299,7 +299,7 @@ TEST_F(DiskTest, DescriptionsOfTwoDisks)
 
 TEST_F(DiskTest, Texts)
 {
-    Disque_Etendu* disk = new Disque_Etendu(7, 0, -1, imageGeometry(40960));
+    Disque_Etendu* disk = new Disque_Etendu(7, 0, noDeviceHandle(), imageGeometry(40960));
     EXPECT_EQ(take(disk->getText(0)), "Disk 7");
     EXPECT_EQ(take(disk->getText(1)), "Disk number 7 () (20.00 MB, extended access)");
     EXPECT_EQ(take(disk->getText(2)), "disk");

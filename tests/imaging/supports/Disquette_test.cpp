@@ -88,7 +88,7 @@ TEST_F(FloppyTest, ListedByNumberAndClosed)
         EXPECT_EQ(floppy->getMediaDescriptor(), c.media);
         EXPECT_EQ(floppy->getBiosDriveNumber(), 0);
         EXPECT_EQ(floppy->getChsAccess(), 1u);
-        EXPECT_EQ(floppy->getDescriptor(), -1);
+        EXPECT_EQ(floppy->getDescriptor().handle, -1);
         EXPECT_EQ(take(floppy->getText(1)), c.line);
         EXPECT_STREQ(floppy->getNames()[0], "/dev/fdzz");
         EXPECT_EQ(openFloppyByIndex(0), floppy);   // the live one
@@ -105,7 +105,7 @@ TEST_F(FloppyTest, OpenTakesTheFormatOfTheDiskInTheDrive)
     Disquette* floppy = new Disquette(0, 512, 18, 2, 80, 8);
     EXPECT_EQ(floppy->getGeometry().diskSectorCount, 2880u);
 
-    int fd = -1;
+    DeviceHandle fd = noDeviceHandle();
     bool flag = false, readOnly = false;
     ASSERT_EQ(LockManager::lockDevice(path.c_str(), &fd, &flag, &readOnly), nullptr);
     calls.reportFloppy("u1722", 21, 2, 82, 3444);
@@ -118,20 +118,20 @@ TEST_F(FloppyTest, OpenTakesTheFormatOfTheDiskInTheDrive)
     EXPECT_EQ(floppy->getGeometry().lastCylinder, 81u);
     EXPECT_EQ(floppy->getGeometry().sectorsPerTrack, 21u);
     EXPECT_EQ(floppy->getGeometry().diskSectorCount, 3444u);
-    EXPECT_EQ(floppy->getDescriptor(), fd);
+    EXPECT_EQ(floppy->getDescriptor().handle, fd.handle);
     EXPECT_FALSE(floppy->isWritable());
     std::vector<unsigned char> sector(512);
     EXPECT_TRUE(floppy->readSectorsChecked(3443, 1, sector.data(), nullptr));
     floppy->close();
-    EXPECT_EQ(floppy->getDescriptor(), -1);
-    EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()), -1);
+    EXPECT_EQ(floppy->getDescriptor().handle, -1);
+    EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()).handle, -1);
 
     // A disk that does not match the drive's type: refused, lock given back.
     ASSERT_EQ(LockManager::lockDevice(path.c_str(), &fd, &flag, &readOnly), nullptr);
     calls.reportFloppy("H1440", 9, 2, 80, 1440);
     EXPECT_EQ(floppy->adoptFormat(fd, false), messageText(msgFloppyNoFormat));
-    EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()), -1);
-    EXPECT_EQ(floppy->getDescriptor(), -1);
+    EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()).handle, -1);
+    EXPECT_EQ(floppy->getDescriptor().handle, -1);
     floppy->release(0);
 }
 

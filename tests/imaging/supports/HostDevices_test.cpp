@@ -60,11 +60,11 @@ TEST(LoopDevice, KernelAnswersOpenADiskAndProbeADevice)
     int fd = open(loop.path().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     Disque::T_Geometry geometry;
-    EXPECT_TRUE(readDiskGeometry(fd, &geometry));
+    EXPECT_TRUE(readDiskGeometry(DeviceHandle{ fd, 0 }, &geometry));
     EXPECT_EQ(geometry.diskSectorCount, 40960u);
 
     calls.supplyGeometry = true;
-    ASSERT_TRUE(readDiskGeometry(fd, &geometry));
+    ASSERT_TRUE(readDiskGeometry(DeviceHandle{ fd, 0 }, &geometry));
     close(fd);
     EXPECT_EQ(geometry.bytesPerSector, 512);
     EXPECT_EQ(geometry.diskSectorCount, 40960u);
@@ -114,7 +114,7 @@ TEST(LoopDevice, WithoutGeometryReadsAsARawFileOfItsSize)
         int fd = open(loop.path().c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         Disque::T_Geometry geometry;
-        ASSERT_TRUE(readDiskGeometry(fd, &geometry));
+        ASSERT_TRUE(readDiskGeometry(DeviceHandle{ fd, 0 }, &geometry));
         close(fd);
         EXPECT_EQ(geometry.diskSectorCount, 16384u);
         EXPECT_EQ(geometry.sectorsPerTrack, raw.sectorsPerTrack);

@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         installFakeDiskLists();
-        disk = new Disque_Etendu(kDiskNumber, 0, -1, imageGeometry(100000));
+        disk = new Disque_Etendu(kDiskNumber, 0, noDeviceHandle(), imageGeometry(100000));
     }
     void TearDown() override
     {
@@ -245,7 +245,7 @@ TEST_F(PartitionTest, MountsAreRecordedForHostDisksOnly)
     EXPECT_TRUE(imagePartition->hasName("//3"));
     EXPECT_TRUE(options.mounts.empty());
 
-    Disque_Etendu* hostDisk = new Disque_Etendu(0, 0, -1, imageGeometry(100000));
+    Disque_Etendu* hostDisk = new Disque_Etendu(0, 0, noDeviceHandle(), imageGeometry(100000));
     Partition_MBR* extended = new Partition_MBR(hostDisk, 2, makeEntry(2, 0, 5, 10, 900), nullptr);
     Partition_MBR* logical =
         new Partition_MBR(hostDisk, 5, makeEntry(2, 1, 0x83, 73, 100), extended);
@@ -273,15 +273,15 @@ TEST_F(PartitionTest, OpenLocksTheDeviceNodes)
     p->addMountName(7);                 // not a host path: not locked
 
     EXPECT_EQ(p->ensureOpen(), nullptr);
-    EXPECT_NE(LockManager::logicalLockHandle(node.c_str()), -1);
+    EXPECT_NE(LockManager::logicalLockHandle(node.c_str()).handle, -1);
     p->releaseOrClose();
-    EXPECT_EQ(LockManager::logicalLockHandle(node.c_str()), -1);
+    EXPECT_EQ(LockManager::logicalLockHandle(node.c_str()).handle, -1);
 
     Partition_MBR* q = mbr(2, 0x83, 4096, 100);
     q->addName(node.c_str(), true);
     q->addName(scratch.file("missing").c_str(), true);
     EXPECT_NE(q->ensureOpen(), nullptr);
-    EXPECT_EQ(LockManager::logicalLockHandle(node.c_str()), -1);
+    EXPECT_EQ(LockManager::logicalLockHandle(node.c_str()).handle, -1);
     EXPECT_FALSE(q->isOpened());
 }
 

@@ -120,12 +120,12 @@ TEST_F(DeviceTest, WhatTheKernelSaysOfADevice)
         Support_Bloc* probed = probeBlockDevice(path.c_str());
         if (!c.accepted) {
             EXPECT_EQ(probed, nullptr);
-            EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()), -1);   // given back
+            EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()).handle, -1);   // given back
             continue;
         }
         ASSERT_NE(probed, nullptr);
         Peripherique_Dos* device = static_cast<Peripherique_Dos*>(probed);
-        EXPECT_NE(LockManager::logicalLockHandle(path.c_str()), -1);     // held
+        EXPECT_NE(LockManager::logicalLockHandle(path.c_str()).handle, -1);     // held
         EXPECT_EQ(device->getHeads(), c.heads);
         EXPECT_EQ(device->getSectorsPerTrack(), c.sectorsPerTrack);
         EXPECT_EQ(device->getFirstSector(), c.firstSector);
@@ -141,7 +141,7 @@ TEST_F(DeviceTest, WhatTheKernelSaysOfADevice)
         calls.requests.clear();
         probed->release(0);
         EXPECT_EQ(calls.requests, std::vector<unsigned long>{ BLKFLSBUF });
-        EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()), -1);
+        EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()).handle, -1);
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(DeviceTest, LinksAndMountedDevicesAreRefused)
     answer(2880, { 2, 18, 80, 0 });
     calls.setLink(path);
     EXPECT_EQ(probeBlockDevice(path.c_str()), nullptr);
-    EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()), -1);   // never locked
+    EXPECT_EQ(LockManager::logicalLockHandle(path.c_str()).handle, -1);   // never locked
 
     calls.setBlockDevice(path);
     write(mountTable, path + " /mnt ext2 rw 0 0\n");

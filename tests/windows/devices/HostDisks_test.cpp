@@ -14,6 +14,7 @@
 #include "host/TransferLimits.h"
 #include "imaging/supports/Disque_Etendu.h"
 #include "support/TestPaths.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/support/DiskAnswers.h"
 #include "windows/support/FakeDeviceCalls.h"
 
@@ -46,7 +47,7 @@ protected:
         HANDLE handle = fake.createFile(kDrive0, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
         EXPECT_NE(handle, INVALID_HANDLE_VALUE);
-        bool usable = readDiskGeometry(DeviceHandle{ handle, 0 }, record);
+        bool usable = readDiskGeometry(deviceOfHandle(handle, 0), record);
         fake.closeHandle(handle);
         return usable;
     }
@@ -102,7 +103,7 @@ TEST_F(WindowsDisks, ReportedAnswersSettleIntoTheDiskDescription)
         HANDLE handle = answers.createFile(kDrive0, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
         Disque::T_Geometry record;
-        EXPECT_EQ(readDiskGeometry(DeviceHandle{ handle, 0 }, &record), c.usable);
+        EXPECT_EQ(readDiskGeometry(deviceOfHandle(handle, 0), &record), c.usable);
         answers.closeHandle(handle);
         EXPECT_EQ(record.lastHead, c.lastHead);
         EXPECT_EQ(record.lastCylinder, c.lastCylinder);
@@ -200,13 +201,13 @@ TEST(WineDisk, OwnDiskGivesItsGeometryAndZerosForItsFailedRead)
     if (handle == INVALID_HANDLE_VALUE)
         GTEST_SKIP() << "this Wine has no disk 0";
     Disque::T_Geometry record;
-    EXPECT_TRUE(readDiskGeometry(DeviceHandle{ handle, 0 }, &record));
+    EXPECT_TRUE(readDiskGeometry(deviceOfHandle(handle, 0), &record));
     EXPECT_EQ(record.lastHead, 254u);
     EXPECT_EQ(record.sectorsPerTrack, 63u);
     EXPECT_EQ(record.lastCylinder, 1023u);
     EXPECT_EQ(record.diskSectorCount, 160650000u);
     std::vector<unsigned char> sector(512, 0xAA);
-    if (!diskReadSectors(DeviceHandle{ handle, 0 }, 0, 1, 512, sector.data())) {
+    if (!diskReadSectors(deviceOfHandle(handle, 0), 0, 1, 512, sector.data())) {
         EXPECT_EQ(sector, std::vector<unsigned char>(512, 0));
     }
     CloseHandle(handle);

@@ -16,6 +16,7 @@
 #include "imaging/supports/SupportMessages.h"
 #include "support/TestPaths.h"
 #include "windows/devices/DeviceMessages.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/support/DiskAnswers.h"
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/Win9xChannel.h"
@@ -87,7 +88,7 @@ TEST_F(NtFloppies, MediaTypeAndExactGeometryGiveTheFormat)
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
         T_FloppyParameters parameters;
         int format = -1;
-        EXPECT_EQ(readFloppyFormat(DeviceHandle{ handle, 0 }, &parameters, &format), c.usable);
+        EXPECT_EQ(readFloppyFormat(deviceOfHandle(handle, 0), &parameters, &format), c.usable);
         answers.closeHandle(handle);
         if (c.usable) {
             EXPECT_EQ(format, c.format);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/TestPaths.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/support/Win9xChannel.h"
 
 namespace {
@@ -18,8 +19,8 @@ namespace {
 class Win9xTransfers : public Win9xChannel
 {
 protected:
-    DeviceHandle disk = { INVALID_HANDLE_VALUE, 0x80 };
-    DeviceHandle driveC = { INVALID_HANDLE_VALUE, 'C' };
+    DeviceHandle disk = deviceOfHandle(INVALID_HANDLE_VALUE, 0x80);
+    DeviceHandle driveC = deviceOfHandle(INVALID_HANDLE_VALUE, 'C');
     std::vector<unsigned char> buffer = std::vector<unsigned char>(4 * 512, 0xA5);
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "windows/host/SystemHandle.h"
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/RecordedPauses.h"
 #include "windows/support/Win9xChannel.h"
@@ -35,7 +36,7 @@ TEST(Vwin32, EachInterruptFamilyHasItsControlCode)
 class BiosChannel : public Win9xChannel
 {
 protected:
-    DeviceHandle floppy = { INVALID_HANDLE_VALUE, 0x00 };
+    DeviceHandle floppy = deviceOfHandle(INVALID_HANDLE_VALUE, 0x00);
     Support_Bloc::T_Chs position = { 1, 3, 300 };
 };
 
@@ -108,7 +109,7 @@ TEST(Vwin32OnNt, NeitherResetsNorTransfersAndTheFailedReadGivesZeros)
 {
     FakeDeviceCalls fake;
     RecordedPauses pauses;
-    DeviceHandle floppy = { INVALID_HANDLE_VALUE, 0x00 };
+    DeviceHandle floppy = deviceOfHandle(INVALID_HANDLE_VALUE, 0x00);
     Support_Bloc::T_Chs position = { 0, 1, 0 };
     std::vector<unsigned char> buffer(512, 0xA5);
     resetDiskDrive(floppy);

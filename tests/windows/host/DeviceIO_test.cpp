@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/TestPaths.h"
+#include "windows/host/SystemHandle.h"
 #include "windows/host/TransferLimits.h"
 
 namespace {
@@ -182,7 +183,7 @@ TEST(DeviceIO, HandleOfTheCommonCodeReachesTheSameTransfers)
     startUpLimits();
     ScratchDirectory scratch;
     ScratchFile file(scratch, "common.bin");
-    DeviceHandle device = { file.handle(), 0 };
+    DeviceHandle device = deviceOfHandle(file.handle(), 0);
     ASSERT_TRUE(isDeviceHandleValid(device));
     TransferMemory memory(512, true);
     std::vector<unsigned char> pattern = sectorPattern(1, 9);
@@ -192,6 +193,6 @@ TEST(DeviceIO, HandleOfTheCommonCodeReachesTheSameTransfers)
     ASSERT_TRUE(readSectors(device, 9, 1, 512, memory.data()));
     EXPECT_EQ(memcmp(memory.data(), pattern.data(), 512), 0);
 
-    DeviceHandle none = { INVALID_HANDLE_VALUE, 0 };
+    DeviceHandle none = deviceOfHandle(INVALID_HANDLE_VALUE, 0);
     EXPECT_FALSE(isDeviceHandleValid(none));
 }
