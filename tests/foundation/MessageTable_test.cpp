@@ -3,6 +3,7 @@
 // take the same arguments as their English twins, and convert exactly once.
 #include "foundation/MessagePair.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,6 +101,19 @@ const char* name(const MessageTable* table)
     return table->listName != nullptr ? table->listName : "(unnamed)";
 }
 
+// The widest line of a text, in characters (the tables hold one byte per
+// character).
+size_t widestLine(const char* text)
+{
+    size_t widest = 0;
+    size_t line = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        line = *p == '\n' ? 0 : line + 1;
+        widest = std::max(widest, line);
+    }
+    return widest;
+}
+
 }  // namespace
 
 TEST(MessageTables, EveryListOfTheProgramIsRegistered)
@@ -170,6 +184,25 @@ TEST(MessageTables, ArgumentKindsOfAFormat)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(argumentKinds(c.text), c.kinds);
     }
+}
+
+// Line mode prints texts as they are and the explorer's help prints in a
+// terminal of 80 columns, which cuts a wider line mid-word; only a line the
+// English already needs wider may be as wide in French.
+TEST(MessageTables, FrenchLinesFitTheScreenWhereEnglishDoes)
+{
+    const size_t screenLine = 79;
+    size_t texts = 0;
+    for (MessageTable* table = firstMessageTable(); table != nullptr; table = table->next) {
+        SCOPED_TRACE(name(table));
+        for (size_t i = 0; i < table->count; ++i) {
+            const MessagePair& pair = table->pairs[i];
+            ++texts;
+            EXPECT_LE(widestLine(pair.french), std::max(screenLine, widestLine(pair.english)))
+                << "\"" << pair.french << "\"";
+        }
+    }
+    EXPECT_GT(texts, 1000u);
 }
 
 // "fr_2" converts every French text once however often it is chosen, the
