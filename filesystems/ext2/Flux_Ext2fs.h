@@ -113,7 +113,10 @@ private:
     void ensureDriver();
 
     // Restore (Flux_Ext2fsRestore.cpp).
-    uint64_t parseHeader(const unsigned char* data, size_t length);
+    // The stream's header, after the block header.
+    bool leadingRecordsWhole() const override;
+    uint64_t readLeadingRecords(const unsigned char* data, size_t length) override;
+    uint64_t writeData(const unsigned char* data, size_t length, uint64_t used) override;
     void takeSuperBlock();
     void groupMapComplete();
     bool restoreIsComplete();

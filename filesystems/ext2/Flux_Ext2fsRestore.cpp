@@ -130,7 +130,12 @@ void Flux_Ext2fs::startWrite()
     memset(header, 0, sizeof(header));
 }
 
-uint64_t Flux_Ext2fs::parseHeader(const unsigned char* data, size_t length)
+bool Flux_Ext2fs::leadingRecordsWhole() const
+{
+    return headerBytes == kHeaderBytes;
+}
+
+uint64_t Flux_Ext2fs::readLeadingRecords(const unsigned char* data, size_t length)
 {
     uint64_t n = takeStreamHeader(*this, header, kHeaderBytes, &headerBytes, data, length, 4,
                                   kVersion, kHeaderCrc);
@@ -226,19 +231,11 @@ uint64_t Flux_Ext2fs::restoreBitmapSectors(const unsigned char* in, uint64_t sec
 
 uint64_t Flux_Ext2fs::write(const void* data, size_t length)
 {
-    const unsigned char* in = static_cast<const unsigned char*>(data);
-    uint64_t used = readBlockHeader(in, length);
-    if (headerBytesDone < getBlockHeaderSize()) {
-        bytesDone += used;
-        return used;
-    }
-    if (headerBytes < kHeaderBytes && used < length)
-        used += parseHeader(in + used, length - used);
-    if (headerBytes < kHeaderBytes) {
-        bytesDone += used;
-        return used;
-    }
+    return writeThroughOpening(data, length, &bytesDone);
+}
 
+uint64_t Flux_Ext2fs::writeData(const unsigned char* in, size_t length, uint64_t used)
+{
     uint64_t size = sectorSizeBytes();
     uint64_t sectors = (length - used) / size;
     if (!firstAreaWritten) {
@@ -275,7 +272,6 @@ uint64_t Flux_Ext2fs::write(const void* data, size_t length)
         extraSectors += sectors;
         used += sectors * size;
     }
-    bytesDone += used;
     return used;
 }
 

@@ -117,7 +117,10 @@ protected:
     uint64_t nextUsedDataSector(uint64_t position);
 
     // Restore side (Flux_FATRestore.cpp).
-    uint64_t parseSwapHeader(const unsigned char* data, size_t length);
+    // The swap header, when swap files were left out.
+    bool leadingRecordsWhole() const override;
+    uint64_t readLeadingRecords(const unsigned char* data, size_t length) override;
+    uint64_t writeData(const unsigned char* data, size_t length, uint64_t used) override;
     uint64_t writeSystemArea(const unsigned char* data, uint64_t sectors);
     uint64_t writeFatArea(const unsigned char* data, uint64_t sectors);
     void writeOut(uint64_t first, uint64_t count, const void* buffer);

@@ -82,8 +82,13 @@ void Flux_FAT::writeZeroSectors(uint64_t count)
     }
 }
 
+bool Flux_FAT::leadingRecordsWhole() const
+{
+    return swapHeaderDone;
+}
+
 // The swap header arrives in pieces: its first 8 bytes give the length.
-uint64_t Flux_FAT::parseSwapHeader(const unsigned char* data, size_t length)
+uint64_t Flux_FAT::readLeadingRecords(const unsigned char* data, size_t length)
 {
     if (swapHeader == nullptr) {
         swapHeader = (unsigned char*)allocMemory(kMaxSwapHeaderBytes);
@@ -368,19 +373,11 @@ void Flux_FAT::openDriverOnDestination()
 
 uint64_t Flux_FAT::write(const void* data, size_t length)
 {
-    const unsigned char* in = static_cast<const unsigned char*>(data);
-    uint64_t used = readBlockHeader(in, length);
-    if (headerBytesDone < getBlockHeaderSize()) {
-        bytesDone += used;
-        return used;
-    }
-    if (!swapHeaderDone && used < length)
-        used += parseSwapHeader(in + used, length - used);
-    if (!swapHeaderDone) {
-        bytesDone += used;
-        return used;
-    }
+    return writeThroughOpening(data, length, &bytesDone);
+}
 
+uint64_t Flux_FAT::writeData(const unsigned char* in, size_t length, uint64_t used)
+{
     uint64_t bps = sectorSizeBytes();
     uint64_t sectors = (length - used) / bps;
     uint64_t done = 0;
@@ -392,7 +389,6 @@ uint64_t Flux_FAT::write(const void* data, size_t length)
     if (fatDriver != nullptr)
         done += restoreDataSectors(in + used + done * bps, sectors - done);
     used += done * bps;
-    bytesDone += used;
     return used;
 }
 

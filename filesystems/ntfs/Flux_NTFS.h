@@ -92,6 +92,10 @@ private:
     uint64_t bitmapLength() const;
 
     // Restore side (Flux_NTFSRestore.cpp).
+    // The stream's header, then the cluster map it sizes.
+    bool leadingRecordsWhole() const override;
+    uint64_t readLeadingRecords(const unsigned char* data, size_t length) override;
+    uint64_t writeData(const unsigned char* data, size_t length, uint64_t used) override;
     uint64_t parseHeader(const unsigned char* data, size_t length);
     uint64_t parseBitmap(const unsigned char* data, size_t length);
     // Room in the map for bytes bytes of it, at most the header's length.

@@ -65,6 +65,21 @@ void Flux_NTFS::startWrite()
     memset(header, 0, sizeof(header));
 }
 
+bool Flux_NTFS::leadingRecordsWhole() const
+{
+    return headerBytes == kHeaderBytes && bitmapBytes >= bitmapLength();
+}
+
+uint64_t Flux_NTFS::readLeadingRecords(const unsigned char* data, size_t length)
+{
+    uint64_t used = 0;
+    if (headerBytes < kHeaderBytes)
+        used += parseHeader(data, length);
+    if (headerBytes == kHeaderBytes && bitmapBytes < bitmapLength() && used < length)
+        used += parseBitmap(data + used, (size_t)(length - used));
+    return used;
+}
+
 uint64_t Flux_NTFS::parseHeader(const unsigned char* data, size_t length)
 {
     uint64_t n = takeStreamHeader(*this, header, kHeaderBytes, &headerBytes, data, length, 2,
@@ -177,21 +192,11 @@ void Flux_NTFS::writeBootSector(const unsigned char* sector)
 
 uint64_t Flux_NTFS::write(const void* data, size_t length)
 {
-    const unsigned char* in = static_cast<const unsigned char*>(data);
-    uint64_t used = readBlockHeader(in, length);
-    if (headerBytesDone < getBlockHeaderSize()) {
-        bytesDone += used;
-        return used;
-    }
-    if (headerBytes < kHeaderBytes && used < length)
-        used += parseHeader(in + used, length - used);
-    if (headerBytes == kHeaderBytes && bitmapBytes < bitmapLength() && used < length)
-        used += parseBitmap(in + used, length - used);
-    if (headerBytes < kHeaderBytes || bitmapBytes < bitmapLength()) {
-        bytesDone += used;
-        return used;
-    }
+    return writeThroughOpening(data, length, &bytesDone);
+}
 
+uint64_t Flux_NTFS::writeData(const unsigned char* in, size_t length, uint64_t used)
+{
     uint64_t bps = sectorSizeBytes();
     uint64_t sectors = (length - used) / bps;
     if (sectorsDone == 0 && sectors > 0) {
@@ -213,7 +218,6 @@ uint64_t Flux_NTFS::write(const void* data, size_t length)
         extraSectors += sectors;
         used += sectors * bps;
     }
-    bytesDone += used;
     return used;
 }
 

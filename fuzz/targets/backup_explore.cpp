@@ -7,15 +7,14 @@
 // four reads of 5 bytes each (u32 first sector, u8 count), that many
 // 4-byte file sizes, then the files' bytes one after the other.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "foundation/MemoryBudget.h"
 #include "fuzz/DriverWalk.h"
 #include "fuzz/FuzzStop.h"
+#include "fuzz/MemorySet.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/DriverManager.h"
@@ -44,8 +43,6 @@ struct Read
     uint32_t count;
 };
 
-MemoryDriver* files;
-uint32_t fileCount;
 Read reads[kReads];
 
 // What a run makes is held here, so that a run cut short by a fatal stop
@@ -56,25 +53,13 @@ Simul::T_ElementSimule* openElement;
 Flux_Bloc* openMap;
 IO_Driver* openDriver;
 
-std::string fileName(uint32_t index)
-{
-    char name[32];
-    snprintf(name, sizeof(name), "/SET.%03u", index);
-    return name;
-}
-
 void ignoreMessage(const char*) {}
 
 // The reading next-file callback: each next file judged as the program
 // judges it; a missing or refused one ends the set.
 int openNextFile(Fichier* set)
 {
-    uint32_t index = set->getFileIndex();
-    IO_File* file = index < fileCount
-        ? files->openFile(fileName(index).c_str(), 0, nullptr, nullptr) : nullptr;
-    if (file == nullptr)
-        set->callFonctionErreur("missing file", 0);
-    set->setCurrentFile(fileName(index).c_str(), file);
+    memoryset::enterNextFile(set);
     EnTete::T_Header previous = set->getHeader();
     EnTete::T_Header header;
     int code = sourceFileHeaderCode(set, &previous, &header, nullptr);
@@ -99,10 +84,9 @@ int driverKind(int filesystemType)
 
 void explore(void*)
 {
-    IO_File* first = files->openFile(fileName(0).c_str(), 0, nullptr, nullptr);
-    if (first == nullptr)
+    Fichier* set = memoryset::openFirstFile(openNextFile);
+    if (set == nullptr)
         return;
-    Fichier* set = new Fichier(0, fileName(0).c_str(), first, openNextFile, ignoreMessage, nullptr);
     openSet = set;
     EnTete::T_Header header;
     EnTete::T_RestoreLimits record;
@@ -195,34 +179,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 8 * 1024 * 1024)
-        return 0;
-    uint32_t count = (data[0] & 3) + 1;
-    size_t offset = 1 + 5 * kReads;
-    if (size < offset + 4 * count)
+    if (!memoryset::load(data, size, 1 + 5 * kReads, 0))
         return 0;
     for (int i = 0; i < kReads; ++i) {
         memcpy(&reads[i].first, data + 1 + 5 * i, 4);
         reads[i].count = data[5 + 5 * i] % kLargestRead + 1;
     }
-    const uint8_t* sizes = data + offset;
-    offset += 4 * count;
     // The set is the host's files: random access reopens them by name.
-    files = new MemoryDriver(0);
-    IO_Wrapper::setHostDriver(files);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t length;
-        memcpy(&length, sizes + 4 * i, 4);
-        size_t left = size - offset;
-        if (length > left || i + 1 == count)
-            length = uint32_t(left);
-        files->addFile(fileName(i), std::string(reinterpret_cast<const char*>(data + offset), length));
-        offset += length;
-    }
-    fileCount = count;
+    IO_Wrapper::setHostDriver(memoryset::files());
     runUntilStop(explore, nullptr);
     runUntilStop(closeAll, nullptr);
     IO_Wrapper::clearHostDriver();
-    files->release();
+    memoryset::release();
     return 0;
 }

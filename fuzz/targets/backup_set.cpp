@@ -5,48 +5,29 @@
 // files. Input: a count of files (1-4, low bits of the first byte), then
 // that many 4-byte sizes, then the files' bytes one after the other.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "foundation/MemoryBudget.h"
 #include "fuzz/FuzzStop.h"
+#include "fuzz/MemorySet.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/backup/Fichier.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/streams/Flux_ZLib.h"
-#include "support/MemoryDriver.h"
 
 namespace {
 
-MemoryDriver* files;
-uint32_t fileCount;
 // The set and its stream (which owns the set once made) are held here, so
 // that a run cut short by a fatal stop gives them back as a finished one.
 Fichier* openSet;
 Flux_Octet* openStream;
 
-std::string fileName(uint32_t index)
-{
-    char name[32];
-    snprintf(name, sizeof(name), "/SET.%03u", index);
-    return name;
-}
-
-void ignoreMessage(const char*) {}
-
 // The reading next-file callback: a missing or refused file ends the set
 // as the program's does when nobody can give another.
 int openNextFile(Fichier* set)
 {
-    uint32_t index = set->getFileIndex();
-    IO_File* file = index < fileCount
-        ? files->openFile(fileName(index).c_str(), 0, nullptr, nullptr) : nullptr;
-    if (file == nullptr)
-        set->callFonctionErreur("missing file", 0);
-    set->setCurrentFile(fileName(index).c_str(), file);
+    IO_File* file = memoryset::enterNextFile(set);
     EnTete::T_Header header;
     bool recordPresent;
     if (!set->readHeader(&header, nullptr))
@@ -59,11 +40,11 @@ int openNextFile(Fichier* set)
 
 void readSet(void*)
 {
-    IO_File* first = files->openFile(fileName(0).c_str(), 0, nullptr, nullptr);
-    if (first == nullptr)
+    Fichier* set = memoryset::openFirstFile(openNextFile);
+    if (set == nullptr)
         return;
-    Fichier* set = new Fichier(0, fileName(0).c_str(), first, openNextFile, ignoreMessage, nullptr);
     openSet = set;
+    IO_File* first = set->getCurrentFile();
     EnTete::T_Header header;
     EnTete::T_RestoreLimits record;
     bool recordPresent = false;
@@ -107,26 +88,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 8 * 1024 * 1024)
+    if (!memoryset::load(data, size, 1, 3))
         return 0;
-    uint32_t count = (data[0] & 3) + 1;
-    size_t offset = 1 + 4 * count;
-    if (size < offset)
-        return 0;
-    files = new MemoryDriver(3);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t length;
-        memcpy(&length, data + 1 + 4 * i, 4);
-        size_t left = size - offset;
-        if (length > left || i + 1 == count)
-            length = uint32_t(left);
-        const char* bytes = reinterpret_cast<const char*>(data + offset);
-        files->addFile(fileName(i), std::string(bytes, length));
-        offset += length;
-    }
-    fileCount = count;
     runUntilStop(readSet, nullptr);
     runUntilStop(closeSet, nullptr);
-    files->release();
+    memoryset::release();
     return 0;
 }

@@ -277,6 +277,35 @@ uint64_t Flux_Bloc::readBlockHeader(const void* data, size_t length)
     return n;
 }
 
+uint64_t Flux_Bloc::writeThroughOpening(const void* data, size_t length, uint64_t* position)
+{
+    const unsigned char* in = static_cast<const unsigned char*>(data);
+    uint64_t used = readBlockHeader(in, length);
+    if (headerBytesDone >= getBlockHeaderSize()) {
+        if (!leadingRecordsWhole() && used < length)
+            used += readLeadingRecords(in + used, (size_t)(length - used));
+        if (leadingRecordsWhole())
+            used = writeData(in, length, used);
+    }
+    *position += used;
+    return used;
+}
+
+bool Flux_Bloc::leadingRecordsWhole() const
+{
+    return true;
+}
+
+uint64_t Flux_Bloc::readLeadingRecords(const unsigned char*, size_t)
+{
+    return 0;
+}
+
+uint64_t Flux_Bloc::writeData(const unsigned char*, size_t, uint64_t used)
+{
+    return used;
+}
+
 void Flux_Bloc::checkHeaderCrc(uint32_t stored, uint32_t computed)
 {
     if (stored != computed)

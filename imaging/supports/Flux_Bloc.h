@@ -121,6 +121,21 @@ protected:
     // restored onto itself, whose backup files lie in the element and are
     // read while it is written.
     void holdSector(uint64_t sector);
+    // The write of a stream with records of its own between the block
+    // header and its sectors: the block header, then those records until
+    // they are whole, then writeData. Returns the bytes taken and adds them
+    // to *position, the stream's count of bytes.
+    uint64_t writeThroughOpening(const void* data, size_t length, uint64_t* position);
+    // The records a stream writes after the block header and before its
+    // sectors. The base has none.
+    virtual bool leadingRecordsWhole() const;
+    // Takes what it can of the leading records from data (length > 0):
+    // the bytes taken.
+    virtual uint64_t readLeadingRecords(const unsigned char* data, size_t length);
+    // What follows the opening: data and length as write got them, used
+    // the bytes taken so far; returns used with the bytes it takes. The
+    // base takes none.
+    virtual uint64_t writeData(const unsigned char* data, size_t length, uint64_t used);
 
     Support_Bloc* support;
     uint64_t sectorsDone;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BackupHeaderEdit.h"
 #include "support/ProgramRunner.h"
 #include "support/TestPaths.h"
 
@@ -61,17 +62,6 @@ std::string fillRandom(const std::string& image, int seekMiB, int countMiB)
 {
     return "dd if=/dev/urandom of=" + image + " bs=1M seek=" + std::to_string(seekMiB) +
            " count=" + std::to_string(countMiB) + " conv=notrunc status=none";
-}
-
-// The command that sets bytes of the first header of a backup file (hex
-// text at offset) and takes its CRC again.
-std::string rewriteHeader(const std::string& file, int offset, const char* hex)
-{
-    return "python3 -c \"import sys, zlib, struct; p = sys.argv[1]; "
-           "b = bytearray(open(p, 'rb').read()); o = int(sys.argv[2]); "
-           "h = bytes.fromhex(sys.argv[3]); b[o:o + len(h)] = h; b[9:13] = bytes(4); "
-           "b[9:13] = struct.pack('<I', zlib.crc32(b[:104])); open(p, 'wb').write(b)\" " +
-           file + " " + std::to_string(offset) + " " + hex;
 }
 
 // A raw disk of sizeBytes whose MBR holds at most one partition: type,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BackupHeaderEdit.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/Ext2Images.h"
@@ -47,17 +48,6 @@ std::string randomBytes(size_t size, unsigned seed)
     for (char& byte : bytes)
         byte = (char)generator();
     return bytes;
-}
-
-// Sets the 8 little-endian bytes at offset of the first header of file and
-// takes its CRC again.
-std::string rewriteHeaderField(const std::string& file, int offset, uint64_t value)
-{
-    return "python3 -c \"import sys, zlib, struct; p = sys.argv[1]; "
-           "b = bytearray(open(p, 'rb').read()); o = int(sys.argv[2]); "
-           "b[o:o + 8] = struct.pack('<Q', int(sys.argv[3])); b[9:13] = bytes(4); "
-           "b[9:13] = struct.pack('<I', zlib.crc32(b[:104])); open(p, 'wb').write(b)\" " +
-           file + " " + std::to_string(offset) + " " + std::to_string(value);
 }
 
 // The header field that holds the saved disk's sector count.
