@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Disk numbers from 1 on are free for disks over files; the disk closes
     // the descriptor.
-    Disque_Etendu* disk = new Disque_Etendu(200, 0, fd, imageGeometry(count));
+    Disque_Etendu* disk = new Disque_Etendu(200, 0, DeviceHandle{ fd, 0 }, imageGeometry(count));
     for (bool growth : { false, true }) {
         bool validMbr = false, validTable = false, isGpt = false;
         Disque::T_SectorList tableSectors;
