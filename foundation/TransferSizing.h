@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Bytes of one transfer of a sequential copy to or from files and devices
+// that take any length: large enough that the calls cost nothing beside
+// the bytes, small enough to stay in the processor's caches.
+const size_t kCopyPieceBytes = 1048576;
+
 // Size in bytes of a copy buffer that must hold at least wanted bytes;
 // divisor is the item size given to the memory budget (8 for the copy
 // loop and the compressed stream).

@@ -12,6 +12,7 @@
 #include "foundation/Options.h"
 #include "foundation/RunStops.h"
 #include "foundation/Screen.h"
+#include "foundation/TransferSizing.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/backup/DataCrc.h"
 #include "imaging/backup/OptionsFluxOctet.h"
@@ -47,7 +48,8 @@ void Fichier::setRecorder(FichierRecorder recorder)
 
 Fichier::Fichier(uint8_t filesystemType, const char* name, IO_File* file,
                  FichierCallback nextFile, ErrorCallback message, FichierCallback fileChange)
-    : Support_Octet(filesystemType), positionInFile(0), currentFile(file),
+    : Support_Octet(filesystemType), positionInFile(0), carry(nullptr), carryLength(0),
+      currentFile(file),
       currentName(absoluteCopy(name)), nextFileCallback(nextFile), messageCallback(message),
       fileChangeCallback(fileChange), fileIndex(0), runningCrc(0), accessMode(kSequential),
       started(false), borrowed(false), switching(false), currentCreated(false), nextUnwritten(nullptr)
@@ -58,6 +60,7 @@ Fichier::~Fichier()
 {
     removeUnwrittenFile();
     dropOwnedFile();
+    free(carry);
 }
 
 void Fichier::markCurrentFileCreated()
@@ -262,6 +265,7 @@ char* Fichier::startRead()
     runningCrc = 0;
     started = false;
     positionInFile = 0;
+    carryLength = 0;
     return nullptr;
 }
 
@@ -318,11 +322,60 @@ bool Fichier::writeData(const void* data, size_t length)
 {
     if (length == 0)
         return true;
-    if (currentFile == nullptr || currentFile->write(data, length) != length)
+    if (currentFile == nullptr || !writeWholePieces(static_cast<const uint8_t*>(data), length))
         return false;
     runningCrc = dataCrcUpdate(runningCrc, data, length);
     positionInFile += length;
     return true;
+}
+
+// The header leaves the data at an odd offset, and the stream's pieces end
+// anywhere: written as they come, every write would end inside a page of
+// the file and straddle into the next. Invariant: the file holds the data
+// up to 'start' below; the carry holds the bytes after it, which never
+// reach the next piece boundary. Only the first piece of a file starts
+// off a boundary, just after the header.
+bool Fichier::writeWholePieces(const uint8_t* data, size_t length)
+{
+    const uint64_t piece = kCopyPieceBytes;
+    uint64_t start = headerBytes() + positionInFile - carryLength;
+    if (carryLength > 0) {
+        uint64_t boundary = start - start % piece + piece;
+        size_t room = static_cast<size_t>(boundary - start) - carryLength;
+        size_t take = length < room ? length : room;
+        memcpy(carry + carryLength, data, take);
+        carryLength += take;
+        data += take;
+        length -= take;
+        if (take < room)
+            return true;
+        if (!flushCarry())
+            return false;
+        start = boundary;
+    }
+    uint64_t end = start + length;
+    uint64_t wholeEnd = end - end % piece;
+    if (wholeEnd > start) {
+        size_t whole = static_cast<size_t>(wholeEnd - start);
+        if (currentFile->write(data, whole) != whole)
+            return false;
+        data += whole;
+        length -= whole;
+    }
+    if (length > 0) {
+        if (carry == nullptr)
+            carry = static_cast<uint8_t*>(allocMemory(kCopyPieceBytes));
+        memcpy(carry, data, length);
+        carryLength = length;
+    }
+    return true;
+}
+
+bool Fichier::flushCarry()
+{
+    size_t length = carryLength;
+    carryLength = 0;
+    return length == 0 || (currentFile != nullptr && currentFile->write(carry, length) == length);
 }
 
 char* Fichier::seekPastHeader()
@@ -405,7 +458,9 @@ char* Fichier::completeFile(bool last)
     // complete, and the header before the file counts as written: a write
     // the host deferred and then lost fails here, not after success.
     char* message = nullptr;
-    if (!currentFile->flush())
+    if (!flushCarry())
+        message = fileError(messageText(msgFileWriteError), driver);
+    else if (!currentFile->flush())
         message = fileError(messageText(msgFileWriteError), driver);
     else if (!currentFile->seek(0))
         message = fileError(messageText(msgFileSeekError), driver);

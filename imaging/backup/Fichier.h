@@ -111,6 +111,11 @@ private:
     char* writeProvisionalHeader();
     bool readData(void* buffer, size_t length);
     bool writeData(const void* data, size_t length);
+    // Writes what of the carry and data fills whole copy pieces of the
+    // file, and carries the rest to the next call.
+    bool writeWholePieces(const uint8_t* data, size_t length);
+    // Writes the carried bytes, before the file is completed.
+    bool flushCarry();
     char* completeFile(bool last);
     char* finishReadFile(bool expectLast);
     // Header bytes before the data: 104, or 124 with the record.
@@ -130,6 +135,11 @@ private:
     void removeUnwrittenFile();
 
     uint64_t positionInFile;
+    // Data accepted but not yet written: they lie at the end of the file's
+    // data, short of the next piece boundary. Owned, allocated on the
+    // first write.
+    uint8_t* carry;
+    size_t carryLength;
     IO_File* currentFile;
     char* currentName;
     StringArray fileNames;

@@ -126,3 +126,8 @@ bool DiskRawFile::writeSectors(uint64_t first, uint32_t count, const void* buffe
         emptyMbr = false;
     return raw->write(first * sectorSize, (size_t)count * sectorSize, buffer);
 }
+
+bool DiskRawFile::holdsNothingAt(uint64_t sector) const
+{
+    return raw->holdsNothingAt(sector * sectorSize);
+}

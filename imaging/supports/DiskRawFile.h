@@ -37,6 +37,7 @@ public:
                      ErrorCallback callback) override;
     bool writeSectors(uint64_t first, uint32_t count, const void* buffer,
                       ErrorCallback callback) override;
+    bool holdsNothingAt(uint64_t sector) const override;
 
     RawFile* getRawFile() const { return raw; }
     bool showsEmptyMbr() const { return emptyMbr; }

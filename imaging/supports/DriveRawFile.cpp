@@ -244,3 +244,8 @@ bool DriveRawFile::writeSectors(uint64_t first, uint32_t count, const void* buff
 {
     return raw->write(first * sectorSize, (size_t)count * sectorSize, buffer);
 }
+
+bool DriveRawFile::holdsNothingAt(uint64_t sector) const
+{
+    return raw->holdsNothingAt(sector * sectorSize);
+}

@@ -12,6 +12,7 @@
 #include "foundation/NameCompare.h"
 #include "foundation/NumberText.h"
 #include "foundation/StringArray.h"
+#include "foundation/TransferSizing.h"
 #include "host/TransferLimits.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/IO_Driver.h"
@@ -148,7 +149,7 @@ bool RawFile::fillWithZeros(uint64_t end)
         return true;
     if (!moveTo(currentLength))
         return false;
-    const size_t pieceMax = maxTransferBytes();
+    const size_t pieceMax = kCopyPieceBytes;
     AlignedBuffer zeros;
     void* data = zeros.allocate(pieceMax, ioBufferAlignment());
     memset(data, 0, pieceMax);

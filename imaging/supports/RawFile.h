@@ -65,6 +65,8 @@ public:
     uint64_t getTotalSize() const { return totalSize; }
     uint64_t getCurrentLength() const { return currentLength; }
     bool isGrowing() const { return growing; }
+    // A growing file holds nothing yet at offset: its data end below it.
+    bool holdsNothingAt(uint64_t offset) const { return growing && offset >= currentLength; }
     // The open mode of the file (0: read only).
     unsigned getOpenMode() const;
 

@@ -35,6 +35,8 @@ void Support_Bloc::holdSector(uint64_t sector)
     size_t index = hold->firstHeldIn(sector, sector + 1);
     unsigned char* bytes = hold->bytesAt(index);
     readInBounds(sector, 1, bytes, nullptr);
+    if (holdsNothingAt(sector))
+        return;
     unsigned char* zeros = static_cast<unsigned char*>(calloc(1, sectorSize));
     writeSectorsChecked(sector, 1, zeros, nullptr, opened);
     free(zeros);
@@ -50,6 +52,8 @@ bool Support_Bloc::engageHold(ErrorCallback callback)
     for (size_t i = 0; i < hold->getCount(); ++i) {
         uint64_t sector = hold->getSector(i);
         readInBounds(sector, 1, hold->bytesAt(i), nullptr);
+        if (holdsNothingAt(sector))
+            continue;
         ok = writeSectorsChecked(sector, 1, zeros, callback, opened) && ok;
     }
     free(zeros);

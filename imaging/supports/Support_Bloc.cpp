@@ -344,6 +344,11 @@ bool Support_Bloc::retrySingleSectors() const
     return true;
 }
 
+bool Support_Bloc::holdsNothingAt(uint64_t) const
+{
+    return false;
+}
+
 void Support_Bloc::setSectorCount(uint64_t n)
 {
     sectorCount = n;
@@ -533,6 +538,10 @@ uint32_t Support_Bloc::transferLength(uint64_t first, uint64_t count) const
         uint64_t sector = lbaToChs(first).sector;
         if (sector + count > sectorsPerTrack + 1)
             count = sectorsPerTrack + 1 - sector;
+    } else {
+        // Pieces end on multiples of the transfer: after the first one of a
+        // run, each is whole and aligned on the device.
+        limit -= first % limit;
     }
     return (uint32_t)(count < limit ? count : limit);
 }

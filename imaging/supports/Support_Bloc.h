@@ -141,6 +141,10 @@ public:
     // True for a support that reaches its own device: failed multi-sector
     // transfers are then retried one sector at a time.
     virtual bool retrySingleSectors() const;
+    // True where the medium holds nothing yet (past what a growing raw
+    // file has written): no system recognises such a sector, so a held
+    // one is not zeroed first, which would grow the file up to it.
+    virtual bool holdsNothingAt(uint64_t sector) const;
     // The base does not close the device: device classes call
     // releaseOrClose first in their own destructors.
     virtual ~Support_Bloc();

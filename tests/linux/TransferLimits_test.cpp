@@ -34,11 +34,12 @@ TEST(TransferLimits, SectorsPerTransfer)
 {
     ensureStartUpLimits();
     static const struct { uint32_t sectorSize; uint32_t sectors; } cases[] = {
-        { 512, 128 }, { 2048, 32 }, { 4096, 16 }, { 65536, 1 }, { 0, 1 },
-        { 100000, 1 },
-        { 1, 128 },     // never more than the maximum sector count
-        { 520, 126 },   // odd sizes round down
-        { 32768, 2 },
+        // Devices here take any length: one copy piece of sectors.
+        { 512, 2048 }, { 2048, 512 }, { 4096, 256 }, { 65536, 16 }, { 0, 1 },
+        { 1048576, 1 }, { 2000000, 1 },
+        { 1, 2048 },    // never more than the maximum sector count
+        { 520, 2016 },  // odd sizes round down
+        { 32768, 32 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sectorSize);

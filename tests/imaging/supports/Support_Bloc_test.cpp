@@ -359,8 +359,14 @@ TEST_F(SupportTest, ChsTransfersStopAtTheTrackEnd)
 TEST_F(SupportTest, TransferLengthWithAndWithoutRetries)
 {
     MemorySupport* s = make(10000);
-    EXPECT_EQ(s->transferLength(0, 1000), 128u);
+    uint32_t piece = sectorsPerTransfer(kSector);
+    EXPECT_EQ(s->transferLength(0, 5000), piece);
     EXPECT_EQ(s->transferLength(0, 5), 5u);
+    // A run that starts inside a piece stops at its end, so that the next
+    // pieces are whole and aligned.
+    EXPECT_EQ(s->transferLength(piece + 100, 5000), piece - 100);
+    EXPECT_EQ(s->transferLength(piece - 1, 5000), 1u);
+    EXPECT_EQ(s->transferLength(2 * piece, 5000), piece);
     s->setRetry(false);
     EXPECT_EQ(s->transferLength(0, 1000), 1000u);
     EXPECT_EQ(s->transferLength(0, UINT64_MAX), UINT32_MAX);
