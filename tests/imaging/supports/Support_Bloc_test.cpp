@@ -72,44 +72,48 @@ bool allBytes(const unsigned char* buf, size_t n, unsigned char value)
 }  // namespace
 
 // One bad sector inside the first of two 128-sector transfers.
+// A bad sector inside a large piece: the piece fails, its sectors are
+// retried one by one, and the next piece is read whole.
 TEST_F(SupportTest, BadSectorWithCallbackIsReportedOnceAndTheRestIsRead)
 {
-    MemorySupport* s = make(300);
+    const uint32_t piece = sectorsPerTransfer(kSector);
+    MemorySupport* s = make(2 * piece + 44);
     s->failRead(50);
-    std::vector<unsigned char> buf(256 * kSector, 0x55);
+    std::vector<unsigned char> buf(2 * piece * kSector, 0x55);
 
-    EXPECT_FALSE(s->readSectorsChecked(0, 256, buf.data(), ErrorLog::record));
+    EXPECT_FALSE(s->readSectorsChecked(0, 2 * piece, buf.data(), ErrorLog::record));
 
     ASSERT_EQ(ErrorLog::texts().size(), 1u);
     EXPECT_EQ(ErrorLog::texts()[0], "Error when reading sector 50.");
-    for (uint64_t n = 0; n < 256; ++n) {
+    for (uint64_t n = 0; n < 2 * piece; ++n) {
         if (n != 50) {
             EXPECT_TRUE(holdsSector(&buf[n * kSector], n)) << "sector " << n;
         }
     }
-    // The failed transfer, its 128 single-sector retries, the second one.
-    ASSERT_EQ(s->transfers.size(), 1u + 128u + 1u);
-    EXPECT_EQ(s->transfers.front(), (Transfer{ false, 0, 128 }));
+    // The failed transfer, its single-sector retries, the second one.
+    ASSERT_EQ(s->transfers.size(), 1u + piece + 1u);
+    EXPECT_EQ(s->transfers.front(), (Transfer{ false, 0, piece }));
     EXPECT_EQ(s->transfers[51], (Transfer{ false, 50, 1 }));
-    EXPECT_EQ(s->transfers.back(), (Transfer{ false, 128, 128 }));
+    EXPECT_EQ(s->transfers.back(), (Transfer{ false, piece, piece }));
 }
 
 TEST_F(SupportTest, BadSectorWithoutCallbackZeroesTheRestOfItsTransferAndStops)
 {
-    MemorySupport* s = make(300);
+    const uint32_t piece = sectorsPerTransfer(kSector);
+    MemorySupport* s = make(2 * piece + 44);
     s->failRead(50);
-    std::vector<unsigned char> buf(256 * kSector, 0x55);
+    std::vector<unsigned char> buf(2 * piece * kSector, 0x55);
 
-    EXPECT_FALSE(s->readSectorsChecked(0, 256, buf.data(), nullptr));
+    EXPECT_FALSE(s->readSectorsChecked(0, 2 * piece, buf.data(), nullptr));
 
     for (uint64_t n = 0; n < 50; ++n)
         EXPECT_TRUE(holdsSector(&buf[n * kSector], n)) << "sector " << n;
-    EXPECT_TRUE(allBytes(&buf[50 * kSector], 78 * kSector, 0));
+    EXPECT_TRUE(allBytes(&buf[50 * kSector], (piece - 50) * kSector, 0));
     // Nothing after the failed transfer was read or touched.
-    EXPECT_TRUE(allBytes(&buf[128 * kSector], 128 * kSector, 0x55));
+    EXPECT_TRUE(allBytes(&buf[piece * kSector], piece * kSector, 0x55));
     EXPECT_EQ(s->transfers.back(), (Transfer{ false, 50, 1 }));
     for (const Transfer& t : s->transfers)
-        EXPECT_LT(t.first, 128u);
+        EXPECT_LT(t.first, piece);
 }
 
 TEST_F(SupportTest, BadSectorWithoutRetriesFailsTheWholeReadSilently)
