@@ -5,6 +5,10 @@
 # backup file carries is the ceiling), and its level-6 save against
 # gzip -6; the uncompressed save once more in the full-screen interface,
 # in a tmux pane, against the line mode. Also the peak memory of each run.
+# Then the copy passes against the I/O floor: the sector-copy save and the
+# restore to a new raw file, net of their fixed cost, against cat of the
+# same bytes to a new file followed by a sync of that file, each the
+# shortest of BENCH_RUNS runs (default: 3), as a fraction of cat's speed.
 #
 # usage: bench/data_actions.sh [PROGRAM] [SIZE_MIB]
 #   PROGRAM   the built program (default: build/tarvelkt)
@@ -170,3 +174,50 @@ print("level-6 backup %d bytes in %d files, gzip output %d bytes, headers %d byt
 print("backup - (gzip + headers) = %d bytes (target at most 0)"
       % ($packed_size - ($gzip_size + $packed_files * 104)))
 PY
+
+# Every copy pass at the I/O floor: the sector-copy save (the image into a
+# level-0 set) and restore (the set into a new raw file) move the same
+# bytes as cat of the image into a new file followed by a sync of it. The
+# program's time is net of its fixed cost (the pauses that let the disks
+# settle, measured above on 1 MiB); the goal is at least 0.80 of cat's
+# speed. Each time is the shortest of BENCH_RUNS runs.
+copy_passes_at_the_io_floor() {
+    local runs=${BENCH_RUNS:-3} run t kb
+    local save_best="" save_kb=0 restore_best="" restore_kb=0 cat_best="" cat_kb=0
+    local floor_save floor_restore
+    floor_save=$(options floor_save "raw_file=$image" "filesystem=no" "file=$work/floor/bk.000" \
+        "automatic_naming=yes" "max_size=2047" "def_level=0")
+    floor_restore=$(options floor_restore "file=$work/floor/bk.000" "automatic_naming=yes" \
+        "new_raw_file=$work/floor.raw")
+    shortest() { python3 -c "import sys; a=sys.argv[1]; b=sys.argv[2]; print(b if a == '' or float(b) < float(a) else a)" "$1" "$2"; }
+    for ((run = 0; run < runs; run++)); do
+        rm -rf "$work/floor" "$work/floor.raw"
+        mkdir -p "$work/floor"
+        sync
+        read t kb < <(measure bash -c "cat '$image' > '$work/floor.cat' && sync '$work/floor.cat'")
+        rm -f "$work/floor.cat"
+        cat_best=$(shortest "$cat_best" "$t"); [ "$kb" -gt "$cat_kb" ] && cat_kb=$kb
+        sync
+        read t kb < <(measure "$program" -cui -term no -s -f "$floor_save")
+        save_best=$(shortest "$save_best" "$t"); [ "$kb" -gt "$save_kb" ] && save_kb=$kb
+        sync
+        read t kb < <(measure "$program" -cui -term no -r -f "$floor_restore")
+        restore_best=$(shortest "$restore_best" "$t"); [ "$kb" -gt "$restore_kb" ] && restore_kb=$kb
+        cmp "$image" "$work/floor.raw" || { echo "restored image differs" >&2; exit 1; }
+    done
+    rm -rf "$work/floor" "$work/floor.raw"
+    python3 - <<PY
+size = $bytes
+print()
+print("every copy pass at the I/O floor: %d MiB, shortest of $runs runs, net of the fixed cost" % (size >> 20))
+print("%-38s %9s %9s %9s %11s" % ("work", "program", "cat+sync", "fraction", "peak KiB"))
+for name, seconds, fixed, kib in (("sector-copy save, level 0", $save_best, $fixed_save_s, $save_kb),
+                                  ("sector-copy restore to a new raw file", $restore_best, $fixed_restore_s,
+                                   $restore_kb)):
+    net = max(seconds - fixed, 0.01)
+    print("%-38s %9.2f %9.2f %9.2f %11d" % (name, net, $cat_best, $cat_best / net, kib))
+print("%-38s %9s %9.2f %9s %11d" % ("cat to a new file, then sync", "-", $cat_best, "-", $cat_kb))
+print("goal: a fraction of at least 0.80 of cat's speed")
+PY
+}
+copy_passes_at_the_io_floor

@@ -4,6 +4,8 @@
 #ifndef TARVELKIT_TESTS_SUPPORT_DRIVER_FAULTS_H
 #define TARVELKIT_TESTS_SUPPORT_DRIVER_FAULTS_H
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -45,6 +47,15 @@ public:
     // The calls of op counted so far.
     unsigned calls(DriverOp op) const;
 
+    // Where each write that reached a file went: the file's position
+    // before it and its length, in the order of the calls.
+    struct T_Write {
+        uint64_t position;
+        size_t length;
+    };
+    void noteWrite(uint64_t position, size_t length) { writes_.push_back({ position, length }); }
+    const std::vector<T_Write>& writes() const { return writes_; }
+
 private:
     struct Planned {
         unsigned callNumber;  // absolute, counted from the first call
@@ -53,6 +64,7 @@ private:
     std::map<DriverOp, unsigned> counts_;
     std::map<DriverOp, std::vector<Planned>> planned_;
     std::map<DriverOp, int> always_;
+    std::vector<T_Write> writes_;
 };
 
 #endif

@@ -40,7 +40,10 @@ uint64_t FaultInjectingFile::writeInPlace(const void* data, size_t length)
 
 uint64_t FaultInjectingFile::write(const void* data, size_t length)
 {
-    return stopped(DriverOp::Write) ? 0 : taken(inner_->write(data, length));
+    if (stopped(DriverOp::Write))
+        return 0;
+    faults_->noteWrite(inner_->getPosition(), length);
+    return taken(inner_->write(data, length));
 }
 
 bool FaultInjectingFile::seek(uint64_t position)

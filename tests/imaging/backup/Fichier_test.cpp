@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/Options.h"
+#include "foundation/TransferSizing.h"
 #include "host/TransferLimits.h"
 #include "imaging/backup/OptionsFluxOctet.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -254,6 +255,59 @@ TEST_F(BackupSet, WrittenSetsPassTheIndependentReader)
             EXPECT_EQ(c.files, countFiles(found)) << found;
         }
         EXPECT_EQ(data, readSet(4096));
+        runCommand("rm -f " + shellQuote(base) + ".*");
+    }
+}
+
+// The data reach each file in whole copy pieces: every write ends on a
+// piece boundary of the file or at its end, and only a file's first data
+// write starts off a boundary, right after the header. The bytes stay
+// those of the stream, whatever the caller's pieces and the split sizes.
+TEST_F(BackupSet, FilesReceiveWholePieces)
+{
+    const size_t piece = kCopyPieceBytes;
+    // oracle: the independent reader checks the set too (it is slow).
+    static const struct { const char* name; uint8_t type; uint32_t max; size_t size; size_t chunk; bool oracle; } cases[] = {
+        { "copy-loop chunks less a block header", 0, 64 << 20, (5 << 20) + 333, (2 << 20) - 16, false },
+        { "small chunks, record in the first file", 3, (1 << 20) + 5, (3 << 20) + 77, 1000, true },
+        { "files split inside a piece", 0, (1 << 20) + 333, (3 << 20) + 1, 3 << 20, false },
+        { "chunks one byte over a piece", 5, (2 << 20) + 4099, (4 << 20) + 2, (1 << 20) + 1, false },
+        { "less than a piece in all", 0, 64 << 20, 70000, 4096, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> data = mixedData(c.size, 12);
+        size_t first = driver->faults.writes().size();
+        writeSet(data, c.type, c.max, 0, c.chunk);
+        if (c.oracle) {
+            std::string found = pythonCheck(data, c.max, false);
+            EXPECT_EQ("ok", lastLine(found)) << found;
+        }
+        EXPECT_EQ(data, readSet(1 << 20));
+
+        const std::vector<DriverFaults::T_Write>& writes = driver->faults.writes();
+        int file = -1;
+        uint64_t fileSize = 0;
+        unsigned offBoundary = 0;
+        for (size_t i = first; i < writes.size(); ++i) {
+            uint64_t start = writes[i].position;
+            uint64_t end = start + writes[i].length;
+            if (start == 0) {
+                ++file;
+                fileSize = readFile(testset::fileName((uint32_t)file)).size();
+                offBoundary = 0;
+            }
+            // The header, and the record after it in a first file.
+            if (end <= 124)
+                continue;
+            SCOPED_TRACE("file " + std::to_string(file) + ", write at " + std::to_string(start));
+            EXPECT_TRUE(end % piece == 0 || end == fileSize) << "ends at " << end;
+            if (start % piece != 0) {
+                EXPECT_TRUE(start == 104 || start == 124);
+                EXPECT_EQ(1u, ++offBoundary);
+            }
+        }
+        EXPECT_GE(file, 0);
         runCommand("rm -f " + shellQuote(base) + ".*");
     }
 }
