@@ -538,9 +538,9 @@ uint32_t Support_Bloc::transferLength(uint64_t first, uint64_t count) const
         uint64_t sector = lbaToChs(first).sector;
         if (sector + count > sectorsPerTrack + 1)
             count = sectorsPerTrack + 1 - sector;
-    } else {
-        // Pieces end on multiples of the transfer: after the first one of a
-        // run, each is whole and aligned on the device.
+    } else if (count > limit) {
+        // A run longer than one transfer ends its pieces on multiples of
+        // it: after the first one, each is whole and aligned on the device.
         limit -= first % limit;
     }
     return (uint32_t)(count < limit ? count : limit);

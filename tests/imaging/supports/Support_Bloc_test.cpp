@@ -366,11 +366,14 @@ TEST_F(SupportTest, TransferLengthWithAndWithoutRetries)
     uint32_t piece = sectorsPerTransfer(kSector);
     EXPECT_EQ(s->transferLength(0, 5000), piece);
     EXPECT_EQ(s->transferLength(0, 5), 5u);
-    // A run that starts inside a piece stops at its end, so that the next
-    // pieces are whole and aligned.
+    // A run longer than a piece that starts inside one stops at its end,
+    // so that the next pieces are whole and aligned; a shorter one moves
+    // in one transfer wherever it starts.
     EXPECT_EQ(s->transferLength(piece + 100, 5000), piece - 100);
     EXPECT_EQ(s->transferLength(piece - 1, 5000), 1u);
     EXPECT_EQ(s->transferLength(2 * piece, 5000), piece);
+    EXPECT_EQ(s->transferLength(piece - 1, piece), piece);
+    EXPECT_EQ(s->transferLength(100, 128), 128u);
     s->setRetry(false);
     EXPECT_EQ(s->transferLength(0, 1000), 1000u);
     EXPECT_EQ(s->transferLength(0, UINT64_MAX), UINT32_MAX);
