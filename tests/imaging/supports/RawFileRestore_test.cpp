@@ -152,4 +152,34 @@ TEST_F(RawFileRestore, PartitionedDiskIntoANewDiskRawFile)
     EXPECT_EQ(0, runCommand("cmp -s " + shellQuote(image) + " " + shellQuote(copy)));
 }
 
+// A level-0 restore into a new raw file writes each byte once, in pieces
+// of the transfer size: no zeros ahead of the data, and no run of the data
+// cut finer than the transfer.
+TEST_F(RawFileRestore, NewRawFileIsWrittenOnceInLargePieces)
+{
+    const uint64_t sectors = 32768 + 77;
+    std::string image = path("drive.img");
+    ASSERT_TRUE(makeSparseImage(image, sectors));
+    fillBytes(image, 0, 9000000, 0, true, 5);
+    fillBytes(image, (sectors - 1) * 512, 512, 0x66);
+
+    save(image, 0);
+    size_t first = host->faults.writes().size();
+    std::string copy = path("copy.img");
+    restore(copy);
+    EXPECT_EQ(0, runCommand("cmp -s " + shellQuote(image) + " " + shellQuote(copy)));
+
+    const std::vector<DriverFaults::T_Write>& writes = host->faults.writes();
+    uint64_t written = 0;
+    for (size_t i = first; i < writes.size(); ++i)
+        written += writes[i].length;
+    // Each held sector is written twice at most: zeroed while the file
+    // already reaches it, then put back.
+    EXPECT_LE(written, sectors * 512 + 64 * 512);
+    EXPECT_GE(written, sectors * 512);
+    // A few dozen sectors are held; each cuts one run of the data in two.
+    size_t pieces = (size_t)(sectors * 512 / sectorsPerTransfer(512) / 512) + 1;
+    EXPECT_LE(writes.size() - first, pieces + 2 * 32);
+}
+
 }  // namespace
