@@ -8,7 +8,7 @@
 
 // Bytes of one transfer of a sequential copy to or from files and devices
 // that take any length: large enough that the calls cost nothing beside
-// the bytes, small enough to stay in the processor's caches.
+// the bytes; the largest call the host's device layer makes.
 const size_t kCopyPieceBytes = 1048576;
 
 // Size in bytes of a copy buffer that must hold at least wanted bytes;
