@@ -14,6 +14,7 @@
 
 class BlockList;
 class Ext2_RepertoireIndexed;
+class Ext2_RepertoireNames;
 
 class Ext2_Repertoire : public Repertoire_Driver
 {
@@ -45,7 +46,9 @@ public:
     static bool parseBlock(Ext2_Repertoire* directory, const unsigned char* data, uint32_t length,
                            uint32_t blockIndex, Ext2_Driver* driver, bool* tail);
     // The entry count when absent.
-    size_t findEntryIndex(const char* name) const;
+    size_t findEntryIndex(const char* name);
+    // The list index of an entry of the list.
+    size_t indexOfEntry(const Ext2_DirEntry* entry) const;
     // Index of the first entry of block (or where it would go) and count.
     size_t findBlockEntries(uint32_t block, size_t* count) const;
     bool isInline() const { return inlineCapacity != 0; }
@@ -68,6 +71,9 @@ public:
     Ext2NodeBuffers* nodes;
     DeleteArray<Ext2_DirEntry> entries;
     Ext2_RepertoireIndexed* index;   // owned
+    // Owned; built at the first lookup, then told of every entry added or
+    // removed.
+    Ext2_RepertoireNames* names;
     T_BlockIndexes rebuild;          // ascending, no repeats
     // Blocks read without a leaf tail on a checksummed volume (index
     // blocks): made leaves when the index is found unsound.

@@ -13,6 +13,7 @@
 #include "filesystems/ext2/Ext2_File.h"
 #include "filesystems/ext2/Ext2_IPC.h"
 #include "filesystems/ext2/Ext2_RepertoireIndexed.h"
+#include "filesystems/ext2/Ext2_RepertoireNames.h"
 #include "filesystems/ext2/Ext2_SymLink.h"
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
@@ -367,9 +368,11 @@ bool Ext2_Repertoire::addNewEntry(const char* name, IO_DirEntry::T_FileType type
     }
     if (inode != nullptr) {
         pendingWrite = true;
-        entries.insert(new Ext2_DirEntry(number, driver, canonical, ext2FileTypeFromEntryType(type),
-                                         block, position, true),
-                       at);
+        Ext2_DirEntry* entry = new Ext2_DirEntry(number, driver, canonical, ext2FileTypeFromEntryType(type),
+                                                 block, position, true);
+        entries.insert(entry, at);
+        if (names != nullptr)
+            names->add(entry);
         notifyEntryInserted(at);
         if (position == 0) {
             size_t k = rebuild.find(block);
@@ -456,6 +459,8 @@ bool Ext2_Repertoire::removeEntry(uint64_t key)
         entries[k - 1]->modified = 1;
     else
         markBlockForRebuild(entries[k]->block);
+    if (names != nullptr)
+        names->remove(entries[k]);
     entries.remove(k);
     notifyEntryRemoved(k);
     return true;
