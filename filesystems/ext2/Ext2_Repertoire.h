@@ -59,6 +59,9 @@ public:
     bool findFreeSlot(const char* diskName, size_t* index, uint32_t* block, uint32_t* position);
     bool initNewDirectoryBlock(Ext2Inode& inode, uint64_t* block);
     void markBlockForRebuild(uint32_t block);
+    // The entry's record is rewritten at the next write-back, with the
+    // block that holds it.
+    void markEntryModified(Ext2_DirEntry* entry);
     // The blocks of an index dropped as unsound (read without a leaf tail
     // on a checksummed volume) are rewritten as plain leaf blocks.
     void rewriteUntailedBlocks();
@@ -75,6 +78,9 @@ public:
     // removed.
     Ext2_RepertoireNames* names;
     T_BlockIndexes rebuild;          // ascending, no repeats
+    // The blocks of the entries marked modified since the last write-back
+    // (directories in blocks), so that it does not walk every entry.
+    T_BlockIndexes touched;
     // Blocks read without a leaf tail on a checksummed volume (index
     // blocks): made leaves when the index is found unsound.
     T_BlockIndexes untailed;
@@ -92,6 +98,7 @@ private:
     bool flushInline(Ext2Inode& inode);
     bool flushBlocks();
     bool rewriteBlock(uint32_t block, unsigned char* data);
+    void clearModifiedFlags();
     bool moveInlineToBlock(const Ext2Inode& inode);
     bool hasChecksums() const;
 };

@@ -52,20 +52,41 @@ uint16_t extraInodeSize(const Ext2SuperBlock& sb, bool ext4)
 
 } // namespace
 
+// Into an ascending list without repeats.
+static void addBlockIndex(Ext2_Repertoire::T_BlockIndexes& list, uint32_t block)
+{
+    size_t low = 0;
+    size_t high = list.getSize();
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (list[middle] < block)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == list.getSize() || list[low] != block)
+        list.insert(block, low);
+}
+
 void Ext2_Repertoire::markBlockForRebuild(uint32_t block)
 {
-    size_t k = 0;
-    while (k < rebuild.getSize() && rebuild[k] < block)
-        ++k;
-    if (k == rebuild.getSize() || rebuild[k] != block)
-        rebuild.insert(block, k);
+    addBlockIndex(rebuild, block);
+}
+
+void Ext2_Repertoire::markEntryModified(Ext2_DirEntry* entry)
+{
+    entry->modified = 1;
+    // An inline directory is written whole; one moving to a block rebuilds
+    // block 0.
+    if (!isInline())
+        addBlockIndex(touched, entry->block);
 }
 
 void Ext2_Repertoire::rewriteUntailedBlocks()
 {
     for (size_t k = 0; k < untailed.getSize(); ++k) {
         if (untailed[k] == 0)
-            entries[1]->modified = 1;
+            markEntryModified(entries[1]);
         else
             markBlockForRebuild(untailed[k]);
     }
@@ -118,7 +139,7 @@ bool Ext2_Repertoire::moveInlineToBlock(const Ext2Inode& inode)
     for (size_t k = 0; k < entries.getSize(); ++k) {
         entries[k]->block = 0;
         entries[k]->position = position;
-        entries[k]->modified = 1;
+        markEntryModified(entries[k]);
         position += entries[k]->recordLength();
     }
     if (index->state != Ext2_RepertoireIndexed::kNoIndexPossible)
@@ -371,6 +392,7 @@ bool Ext2_Repertoire::addNewEntry(const char* name, IO_DirEntry::T_FileType type
         Ext2_DirEntry* entry = new Ext2_DirEntry(number, driver, canonical, ext2FileTypeFromEntryType(type),
                                                  block, position, true);
         entries.insert(entry, at);
+        markEntryModified(entry);
         if (names != nullptr)
             names->add(entry);
         notifyEntryInserted(at);
@@ -456,7 +478,7 @@ bool Ext2_Repertoire::removeEntry(uint64_t key)
     }
     pendingWrite = true;
     if (entries[k - 1]->block == entries[k]->block)
-        entries[k - 1]->modified = 1;
+        markEntryModified(entries[k - 1]);
     else
         markBlockForRebuild(entries[k]->block);
     if (names != nullptr)
