@@ -1,8 +1,8 @@
 // Ext2DirectoryBench.cpp -- creates COUNT empty files in one directory of
 // an ext2/3/4 image with the program's driver, then writes the volume
 // back, printing how long each step took. Writes the image. With "held"
-// the directory stays open throughout (loaded once); else each creation
-// by path loads it again.
+// the directory stays open throughout; else each creation goes by its
+// path alone and closes the directory again.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,8 @@
 # the program's driver (bench_ext2_directory), then lets e2fsck judge the
 # result: an ext2 volume with a hashed index, an ext4 volume with
 # checksums, and an ext2 volume without index (linear); the directory held
-# open, then (ext4) each creation by path alone, which loads it each time.
+# open, then (ext4) each creation by path alone, the directory closed after
+# each (the driver keeps it loaded between them).
 #   bash bench/ext2_directory.sh build/tests/bench_ext2_directory [count]
 set -euo pipefail
 tool=${1:?usage: ext2_directory.sh BENCH_TOOL [COUNT]}

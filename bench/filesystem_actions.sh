@@ -17,7 +17,9 @@
 #   SIZE_MIB    size of the image in MiB (default: 1024), about 40% full,
 #               half random data, half text
 # Each time is the shortest of BENCH_RUNS runs (default: 3); the restore to
-# a new raw file runs once.
+# a new raw file runs once. Then, whatever the filesystem, 10,000 files
+# created one by one in one ext4 directory (bench/ext4_directory_creations.sh,
+# which needs the bench tools built beside the program, in tests/).
 # Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
 # mkntfs, ntfscp and ntfsfix (ntfs) or mke2fs and e2fsck (ext2), and
 # three times the image size free in the scratch directory ($TMPDIR or
@@ -217,3 +219,10 @@ limit = 16 * 1024 + $clusters / 8 / 1024
 peak = max($save_kb, $restore_kb, $new_kb, $packed_kb)
 print("peak memory %d KiB, target at most %d KiB (16 MiB + one bit per cluster or block)" % (peak, limit))
 PY
+
+# --- 10,000 creations in one ext4 directory ---------------------------------
+ext4_directory_creations() {
+    echo
+    bash "$(dirname "$0")/ext4_directory_creations.sh" "$program" 10000
+}
+ext4_directory_creations

@@ -86,6 +86,7 @@ Ext2_Driver::Ext2_Driver(Support_Bloc* support, bool* failed, IO_DriverCreatePar
 // Nothing is written: the flush does that.
 Ext2_Driver::~Ext2_Driver()
 {
+    forgetKeptDirectories();
     free(descriptorBlocks);
     inodeBlockBuffer.release();
     if (blockBitmap != nullptr)
@@ -351,6 +352,11 @@ Repertoire_Driver* Ext2_Driver::openDirectoryById(uint64_t identifier)
     Repertoire_Driver* shared = findOpenDirectory(identifier, true);
     if (shared != nullptr)
         return shared;
+    Ext2_Repertoire* kept = takeKeptDirectory(identifier);
+    if (kept != nullptr) {
+        addOpenDirectory(identifier, kept);
+        return kept;
+    }
     Ext2Inode* inode = readInode(identifier);
     if (inode == nullptr)
         return nullptr;
@@ -401,6 +407,7 @@ bool Ext2_Driver::writeClusters(uint64_t first, uint64_t count, const void* buff
     uint64_t blocks = superBlock.getBlockCount();
     if (first < superBlock.getFirstDataBlock() || first >= blocks || count > blocks - first)
         return setError(kExt2InvalidBlockNumber);
+    forgetKeptDirectoriesOver(first, count);
     uint64_t perBlock = sectorsPerBlock();
     if (!support->writeSectorsAndNotify(first * perBlock, count * perBlock, buffer, nullptr))
         return setError(kDriverBadSectorWrite);

@@ -18,6 +18,7 @@
 
 class BlockList;
 class Ext2BlockSet;
+class Ext2_Repertoire;
 class IO_DriverCreateParam;
 
 // The blocks of a file's map itself, in pre-order (block map: single,
@@ -64,6 +65,9 @@ public:
     Fichier_Driver* openFileById(uint64_t identifier, uint64_t size, unsigned mode, uint64_t key,
                                  IO_DirEntry::T_FileType type) override;
     Repertoire_Driver* openDirectoryById(uint64_t identifier) override;
+    // The last close of a directory in blocks writes it and keeps it
+    // loaded (Ext2_DriverDirectories.cpp).
+    bool closeDirectory(IO_Dir** holder) override;
     uint64_t getRootDirectoryId() override;
     // Runs outside [first data block, block count) fail with 0x50003 and
     // touch nothing.
@@ -136,6 +140,19 @@ public:
     bool writeDescriptors();
     bool writeSuperBlock(bool allCopies);
 
+    // Directories closed by their last user stay loaded and written back,
+    // so that paths walked again and again (a copy of many files into one
+    // directory) do not read and parse the directory each time. One is
+    // forgotten as soon as its inode or one of its blocks is written by
+    // anything but its own object, and when more are kept than the limit.
+    //
+    // The kept directory of that inode, handed back to the caller (now out
+    // of the kept list), or null.
+    Ext2_Repertoire* takeKeptDirectory(uint64_t identifier);
+    void forgetKeptDirectory(uint64_t identifier);
+    void forgetKeptDirectoriesOver(uint64_t first, uint64_t count);
+    void forgetKeptDirectories();
+
     Ext2SuperBlock superBlock;
     unsigned char* descriptorBlocks;   // owned: every descriptor block, in order
     DeleteArray<Ext2Desc> descriptors; // one per slot of those blocks
@@ -148,6 +165,8 @@ public:
     uint32_t diskFreeInodes;
     DeleteArray<Ext2Inode> heldInodes; // written while deferWrites is set
     uint64_t inodeBlockNumber;         // 0: inodeBlockBuffer holds nothing
+    // Owned, clean and out of the open-directory table; oldest first.
+    BasicArray<Ext2_Repertoire*, Ext2_Repertoire* const> keptDirectories;
     AlignedBuffer inodeBlockBuffer;
 
 private:

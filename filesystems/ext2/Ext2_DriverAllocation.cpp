@@ -163,6 +163,7 @@ bool Ext2_Driver::freeInode(uint64_t n)
 {
     if (n < getFirstInode() || n > superBlock.getInodeCount() || !loadInodeBitmap())
         return setError(kExt2InvalidInodeNumber);
+    forgetKeptDirectory(n);
     inodeBitmap->clearRange(n - 1, 1);
     descriptors[(n - 1) / superBlock.getInodesPerGroup()]->addFreeInodes(1);
     superBlock.setFreeInodeCount(superBlock.getFreeInodeCount() + 1);

@@ -83,6 +83,7 @@ bool Ext2_Driver::writeInode(const Ext2Inode& inode)
     operationDepth++;
     bool ok = false;
     uint64_t n = inode.number;
+    forgetKeptDirectory(n);
     if (n < 1 || n > superBlock.getInodeCount()) {
         keepError(kExt2InvalidInodeNumber);
     } else if (deferWrites) {

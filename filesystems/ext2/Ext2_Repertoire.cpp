@@ -9,6 +9,7 @@
 #include "filesystems/ext2/Ext2Crc.h"
 #include "filesystems/ext2/Ext2Errors.h"
 #include "filesystems/ext2/Ext2_RepertoireIndexed.h"
+#include "filesystems/ext2/Ext2_RepertoireNames.h"
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
 #include "imaging/streams/LittleEndian.h"
@@ -17,7 +18,7 @@ Ext2_Repertoire::Ext2_Repertoire(Ext2_Driver* owner, const Ext2Inode& inode, Blo
                                  Ext2BlockNumbers* mapBlocks, Ext2NodeBuffers* mapNodes,
                                  bool* failed)
     : Repertoire_Driver(owner, inode.number), driver(owner), blocks(blockList),
-      metadata(mapBlocks), nodes(mapNodes), index(nullptr), links(inode.getLinks()),
+      metadata(mapBlocks), nodes(mapNodes), index(nullptr), names(nullptr), links(inode.getLinks()),
       flags(inode.getFlags()), inlineCapacity(0),
       checksumSeed(inode.checksumSeed(owner->superBlock)), mapChanged(false), inodeChanged(false)
 {
@@ -41,6 +42,7 @@ Ext2_Repertoire::Ext2_Repertoire(Ext2_Driver* owner, const Ext2Inode& inode, Blo
 
 Ext2_Repertoire::~Ext2_Repertoire()
 {
+    delete names;
     delete index;
     delete blocks;
     delete metadata;
@@ -177,15 +179,43 @@ bool Ext2_Repertoire::parseBlock(Ext2_Repertoire* directory, const unsigned char
     return true;
 }
 
-size_t Ext2_Repertoire::findEntryIndex(const char* name) const
+size_t Ext2_Repertoire::findEntryIndex(const char* name)
 {
     size_t size = normalizedNameSize(name);
     char* wanted = static_cast<char*>(allocMemory(size));
     normalizeEscapedName(name, wanted, size);
-    size_t k = 0;
-    while (k < entries.getSize() && strcmp(entries[k]->name, wanted) != 0)
-        ++k;
+    if (names == nullptr) {
+        names = new Ext2_RepertoireNames;
+        for (size_t k = 0; k < entries.getSize(); ++k)
+            names->add(entries[k]);
+    }
+    size_t count = 0;
+    const Ext2_DirEntry* found = names->find(wanted, &count);
+    size_t k = entries.getSize();
+    if (count == 1) {
+        k = indexOfEntry(found);
+    } else if (count > 1) {
+        // A damaged directory may hold a name twice: the first in list
+        // order wins.
+        k = 0;
+        while (k < entries.getSize() && strcmp(entries[k]->name, wanted) != 0)
+            ++k;
+    }
     free(wanted);
+    return k;
+}
+
+size_t Ext2_Repertoire::indexOfEntry(const Ext2_DirEntry* entry) const
+{
+    size_t count = 0;
+    size_t k = findBlockEntries(entry->block, &count);
+    for (size_t end = k + count; k < end; ++k)
+        if (entries[k] == entry)
+            return k;
+    // Inline areas have no block order to search by.
+    for (k = 0; k < entries.getSize(); ++k)
+        if (entries[k] == entry)
+            return k;
     return k;
 }
 

@@ -14,6 +14,7 @@
 
 class BlockList;
 class Ext2_RepertoireIndexed;
+class Ext2_RepertoireNames;
 
 class Ext2_Repertoire : public Repertoire_Driver
 {
@@ -45,7 +46,9 @@ public:
     static bool parseBlock(Ext2_Repertoire* directory, const unsigned char* data, uint32_t length,
                            uint32_t blockIndex, Ext2_Driver* driver, bool* tail);
     // The entry count when absent.
-    size_t findEntryIndex(const char* name) const;
+    size_t findEntryIndex(const char* name);
+    // The list index of an entry of the list.
+    size_t indexOfEntry(const Ext2_DirEntry* entry) const;
     // Index of the first entry of block (or where it would go) and count.
     size_t findBlockEntries(uint32_t block, size_t* count) const;
     bool isInline() const { return inlineCapacity != 0; }
@@ -56,6 +59,9 @@ public:
     bool findFreeSlot(const char* diskName, size_t* index, uint32_t* block, uint32_t* position);
     bool initNewDirectoryBlock(Ext2Inode& inode, uint64_t* block);
     void markBlockForRebuild(uint32_t block);
+    // The entry's record is rewritten at the next write-back, with the
+    // block that holds it.
+    void markEntryModified(Ext2_DirEntry* entry);
     // The blocks of an index dropped as unsound (read without a leaf tail
     // on a checksummed volume) are rewritten as plain leaf blocks.
     void rewriteUntailedBlocks();
@@ -68,7 +74,13 @@ public:
     Ext2NodeBuffers* nodes;
     DeleteArray<Ext2_DirEntry> entries;
     Ext2_RepertoireIndexed* index;   // owned
+    // Owned; built at the first lookup, then told of every entry added or
+    // removed.
+    Ext2_RepertoireNames* names;
     T_BlockIndexes rebuild;          // ascending, no repeats
+    // The blocks of the entries marked modified since the last write-back
+    // (directories in blocks), so that it does not walk every entry.
+    T_BlockIndexes touched;
     // Blocks read without a leaf tail on a checksummed volume (index
     // blocks): made leaves when the index is found unsound.
     T_BlockIndexes untailed;
@@ -86,6 +98,7 @@ private:
     bool flushInline(Ext2Inode& inode);
     bool flushBlocks();
     bool rewriteBlock(uint32_t block, unsigned char* data);
+    void clearModifiedFlags();
     bool moveInlineToBlock(const Ext2Inode& inode);
     bool hasChecksums() const;
 };

@@ -13,6 +13,7 @@
 #include "filesystems/ext2/Ext2_File.h"
 #include "filesystems/ext2/Ext2_IPC.h"
 #include "filesystems/ext2/Ext2_RepertoireIndexed.h"
+#include "filesystems/ext2/Ext2_RepertoireNames.h"
 #include "filesystems/ext2/Ext2_SymLink.h"
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
@@ -51,20 +52,41 @@ uint16_t extraInodeSize(const Ext2SuperBlock& sb, bool ext4)
 
 } // namespace
 
+// Into an ascending list without repeats.
+static void addBlockIndex(Ext2_Repertoire::T_BlockIndexes& list, uint32_t block)
+{
+    size_t low = 0;
+    size_t high = list.getSize();
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (list[middle] < block)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == list.getSize() || list[low] != block)
+        list.insert(block, low);
+}
+
 void Ext2_Repertoire::markBlockForRebuild(uint32_t block)
 {
-    size_t k = 0;
-    while (k < rebuild.getSize() && rebuild[k] < block)
-        ++k;
-    if (k == rebuild.getSize() || rebuild[k] != block)
-        rebuild.insert(block, k);
+    addBlockIndex(rebuild, block);
+}
+
+void Ext2_Repertoire::markEntryModified(Ext2_DirEntry* entry)
+{
+    entry->modified = 1;
+    // An inline directory is written whole; one moving to a block rebuilds
+    // block 0.
+    if (!isInline())
+        addBlockIndex(touched, entry->block);
 }
 
 void Ext2_Repertoire::rewriteUntailedBlocks()
 {
     for (size_t k = 0; k < untailed.getSize(); ++k) {
         if (untailed[k] == 0)
-            entries[1]->modified = 1;
+            markEntryModified(entries[1]);
         else
             markBlockForRebuild(untailed[k]);
     }
@@ -117,7 +139,7 @@ bool Ext2_Repertoire::moveInlineToBlock(const Ext2Inode& inode)
     for (size_t k = 0; k < entries.getSize(); ++k) {
         entries[k]->block = 0;
         entries[k]->position = position;
-        entries[k]->modified = 1;
+        markEntryModified(entries[k]);
         position += entries[k]->recordLength();
     }
     if (index->state != Ext2_RepertoireIndexed::kNoIndexPossible)
@@ -367,9 +389,12 @@ bool Ext2_Repertoire::addNewEntry(const char* name, IO_DirEntry::T_FileType type
     }
     if (inode != nullptr) {
         pendingWrite = true;
-        entries.insert(new Ext2_DirEntry(number, driver, canonical, ext2FileTypeFromEntryType(type),
-                                         block, position, true),
-                       at);
+        Ext2_DirEntry* entry = new Ext2_DirEntry(number, driver, canonical, ext2FileTypeFromEntryType(type),
+                                                 block, position, true);
+        entries.insert(entry, at);
+        markEntryModified(entry);
+        if (names != nullptr)
+            names->add(entry);
         notifyEntryInserted(at);
         if (position == 0) {
             size_t k = rebuild.find(block);
@@ -453,9 +478,11 @@ bool Ext2_Repertoire::removeEntry(uint64_t key)
     }
     pendingWrite = true;
     if (entries[k - 1]->block == entries[k]->block)
-        entries[k - 1]->modified = 1;
+        markEntryModified(entries[k - 1]);
     else
         markBlockForRebuild(entries[k]->block);
+    if (names != nullptr)
+        names->remove(entries[k]);
     entries.remove(k);
     notifyEntryRemoved(k);
     return true;

@@ -66,9 +66,7 @@ bool Ext2_Repertoire::writeBack()
     pendingWrite = false;
     mapChanged = false;
     inodeChanged = false;
-    rebuild.removeAll();
-    for (size_t k = 0; k < entries.getSize(); ++k)
-        entries[k]->modified = 0;
+    clearModifiedFlags();
     if (!ok)
         driver->markModified();
     return ok;
@@ -114,31 +112,51 @@ bool Ext2_Repertoire::flushInline(Ext2Inode& inode)
     return ok;
 }
 
+// The rebuilt blocks and those of the modified entries, each once, in
+// ascending order.
 bool Ext2_Repertoire::flushBlocks()
 {
-    T_BlockIndexes touched;
-    touched.addAll(rebuild);
-    for (size_t k = 0; k < entries.getSize(); ++k) {
-        if (!entries[k]->modified)
-            continue;
-        uint32_t b = entries[k]->block;
-        size_t at = 0;
-        while (at < touched.getSize() && touched[at] < b)
-            ++at;
-        if (at == touched.getSize() || touched[at] != b)
-            touched.insert(b, at);
-    }
     uint32_t blockSize = driver->getClusterSize();
     unsigned char* data = static_cast<unsigned char*>(allocMemory(blockSize));
     bool ok = true;
-    for (size_t t = 0; t < touched.getSize(); ++t) {
-        if (index->isIndexBlock(touched[t]))
+    size_t r = 0;
+    size_t t = 0;
+    while (r < rebuild.getSize() || t < touched.getSize()) {
+        uint32_t block;
+        if (t == touched.getSize() || (r < rebuild.getSize() && rebuild[r] <= touched[t]))
+            block = rebuild[r];
+        else
+            block = touched[t];
+        while (r < rebuild.getSize() && rebuild[r] == block)
+            ++r;
+        while (t < touched.getSize() && touched[t] == block)
+            ++t;
+        if (index->isIndexBlock(block))
             continue;
-        if (!rewriteBlock(touched[t], data))
+        if (!rewriteBlock(block, data))
             ok = false;
     }
     free(data);
     return ok;
+}
+
+// Only the entries of the blocks just written can carry the flag.
+void Ext2_Repertoire::clearModifiedFlags()
+{
+    if (isInline()) {
+        for (size_t k = 0; k < entries.getSize(); ++k)
+            entries[k]->modified = 0;
+    }
+    const T_BlockIndexes* lists[] = {&rebuild, &touched};
+    for (const T_BlockIndexes* list : lists)
+        for (size_t b = 0; b < list->getSize() && !isInline(); ++b) {
+            size_t count = 0;
+            size_t first = findBlockEntries((*list)[b], &count);
+            for (size_t k = first; k < first + count; ++k)
+                entries[k]->modified = 0;
+        }
+    rebuild.removeAll();
+    touched.removeAll();
 }
 
 bool Ext2_Repertoire::rewriteBlock(uint32_t block, unsigned char* data)

@@ -118,7 +118,7 @@ bool Ext2_RepertoireIndexed::insert(const char* name, size_t* at, uint32_t* bloc
         for (size_t k = first; k < first + count; ++k) {
             Ext2_DirEntry* entry = directory->entries[k];
             entry->position = p;
-            entry->modified = 1;
+            directory->markEntryModified(entry);
             p += entry->recordLength();
         }
         directory->pendingWrite = true;
@@ -337,7 +337,7 @@ void Ext2_RepertoireIndexed::layLeaf(const T_SplitItems& items, size_t from, siz
             Ext2_DirEntry* entry = directory->entries[index];
             entry->block = block;
             entry->position = p;
-            entry->modified = 1;
+            directory->markEntryModified(entry);
             ++index;
         }
         p += items[k].length;
@@ -359,7 +359,7 @@ bool Ext2_RepertoireIndexed::convertDirectory(const char* name, size_t* at, uint
         Ext2_DirEntry* entry = d->entries[k];
         entry->block = added;
         entry->position = p;
-        entry->modified = 1;
+        d->markEntryModified(entry);
         p += entry->recordLength();
     }
     const Ext2SuperBlock& sb = d->ext2Driver()->superBlock;
@@ -377,7 +377,7 @@ bool Ext2_RepertoireIndexed::convertDirectory(const char* name, size_t* at, uint
         return true;
     }
     // Block 0 is written back as a plain block.
-    d->entries[1]->modified = 1;
+    d->markEntryModified(d->entries[1]);
     records.removeAll();
     state = kIndexPossible;
     return false;

@@ -31,10 +31,10 @@ namespace {
 
 typedef std::set<std::string> Names;
 
-// The names of debugfs ls -p, "." and ".." left out.
-Names debugfsNames(const std::string& image, const std::string& directory)
+// The names of debugfs ls -p in its order, "." and ".." left out.
+std::vector<std::string> debugfsNameList(const std::string& image, const std::string& directory)
 {
-    Names names;
+    std::vector<std::string> names;
     std::istringstream lines(debugfsRequest(image, "ls -p " + directory));
     std::string line;
     while (std::getline(lines, line)) {
@@ -48,9 +48,15 @@ Names debugfsNames(const std::string& image, const std::string& directory)
         size_t end = line.find('/', at + 1);
         std::string name = line.substr(at + 1, end - at - 1);
         if (name != "." && name != "..")
-            names.insert(name);
+            names.push_back(name);
     }
     return names;
+}
+
+Names debugfsNames(const std::string& image, const std::string& directory)
+{
+    std::vector<std::string> list = debugfsNameList(image, directory);
+    return Names(list.begin(), list.end());
 }
 
 Names driverNames(Ext2_Driver* driver, const std::string& directory)
@@ -796,4 +802,121 @@ TEST(Ext2Repertoire, EqualHashesLongerThanABlockSetTheContinuationBit)
     std::vector<uint32_t> hashes = htreeHashes(image.path, "/d");
     EXPECT_NE(hashes.end(), std::find(hashes.begin(), hashes.end(), hash(colliding[0]) | 1))
         << debugfsRequest(image.path, "htree /d");
+}
+
+namespace {
+
+struct GrowthCase
+{
+    const char* label;
+    const char* options;
+    int count;
+    const char* levels;   // as debugfs htree shows them
+};
+
+// 4 KiB blocks: many leaf splits under the root. 1 KiB blocks: more
+// leaves than the root holds, so a level of index blocks is added.
+const GrowthCase kGrowthCases[] = {
+    {"ext4 4 KiB blocks", "-t ext4 -b 4096 -O dir_index,metadata_csum", 10000, "Indirect levels: 0"},
+    {"ext4 1 KiB blocks", "-t ext4 -b 1024 -O dir_index,metadata_csum", 4000, "Indirect levels: 1"},
+};
+
+} // namespace
+
+// Each creation goes by its path, as a copy into the directory does; the
+// directory is held loaded between them, and the names on disk are judged
+// by e2fsck and debugfs. A name already there is not made twice, while
+// loaded and after a new mount.
+TEST(Ext2Repertoire, ThousandsOfCreationsByPathInOneDirectoryStaySound)
+{
+    for (const GrowthCase& c : kGrowthCases) {
+        SCOPED_TRACE(c.label);
+        FileImage image;
+        ASSERT_TRUE(image.make(c.options, "mkdir d", "", 131072));
+        std::vector<std::string> expected;
+        {
+            Mount m(image.path);
+            ASSERT_FALSE(m.failed) << m.driver->getErrorText();
+            for (int k = 0; k < c.count; ++k) {
+                std::string name = numbered("file-with-a-longer-name-", k) + ".txt";
+                ASSERT_TRUE(createFile(m.driver, "/d/" + name)) << name << " " << m.driver->getErrorText();
+                expected.push_back(name);
+            }
+            // An existing file is opened, not made twice.
+            EXPECT_TRUE(createFile(m.driver, "/d/" + expected[c.count / 2])) << m.driver->getErrorText();
+            EXPECT_FALSE(m.driver->makeDirectory(("/d/" + expected[0]).c_str(), nullptr));
+            EXPECT_EQ(EEXIST, m.driver->errorCode);
+            // Names differ by case.
+            ASSERT_TRUE(createFile(m.driver, "/d/FILE-WITH-A-LONGER-NAME-0.txt")) << m.driver->getErrorText();
+            expected.push_back("FILE-WITH-A-LONGER-NAME-0.txt");
+            EXPECT_TRUE(m.flushAndRelease());
+        }
+        expectClean(image.path);
+        std::vector<std::string> listed = debugfsNameList(image.path, "/d");
+        std::sort(listed.begin(), listed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_TRUE(listed == expected) << listed.size() << " names listed, " << expected.size() << " made";
+        std::string tree = debugfsRequest(image.path, "htree /d");
+        EXPECT_NE(std::string::npos, tree.find(c.levels)) << tree.substr(0, 400);
+        Mount again(image.path);
+        ASSERT_FALSE(again.failed);
+        EXPECT_FALSE(again.driver->makeDirectory(("/d/" + expected.back()).c_str(), nullptr));
+        EXPECT_EQ(EEXIST, again.driver->errorCode);
+    }
+}
+
+namespace {
+
+// Gives /d the blocks of /e, by one of two other roads than /d's own
+// directory object: its block rewritten with /e's, or its inode with /e's.
+void blockOfEOverD(Ext2_Driver* driver, uint64_t d, uint64_t e)
+{
+    std::vector<unsigned char> block(driver->getClusterSize());
+    Ext2Inode* from = driver->readInode(e);
+    Ext2Inode* to = driver->readInode(d);
+    ASSERT_TRUE(from != nullptr && to != nullptr);
+    uint32_t source = readLe32(from->getBlock());
+    uint32_t target = readLe32(to->getBlock());
+    EXPECT_TRUE(driver->readClusters(source, 1, block.data()));
+    EXPECT_TRUE(driver->writeClusters(target, 1, block.data()));
+    delete from;
+    delete to;
+}
+
+void inodeOfEOverD(Ext2_Driver* driver, uint64_t d, uint64_t e)
+{
+    Ext2Inode* from = driver->readInode(e);
+    ASSERT_NE(nullptr, from);
+    Ext2Inode copy(d, from->raw, driver->superBlock.getInodeSize());
+    EXPECT_TRUE(driver->writeInode(copy));
+    delete from;
+}
+
+} // namespace
+
+// A directory stays loaded after its last close; what another road writes
+// over its block or its inode is what the next open shows.
+TEST(Ext2Repertoire, ADirectoryWrittenByAnotherRoadIsReadAgain)
+{
+    struct Case
+    {
+        const char* label;
+        void (*change)(Ext2_Driver*, uint64_t, uint64_t);
+    } cases[] = {{"block", blockOfEOverD}, {"inode", inodeOfEOverD}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FileImage image;
+        ASSERT_TRUE(image.make(kExt2Blocks1K, "mkdir d e && : > d/alpha && : > e/beta"));
+        uint64_t d = image.inode("d");
+        uint64_t e = image.inode("e");
+        ASSERT_TRUE(d != 0 && e != 0);
+        Mount m(image.path);
+        ASSERT_FALSE(m.failed);
+        EXPECT_EQ(Names{"alpha"}, driverNames(m.driver, "/d"));
+        IO_DirEntry::T_FileType type = IO_DirEntry::kFileOther;
+        EXPECT_TRUE(m.driver->getFileType("/d/alpha", &type));
+        c.change(m.driver, d, e);
+        EXPECT_EQ(Names{"beta"}, driverNames(m.driver, "/d"));
+        EXPECT_FALSE(m.driver->getFileType("/d/alpha", &type));
+    }
 }
