@@ -10,6 +10,7 @@
 #include "foundation/FormatAllocated.h"
 #include "host/TransferLimits.h"
 #include "filesystems/driver/BlockList.h"
+#include "filesystems/driver/SaveOnItself.h"
 #include "filesystems/driver/StreamRecord.h"
 #include "filesystems/driver/UsedSectorLoop.h"
 #include "filesystems/ext2/Ext2StreamMessages.h"
@@ -159,8 +160,7 @@ uint64_t Flux_Ext2fs::getPosition()
 
 bool Flux_Ext2fs::canSaveOnItself()
 {
-    return support->isWritable() && driver != nullptr &&
-           (driver->getCapabilities() & kCapModify) != 0;
+    return driverCanSaveOnItself(support, driver);
 }
 
 uint64_t Flux_Ext2fs::getMemoryNeeded()

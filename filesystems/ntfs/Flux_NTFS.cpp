@@ -10,6 +10,7 @@
 #include "foundation/FormatAllocated.h"
 #include "filesystems/driver/Fichier_Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
+#include "filesystems/driver/SaveOnItself.h"
 #include "filesystems/driver/StreamRecord.h"
 #include "filesystems/driver/UsedSectorLoop.h"
 #include "filesystems/ntfs/NTFS_Attribut.h"
@@ -146,8 +147,7 @@ uint64_t Flux_NTFS::getPosition()
 
 bool Flux_NTFS::canSaveOnItself()
 {
-    return support->isWritable() && driver != nullptr &&
-           (driver->getCapabilities() & kCapModify) != 0;
+    return driverCanSaveOnItself(support, driver);
 }
 
 bool Flux_NTFS::canLeaveOutSwap()
