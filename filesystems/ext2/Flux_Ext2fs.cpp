@@ -10,6 +10,7 @@
 #include "foundation/FormatAllocated.h"
 #include "host/TransferLimits.h"
 #include "filesystems/driver/BlockList.h"
+#include "filesystems/driver/SaveOnItself.h"
 #include "filesystems/driver/StreamRecord.h"
 #include "filesystems/driver/UsedSectorLoop.h"
 #include "filesystems/ext2/Ext2StreamMessages.h"
@@ -26,10 +27,8 @@ Flux_Ext2fs::Flux_Ext2fs(Support_Bloc* support, bool reading, bool sameDescripti
       badBlocks(nullptr), group(0), groupStart(0), nextGroupStart(0), firstGroupSector(0),
       volumeEnd(0), bitmapPending(false), bitmapSectorsDone(0), savedBlockCount(0),
       savedGroupCount(0), savedDescriptorBlocks(0), minimumRestoreSize(minimumSize),
-      maximumRestoreSize(maximumSize), firstAreaWritten(false), extraSectors(0), headerBytes(0),
-      bytesDone(0), workGroup(0), workDirty(false)
+      maximumRestoreSize(maximumSize), firstAreaWritten(false), workGroup(0), workDirty(false)
 {
-    memset(header, 0, sizeof(header));
     savedBackupGroups[0] = savedBackupGroups[1] = 0;
     flags = kFlagBlockHeader;
 }
@@ -42,11 +41,10 @@ Flux_Ext2fs::Flux_Ext2fs(const Flux_Ext2fs& other)
       savedBlockCount(other.savedBlockCount), savedGroupCount(other.savedGroupCount),
       savedDescriptorBlocks(other.savedDescriptorBlocks),
       minimumRestoreSize(other.minimumRestoreSize), maximumRestoreSize(other.maximumRestoreSize),
-      firstAreaWritten(other.firstAreaWritten), extraSectors(other.extraSectors),
-      headerBytes(other.headerBytes), bytesDone(other.bytesDone), workGroup(0), workDirty(false)
+      firstAreaWritten(other.firstAreaWritten), progress(other.progress), workGroup(0),
+      workDirty(false)
 {
     superBlock.assign(other.superBlock);
-    memcpy(header, other.header, sizeof(header));
     savedBackupGroups[0] = other.savedBackupGroups[0];
     savedBackupGroups[1] = other.savedBackupGroups[1];
     if (driver != nullptr)
@@ -157,13 +155,12 @@ void Flux_Ext2fs::enterNextGroup()
 
 uint64_t Flux_Ext2fs::getPosition()
 {
-    return bytesDone;
+    return progress.bytesDone;
 }
 
 bool Flux_Ext2fs::canSaveOnItself()
 {
-    return support->isWritable() && driver != nullptr &&
-           (driver->getCapabilities() & kCapModify) != 0;
+    return driverCanSaveOnItself(support, driver);
 }
 
 uint64_t Flux_Ext2fs::getMemoryNeeded()
@@ -310,26 +307,26 @@ void Flux_Ext2fs::startRead()
     Flux_Bloc::startRead();
     ensureDriver();
     initState();
-    bytesDone = 0;
-    headerBytes = 0;
+    progress.restart();
     delete badBlocks;
     Ext2Inode* inode = nullptr;
     badBlocks = driver->loadBadBlocks(&inode, nullptr, nullptr);
     delete inode;
     driver->clearError();
     sizeOverride = countSavedBytes();
-    writeLe32(header + kHeaderVersion, kVersion);
-    writeLe64(header + kHeaderOption, 0);
-    writeLe32(header + kHeaderCrc, recordCrc(header, kHeaderBytes, kHeaderCrc));
+    writeLe32(progress.header + kHeaderVersion, kVersion);
+    writeLe64(progress.header + kHeaderOption, 0);
+    writeLe32(progress.header + kHeaderCrc, recordCrc(progress.header, kHeaderBytes, kHeaderCrc));
 }
 
 uint64_t Flux_Ext2fs::read(void* buffer, size_t capacity)
 {
     unsigned char* out = static_cast<unsigned char*>(buffer);
     uint64_t done = writeBlockHeader(out, capacity);
-    done += giveRecordPiece(header, kHeaderBytes, &headerBytes, out + done, capacity - done);
+    done += giveRecordPiece(progress.header, kHeaderBytes, &progress.headerBytes, out + done,
+                            capacity - done);
     uint64_t size = sectorSizeBytes();
-    uint64_t sectors = headerBytes == kHeaderBytes ? (capacity - done) / size : 0;
+    uint64_t sectors = progress.headerBytes == kHeaderBytes ? (capacity - done) / size : 0;
     uint64_t areaEnd = firstAreaEnd(superBlock.getClassicDescriptorBlocks());
     if (sectors > 0 && sectorsDone < areaEnd) {
         uint64_t n = areaEnd - sectorsDone < sectors ? areaEnd - sectorsDone : sectors;
@@ -340,7 +337,7 @@ uint64_t Flux_Ext2fs::read(void* buffer, size_t capacity)
     }
     if (sectors > 0 && sectorsDone >= areaEnd)
         done += saveGroupSectors(out + done, sectors, areaEnd) * size;
-    bytesDone += done;
+    progress.bytesDone += done;
     return done;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filesystems/driver/StreamProgress.h"
 #include "filesystems/ext2/Ext2SuperBlock.h"
 #include "foundation/AlignedBuffer.h"
 #include "foundation/BitMap.h"
@@ -64,7 +65,7 @@ public:
     // and its superblock. False when no driver could be opened.
     bool openAtCreation();
     const Ext2SuperBlock& getSuperBlock() const { return superBlock; }
-    uint64_t getExtraSectors() const { return extraSectors; }
+    uint64_t getExtraSectors() const { return progress.extraSectors; }
 
     // The superblock a restore adapts for a destination of sectors sectors
     // (the limits given), as the stream would write it.
@@ -175,10 +176,7 @@ private:
     uint64_t maximumRestoreSize;
     AlignedBuffer firstArea;       // restore: the first 2048 bytes
     bool firstAreaWritten;
-    uint64_t extraSectors;
-    unsigned char header[kHeaderBytes];
-    uint64_t headerBytes;
-    uint64_t bytesDone;
+    StreamProgress<kHeaderBytes> progress;
     // End of a restore: the group whose bitmap the work map holds.
     uint64_t workGroup;
     bool workDirty;

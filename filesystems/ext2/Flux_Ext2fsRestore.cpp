@@ -120,28 +120,25 @@ void Flux_Ext2fs::startWrite()
     // A driver of this stream would make the base refuse the support.
     reset();
     Flux_Bloc::startWrite();
+    progress.clear();
     group = 0;
-    extraSectors = 0;
-    headerBytes = 0;
-    bytesDone = 0;
     bitmapPending = false;
     firstAreaWritten = false;
     volumeEnd = 0;
-    memset(header, 0, sizeof(header));
 }
 
 bool Flux_Ext2fs::leadingRecordsWhole() const
 {
-    return headerBytes == kHeaderBytes;
+    return progress.headerBytes == kHeaderBytes;
 }
 
 uint64_t Flux_Ext2fs::readLeadingRecords(const unsigned char* data, size_t length)
 {
-    uint64_t n = takeStreamHeader(*this, header, kHeaderBytes, &headerBytes, data, length, 4,
-                                  kVersion, kHeaderCrc);
-    if (headerBytes < kHeaderBytes)
+    uint64_t n = takeStreamHeader(*this, progress.header, kHeaderBytes, &progress.headerBytes,
+                                  data, length, 4, kVersion, kHeaderCrc);
+    if (progress.headerBytes < kHeaderBytes)
         return n;
-    if (readLe64(header + kHeaderOption) != 0)
+    if (readLe64(progress.header + kHeaderOption) != 0)
         callFonctionErreurFatale(messageText(msgHeaderUnknownOption), 0);
     if (sectorMap != nullptr)
         sectorMap->addZoneToIgnore(getBlockHeaderSize(), kHeaderBytes);
@@ -231,7 +228,7 @@ uint64_t Flux_Ext2fs::restoreBitmapSectors(const unsigned char* in, uint64_t sec
 
 uint64_t Flux_Ext2fs::write(const void* data, size_t length)
 {
-    return writeThroughOpening(data, length, &bytesDone);
+    return writeThroughOpening(data, length, &progress.bytesDone);
 }
 
 uint64_t Flux_Ext2fs::writeData(const unsigned char* in, size_t length, uint64_t used)
@@ -261,7 +258,7 @@ uint64_t Flux_Ext2fs::writeData(const unsigned char* in, size_t length, uint64_t
         used += n * size;
     }
     if (firstAreaWritten && sectors > 0 && sectorsDone >= areaEnd) {
-        uint64_t n = restoreGroupSectors(in + used, sectors, areaEnd, bytesDone + used);
+        uint64_t n = restoreGroupSectors(in + used, sectors, areaEnd, progress.bytesDone + used);
         sectors -= n;
         used += n * size;
     }
@@ -269,7 +266,7 @@ uint64_t Flux_Ext2fs::writeData(const unsigned char* in, size_t length, uint64_t
     // shrink, so that a stream too long is never taken whole.
     if (firstAreaWritten && sectors > 0 && sectorsDone == volumeEnd && !sameDescription &&
         volumeEnd < savedBlockCount * spb()) {
-        extraSectors += sectors;
+        progress.extraSectors += sectors;
         used += sectors * size;
     }
     return used;

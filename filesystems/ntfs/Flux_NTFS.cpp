@@ -10,6 +10,7 @@
 #include "foundation/FormatAllocated.h"
 #include "filesystems/driver/Fichier_Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
+#include "filesystems/driver/SaveOnItself.h"
 #include "filesystems/driver/StreamRecord.h"
 #include "filesystems/driver/UsedSectorLoop.h"
 #include "filesystems/ntfs/NTFS_Attribut.h"
@@ -50,23 +51,19 @@ unsigned signedWidth(int64_t value)
 Flux_NTFS::Flux_NTFS(Support_Bloc* support, bool reading, bool sameDescription,
                      uint64_t maximumSize)
     : Flux_Bloc(support, EnTete::kTypeNtfs, reading, sameDescription), clusterMap(nullptr),
-      driver(nullptr), headerBytes(0), bitmapBytes(0), dataEnd(0), writeLimit(0), savedTotal(0),
-      maximumRestoreSize(maximumSize), extraSectors(0), bitmapRoom(0), bytesDone(0),
-      copyWarned(false)
+      driver(nullptr), bitmapBytes(0), dataEnd(0), writeLimit(0), savedTotal(0),
+      maximumRestoreSize(maximumSize), bitmapRoom(0), copyWarned(false)
 {
-    memset(header, 0, sizeof(header));
     memset(bootSector, 0, sizeof(bootSector));
     flags = kFlagBlockHeader;
 }
 
 Flux_NTFS::Flux_NTFS(const Flux_NTFS& other)
-    : Flux_Bloc(other), clusterMap(nullptr), driver(other.driver),
-      headerBytes(other.headerBytes), bitmapBytes(other.bitmapBytes), dataEnd(other.dataEnd),
-      writeLimit(other.writeLimit), savedTotal(other.savedTotal),
-      maximumRestoreSize(other.maximumRestoreSize), extraSectors(other.extraSectors),
-      bitmapRoom(other.bitmapRoom), bytesDone(other.bytesDone), copyWarned(other.copyWarned)
+    : Flux_Bloc(other), progress(other.progress), clusterMap(nullptr), driver(other.driver),
+      bitmapBytes(other.bitmapBytes), dataEnd(other.dataEnd), writeLimit(other.writeLimit),
+      savedTotal(other.savedTotal), maximumRestoreSize(other.maximumRestoreSize),
+      bitmapRoom(other.bitmapRoom), copyWarned(other.copyWarned)
 {
-    memcpy(header, other.header, sizeof(header));
     memcpy(bootSector, other.bootSector, sizeof(bootSector));
     if (driver != nullptr)
         driver->acquire();
@@ -118,24 +115,24 @@ bool Flux_NTFS::openAtCreation()
         return false;
     bool sameGeometry = readLe16(bootSector + 24) == support->getSectorsPerTrack() &&
                         readLe16(bootSector + 26) == support->getHeads();
-    header[kHeaderGeometryEqual] = sameGeometry ? 1 : 0;
-    writeLe32(header + kHeaderSectorsPerCluster, bootSector[13]);
+    progress.header[kHeaderGeometryEqual] = sameGeometry ? 1 : 0;
+    writeLe32(progress.header + kHeaderSectorsPerCluster, bootSector[13]);
     return true;
 }
 
 uint32_t Flux_NTFS::sectorsPerCluster() const
 {
-    return readLe32(header + kHeaderSectorsPerCluster);
+    return readLe32(progress.header + kHeaderSectorsPerCluster);
 }
 
 uint64_t Flux_NTFS::copySector() const
 {
-    return readLe64(header + kHeaderCopySector);
+    return readLe64(progress.header + kHeaderCopySector);
 }
 
 uint64_t Flux_NTFS::bitmapLength() const
 {
-    return readLe64(header + kHeaderBitmapLength);
+    return readLe64(progress.header + kHeaderBitmapLength);
 }
 
 uint64_t Flux_NTFS::clusterCount() const
@@ -145,13 +142,12 @@ uint64_t Flux_NTFS::clusterCount() const
 
 uint64_t Flux_NTFS::getPosition()
 {
-    return bytesDone;
+    return progress.bytesDone;
 }
 
 bool Flux_NTFS::canSaveOnItself()
 {
-    return support->isWritable() && driver != nullptr &&
-           (driver->getCapabilities() & kCapModify) != 0;
+    return driverCanSaveOnItself(support, driver);
 }
 
 bool Flux_NTFS::canLeaveOutSwap()
@@ -183,12 +179,12 @@ void Flux_NTFS::loadBitmap()
         callFonctionErreurFatale(formatAllocated(messageText(msgNtfsStreamBitmapRead),
                                                  driver->getErrorText()),
                                  0);
-    writeLe64(header + kHeaderBitmapLength, clusterMap->bitCount / 8);
+    writeLe64(progress.header + kHeaderBitmapLength, clusterMap->bitCount / 8);
     computeBitmapRoom(record);
     record->release();
     if (!bitmapCoversVolume(bitmapLength(), clusterCount()))
         refuseBitmap(kNtfsBitmapSize);
-    writeLe64(header + kHeaderCopySector, driver->findBootSectorCopy());
+    writeLe64(progress.header + kHeaderCopySector, driver->findBootSectorCopy());
 }
 
 bool Flux_NTFS::bitmapCoversVolume(uint64_t bitmapBytes, uint64_t clusters)
@@ -330,8 +326,7 @@ uint64_t Flux_NTFS::getSize()
 void Flux_NTFS::startRead()
 {
     Flux_Bloc::startRead();
-    bytesDone = 0;
-    headerBytes = 0;
+    progress.restart();
     bitmapBytes = 0;
     copyWarned = false;
     loadBitmap();
@@ -347,10 +342,10 @@ void Flux_NTFS::startRead()
     // swap file) would have it write another cluster there.
     if (!clusterMap->testBit(0))
         refuseBitmap(kNtfsMftContent);
-    writeLe16(header + kHeaderVersion, kVersion);
-    writeLe32(header + kHeaderBitmapCrc,
+    writeLe16(progress.header + kHeaderVersion, kVersion);
+    writeLe32(progress.header + kHeaderBitmapCrc,
               (uint32_t)crc32(0L, clusterMap->bits, (uInt)bitmapLength()));
-    writeLe32(header + kHeaderCrc, recordCrc(header, kHeaderBytes, kHeaderCrc));
+    writeLe32(progress.header + kHeaderCrc, recordCrc(progress.header, kHeaderBytes, kHeaderCrc));
     dataEnd = clusterCount() * sectorsPerCluster();
     sizeOverride = countSavedBytes();
 }
@@ -359,12 +354,14 @@ uint64_t Flux_NTFS::read(void* buffer, size_t capacity)
 {
     unsigned char* out = static_cast<unsigned char*>(buffer);
     uint64_t done = writeBlockHeader(out, capacity);
-    if (headerBytes == 0 && !copyWarned && copySector() == 0 && errorCallback != nullptr) {
+    if (progress.headerBytes == 0 && !copyWarned && copySector() == 0 &&
+        errorCallback != nullptr) {
         copyWarned = true;
         errorCallback(messageText(msgNtfsStreamCopyNotFound));
     }
-    done += giveRecordPiece(header, kHeaderBytes, &headerBytes, out + done, capacity - done);
-    if (headerBytes == kHeaderBytes)
+    done += giveRecordPiece(progress.header, kHeaderBytes, &progress.headerBytes, out + done,
+                            capacity - done);
+    if (progress.headerBytes == kHeaderBytes)
         done += giveRecordPiece(clusterMap->bits, bitmapLength(), &bitmapBytes, out + done,
                                 capacity - done);
     uint64_t size = sectorSizeBytes();
@@ -374,7 +371,7 @@ uint64_t Flux_NTFS::read(void* buffer, size_t capacity)
         done += UsedSectorLoop(support, errorCallback, volume)
                     .save(&sectorsDone, dataEnd, out + done, sectors) * size;
     }
-    bytesDone += done;
+    progress.bytesDone += done;
     return done;
 }
 

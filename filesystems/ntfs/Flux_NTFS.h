@@ -9,6 +9,7 @@
 
 #include "foundation/AlignedBuffer.h"
 #include "foundation/BitMap.h"
+#include "filesystems/driver/StreamProgress.h"
 #include "imaging/supports/Flux_Bloc.h"
 
 class NTFS_Driver;
@@ -70,10 +71,10 @@ public:
     // clusters: the rule a restore applies to the backup, so that a save
     // refuses what no restore would take.
     static bool bitmapCoversVolume(uint64_t bitmapBytes, uint64_t clusters);
-    const unsigned char* getHeader() const { return header; }
+    const unsigned char* getHeader() const { return progress.header; }
     const unsigned char* getBootSector() const { return bootSector; }
     uint64_t getBitmapRoom() const { return bitmapRoom; }
-    uint64_t getExtraSectors() const { return extraSectors; }
+    uint64_t getExtraSectors() const { return progress.extraSectors; }
 
 private:
     void reset();
@@ -110,19 +111,16 @@ private:
     void zeroSwapFileStarts();
     void reportCopyUnwritable();
 
-    unsigned char header[kHeaderBytes];
+    StreamProgress<kHeaderBytes> progress;
     unsigned char bootSector[512];
     BitMap* clusterMap;           // owned, or null
     NTFS_Driver* driver;          // one use, or null
-    uint64_t headerBytes;
     uint64_t bitmapBytes;
     uint64_t dataEnd;
     uint64_t writeLimit;
     uint64_t savedTotal;
     uint64_t maximumRestoreSize;
-    uint64_t extraSectors;
     uint64_t bitmapRoom;
-    uint64_t bytesDone;
     bool copyWarned;
     // Restore: the first sector as adapted, the whole sector size.
     AlignedBuffer firstSector;

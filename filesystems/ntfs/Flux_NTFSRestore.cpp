@@ -54,37 +54,34 @@ void Flux_NTFS::startWrite()
 {
     // A driver of this stream would make the base refuse the support.
     reset();
-    extraSectors = 0;
     Flux_Bloc::startWrite();
-    bytesDone = 0;
-    headerBytes = 0;
+    progress.clear();
     bitmapBytes = 0;
     dataEnd = 0;
     writeLimit = 0;
     savedTotal = 0;
-    memset(header, 0, sizeof(header));
 }
 
 bool Flux_NTFS::leadingRecordsWhole() const
 {
-    return headerBytes == kHeaderBytes && bitmapBytes >= bitmapLength();
+    return progress.headerBytes == kHeaderBytes && bitmapBytes >= bitmapLength();
 }
 
 uint64_t Flux_NTFS::readLeadingRecords(const unsigned char* data, size_t length)
 {
     uint64_t used = 0;
-    if (headerBytes < kHeaderBytes)
+    if (progress.headerBytes < kHeaderBytes)
         used += parseHeader(data, length);
-    if (headerBytes == kHeaderBytes && bitmapBytes < bitmapLength() && used < length)
+    if (progress.headerBytes == kHeaderBytes && bitmapBytes < bitmapLength() && used < length)
         used += parseBitmap(data + used, (size_t)(length - used));
     return used;
 }
 
 uint64_t Flux_NTFS::parseHeader(const unsigned char* data, size_t length)
 {
-    uint64_t n = takeStreamHeader(*this, header, kHeaderBytes, &headerBytes, data, length, 2,
-                                  kVersion, kHeaderCrc);
-    if (headerBytes < kHeaderBytes)
+    uint64_t n = takeStreamHeader(*this, progress.header, kHeaderBytes, &progress.headerBytes,
+                                  data, length, 2, kVersion, kHeaderCrc);
+    if (progress.headerBytes < kHeaderBytes)
         return n;
     // Checked whatever -nocrc says: they size the map and divide sectors.
     uint32_t spc = sectorsPerCluster();
@@ -118,7 +115,7 @@ uint64_t Flux_NTFS::parseBitmap(const unsigned char* data, size_t length)
     takeRecordPiece(clusterMap->bits, bitmapLength(), &bitmapBytes, data, n);
     if (bitmapBytes < bitmapLength())
         return n;
-    checkHeaderCrc(readLe32(header + kHeaderBitmapCrc),
+    checkHeaderCrc(readLe32(progress.header + kHeaderBitmapCrc),
              (uint32_t)crc32(0L, clusterMap->bits, (uInt)bitmapLength()));
     if (sectorMap != nullptr) {
         sectorMap->addZoneToIgnore(getBlockHeaderSize(), kHeaderBytes + bitmapLength());
@@ -192,7 +189,7 @@ void Flux_NTFS::writeBootSector(const unsigned char* sector)
 
 uint64_t Flux_NTFS::write(const void* data, size_t length)
 {
-    return writeThroughOpening(data, length, &bytesDone);
+    return writeThroughOpening(data, length, &progress.bytesDone);
 }
 
 uint64_t Flux_NTFS::writeData(const unsigned char* in, size_t length, uint64_t used)
@@ -215,7 +212,7 @@ uint64_t Flux_NTFS::writeData(const unsigned char* in, size_t length, uint64_t u
     // The cluster of the old middle copy, now past the end.
     if (sectors > 0 && sectorsDone != 0 && sectorsDone >= writeLimit && !sameDescription &&
         copyInsideSavedVolume()) {
-        extraSectors += sectors;
+        progress.extraSectors += sectors;
         used += sectors * bps;
     }
     return used;
@@ -378,7 +375,7 @@ char* Flux_NTFS::endWrite()
     uint64_t expected = !sameDescription && copyInsideSavedVolume() && copySector() >= dataEnd
                             ? sectorsPerCluster()
                             : 0;
-    if (extraSectors != expected)
+    if (progress.extraSectors != expected)
         return duplicateString(messageText(msgFluxSectorsNotAsExpected));
     sectorsDone = dataEnd;
     if (sectorsDone < support->getSectorCount())

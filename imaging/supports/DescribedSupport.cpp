@@ -2,6 +2,8 @@
 // own fields.
 #include "imaging/supports/DescribedSupport.h"
 
+#include <cstring>
+
 DescribedSupport::DescribedSupport(uint16_t sectorSize, uint64_t firstSector, uint64_t sectorCount,
                                    uint64_t sectorsPerTrack, uint64_t heads, uint64_t cylinders,
                                    uint32_t chsAccess, uint8_t mediaDescriptor, uint8_t biosDriveNumber,
@@ -10,6 +12,22 @@ DescribedSupport::DescribedSupport(uint16_t sectorSize, uint64_t firstSector, ui
                    mediaDescriptor, biosDriveNumber),
       geometry(description)
 {
+}
+
+DescribedSupport::DescribedSupport(uint16_t sectorSize, uint64_t firstSector, uint64_t sectorCount,
+                                   uint64_t sectorsPerTrack, uint64_t heads, uint64_t cylinders,
+                                   uint32_t chsAccess, uint8_t mediaDescriptor, uint8_t biosDriveNumber)
+    : DescribedSupport(sectorSize, firstSector, sectorCount, sectorsPerTrack, heads, cylinders,
+                       chsAccess, mediaDescriptor, biosDriveNumber, T_Geometry())
+{
+    // Zeroed whole: the description is compared and written byte for byte.
+    memset(&geometry, 0, sizeof(geometry));
+    geometry.lastHead = this->heads - 1;
+    geometry.lastCylinder = this->cylinders - 1;
+    geometry.sectorsPerTrack = this->sectorsPerTrack;
+    geometry.diskSectorCount = this->sectorCount;
+    geometry.bytesPerSector = this->sectorSize;
+    geometry.accessKind = (uint8_t)chsAccess;
 }
 
 void DescribedSupport::setSectorCount(uint64_t n)

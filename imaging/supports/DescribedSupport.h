@@ -21,6 +21,12 @@ public:
     DescribedSupport(uint16_t sectorSize, uint64_t firstSector, uint64_t sectorCount,
                      uint64_t sectorsPerTrack, uint64_t heads, uint64_t cylinders, uint32_t chsAccess,
                      uint8_t mediaDescriptor, uint8_t biosDriveNumber, const T_Geometry& description);
+    // The same, with the description made of those fields: a support
+    // that has no saved geometry of its own (access kind chsAccess,
+    // reserved bytes 0).
+    DescribedSupport(uint16_t sectorSize, uint64_t firstSector, uint64_t sectorCount,
+                     uint64_t sectorsPerTrack, uint64_t heads, uint64_t cylinders, uint32_t chsAccess,
+                     uint8_t mediaDescriptor, uint8_t biosDriveNumber);
 
     void setSectorCount(uint64_t n) override;
     void setSectorsPerTrack(uint64_t n) override;

@@ -37,18 +37,11 @@ const uint8_t floppyMediaDescriptors[kFloppyFormatCount] = {
 
 Disquette::Disquette(uint8_t floppyNumber, uint16_t sectorSize, uint32_t sectorsPerTrack,
                      uint32_t heads, uint32_t tracks, int formatIndex)
-    : DescribedSupport(sectorSize, 0, (uint64_t)sectorsPerTrack * heads * tracks, sectorsPerTrack,
-                       heads, tracks, 1, floppyMediaDescriptors[formatIndex], 0, T_Geometry()),
+    : WholeDrive(sectorSize, 0, (uint64_t)sectorsPerTrack * heads * tracks, sectorsPerTrack, heads,
+                 tracks, 1, floppyMediaDescriptors[formatIndex], 0),
       floppyNumber(floppyNumber), fd(noDeviceHandle()), formatIndex(formatIndex)
 {
     identity = T_Identity::ofByte(kIdentityFloppy, floppyNumber);
-    memset(&geometry, 0, sizeof(geometry));
-    geometry.lastHead = this->heads - 1;
-    geometry.lastCylinder = cylinders - 1;
-    geometry.sectorsPerTrack = this->sectorsPerTrack;
-    geometry.diskSectorCount = sectorCount;
-    geometry.bytesPerSector = sectorSize;
-    geometry.accessKind = 1;
     if (floppyNumber < floppyCount())
         addName(floppyDeviceName(floppyNumber), true);
 }
@@ -186,27 +179,9 @@ void Disquette::applyOptions()
 
 int Disquette::fillHeaderDescription(EnTete::T_Header* header)
 {
-    int type = Support_Bloc::fillHeaderDescription(header);
+    int type = WholeDrive::fillHeaderDescription(header);
     header->diskNumber = floppyNumber;
-    header->diskDescription = geometry;
-    header->partitionDescription.firstSector = firstSector;
-    header->partitionDescription.sectorCount = sectorCount;
     return type;
-}
-
-const char* Disquette::restoreRefusal(const EnTete::T_Header* header) const
-{
-    if (header->diskDescription.bytesPerSector != sectorSize)
-        return messageText(msgRestoreSectorSize);
-    if (header->supportType != EnTete::kSupportFloppy &&
-        header->supportType != EnTete::kSupportDriveRawFile)
-        return messageText(msgSupportNotSameType);
-    return nullptr;
-}
-
-bool Disquette::hasSavedDescription(const EnTete::T_Header* header) const
-{
-    return memcmp(&header->diskDescription, &geometry, sizeof(geometry)) == 0;
 }
 
 char* Disquette::syncWrites()
@@ -216,9 +191,7 @@ char* Disquette::syncWrites()
 
 char* Disquette::getText(int kind)
 {
-    const char* name = "";
-    if (names.getSize() > 0 && ownNames[0] && isHostAbsolutePath(names[0]))
-        name = strrchr(names[0], '/') + 1;
+    const char* name = nameInTexts();
     switch (kind) {
     case 0:
         return formatAllocated(messageText(msgFloppyTitle), (unsigned)floppyNumber);
@@ -235,8 +208,6 @@ char* Disquette::getText(int kind)
     case 5:
     case 6:
         return formatAllocated(messageText(msgFloppyOptions), (unsigned)floppyNumber);
-    case 7:
-        return duplicateString(messageText(msgElementPartToSave));
     case 8: {
         char* size = sizeText((uint64_t)sectorSize * sectorCount, true, true);
         char* text = formatAllocated(messageText(msgFloppySize), size,
@@ -250,25 +221,7 @@ char* Disquette::getText(int kind)
         free(size);
         return text;
     }
-    case 15:
-        return getVolumeLabel();
-    case 16:
-        return duplicateString(messageText(helpElementPartToSave));
     default:
-        return Support_Bloc::getText(kind);
+        return WholeDrive::getText(kind);
     }
-}
-
-Support_Bloc::T_FluxList Disquette::buildSaveStreams(bool* selectedByOptions)
-{
-    return buildDriveSaveStreams(this, selectedByOptions);
-}
-
-Support_Bloc::T_FluxList Disquette::buildRestoreStreams(const EnTete::T_Header* header,
-                                                        const EnTete::T_RestoreLimits* limits,
-                                                        bool* /*selectedByOptions*/,
-                                                        const char** error)
-{
-    return buildDriveRestoreStreams(this, header, limits, restoreRefusal(header),
-                                    hasSavedDescription(header), error);
 }

@@ -8,9 +8,9 @@
 
 #include "host/DeviceHandle.h"
 #include "host/FloppyDeviceHost.h"
-#include "imaging/supports/DescribedSupport.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/Support_Bloc.h"
+#include "imaging/supports/WholeDrive.h"
 
 // One row of the format table; sizes in bytes.
 struct T_FloppyFormat
@@ -31,7 +31,7 @@ extern const uint8_t floppyMediaDescriptors[kFloppyFormatCount];
 // A listed floppy exists closed; each open reads the format again (a disk
 // of another format may have been inserted) and keeps the device locked
 // until the close.
-class Disquette : public DescribedSupport
+class Disquette : public WholeDrive
 {
 public:
     Disquette(uint8_t floppyNumber, uint16_t sectorSize, uint32_t sectorsPerTrack, uint32_t heads,
@@ -40,16 +40,8 @@ public:
 
     Disquette* acquire(unsigned flags) override;
     const Disquette* acquireConst(unsigned flags) const override;
-    // The whole element, its filesystem and its boot sector; or the one
-    // stream that "filesystem=" chooses, with the flag set.
-    T_FluxList buildSaveStreams(bool* selectedByOptions) override;
     char* getText(int kind) override;
     int fillHeaderDescription(EnTete::T_Header* header) override;
-    // The restore stream of a saved element of this kind or a drive raw
-    // file, or the first refusal through error.
-    T_FluxList buildRestoreStreams(const EnTete::T_Header* header,
-                                   const EnTete::T_RestoreLimits* limits,
-                                   bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
     bool readSectors(uint64_t first, uint32_t count, void* buffer,
                      ErrorCallback callback) override;
@@ -63,13 +55,6 @@ public:
     // flushes it, reads its format and takes its geometry. On a refusal
     // the lock is given back.
     const char* adoptFormat(DeviceHandle descriptor, bool readOnly);
-
-    // The first refusal of a restore of the saved element of header onto
-    // this floppy before any stream is built (sector size, support type),
-    // or null.
-    const char* restoreRefusal(const EnTete::T_Header* header) const;
-    // The saved description (header bytes 34-71) is this floppy's.
-    bool hasSavedDescription(const EnTete::T_Header* header) const;
 
     uint8_t getFloppyNumber() const { return floppyNumber; }
     int getFormatIndex() const { return formatIndex; }

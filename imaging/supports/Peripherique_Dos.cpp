@@ -33,17 +33,10 @@ const int kBootKinds[] = { kDriverFat12, kDriverFat16, kDriverFat32, kDriverNtfs
 Peripherique_Dos::Peripherique_Dos(const char* path, DeviceHandle fd, int transferMode,
                                    uint16_t sectorSize, uint64_t firstSector,
                                    const T_DeviceGeometry& record)
-    : DescribedSupport(sectorSize, firstSector, record.sectorCount, record.sectorsPerTrack,
-                       record.heads, 1, 0, record.mediaDescriptor, record.biosDriveNumber, T_Geometry()),
+    : WholeDrive(sectorSize, firstSector, record.sectorCount, record.sectorsPerTrack, record.heads, 1,
+                 0, record.mediaDescriptor, record.biosDriveNumber),
       fd(fd), transferMode(transferMode), path(duplicateString(path))
 {
-    memset(&geometry, 0, sizeof(geometry));
-    geometry.lastHead = heads - 1;
-    geometry.lastCylinder = cylinders - 1;
-    geometry.sectorsPerTrack = sectorsPerTrack;
-    geometry.diskSectorCount = sectorCount;
-    geometry.bytesPerSector = sectorSize;
-    geometry.accessKind = 0;
     addName(path, true);
 
     if (isDeviceHandleValid(fd))
@@ -164,27 +157,14 @@ void Peripherique_Dos::removeMountName(uint32_t mountNumber)
 
 int Peripherique_Dos::fillHeaderDescription(EnTete::T_Header* header)
 {
-    int type = Support_Bloc::fillHeaderDescription(header);
+    int type = WholeDrive::fillHeaderDescription(header);
     header->diskNumber = names.getSize() > 0 ? (uint8_t)names[0][0] : 0;
-    header->diskDescription = geometry;
-    header->partitionDescription.firstSector = firstSector;
-    header->partitionDescription.sectorCount = sectorCount;
     return type;
-}
-
-const char* Peripherique_Dos::restoreRefusal(const EnTete::T_Header* header) const
-{
-    if (header->diskDescription.bytesPerSector != sectorSize)
-        return messageText(msgRestoreSectorSize);
-    if (header->supportType != EnTete::kSupportDevice &&
-        header->supportType != EnTete::kSupportDriveRawFile)
-        return messageText(msgSupportNotSameType);
-    return nullptr;
 }
 
 bool Peripherique_Dos::hasSavedDescription(const EnTete::T_Header* header) const
 {
-    return memcmp(&header->diskDescription, &geometry, sizeof(geometry)) == 0 &&
+    return WholeDrive::hasSavedDescription(header) &&
            header->partitionDescription.firstSector == firstSector;
 }
 
@@ -195,9 +175,7 @@ char* Peripherique_Dos::syncWrites()
 
 char* Peripherique_Dos::getText(int kind)
 {
-    const char* name = "";
-    if (names.getSize() > 0 && ownNames[0] && isHostAbsolutePath(names[0]))
-        name = strrchr(names[0], '/') + 1;
+    const char* name = nameInTexts();
     char text[kTextBuffer];
     switch (kind) {
     case 0:
@@ -218,8 +196,6 @@ char* Peripherique_Dos::getText(int kind)
     case 6:
         formatString(text, sizeof(text), messageText(msgDeviceOptions), name);
         return duplicateString(text);
-    case 7:
-        return duplicateString(messageText(msgElementPartToSave));
     case 8:
         return duplicateString(messageText(msgElementWhatToSave));
     case 14: {
@@ -228,25 +204,7 @@ char* Peripherique_Dos::getText(int kind)
         free(size);
         return duplicateString(text);
     }
-    case 15:
-        return getVolumeLabel();
-    case 16:
-        return duplicateString(messageText(helpElementPartToSave));
     default:
-        return Support_Bloc::getText(kind);
+        return WholeDrive::getText(kind);
     }
-}
-
-Support_Bloc::T_FluxList Peripherique_Dos::buildSaveStreams(bool* selectedByOptions)
-{
-    return buildDriveSaveStreams(this, selectedByOptions);
-}
-
-Support_Bloc::T_FluxList Peripherique_Dos::buildRestoreStreams(const EnTete::T_Header* header,
-                                                               const EnTete::T_RestoreLimits* limits,
-                                                               bool* /*selectedByOptions*/,
-                                                               const char** error)
-{
-    return buildDriveRestoreStreams(this, header, limits, restoreRefusal(header),
-                                    hasSavedDescription(header), error);
 }

@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "host/DeviceHandle.h"
-#include "imaging/supports/DescribedSupport.h"
 #include "imaging/supports/Disque.h"
 #include "imaging/supports/Support_Bloc.h"
+#include "imaging/supports/WholeDrive.h"
 
 // The device stays open and locked from its probe until it is deleted;
 // open and close do nothing more.
-class Peripherique_Dos : public DescribedSupport
+class Peripherique_Dos : public WholeDrive
 {
 public:
     // What the probe learnt of the device.
@@ -34,16 +34,8 @@ public:
 
     Peripherique_Dos* acquire(unsigned flags) override;
     const Peripherique_Dos* acquireConst(unsigned flags) const override;
-    // The whole element, its filesystem and its boot sector; or the one
-    // stream that "filesystem=" chooses, with the flag set.
-    T_FluxList buildSaveStreams(bool* selectedByOptions) override;
     char* getText(int kind) override;
     int fillHeaderDescription(EnTete::T_Header* header) override;
-    // The restore stream of a saved element of this kind or a drive raw
-    // file, or the first refusal through error.
-    T_FluxList buildRestoreStreams(const EnTete::T_Header* header,
-                                   const EnTete::T_RestoreLimits* limits,
-                                   bool* selectedByOptions, const char** error) override;
     void applyOptions() override;
     void addMountName(uint32_t mountNumber) override;
     void removeMountName(uint32_t mountNumber) override;
@@ -53,13 +45,9 @@ public:
                       ErrorCallback callback) override;
     char* syncWrites() override;
 
-    // The first refusal of a restore of the saved element of header onto
-    // this device before any stream is built (sector size, support type),
-    // or null.
-    const char* restoreRefusal(const EnTete::T_Header* header) const;
     // The saved description (header bytes 34-71) and first sector are this
     // device's.
-    bool hasSavedDescription(const EnTete::T_Header* header) const;
+    bool hasSavedDescription(const EnTete::T_Header* header) const override;
 
     // The device could only be opened for reading.
     void setReadOnly() { writable = false; }

@@ -144,6 +144,8 @@ TEST_F(FloppyTest, TextsAndHeaderDescription)
     EXPECT_EQ(take(floppy->getText(5)), "Floppy number:   0.");
     EXPECT_EQ(take(floppy->getText(8)), "Floppy size: 360.00 kB.\n\nWhat do you want to save?");
     EXPECT_EQ(take(floppy->getText(14)), "Options file for a 360.00 kB floppy disk.\n");
+    EXPECT_EQ(take(floppy->getText(7)), "Part to save");
+    EXPECT_EQ(take(floppy->getText(16)).rfind("This window requests what to save on element:", 0), 0u);
 
     EnTete::T_Header header = {};
     EXPECT_EQ(floppy->fillHeaderDescription(&header), 2);
@@ -153,7 +155,10 @@ TEST_F(FloppyTest, TextsAndHeaderDescription)
     EXPECT_EQ(header.diskDescription.lastCylinder, 39u);
     EXPECT_EQ(header.diskDescription.sectorsPerTrack, 9u);
     EXPECT_EQ(header.diskDescription.diskSectorCount, 720u);
+    EXPECT_EQ(header.diskDescription.bytesPerSector, 512);
     EXPECT_EQ(header.diskDescription.accessKind, 1);
+    EXPECT_EQ(header.diskDescription.reserved1, 0);
+    EXPECT_EQ(header.diskDescription.reserved2, 0);
     EXPECT_EQ(header.partitionDescription.firstSector, 0u);
     EXPECT_EQ(header.partitionDescription.sectorCount, 720u);
     EXPECT_TRUE(floppy->hasSavedDescription(&header));

@@ -226,12 +226,17 @@ TEST_F(DeviceTest, TextsHeaderAndRestoreChecks)
     EXPECT_EQ(take(device->getText(4)), "    | device                 | sdq4    ");
     EXPECT_EQ(take(device->getText(6)), "Device: sdq4                ");
     EXPECT_EQ(take(device->getText(14)), "Options file for sdq4 device (1440.00 kB).\n");
+    EXPECT_EQ(take(device->getText(7)), "Part to save");
+    EXPECT_EQ(take(device->getText(16)).rfind("This window requests what to save on element:", 0), 0u);
 
     EnTete::T_Header header = {};
     EXPECT_EQ(device->fillHeaderDescription(&header), 3);
     EXPECT_EQ(header.supportType, 3);
     EXPECT_EQ(header.diskNumber, '/');
     EXPECT_EQ(memcmp(&header.diskDescription, &device->getGeometry(), 38), 0);
+    EXPECT_EQ(header.diskDescription.accessKind, 0);
+    EXPECT_EQ(header.diskDescription.reserved1, 0);
+    EXPECT_EQ(header.diskDescription.reserved2, 0);
     EXPECT_EQ(header.partitionDescription.firstSector, 0u);
     EXPECT_EQ(header.partitionDescription.sectorCount, 2880u);
     EXPECT_TRUE(device->hasSavedDescription(&header));
