@@ -28,11 +28,11 @@ const uint64_t kLeastSpacing = 4 << 20;
 
 // Data that compress well replay many output bytes per compressed byte: a
 // point is also taken once this much output has passed since the last
-// one, so that no replay inflates much more than that.
+// one, so that no replay inflates more than that.
 const uint64_t kOutputSpacing = 16 << 20;
 
 // The compressed buffer for random access, in transfer units: every
-// random read refills it once, and points are taken only between refills.
+// random read refills it once.
 const uint64_t kRandomAccessUnits = 2;
 
 // Output of one inflate call.
@@ -251,17 +251,10 @@ char* Flux_ZLib::endWrite()
 // ---- Reading -------------------------------------------------------------
 
 // Reads the next buffer of compressed bytes; false when the support had
-// nothing more. Restart points are taken here, where no input is pending.
+// nothing more.
 bool Flux_ZLib::refill()
 {
-    if (checkpointMode == 1 && buffersSinceCheckpoint > 0) {
-        bool spaced = buffersSinceCheckpoint >= checkpointInterval;
-        if ((spaced || position - positionAtCheckpoint >= kOutputSpacing) && reservePoint(spaced)) {
-            addCheckpoint();
-            buffersSinceCheckpoint = 0;
-            positionAtCheckpoint = position;
-        }
-    }
+    checkpointIfDue(true);
     uint64_t count = support->read(buffer.data(), static_cast<size_t>(bufferSize));
     zstream.next_in = static_cast<Bytef*>(buffer.data());
     zstream.avail_in = static_cast<uInt>(count);
@@ -270,6 +263,23 @@ bool Flux_ZLib::refill()
     if (checkpointMode == 1)
         ++buffersSinceCheckpoint;
     return true;
+}
+
+// In the main pass, records a restart point after checkpointInterval
+// buffers of input (only at a refill, where no input is pending), or
+// after kOutputSpacing bytes of output (wherever the output stands).
+void Flux_ZLib::checkpointIfDue(bool atRefill)
+{
+    if (checkpointMode != 1)
+        return;
+    bool spaced = atRefill && buffersSinceCheckpoint >= checkpointInterval;
+    if (!spaced && position - positionAtCheckpoint < kOutputSpacing)
+        return;
+    if (!reservePoint(spaced))
+        return;
+    addCheckpoint();
+    buffersSinceCheckpoint = 0;
+    positionAtCheckpoint = position;
 }
 
 // The points reserved up front cover those of the compressed spacing; a
@@ -353,6 +363,8 @@ uint64_t Flux_ZLib::read(void* out, size_t capacity)
             size_t made = piece - zstream.avail_out;
             position += made;
             done += made;
+            if (result == Z_OK)
+                checkpointIfDue(false);
             if (result == Z_STREAM_END) {
                 streamEnded = true;
                 if (zstream.total_out < kStreamBytes) {
@@ -380,9 +392,12 @@ char* Flux_ZLib::endRead()
 
 // ---- Restart points ------------------------------------------------------
 
+// The support position is that of the first compressed byte not given to
+// the decompressor yet, so a restore refills the buffer from there.
 FluxOctetState* Flux_ZLib::saveState()
 {
-    FluxZlibState* state = new FluxZlibState(position, support->getPosition(), streamEnded);
+    uint64_t next = support->getPosition() - (zlibMode == kInflating ? zstream.avail_in : 0);
+    FluxZlibState* state = new FluxZlibState(position, next, streamEnded);
     if (zlibMode != kInflating || inflateCopy(&state->inflateState, &zstream) != Z_OK) {
         // The state's destructor must not end a copy that was never made.
         memset(&state->inflateState, 0, sizeof(state->inflateState));

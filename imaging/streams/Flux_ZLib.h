@@ -66,6 +66,7 @@ private:
     void finishStream();
     // Reading.
     bool refill();
+    void checkpointIfDue(bool atRefill);
     // Whether a restart point may be taken now; reserves its memory when
     // the reservation made up front is spent.
     bool reservePoint(bool required);
