@@ -35,18 +35,7 @@ mkdir -p "$work/tree" "$work/tiny-tree"
 used_mib=$((size_mib * 11 / 20))
 half=$((used_mib / 2))
 head -c $((half * 1048576)) /dev/urandom > "$work/tree/random.bin"
-python3 - "$work/tree/text.txt" $(((used_mib - half) * 1048576)) <<'PY'
-import sys
-path, size = sys.argv[1], int(sys.argv[2])
-line = b"The quick brown fox jumps over the lazy dog 0123456789 and so on.\n"
-with open(path, "wb") as f:
-    block = line * (1048576 // len(line) + 1)
-    written = 0
-    while written < size:
-        piece = block[: min(len(block), size - written)]
-        f.write(piece)
-        written += len(piece)
-PY
+python3 "$(dirname "$0")/text_file.py" "$work/tree/text.txt" $(((used_mib - half) * 1048576))
 head -c 1048576 /dev/urandom > "$work/tree/onemib.bin"
 echo "a small file" > "$work/tree/small.txt"
 cp "$work/tree/onemib.bin" "$work/tree/small.txt" "$work/tiny-tree/"

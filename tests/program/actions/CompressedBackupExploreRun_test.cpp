@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "support/DiskImages.h"
@@ -20,14 +19,6 @@ namespace {
 void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 std::string randomBytes(size_t size, unsigned seed)
@@ -107,14 +98,14 @@ TEST(CompressedBackupExploreRun, FilesCopiedOutAreThoseDebugfsReads)
         bool ok = false;
         runTool(debugfs + " -R 'dump /" + file + " " + dumped + "' " + image, &ok);
         ASSERT_TRUE(ok);
-        std::string expected = readFile(dumped);
-        EXPECT_TRUE(expected == readFile(tree + "/" + file)) << "debugfs and the tree differ";
+        std::string expected = readWholeFile(dumped);
+        EXPECT_TRUE(expected == readWholeFile(tree + "/" + file)) << "debugfs and the tree differ";
         std::string name = std::string(file).substr(std::string(file).rfind('/') + 1);
         for (size_t i = 0; i < sizeof(order) / sizeof(order[0]); ++i) {
             if (std::string(order[i]) != file)
                 continue;
             std::string copied = scratch.file("out" + std::to_string(i)) + "/" + name;
-            EXPECT_TRUE(readFile(copied) == expected) << copied;
+            EXPECT_TRUE(readWholeFile(copied) == expected) << copied;
         }
     }
 }
