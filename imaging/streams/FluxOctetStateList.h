@@ -29,13 +29,14 @@ public:
     // the pass goes on where it was.
     uint64_t readAt(uint64_t offset, void* buffer, size_t length);
 
-    // Index of the last state at or below offset, which must not lie below
-    // the first state.
-    size_t findState(uint64_t offset);
-
     Flux_Octet* owner;    // the stream whose restart points these are
     uint64_t lastEnd;     // stream offset just past the last read, or 0
     bool sequential;      // the main pass is over
+
+private:
+    // Index of the last state at or below offset, which must not lie below
+    // the first state.
+    size_t findState(uint64_t offset);
 };
 
 #endif

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/MemoryBudget.h"
 #include "host/TransferLimits.h"
 #include "imaging/backup/EnTete.h"
 #include "imaging/backup/Fichier.h"
@@ -138,11 +139,22 @@ protected:
 }  // namespace
 
 // Few points, each far from the one before in compressed data or in output.
-TEST_F(RestartPointReads, PointsLieFarApart)
+// The budget holds those of the compressed spacing from the start; a point
+// beyond them takes its own share, so that the memory taken ends where the
+// reservation left it, without a point's share given back twice.
+TEST_F(RestartPointReads, PointsLieFarApartAndAreBudgeted)
 {
+    reserveMemory(MiB);   // another buffer's share, which must stay taken
+    uint64_t before = memoryTaken;
     startPass();
-    ASSERT_EQ(data, readOn(data.size() + 1));
+    uint64_t span = stream->getCheckpointInterval() * stream->getBufferSize();
     uint64_t total = stream->getSupport()->getDataSize();
+    uint64_t expected = (total + span - 1) / span + 1;
+    EXPECT_EQ(before + 40072 * (expected - 1), memoryTaken);   // the first one is taken
+    ASSERT_EQ(data, readOn(data.size() + 1));
+    ASSERT_GT(list.getSize(), expected);
+    EXPECT_EQ(before, memoryTaken);
+    releaseMemory(MiB);
     ASSERT_GT(total, 8 * MiB);
     bool byInput = false, byOutput = false;
     for (size_t i = 1; i < list.getSize(); ++i) {
