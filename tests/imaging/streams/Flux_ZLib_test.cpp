@@ -421,13 +421,21 @@ TEST(Flux_ZLib, FullStreamsEndAt2147483647Bytes)
             EXPECT_TRUE(allZero);
             EXPECT_EQ(nullptr, reader.endRead());
 
-            // A read across the boundary restarts from a restart point.
+            // Reads across the boundary: from a restart point, going forward
+            // from the read before, and again after a read further back.
             list.sequential = true;
             reader.setSequentialMode();
-            std::vector<uint8_t> around(20, 0xee);
-            uint64_t expected = std::min<uint64_t>(20, c.size - (kFullStream - 10));
-            EXPECT_EQ(expected, list.readAt(kFullStream - 10, around.data(), around.size()));
-            EXPECT_EQ(0, memcmp(around.data(), zeros.data(), static_cast<size_t>(expected)));
+            static const struct { uint64_t before; size_t length; } reads[] = {
+                { 10, 20 }, { 100, 50 }, { 10, 20 }, { 5000000, 10 }, { 10, 20 },
+            };
+            for (const auto& r : reads) {
+                SCOPED_TRACE(testing::Message() << r.before << " bytes before the boundary");
+                std::vector<uint8_t> around(r.length, 0xee);
+                uint64_t at = kFullStream - r.before;
+                uint64_t expected = std::min<uint64_t>(r.length, c.size - at);
+                EXPECT_EQ(expected, list.readAt(at, around.data(), around.size()));
+                EXPECT_EQ(0, memcmp(around.data(), zeros.data(), static_cast<size_t>(expected)));
+            }
         }
     }
 }
