@@ -9,6 +9,9 @@
 # restore to a new raw file, which writes the free space as zeros too, is
 # shown beside it. Also the peak memory of each run. Times are net of the
 # fixed cost of a run, measured on a small image of the same filesystem.
+# With ext2, then the random reads of a level-6 backup of an ext4 image of
+# the same size (bench/compressed_explore.sh, which needs zlib-flate or
+# python's zlib).
 #
 # usage: bench/filesystem_actions.sh [PROGRAM] [FILESYSTEM] [SIZE_MIB]
 #   PROGRAM     the built program (default: build/tarvelkt)
@@ -42,18 +45,7 @@ export MTOOLS_SKIP_CHECK=1
 used_mib=$((size_mib * 2 / 5))
 half=$((used_mib / 2))
 head -c $((half * 1048576)) /dev/urandom > "$work/random.bin"
-python3 - "$work/text.txt" $(((used_mib - half) * 1048576)) <<'PY'
-import sys
-path, size = sys.argv[1], int(sys.argv[2])
-line = b"The quick brown fox jumps over the lazy dog 0123456789 and so on.\n"
-with open(path, "wb") as f:
-    block = line * (1048576 // len(line) + 1)
-    written = 0
-    while written < size:
-        piece = block[: min(len(block), size - written)]
-        f.write(piece)
-        written += len(piece)
-PY
+python3 "$(dirname "$0")/text_file.py" "$work/text.txt" $(((used_mib - half) * 1048576))
 cat "$work/random.bin" "$work/text.txt" > "$work/used.bin"
 
 make_volume() {   # image size_mib [files...]
@@ -226,3 +218,15 @@ ext4_directory_creations() {
     bash "$(dirname "$0")/ext4_directory_creations.sh" "$program" 10000
 }
 ext4_directory_creations
+
+# ---- Reading a compressed backup at random ---------------------------------
+# The -v pass over a level-6 backup of an ext4 image against one inflate
+# pass, the peak memory of -v then ecp, and one ecp of 1 MiB after the pass.
+# Its own image and runs: see bench/compressed_explore.sh.
+compressed_random_reads() {
+    echo
+    bash "$(dirname "$0")/compressed_explore.sh" "$program" "$size_mib"
+}
+if [ "$filesystem" = ext2 ]; then
+    compressed_random_reads
+fi

@@ -31,10 +31,28 @@ void FluxOctetStateList::addCheckpoint(FluxOctetState* state)
         releaseMemory(owner->getStateSize());
 }
 
+// The last state at or below offset; the first one is at or below it.
+size_t FluxOctetStateList::findState(uint64_t offset)
+{
+    size_t low = 0;
+    size_t high = getSize();
+    // Invariant: state low is at or below offset, states from high on are
+    // above it.
+    while (high - low > 1) {
+        size_t middle = low + (high - low) / 2;
+        if ((*this)[middle]->streamPosition <= offset)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 // During the main pass every read parks the stream and puts it back, so
 // that the pass continues exactly where it stood, decompressor included.
-// Once the pass is over, reads that follow each other go on without a
-// restore.
+// Once the pass is over, the stream stays where the last read ended: a
+// read that follows it goes on without a restore, and a read a little
+// further on goes forward from there when no restart point lies between.
 uint64_t FluxOctetStateList::readAt(uint64_t offset, void* buffer, size_t length)
 {
     if (owner == nullptr || getSize() == 0 || offset < (*this)[0]->streamPosition)
@@ -46,11 +64,11 @@ uint64_t FluxOctetStateList::readAt(uint64_t offset, void* buffer, size_t length
                 stopCannotReadAt(offset);
             lastEnd = 0;
         }
-        size_t chosen = 0;
-        while (chosen + 1 < getSize() && (*this)[chosen + 1]->streamPosition <= offset)
-            ++chosen;
-        FluxOctetState* state = (*this)[chosen];
-        owner->restoreState(state, offset - state->streamPosition);
+        FluxOctetState* state = (*this)[findState(offset)];
+        if (sequential && lastEnd != 0 && lastEnd < offset && state->streamPosition <= lastEnd)
+            owner->skipForward(offset - lastEnd);
+        else
+            owner->restoreState(state, offset - state->streamPosition);
     }
 
     uint64_t count = owner->read(buffer, length);

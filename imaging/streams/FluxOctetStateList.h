@@ -32,6 +32,11 @@ public:
     Flux_Octet* owner;    // the stream whose restart points these are
     uint64_t lastEnd;     // stream offset just past the last read, or 0
     bool sequential;      // the main pass is over
+
+private:
+    // Index of the last state at or below offset, which must not lie below
+    // the first state.
+    size_t findState(uint64_t offset);
 };
 
 #endif

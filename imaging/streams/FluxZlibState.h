@@ -8,8 +8,8 @@
 
 #include "imaging/streams/FluxOctetState.h"
 
-// Taken only where the compressed buffer holds no unread input, so
-// supportPosition is exactly where the next compressed byte must be read.
+// supportPosition is where the first compressed byte that the copied
+// decompressor has not taken lies: a restore reads on from there.
 class FluxZlibState : public FluxOctetState
 {
 public:

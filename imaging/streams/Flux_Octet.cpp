@@ -154,6 +154,14 @@ void Flux_Octet::restoreState(FluxOctetState* state, uint64_t skip)
     position = state->streamPosition + skip;
 }
 
+void Flux_Octet::skipForward(uint64_t count)
+{
+    char* text = support->seek(support->getPosition() + count);
+    if (text != nullptr)
+        callFonctionErreurFatale(text, 0);
+    position += count;
+}
+
 FluxOctetState* Flux_Octet::saveState()
 {
     return new FluxOctetState(position, support->getPosition());

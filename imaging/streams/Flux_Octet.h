@@ -57,6 +57,8 @@ public:
     virtual void closeAll();
     // Moves the stream to state's place plus skip bytes.
     virtual void restoreState(FluxOctetState* state, uint64_t skip);
+    // Moves the stream count bytes forward from where it stands.
+    virtual void skipForward(uint64_t count);
     // Returns a new restart point at the present place, or null when none
     // can be taken.
     virtual FluxOctetState* saveState();

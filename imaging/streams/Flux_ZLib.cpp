@@ -21,6 +21,23 @@ namespace {
 // decompressor with its 32 KiB window.
 const uint64_t kZlibStateSize = 40072;
 
+// Restart points closer than this in compressed data cost the pass more
+// in decompressor copies than they save a random read in replay: a replay
+// of a few MiB takes a few hundredths of a second.
+const uint64_t kLeastSpacing = 4 << 20;
+
+// Data that compress well replay many output bytes per compressed byte: a
+// point is also taken once this much output has passed since the last
+// one, so that no replay inflates more than that.
+const uint64_t kOutputSpacing = 16 << 20;
+
+// The compressed buffer for random access, in transfer units: every
+// random read refills it once.
+const uint64_t kRandomAccessUnits = 2;
+
+// Output of one inflate call.
+const size_t kInflatePiece = 256 << 10;
+
 uint64_t largerOf(uint64_t a, uint64_t b)
 {
     return a > b ? a : b;
@@ -31,7 +48,7 @@ uint64_t largerOf(uint64_t a, uint64_t b)
 Flux_ZLib::Flux_ZLib(Support_Octet* byteSupport, int compressionLevel)
     : Flux_Octet(1, byteSupport), bufferSize(0), zlibMode(kNoStream), level(compressionLevel),
       skipBuffer(nullptr), skipBufferSize(0), checkpointInterval(0), buffersSinceCheckpoint(0),
-      streamEnded(false)
+      expectedCheckpoints(0), positionAtCheckpoint(0), streamEnded(false)
 {
     memset(&zstream, 0, sizeof(zstream));
 }
@@ -96,9 +113,10 @@ void Flux_ZLib::raiseFluxError(StreamMessage message)
 }
 
 // Buffers are sized from the memory budget. For random access the
-// compressed buffer shrinks to the spacing of the restart points, so that
-// a random read replays at most about one spacing of compressed data, and
-// the restart points may take about half of the free memory.
+// compressed buffer is the smallest transfer that reads well, since every
+// random read refills it once; the restart points may take about half of
+// the free memory, yet lie at least kLeastSpacing apart (at most half the
+// stream), so that making them stays a small share of the pass.
 void Flux_ZLib::setupZlibBuffers()
 {
     const uint64_t unit = maxTransferBytes();
@@ -114,17 +132,22 @@ void Flux_ZLib::setupZlibBuffers()
         int32_t fitting = countItemsThatFit(2);
         uint64_t states = fitting > 0 ? static_cast<uint64_t>(fitting) / kZlibStateSize : 0;
         uint64_t spacing = total / largerOf(states, 2);
+        uint64_t least = kLeastSpacing < total / 2 ? kLeastSpacing : total / 2;
+        spacing = largerOf(spacing, least);
         if (spacing == 0)
             spacing = 1;
+        if (bufferSize > kRandomAccessUnits * unit)
+            bufferSize = kRandomAccessUnits * unit;
         if (spacing < bufferSize)
             bufferSize = largerOf(spacing, 2 * unit);
         checkpointInterval = (spacing + bufferSize - 1) / bufferSize;
         uint64_t span = checkpointInterval * bufferSize;
-        uint64_t expected = (total + span - 1) / span + 1;
+        expectedCheckpoints = (total + span - 1) / span + 1;
         if (checkpoints != nullptr)
-            checkpoints->reserve(static_cast<size_t>(expected));
-        reserveMemory(getStateSize() * expected);
+            checkpoints->reserve(static_cast<size_t>(expectedCheckpoints));
+        reserveMemory(getStateSize() * expectedCheckpoints);
         buffersSinceCheckpoint = 0;
+        positionAtCheckpoint = 0;
     }
     buffer.allocate(static_cast<size_t>(bufferSize), ioBufferAlignment());
 
@@ -228,13 +251,10 @@ char* Flux_ZLib::endWrite()
 // ---- Reading -------------------------------------------------------------
 
 // Reads the next buffer of compressed bytes; false when the support had
-// nothing more. Restart points are taken here, where no input is pending.
+// nothing more.
 bool Flux_ZLib::refill()
 {
-    if (checkpointMode == 1 && buffersSinceCheckpoint == checkpointInterval) {
-        addCheckpoint();
-        buffersSinceCheckpoint = 0;
-    }
+    checkpointIfDue(true);
     uint64_t count = support->read(buffer.data(), static_cast<size_t>(bufferSize));
     zstream.next_in = static_cast<Bytef*>(buffer.data());
     zstream.avail_in = static_cast<uInt>(count);
@@ -242,6 +262,40 @@ bool Flux_ZLib::refill()
         return false;
     if (checkpointMode == 1)
         ++buffersSinceCheckpoint;
+    return true;
+}
+
+// In the main pass, records a restart point after checkpointInterval
+// buffers of input (only at a refill, where no input is pending), or
+// after kOutputSpacing bytes of output (wherever the output stands).
+void Flux_ZLib::checkpointIfDue(bool atRefill)
+{
+    if (checkpointMode != 1)
+        return;
+    bool spaced = atRefill && buffersSinceCheckpoint >= checkpointInterval;
+    if (!spaced && position - positionAtCheckpoint < kOutputSpacing)
+        return;
+    if (!reservePoint(spaced))
+        return;
+    addCheckpoint();
+    buffersSinceCheckpoint = 0;
+    positionAtCheckpoint = position;
+}
+
+// The points reserved up front cover those of the compressed spacing; a
+// point beyond them reserves its own share, which the list gives back as
+// it records it. A point for the output spacing alone is skipped when half
+// the free memory cannot hold it.
+bool Flux_ZLib::reservePoint(bool required)
+{
+    if (checkpoints == nullptr || checkpoints->getSize() < expectedCheckpoints)
+        return true;
+    if (!required) {
+        int32_t fitting = countItemsThatFit(2);
+        if (fitting <= 0 || static_cast<uint64_t>(fitting) < getStateSize())
+            return false;
+    }
+    reserveMemory(getStateSize());
     return true;
 }
 
@@ -290,30 +344,38 @@ uint64_t Flux_ZLib::read(void* out, size_t capacity)
             return produced;
         uint64_t room = kStreamBytes - zstream.total_out;
         size_t chunk = capacity - produced < room ? capacity - produced : static_cast<size_t>(room);
-        zstream.next_out = output + produced;
-        zstream.avail_out = static_cast<uInt>(chunk);
-        while (zstream.avail_out > 0) {
+        size_t done = 0;
+        while (done < chunk) {
             if (zstream.avail_in == 0 && !refill()) {
-                produced += chunk - zstream.avail_out;
+                produced += done;
                 checkEndOfData();
                 return produced;
             }
-            uInt before = zstream.avail_out;
+            // zlib sums its check value over a call's whole output once the
+            // call has made it: pieces that stay in the processor's cache
+            // are summed much faster.
+            size_t piece = chunk - done < kInflatePiece ? chunk - done : kInflatePiece;
+            zstream.next_out = output + produced + done;
+            zstream.avail_out = static_cast<uInt>(piece);
             int result = inflate(&zstream, Z_NO_FLUSH);
             if (result != Z_OK && result != Z_STREAM_END)
                 raiseFluxError(msgZlibInflateError);
-            position += before - zstream.avail_out;
+            size_t made = piece - zstream.avail_out;
+            position += made;
+            done += made;
+            if (result == Z_OK)
+                checkpointIfDue(false);
             if (result == Z_STREAM_END) {
                 streamEnded = true;
                 if (zstream.total_out < kStreamBytes) {
-                    produced += chunk - zstream.avail_out;
+                    produced += done;
                     checkEndOfData();
                     return produced;
                 }
                 break;
             }
         }
-        produced += chunk - zstream.avail_out;
+        produced += done;
     }
 }
 
@@ -330,9 +392,12 @@ char* Flux_ZLib::endRead()
 
 // ---- Restart points ------------------------------------------------------
 
+// The support position is that of the first compressed byte not given to
+// the decompressor yet, so a restore refills the buffer from there.
 FluxOctetState* Flux_ZLib::saveState()
 {
-    FluxZlibState* state = new FluxZlibState(position, support->getPosition(), streamEnded);
+    uint64_t next = support->getPosition() - (zlibMode == kInflating ? zstream.avail_in : 0);
+    FluxZlibState* state = new FluxZlibState(position, next, streamEnded);
     if (zlibMode != kInflating || inflateCopy(&state->inflateState, &zstream) != Z_OK) {
         // The state's destructor must not end a copy that was never made.
         memset(&state->inflateState, 0, sizeof(state->inflateState));
@@ -362,12 +427,16 @@ void Flux_ZLib::restoreState(FluxOctetState* state, uint64_t skip)
     zstream.next_in = static_cast<Bytef*>(buffer.data());
     zstream.avail_in = 0;
     zstream.msg = nullptr;
+    skipForward(skip);
+}
 
-    while (skip > 0) {
-        size_t piece = skip < skipBufferSize ? static_cast<size_t>(skip) : skipBufferSize;
+void Flux_ZLib::skipForward(uint64_t count)
+{
+    while (count > 0) {
+        size_t piece = count < skipBufferSize ? static_cast<size_t>(count) : skipBufferSize;
         if (read(skipBuffer, piece) != piece)
             raiseFluxError(msgZlibInflateError);
-        skip -= piece;
+        count -= piece;
     }
 }
 
@@ -393,6 +462,7 @@ bool Flux_ZLib::duplicate(Flux_Octet* destinationStream, Flux_Octet* sourceStrea
     }
     destination->bufferSize = source->bufferSize;
     destination->buffersSinceCheckpoint = source->buffersSinceCheckpoint;
+    destination->positionAtCheckpoint = source->positionAtCheckpoint;
     destination->streamEnded = source->streamEnded;
 
     if (!destination->endZlibStream())

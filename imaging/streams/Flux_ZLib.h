@@ -42,6 +42,8 @@ public:
     char* endWrite() override;
 
     void restoreState(FluxOctetState* state, uint64_t skip) override;
+    // Inflates the bytes passed over; running short is fatal.
+    void skipForward(uint64_t count) override;
     FluxOctetState* saveState() override;
     uint64_t getStateSize() override;
     bool duplicate(Flux_Octet* destination, Flux_Octet* source) override;
@@ -64,6 +66,10 @@ private:
     void finishStream();
     // Reading.
     bool refill();
+    void checkpointIfDue(bool atRefill);
+    // Whether a restart point may be taken now; reserves its memory when
+    // the reservation made up front is spent.
+    bool reservePoint(bool required);
     void inflateToStreamEnd();
     void checkEndOfData();
 
@@ -76,6 +82,10 @@ private:
     size_t skipBufferSize;
     uint64_t checkpointInterval;
     uint64_t buffersSinceCheckpoint;
+    // Restart points reserved in the memory budget by setupZlibBuffers.
+    uint64_t expectedCheckpoints;
+    // Stream position at the last restart point of the main pass.
+    uint64_t positionAtCheckpoint;
     // The zlib stream being read has reported its end.
     bool streamEnded;
 };

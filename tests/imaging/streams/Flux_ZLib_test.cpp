@@ -226,8 +226,8 @@ TEST(Flux_ZLib, DamagedDataStopTheRead)
 namespace {
 
 // A compressed stream of 6 MiB read with its restart-point list attached:
-// with much free memory the buffer shrinks to 128 KiB and every buffer
-// gets a restart point.
+// with much free memory the buffer shrinks to 128 KiB and the restart
+// points split the compressed data in two.
 class CompressedRandomAccess : public testing::Test
 {
 protected:
@@ -273,7 +273,7 @@ protected:
 TEST_F(CompressedRandomAccess, MainPassGoesOnExactlyAfterOutOfOrderReads)
 {
     EXPECT_EQ(131072u, stream->getBufferSize());
-    ASSERT_EQ(slice(0, 1 << 20), readOn(1 << 20));
+    ASSERT_EQ(slice(0, 4 << 20), readOn(4 << 20));
     uint64_t supportAt = support->position;
     size_t points = list.getSize();
     ASSERT_GT(points, 1u);
@@ -281,11 +281,11 @@ TEST_F(CompressedRandomAccess, MainPassGoesOnExactlyAfterOutOfOrderReads)
     EXPECT_EQ(slice(100, 50), readAt(100, 50));
     EXPECT_EQ(slice(3 << 20, 70000), readAt(3 << 20, 70000));
     EXPECT_EQ(slice((6 << 20) - 1, 1), readAt((6 << 20) - 1, 1));
-    EXPECT_EQ(uint64_t(1) << 20, stream->getStreamPosition());
+    EXPECT_EQ(uint64_t(4) << 20, stream->getStreamPosition());
     EXPECT_EQ(supportAt, support->position);
     EXPECT_EQ(points, list.getSize());   // no restart point from a parked read
 
-    EXPECT_EQ(slice(1 << 20, 5 << 20), readOn(5 << 20));
+    EXPECT_EQ(slice(4 << 20, 2 << 20), readOn(2 << 20));
     EXPECT_TRUE(readOn(10).empty());
     EXPECT_EQ(nullptr, stream->endRead());
 }
@@ -421,13 +421,21 @@ TEST(Flux_ZLib, FullStreamsEndAt2147483647Bytes)
             EXPECT_TRUE(allZero);
             EXPECT_EQ(nullptr, reader.endRead());
 
-            // A read across the boundary restarts from a restart point.
+            // Reads across the boundary: from a restart point, going forward
+            // from the read before, and again after a read further back.
             list.sequential = true;
             reader.setSequentialMode();
-            std::vector<uint8_t> around(20, 0xee);
-            uint64_t expected = std::min<uint64_t>(20, c.size - (kFullStream - 10));
-            EXPECT_EQ(expected, list.readAt(kFullStream - 10, around.data(), around.size()));
-            EXPECT_EQ(0, memcmp(around.data(), zeros.data(), static_cast<size_t>(expected)));
+            static const struct { uint64_t before; size_t length; } reads[] = {
+                { 10, 20 }, { 100, 50 }, { 10, 20 }, { 5000000, 10 }, { 10, 20 },
+            };
+            for (const auto& r : reads) {
+                SCOPED_TRACE(testing::Message() << r.before << " bytes before the boundary");
+                std::vector<uint8_t> around(r.length, 0xee);
+                uint64_t at = kFullStream - r.before;
+                uint64_t expected = std::min<uint64_t>(r.length, c.size - at);
+                EXPECT_EQ(expected, list.readAt(at, around.data(), around.size()));
+                EXPECT_EQ(0, memcmp(around.data(), zeros.data(), static_cast<size_t>(expected)));
+            }
         }
     }
 }
