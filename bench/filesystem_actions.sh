@@ -16,6 +16,11 @@
 #               filesystem measured
 #   SIZE_MIB    size of the image in MiB (default: 1024), about 40% full,
 #               half random data, half text
+# The exploration's section then copies out of the same filesystem (ecp,
+# ecp -r) beside its own tools, lists a directory of 100,000 names (with
+# ntfs) and searches a big file in the hexadecimal view (with fat32, when
+# bench_hex_view is built beside the program's tests); BENCH_EXPLORE=0
+# leaves it out.
 # Each time is the shortest of BENCH_RUNS runs (default: 3); the restore to
 # a new raw file runs once.
 # Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
@@ -217,3 +222,19 @@ limit = 16 * 1024 + $clusters / 8 / 1024
 peak = max($save_kb, $restore_kb, $new_kb, $packed_kb)
 print("peak memory %d KiB, target at most %d KiB (16 MiB + one bit per cluster or block)" % (peak, limit))
 PY
+
+# ---- exploring at the speed of the filesystems' own tools ----
+exploring_speed() {
+    local here tool entries=0
+    here=$(dirname "$0")
+    [ "$filesystem" = ntfs ] && entries=100000
+    echo
+    bash "$here/explore_copy.sh" "$program" "$size_mib" "$entries" \
+        "$([ "$filesystem" = ext2 ] && echo ext4 || echo "$filesystem")"
+    tool=$(dirname "$program")/tests/bench_hex_view
+    if [ "$filesystem" = fat32 ] && [ -x "$tool" ]; then
+        echo
+        bash "$here/hex_view.sh" "$tool" "${size_mib}M"
+    fi
+}
+[ "${BENCH_EXPLORE:-1}" = 0 ] || exploring_speed
