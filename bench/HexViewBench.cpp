@@ -3,6 +3,7 @@
 // opening it, the jump to its last line and End, Page Up and Page Down by
 // the thousand, and a byte search from the start for a mark written at its
 // end; prints how long each step took and the window it read through.
+// The search also counts the blocks it read past the window already loaded.
 // None should take long enough for a user to see a pause, and memory must
 // stay bounded by one window whatever the file's size.
 //     bench_hex_view FILE MARK
@@ -24,6 +25,19 @@
 namespace {
 
 const int kPages = 1000;
+
+// The view, counting what it reads.
+class CountingFileBinView : public FileBinView
+{
+public:
+    using FileBinView::FileBinView;
+    char* internalUpdateContent(uint8_t* buffer, uint64_t offset, size_t length) override
+    {
+        bytesRead += length;
+        return FileBinView::internalUpdateContent(buffer, offset, length);
+    }
+    uint64_t bytesRead = 0;
+};
 
 // Milliseconds taken by count presses of the key.
 double pressTimes(BinView& view, int32_t key, int count)
@@ -60,7 +74,7 @@ int main(int argc, char** argv)
 
     auto start = std::chrono::steady_clock::now();
     ZoneEcran zone = { 1, 1, 80, 24 };
-    FileBinView* view = new FileBinView(file, size, nullptr, false, zone, nullptr);
+    CountingFileBinView* view = new CountingFileBinView(file, size, nullptr, false, zone, nullptr);
     view->takeFocus(kFocusThisOnly);
     view->draw();
     double opened = millisecondsSince(start);
@@ -79,20 +93,25 @@ int main(int argc, char** argv)
     bool backAtEnd = view->getCursorOffset() >= lastLine;
 
     view->gotoOffset(0);
+    view->bytesRead = 0;
     start = std::chrono::steady_clock::now();
     bool found = view->searchBytes(reinterpret_cast<const uint8_t*>(mark), markLength, false, true, false, nullptr);
     double searched = millisecondsSince(start);
     bool foundAtEnd = found && view->getCursorOffset() == size - markLength;
     uint32_t capacity = view->getWindowCapacity();
+    uint64_t searchRead = view->bytesRead;
 
     delete view;
     host->closeFile(&file);
     printf("%llu bytes in windows of %u bytes: opened %.1f ms; jump to the last line %.1f ms, End %.3f ms%s;\n"
            "  %d Page Up %.1f ms (%.3f ms each, %llu bytes back), %d Page Down %.1f ms (%.3f ms each)%s;\n"
-           "  search from the start for %zu bytes at the end %.1f ms (%.2f GB/s)%s\n",
+           "  search from the start for %zu bytes at the end %.1f ms (%.2f GB/s)%s;\n"
+           "  the search read %llu blocks of 64 KiB for the %llu past its first window (each once: equal)\n",
            (unsigned long long)size, capacity, opened, jumped, ended, atEnd ? "" : " (NOT ON THE LAST BYTE)",
            kPages, pagedUp, pagedUp / kPages, (unsigned long long)(size - 1 - upTo), kPages, pagedDown,
            pagedDown / kPages, backAtEnd ? "" : " (NOT BACK AT THE END)", markLength, searched,
-           searched > 0 ? (double)size / searched / 1e6 : 0.0, foundAtEnd ? "" : " (NOT FOUND AT THE END)");
+           searched > 0 ? (double)size / searched / 1e6 : 0.0, foundAtEnd ? "" : " (NOT FOUND AT THE END)",
+           (unsigned long long)((searchRead + BinView::kBlockBytes - 1) / BinView::kBlockBytes),
+           (unsigned long long)((size - capacity + BinView::kBlockBytes - 1) / BinView::kBlockBytes));
     return atEnd && backAtEnd && foundAtEnd ? 0 : 1;
 }

@@ -19,6 +19,11 @@
 #               filesystem measured
 #   SIZE_MIB    size of the image in MiB (default: 1024), about 40% full,
 #               half random data, half text
+# The exploration's section then copies out of the same filesystem (ecp,
+# ecp -r) beside its own tools, lists a directory of 100,000 names (with
+# ntfs) and searches a big file in the hexadecimal view (with fat32, when
+# bench_hex_view is built beside the program's tests); BENCH_EXPLORE=0
+# leaves it out.
 # Each time is the shortest of BENCH_RUNS runs (default: 3); the restore to
 # a new raw file runs once. Then, whatever the filesystem, 10,000 files
 # created one by one in one ext4 directory (bench/ext4_directory_creations.sh,
@@ -230,3 +235,19 @@ compressed_random_reads() {
 if [ "$filesystem" = ext2 ]; then
     compressed_random_reads
 fi
+
+# ---- exploring at the speed of the filesystems' own tools ----
+exploring_speed() {
+    local here tool entries=0
+    here=$(dirname "$0")
+    [ "$filesystem" = ntfs ] && entries=100000
+    echo
+    bash "$here/explore_copy.sh" "$program" "$size_mib" "$entries" \
+        "$([ "$filesystem" = ext2 ] && echo ext4 || echo "$filesystem")"
+    tool=$(dirname "$program")/tests/bench_hex_view
+    if [ "$filesystem" = fat32 ] && [ -x "$tool" ]; then
+        echo
+        bash "$here/hex_view.sh" "$tool" "${size_mib}M"
+    fi
+}
+[ "${BENCH_EXPLORE:-1}" = 0 ] || exploring_speed

@@ -13,4 +13,8 @@ void ringConsoleBell();
 // answers false.
 bool consoleWrapsFullLines();
 
+// True when standard output goes to a console or terminal, false when it
+// goes to a file or a pipe.
+bool consoleOutputIsTerminal();
+
 #endif

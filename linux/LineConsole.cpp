@@ -2,6 +2,8 @@
 // full line only when the next character comes.
 #include "host/LineConsole.h"
 
+#include <unistd.h>
+
 #include "foundation/Console.h"
 
 void ringConsoleBell()
@@ -12,4 +14,9 @@ void ringConsoleBell()
 bool consoleWrapsFullLines()
 {
     return false;
+}
+
+bool consoleOutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) != 0;
 }

@@ -13,3 +13,10 @@ bool consoleWrapsFullLines()
 {
     return true;
 }
+
+bool consoleOutputIsTerminal()
+{
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode) != 0;
+}

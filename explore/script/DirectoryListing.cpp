@@ -102,7 +102,11 @@ char* paddedSize(const T_Listing& listing, const char* cell)
 char* longListing(const T_Listing& listing, bool reverse)
 {
     size_t rows = listing.columns[kRowName].getSize();
-    char* text = duplicateString("");
+    // The text grows by doubling: a realloc per line copies it whole each
+    // time once it is past what the allocator can grow in place.
+    size_t capacity = 4096;
+    char* text = (char*)allocMemory(capacity);
+    text[0] = '\0';
     size_t used = 0;
     for (size_t i = 0; i < rows; ++i) {
         size_t r = reverse ? rows - 1 - i : i;
@@ -114,7 +118,11 @@ char* longListing(const T_Listing& listing, bool reverse)
         char* line = formatAllocated("%s %s %s%s%s\n", size, date, listing.columns[kRowName][r],
                                      *extension != '\0' ? "." : "", extension);
         size_t length = strlen(line);
-        text = (char*)reallocMemory(text, used + length + 1);
+        if (used + length + 1 > capacity) {
+            while (used + length + 1 > capacity)
+                capacity *= 2;
+            text = (char*)reallocMemory(text, capacity);
+        }
         memcpy(text + used, line, length + 1);
         used += length;
         free(line);

@@ -67,7 +67,10 @@ bool ConsoleUserInterface::countPagedLine(int* lineCount, bool pause, bool escap
     bool stopped = false;
     if (++*lineCount >= screenLines - 1) {
         fflush(stdout);
-        sleepMilliseconds(10);
+        // The pause lets a terminal keep up; a file or a pipe needs none,
+        // and a listing of 100,000 lines would wait 40 s for nothing.
+        if (consoleOutputIsTerminal())
+            sleepMilliseconds(10);
         if (pause) {
             printConsole("%s", escapeAllowed ? messageText(msgConsolePressReturnStop) : messageText(msgPressReturn));
             waitForReturn(false, escapeAllowed, &stopped);

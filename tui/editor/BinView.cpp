@@ -175,20 +175,30 @@ void BinView::loadWindow(uint64_t offset)
         start = contentSize;
     if (data != nullptr && windowPosition == start && windowLength != 0)
         return;
-    writeBackWindow(kWriteSwapOut);
-    clearBinFlags(kBinModified);
+    // Moving forward onto a block the clean window already holds keeps the
+    // blocks from there on: a search or a page down reads each block once.
+    // A modified window is written back and a failed one read again whole.
+    uint64_t kept = 0;
+    if (data != nullptr && (binFlags & (kBinModified | kBinReadFailed)) == 0 && start > windowPosition
+        && start < windowPosition + windowLength) {
+        kept = windowPosition + windowLength - start;
+        memmove(data, data + (start - windowPosition), (size_t)kept);
+    } else {
+        writeBackWindow(kWriteSwapOut);
+        clearBinFlags(kBinModified);
+    }
     if (data == nullptr)
         data = static_cast<uint8_t*>(allocMemory(windowCapacity));
     windowPosition = start;
     uint64_t left = contentSize - start;
     uint64_t length = left < windowCapacity ? left : windowCapacity;
-    windowLength = 0;
-    if (length == 0)
+    windowLength = kept;
+    if (length == kept)
         return;
     setBinFlags(kBinBusy);
-    memset(data, 0, (size_t)length);
-    char* error = internalUpdateContent(data, start, (size_t)length);
-    // A window that cannot be read stays loaded as zeros, never written back.
+    memset(data + kept, 0, (size_t)(length - kept));
+    char* error = internalUpdateContent(data + kept, start + kept, (size_t)(length - kept));
+    // What cannot be read stays loaded as zeros; the window is never written back.
     if (error != nullptr) {
         setBinFlags(kBinReadFailed);
         showFailure(error);

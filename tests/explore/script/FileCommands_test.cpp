@@ -108,6 +108,43 @@ TEST_F(FileCommands, ListingPadsSizesAndTagsToOneColumn)
     EXPECT_TRUE(endsWith(lines[4], " RO.TXT"));
 }
 
+// A listing far longer than its first buffer: every entry once, in the
+// directory's order unsorted and by name with -on.
+TEST_F(FileCommands, ALongListingHasEveryEntryOnceInItsOrder)
+{
+    const int kFiles = 400;
+    std::string names;
+    for (int i = 0; i < kFiles; ++i) {
+        // Created in an order that is not the names' order.
+        char name[32];
+        snprintf(name, sizeof(name), "F%04d.TXT", (i * 7919) % kFiles);
+        std::string path = scratch.file(name);
+        std::ofstream(path, std::ios::binary) << name;
+        names += " " + path;
+    }
+    mtools("mmd", "::/MANY");
+    mtools("mcopy", names + " ::/MANY");
+    delete context;
+    delete fat;
+    fat = new MountedFat(image, 16);
+    ASSERT_NE(fat->get(), nullptr);
+    context = new ScriptContext(fat->get());
+
+    for (const char* order : { "", "-on " }) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(run(std::string("edir ") + order + "-tf MANY"));
+        std::vector<std::string> lines = linesOf(lastShown());
+        ASSERT_EQ(lines.size(), (size_t)kFiles);
+        for (int i = 0; i < kFiles; ++i) {
+            char name[32];
+            int number = order[0] == '\0' ? (i * 7919) % kFiles : i;
+            snprintf(name, sizeof(name), " F%04d.TXT", number);
+            ASSERT_TRUE(endsWith(lines[i], name)) << i << ": " << lines[i];
+            EXPECT_EQ(lines[i].substr(0, 2), "9 ") << lines[i];
+        }
+    }
+}
+
 TEST_F(FileCommands, SeveralPathsNameTheirDirectoriesButTheCurrentOne)
 {
     ASSERT_TRUE(run("edir -on -tf *.TXT TREE"));

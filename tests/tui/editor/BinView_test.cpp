@@ -35,6 +35,10 @@ public:
         ++reads;
         if (reads == failingRead)
             return strdup("no read");
+        if (timesRead.size() < bytes_->size())
+            timesRead.assign(bytes_->size(), 0);
+        for (size_t i = 0; i < length; ++i)
+            ++timesRead[offset + i];
         memcpy(buffer, bytes_->data() + offset, length);
         return nullptr;
     }
@@ -48,6 +52,7 @@ public:
 
     int reads = 0;
     int failingRead = 0;
+    std::vector<int> timesRead;   // per byte of the content
     std::vector<int> reasons;
 
 private:
@@ -233,6 +238,38 @@ TEST_F(BinViewTest, SearchFindsPatternsAcrossBlocksAndRefusesLongOnes)
     EXPECT_FALSE(view.searchBytes(tooLong.data(), tooLong.size(), false, true, false, nullptr));
     EXPECT_EQ(readsBefore, view.reads);
     EXPECT_GT(cells_.beeps(), 0);
+}
+
+// Each window after the first keeps the block it shares with the one
+// before, so a pattern across any boundary is found and no byte is read
+// twice, however far the search goes.
+TEST_F(BinViewTest, SearchReadsEachBlockOnceAndFindsPatternsAcrossWindows)
+{
+    const size_t size = 5 * 65536 + 1000;
+    const uint8_t pattern[] = { 'N', 'e', 'E', 'd', 'L', 'e' };
+    const struct { const char* where; int64_t offset; } cases[] = {
+        { "across the first window's end", 131072 - 3 },
+        { "across the second window's end", 196608 - 1 },
+        { "across a block inside a window", 4 * 65536 - 5 },
+        { "the last bytes", (int64_t)size - 6 },
+        { "nowhere", -1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::vector<uint8_t> bytes = countingBytes(size);
+        if (c.offset >= 0)
+            memcpy(bytes.data() + c.offset, pattern, sizeof(pattern));
+        VectorBinView view(&bytes, zoneOf(1, 1, 80, 10));
+        EXPECT_EQ(c.offset >= 0, view.searchBytes(pattern, sizeof(pattern), false, true, false, nullptr));
+        if (c.offset >= 0) {
+            EXPECT_EQ((uint64_t)c.offset, view.getCursorOffset());
+        }
+        size_t last = c.offset >= 0 ? (size_t)c.offset + sizeof(pattern) : size;
+        for (size_t i = 0; i < last; ++i)
+            ASSERT_EQ(1, view.timesRead[i]) << "byte " << i;
+        for (size_t i = last; i < view.timesRead.size(); ++i)
+            ASSERT_GE(1, view.timesRead[i]) << "byte " << i;
+    }
 }
 
 TEST_F(BinViewTest, EscapeBetweenWindowsCancelsTheSearch)
