@@ -84,6 +84,70 @@ bool matchMountPoint(const char* path, const char* directory, char** best)
     return true;
 }
 
+namespace {
+
+// The mount directories and sources of one table text, canonical. Copies
+// out of a host directory ask for the device of every path they touch, and
+// canonicalizing every mount directory each time cost far more than the
+// copy; the text is still read at every call, so a mount or an unmount is
+// seen at once.
+struct MountRows
+{
+    char* text = nullptr;
+    StringArray directories;   // canonical, trailing '/' cut
+    StringArray sources;       // the device a path below holds, or null
+};
+
+MountRows& cachedRows()
+{
+    static MountRows rows;
+    return rows;
+}
+
+char* readWholeTable(FILE* table)
+{
+    size_t capacity = 4096;
+    size_t length = 0;
+    char* text = static_cast<char*>(allocMemory(capacity));
+    for (;;) {
+        length += fread(text + length, 1, capacity - 1 - length, table);
+        if (length < capacity - 1)
+            break;
+        capacity *= 2;
+        text = static_cast<char*>(reallocMemory(text, capacity));
+    }
+    text[length] = '\0';
+    return text;
+}
+
+void fillRows(MountRows& rows, char* text)
+{
+    free(rows.text);
+    rows.text = text;
+    rows.directories.removeAll();
+    rows.sources.removeAll();
+    FILE* table = fmemopen(text, strlen(text), "r");
+    if (table == nullptr)
+        return;
+    while (struct mntent* entry = getmntent(table)) {
+        if (hasType(entry, "ignore") || hasType(entry, "swap") || entry->mnt_dir[0] != '/')
+            continue;
+        char* directory = cutTrailingSlashes(canonicalizePath(entry->mnt_dir));
+        char* source = nullptr;
+        if (hasType(entry, "nfs") || entry->mnt_fsname[0] != '/')
+            source = duplicateString(entry->mnt_fsname);
+        else
+            source = canonicalizePath(entry->mnt_fsname);
+        rows.directories.add(directory);
+        rows.sources.add(source);
+        free(directory);
+        free(source);
+    }
+    fclose(table);
+}
+
+}  // namespace
+
 char* findMountedDevice(const char* path)
 {
     if (path == nullptr)
@@ -91,31 +155,28 @@ char* findMountedDevice(const char* path)
     FILE* table = openMountTable();
     if (table == nullptr)
         return nullptr;
+    char* text = readWholeTable(table);
+    endmntent(table);
+    MountRows& rows = cachedRows();
+    if (rows.text != nullptr && strcmp(rows.text, text) == 0)
+        free(text);
+    else
+        fillRows(rows, text);
+
     char* canonical = canonicalizePath(path);
     char* best = nullptr;
-    char* candidate = nullptr;
-    while (struct mntent* entry = getmntent(table)) {
-        if (hasType(entry, "ignore") || hasType(entry, "swap") || entry->mnt_dir[0] != '/')
-            continue;
-        char* directory = cutTrailingSlashes(canonicalizePath(entry->mnt_dir));
+    const char* candidate = nullptr;
+    for (size_t i = 0; i < rows.directories.getSize(); ++i) {
+        const char* directory = rows.directories[i];
         // A later mount on the directory already chosen covers the earlier
         // one: the path lies on the later device.
         bool covers = best != nullptr && strcmp(directory, best) == 0;
-        if (covers || matchMountPoint(canonical, directory, &best)) {
-            free(candidate);
-            if (hasType(entry, "nfs") || entry->mnt_fsname[0] != '/')
-                candidate = duplicateString(entry->mnt_fsname);
-            else
-                candidate = canonicalizePath(entry->mnt_fsname);
-        }
-        free(directory);
+        if (covers || matchMountPoint(canonical, directory, &best))
+            candidate = rows.sources[i];
     }
-    endmntent(table);
     free(best);
     free(canonical);
-    if (candidate != nullptr && candidate[0] != '/') {
-        free(candidate);
-        candidate = nullptr;
-    }
-    return candidate;
+    if (candidate == nullptr || candidate[0] != '/')
+        return nullptr;
+    return duplicateString(candidate);
 }

@@ -171,3 +171,16 @@ TEST_F(MountTableTest, NoMountTableGivesNothing)
     EXPECT_EQ(listMountDirectories(directories).getSize(), 0u);
     EXPECT_EQ(deviceOf("/x"), "(none)");
 }
+
+// The device of a path is asked for every file a copy touches, so the
+// table's canonical rows are kept between calls: a mount or an unmount must
+// still be seen by the very next call.
+TEST_F(MountTableTest, DeviceOfPathFollowsTheTableBetweenCalls)
+{
+    EXPECT_EQ(deviceOf(d + "/homework/a"), "/dev/rootdev");
+    host.write("mtab", "/dev/rootdev / ext4 rw 0 0\n/dev/workdev " + d + "/homework ext4 rw 0 0\n");
+    EXPECT_EQ(deviceOf(d + "/homework/a"), "/dev/workdev");
+    EXPECT_EQ(deviceOf(d + "/homework/b"), "/dev/workdev");
+    host.write("mtab", "/dev/rootdev / ext4 rw 0 0\n");
+    EXPECT_EQ(deviceOf(d + "/homework/a"), "/dev/rootdev");
+}
