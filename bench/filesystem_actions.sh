@@ -9,6 +9,8 @@
 # restore to a new raw file, which writes the free space as zeros too, is
 # shown beside it. Also the peak memory of each run. Times are net of the
 # fixed cost of a run, measured on a small image of the same filesystem.
+# The level-6 save is also set against pigz -6 with as many threads as the
+# cores the script may use, over the same used bytes.
 #
 # usage: bench/filesystem_actions.sh [PROGRAM] [FILESYSTEM] [SIZE_MIB]
 #   PROGRAM     the built program (default: build/tarvelkt)
@@ -18,7 +20,7 @@
 #               half random data, half text
 # Each time is the shortest of BENCH_RUNS runs (default: 3); the restore to
 # a new raw file runs once.
-# Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
+# Needs python3, gzip, pigz, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
 # mkntfs, ntfscp and ntfsfix (ntfs) or mke2fs and e2fsck (ext2), and
 # three times the image size free in the scratch directory ($TMPDIR or
 # /tmp).
@@ -217,3 +219,21 @@ limit = 16 * 1024 + $clusters / 8 / 1024
 peak = max($save_kb, $restore_kb, $new_kb, $packed_kb)
 print("peak memory %d KiB, target at most %d KiB (16 MiB + one bit per cluster or block)" % (peak, limit))
 PY
+
+# ---- Compression on every core ---------------------------------------------
+# The level-6 save (above) against pigz -6 with a thread for each core the
+# script may use, over the same used bytes.
+compression_on_every_core() {
+    local cores pigz_s pigz_kb
+    cores=$(nproc)
+    read pigz_s pigz_kb < <(measure bash -c "pigz -6 -p $cores < '$work/used.bin' > '$work/used.pz'")
+    rm -f "$work/used.pz"
+    python3 - <<PY
+size = $bytes
+packed_net = max($packed_s - $fixed_save_s, 0.01)
+print("%-36s %9.2f %10.1f %11d" % ("pigz -6 -p $cores of the used bytes", $pigz_s, size / 1048576 / $pigz_s, $pigz_kb))
+print("level-6 save %.2fx the time of pigz -6 on $cores cores without the fixed cost (target at most 1.00);"
+      " peak %d KiB" % (packed_net / $pigz_s, $packed_kb))
+PY
+}
+compression_on_every_core

@@ -23,6 +23,8 @@ namespace {
 // decompressor with its 32 KiB window.
 const uint64_t kZlibStateSize = 40072;
 
+const uint64_t kWriteBufferBytes = 1 << 20;
+
 uint64_t largerOf(uint64_t a, uint64_t b)
 {
     return a > b ? a : b;
@@ -152,8 +154,11 @@ void Flux_ZLib::startWrite()
     if (zlibMode != kNoStream)
         raiseFluxError(msgZlibDeflateInitError);
     Flux_Octet::startWrite();
-    // Compressed bytes leave in whole buffers of the size reading uses.
+    // Compressed bytes leave in whole buffers, at most kWriteBufferBytes:
+    // the workers' blocks take the memory a larger buffer would.
     bufferSize = roundTransferSize(2 * maxTransferBytes(), 8);
+    if (bufferSize > kWriteBufferBytes)
+        bufferSize = kWriteBufferBytes;
     deflater = createDeflater(support, level, static_cast<size_t>(bufferSize));
     if (!deflater->start())
         raiseDeflateFailure(msgZlibDeflateInitError);

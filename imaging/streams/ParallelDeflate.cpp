@@ -23,8 +23,10 @@ const size_t kInputRoom = ParallelDeflate::kWindowBytes + ParallelDeflate::kBloc
 // What zlib allocates for a deflater of window 15 and memory level 8:
 // window, hash chains, hash heads and pending buffer, and its state.
 const size_t kDeflaterBytes = 4 * 65536 + 8192;
-// Blocks per worker: one deflating while the next waits queued.
-const size_t kJobsPerWorker = 2;
+// Blocks beyond one per worker: the one being filled and one done or
+// queued. More would keep the workers busier while the oldest block lags,
+// at 300 KiB each in the peak memory of a save.
+const size_t kSpareJobs = 2;
 
 // The header deflate writes for a window of 32 KiB, no dictionary and
 // this level, whose 2 bits tell the compression chosen.
@@ -97,7 +99,7 @@ ParallelDeflate::~ParallelDeflate()
 
 size_t ParallelDeflate::bytesPerWorker()
 {
-    return kDeflaterBytes + kJobsPerWorker * (kInputRoom + kOutputRoom);
+    return kDeflaterBytes + kInputRoom + kOutputRoom;
 }
 
 size_t ParallelDeflate::countWorkers(size_t processors)
@@ -209,8 +211,7 @@ NOT_TRACED void ParallelDeflate::runWorker(T_Worker* worker)
 
 bool ParallelDeflate::start()
 {
-    // The calling thread fills one block while each worker has its share.
-    jobCount = kJobsPerWorker * workerCount + 1;
+    jobCount = workerCount + kSpareJobs;
     jobs = new T_Job[jobCount];
     freeJobs = new T_Job*[jobCount];
     inFlight = new T_Job*[jobCount];
@@ -221,7 +222,7 @@ bool ParallelDeflate::start()
         freeJobs[i] = &jobs[i];
     }
     freeCount = jobCount;
-    reservedBytes = workerCount * bytesPerWorker();
+    reservedBytes = workerCount * bytesPerWorker() + kSpareJobs * (kInputRoom + kOutputRoom);
     reserveMemory(reservedBytes);
 
     workers = new T_Worker[workerCount];

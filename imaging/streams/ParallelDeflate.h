@@ -59,7 +59,7 @@ public:
     // The workers a save may start: one per usable processor, fewer when
     // the memory budget cannot hold what each takes, one at least.
     static size_t countWorkers(size_t processors);
-    // Memory one worker takes: its deflate state and its blocks.
+    // Memory one worker takes: its deflate state and a block.
     static size_t bytesPerWorker();
 
     // Allocates the blocks, reserves them in the memory budget and starts
