@@ -47,7 +47,7 @@ public:
 
     // support is not owned and must outlive the compressor; compressed
     // bytes reach it in writes of outputBytes (the last one shorter) from
-    // an buffer aligned to alignment.
+    // a buffer aligned to alignment.
     ParallelDeflate(Support_Octet* support, int level, size_t workerCount, size_t outputBytes,
                     size_t alignment, uint64_t streamBytes);
     // Stops the workers after the block each is deflating, without writing
