@@ -261,15 +261,16 @@ public:
             callFonctionErreur("Write error on the destination.", 3);
         return MemoryByteSupport::write(data, length);
     }
+    int getWrites() const { return writes; }
 
 private:
     int failingWrite;
     int writes = 0;
 };
 
-// Saves 14 MiB that do not compress through a compressed stream in a
+// Saves 3.5 MiB that do not compress through a compressed stream in a
 // child and says how it ended: the support takes four writes, three whole
-// buffers while blocks are in flight and the rest at the end.
+// 1 MiB buffers while blocks are in flight and the rest at the end.
 ChildResult saveInChild(size_t workers, int failingWrite, int allowed)
 {
     return runInChild(
@@ -277,14 +278,15 @@ ChildResult saveInChild(size_t workers, int failingWrite, int allowed)
             FailingWriteSupport* support = new FailingWriteSupport(failingWrite);
             ChosenWorkersZLib stream(support, 6, workers, allowed);
             stream.setFatalErrorCallback(printAndExit);
-            std::vector<uint8_t> data(14 << 20);
+            std::vector<uint8_t> data(7 << 19);
             std::mt19937 random(5);
             for (uint8_t& byte : data)
                 byte = static_cast<uint8_t>(random());
             stream.startWrite();
             for (size_t done = 0; done < data.size(); done += 100000)
                 stream.write(data.data() + done, std::min<size_t>(100000, data.size() - done));
-            printf("ended: %s\n", stream.endWrite() == nullptr ? "whole" : "with a text");
+            printf("ended: %s", stream.endWrite() == nullptr ? "whole" : "with a text");
+            printf(" after %d writes\n", support->getWrites());
         },
         nullptr, 60);
 }
@@ -303,7 +305,7 @@ TEST(ParallelDeflate, FailuresEndTheSaveAsTheSerialOneEnds)
         const char* out;
         int status;
     } cases[] = {
-        { "no failure", 0, 1 << 30, "ended: whole\n", 0 },
+        { "no failure", 0, 1 << 30, "ended: whole after 4 writes\n", 0 },
         { "second write fails", 2, 1 << 30, "fatal(3): Write error on the destination.\n", 7 },
         { "last write fails", 4, 1 << 30, "fatal(3): Write error on the destination.\n", 7 },
         { "no memory for the deflaters", 0, 0, "Not enough memory to allocate", 1 },
