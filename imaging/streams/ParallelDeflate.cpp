@@ -23,10 +23,10 @@ const size_t kInputRoom = ParallelDeflate::kWindowBytes + ParallelDeflate::kBloc
 // What zlib allocates for a deflater of window 15 and memory level 8:
 // window, hash chains, hash heads and pending buffer, and its state.
 const size_t kDeflaterBytes = 4 * 65536 + 8192;
-// Blocks beyond one per worker: the one being filled and one done or
-// queued. More would keep the workers busier while the oldest block lags,
-// at 300 KiB each in the peak memory of a save.
-const size_t kSpareJobs = 2;
+// Blocks beyond one per worker: the one being filled and three queued,
+// so that the workers keep busy while the calling thread reads the next
+// piece of the source. Each costs about 300 KiB of a save's peak memory.
+const size_t kSpareJobs = 4;
 
 // The header deflate writes for a window of 32 KiB, no dictionary and
 // this level, whose 2 bits tell the compression chosen.
