@@ -9,11 +9,15 @@
 # restore to a new raw file, net of their fixed cost, against cat of the
 # same bytes to a new file followed by a sync of that file, each the
 # shortest of BENCH_RUNS runs (default: 3), as a fraction of cat's speed.
+# Then the compressed save on every core: levels 1, 6 and 9 against pigz
+# with as many threads as the cores the script may use, and on one core
+# (taskset -c $BENCH_ONE_CORE, default 0) against gzip, net of the fixed
+# cost of a save.
 #
 # usage: bench/data_actions.sh [PROGRAM] [SIZE_MIB]
 #   PROGRAM   the built program (default: build/tarvelkt)
 #   SIZE_MIB  size of the image in MiB (default: 1024)
-# Needs python3, gzip, tmux, GNU time (/usr/bin/time) and twice the image size
+# Needs python3, gzip, pigz, taskset, tmux, GNU time (/usr/bin/time) and twice the image size
 # free in the scratch directory ($TMPDIR or /tmp).
 set -euo pipefail
 
@@ -221,3 +225,40 @@ print("goal: a fraction of at least 0.80 of cat's speed")
 PY
 }
 copy_passes_at_the_io_floor
+
+# ---- Compression on every core ---------------------------------------------
+# Each level's save with every core the script may use against pigz -N -p
+# <those cores> over the same bytes, then both pinned to one core against
+# gzip -N. The program's times are net of the fixed cost of a save.
+compression_on_every_core() {
+    local cores one level dir opt pin label prog_s prog_kb peer_s peer_kb
+    cores=$(nproc)
+    one=${BENCH_ONE_CORE:-0}
+    echo
+    echo "compressed save on every core: $cores cores, one-core runs on core $one"
+    printf '%-38s %9s %9s %7s %11s\n' "level, peer" "program" "peer" "ratio" "peak KiB"
+    for level in 1 6 9; do
+        dir=$work/cores-$level
+        opt=$(options "cores_$level" "raw_file=$image" "filesystem=no" "file=$dir/bk.000" \
+            "automatic_naming=yes" "max_size=2047" "def_level=$level")
+        for pin in all one; do
+            rm -rf "$dir"
+            mkdir -p "$dir"
+            if [ "$pin" = all ]; then
+                read prog_s prog_kb < <(measure "$program" -cui -term no -s -f "$opt")
+                read peer_s peer_kb < <(measure bash -c "pigz -$level -p $cores < '$image' > '$work/image.pz'")
+                label="level $level, pigz -$level -p $cores"
+            else
+                read prog_s prog_kb < <(measure taskset -c "$one" "$program" -cui -term no -s -f "$opt")
+                read peer_s peer_kb < <(measure taskset -c "$one" bash -c "gzip -$level < '$image' > '$work/image.pz'")
+                label="level $level, one core, gzip -$level"
+            fi
+            python3 -c "
+net = max($prog_s - $fixed_save_s, 0.01)
+print('%-38s %9.2f %9.2f %7.2f %11d' % ('$label', net, $peer_s, net / $peer_s, $prog_kb))"
+        done
+        rm -rf "$dir" "$work/image.pz"
+    done
+    echo "(ratio: program seconds net of the fixed cost / peer seconds; target at most 1.00)"
+}
+compression_on_every_core

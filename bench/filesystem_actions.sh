@@ -12,6 +12,8 @@
 # With ext2, then the random reads of a level-6 backup of an ext4 image of
 # the same size (bench/compressed_explore.sh, which needs zlib-flate or
 # python's zlib).
+# The level-6 save is also set against pigz -6 with as many threads as the
+# cores the script may use, over the same used bytes.
 #
 # usage: bench/filesystem_actions.sh [PROGRAM] [FILESYSTEM] [SIZE_MIB]
 #   PROGRAM     the built program (default: build/tarvelkt)
@@ -28,7 +30,7 @@
 # a new raw file runs once. Then, whatever the filesystem, 10,000 files
 # created one by one in one ext4 directory (bench/ext4_directory_creations.sh,
 # which needs the bench tools built beside the program, in tests/).
-# Needs python3, gzip, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
+# Needs python3, gzip, pigz, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
 # mkntfs, ntfscp and ntfsfix (ntfs) or mke2fs and e2fsck (ext2), and
 # three times the image size free in the scratch directory ($TMPDIR or
 # /tmp).
@@ -251,3 +253,21 @@ exploring_speed() {
     fi
 }
 [ "${BENCH_EXPLORE:-1}" = 0 ] || exploring_speed
+
+# ---- Compression on every core ---------------------------------------------
+# The level-6 save (above) against pigz -6 with a thread for each core the
+# script may use, over the same used bytes.
+compression_on_every_core() {
+    local cores pigz_s pigz_kb
+    cores=$(nproc)
+    read pigz_s pigz_kb < <(measure bash -c "pigz -6 -p $cores < '$work/used.bin' > '$work/used.pz'")
+    rm -f "$work/used.pz"
+    python3 - <<PY
+size = $bytes
+packed_net = max($packed_s - $fixed_save_s, 0.01)
+print("%-36s %9.2f %10.1f %11d" % ("pigz -6 -p $cores of the used bytes", $pigz_s, size / 1048576 / $pigz_s, $pigz_kb))
+print("level-6 save %.2fx the time of pigz -6 on $cores cores without the fixed cost (target at most 1.00);"
+      " peak %d KiB" % (packed_net / $pigz_s, $packed_kb))
+PY
+}
+compression_on_every_core

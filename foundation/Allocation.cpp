@@ -23,7 +23,7 @@ static void refuseAfterSegmentationFault()
         endProcessAtOnce(255);
 }
 
-[[noreturn]] static void notEnoughMemory(size_t size)
+void notEnoughMemory(size_t size)
 {
     char text[128];
     formatString(text, sizeof(text), messageText(msgNotEnoughMemory), formatWord(size));

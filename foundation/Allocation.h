@@ -11,6 +11,10 @@ void* allocMemory(size_t size);
 // Returns the block resized; the block may move and may be null. Never null.
 void* reallocMemory(void* block, size_t size);
 
+// Ends the program as a refused allocation of size bytes does; for memory
+// that was asked for elsewhere (another thread, a library's allocator).
+[[noreturn]] void notEnoughMemory(size_t size);
+
 // Returns an owned copy of text, or null when text is null.
 char* duplicateString(const char* text);
 

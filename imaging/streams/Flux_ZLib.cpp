@@ -9,11 +9,13 @@
 #include "foundation/MemoryBudget.h"
 #include "foundation/Options.h"
 #include "foundation/TransferSizing.h"
+#include "host/ProcessorCount.h"
 #include "host/TransferLimits.h"
 #include "imaging/backup/OptionsFluxOctet.h"
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/streams/FluxOctetStateList.h"
 #include "imaging/streams/FluxZlibState.h"
+#include "imaging/streams/ParallelDeflate.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ const uint64_t kRandomAccessUnits = 2;
 // Output of one inflate call.
 const size_t kInflatePiece = 256 << 10;
 
+const uint64_t kWriteBufferBytes = 1 << 20;
+
 uint64_t largerOf(uint64_t a, uint64_t b)
 {
     return a > b ? a : b;
@@ -55,6 +59,7 @@ Flux_ZLib::Flux_ZLib(Support_Octet* byteSupport, int compressionLevel)
 
 Flux_ZLib::~Flux_ZLib()
 {
+    delete deflater;
     buffer.release();
     if (!inSegmentationFault())
         free(skipBuffer);
@@ -172,67 +177,42 @@ void Flux_ZLib::startWrite()
     if (zlibMode != kNoStream)
         raiseFluxError(msgZlibDeflateInitError);
     Flux_Octet::startWrite();
-    setupZlibBuffers();
-    if (deflateInit(&zstream, level) != Z_OK)
-        raiseFluxError(msgZlibDeflateInitError);
+    // Compressed bytes leave in whole buffers, at most kWriteBufferBytes:
+    // the workers' blocks take the memory a larger buffer would.
+    bufferSize = roundTransferSize(2 * maxTransferBytes(), 8);
+    if (bufferSize > kWriteBufferBytes)
+        bufferSize = kWriteBufferBytes;
+    deflater = createDeflater(support, level, static_cast<size_t>(bufferSize));
+    if (!deflater->start())
+        raiseDeflateFailure(msgZlibDeflateInitError);
     zlibMode = kDeflating;
-    zstream.next_out = static_cast<Bytef*>(buffer.data());
-    zstream.avail_out = static_cast<uInt>(bufferSize);
 }
 
 // ---- Writing -------------------------------------------------------------
 
-// Hands the first length bytes of the buffer to the support and starts
-// the buffer again.
-void Flux_ZLib::emptyBuffer(size_t length)
+ParallelDeflate* Flux_ZLib::createDeflater(Support_Octet* byteSupport, int compressionLevel,
+                                           size_t outputBytes)
 {
-    if (length > 0)
-        support->write(buffer.data(), length);
-    zstream.next_out = static_cast<Bytef*>(buffer.data());
-    zstream.avail_out = static_cast<uInt>(bufferSize);
+    size_t workers = ParallelDeflate::countWorkers(usableProcessorCount());
+    return new ParallelDeflate(byteSupport, compressionLevel, workers, outputBytes, ioBufferAlignment(),
+                               kStreamBytes);
 }
 
-// Ends the zlib stream under way and hands all its output to the support,
-// so that a stream's bytes are complete before the next stream begins.
-void Flux_ZLib::finishStream()
+void Flux_ZLib::raiseDeflateFailure(StreamMessage message)
 {
-    zstream.avail_in = 0;
-    for (;;) {
-        int result = deflate(&zstream, Z_FINISH);
-        if (result == Z_STREAM_END)
-            break;
-        // Z_FINISH answers Z_OK only for want of output room.
-        if (result != Z_OK || zstream.avail_out != 0)
-            raiseFluxError(msgZlibDeflateError);
-        emptyBuffer(static_cast<size_t>(bufferSize));
-    }
-    emptyBuffer(static_cast<size_t>(bufferSize - zstream.avail_out));
+    if (deflater == nullptr)
+        raiseFluxError(message);
+    const ParallelDeflate::T_Failure& failure = deflater->getFailure();
+    if (failure.kind == ParallelDeflate::kNoMemory)
+        notEnoughMemory(failure.bytes);
+    zstream.msg = const_cast<char*>(failure.zlibText);
+    raiseFluxError(message);
 }
 
 uint64_t Flux_ZLib::write(const void* data, size_t length)
 {
-    const Bytef* input = static_cast<const Bytef*>(data);
-    size_t left = length;
-    while (left > 0) {
-        // A zlib stream never takes more than kStreamBytes of input.
-        uint64_t room = kStreamBytes - zstream.total_in;
-        size_t chunk = left < room ? left : static_cast<size_t>(room);
-        zstream.next_in = const_cast<Bytef*>(input);
-        zstream.avail_in = static_cast<uInt>(chunk);
-        while (zstream.avail_in > 0) {
-            if (deflate(&zstream, Z_NO_FLUSH) != Z_OK)
-                raiseFluxError(msgZlibDeflateError);
-            if (zstream.avail_out == 0)
-                emptyBuffer(static_cast<size_t>(bufferSize));
-        }
-        input += chunk;
-        left -= chunk;
-        if (zstream.total_in == kStreamBytes) {
-            finishStream();
-            if (deflateReset(&zstream) != Z_OK)
-                raiseFluxError(msgZlibDeflateError);
-        }
-    }
+    if (deflater == nullptr || !deflater->write(data, length))
+        raiseDeflateFailure(msgZlibDeflateError);
     position += length;
     return length;
 }
@@ -240,10 +220,11 @@ uint64_t Flux_ZLib::write(const void* data, size_t length)
 char* Flux_ZLib::endWrite()
 {
     if (zlibMode == kDeflating) {
-        finishStream();
+        if (!deflater->finish())
+            raiseDeflateFailure(msgZlibDeflateError);
         zlibMode = kNoStream;
-        if (deflateEnd(&zstream) != Z_OK)
-            raiseFluxError(msgZlibDeflateError);
+        delete deflater;
+        deflater = nullptr;
     }
     return Flux_Octet::endWrite();
 }

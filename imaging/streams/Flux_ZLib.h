@@ -11,11 +11,14 @@
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/streams/StreamMessages.h"
 
+class ParallelDeflate;
+
 // Format: zlib streams (RFC 1950, window 15, memory level 8, default
 // strategy, the level chosen) that follow each other with no gap and cross
 // the files of the set wherever those end. Each holds exactly kStreamBytes
 // of data but the last, which holds the rest, possibly nothing; a set
-// always ends with one.
+// always ends with one. Writing builds the zlib streams from blocks
+// deflated on every usable processor (ParallelDeflate).
 class Flux_ZLib : public Flux_Octet
 {
 public:
@@ -51,6 +54,13 @@ public:
     uint64_t getBufferSize() const { return bufferSize; }
     uint64_t getCheckpointInterval() const { return checkpointInterval; }
 
+protected:
+    // Returns the owned compressor of a write, handing outputBytes at a
+    // time to support; one worker per usable processor that the memory
+    // budget holds.
+    virtual ParallelDeflate* createDeflater(Support_Octet* byteSupport, int compressionLevel,
+                                            size_t outputBytes);
+
 private:
     enum { kNoStream = 0, kInflating = 1, kDeflating = 2 };
 
@@ -61,9 +71,9 @@ private:
     // Ends the zlib stream under way, whichever direction; false on failure.
     bool endZlibStream();
 
-    // Writing.
-    void emptyBuffer(size_t length);
-    void finishStream();
+    // Writing. Ends the program for the compressor's failure: its memory
+    // text, or the message with zlib's text.
+    [[noreturn]] void raiseDeflateFailure(StreamMessage message);
     // Reading.
     bool refill();
     void checkpointIfDue(bool atRefill);
@@ -88,6 +98,8 @@ private:
     uint64_t positionAtCheckpoint;
     // The zlib stream being read has reported its end.
     bool streamEnded;
+    // Owned; only while writing.
+    ParallelDeflate* deflater = nullptr;
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The copy pump: bytes arrive whole and in order whatever the two streams
 // take per call, left-over bytes and end texts are reported, a check drops
-// the data, Escape asks, -beep rings, the window waits as the mode says.
+// the data, Escape asks (also while a compressed save deflates), -beep
+// rings, the window waits as the mode says.
 #include "program/actions/CopyStreams.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include "foundation/PacingClock.h"
 #include "foundation/UserMessages.h"
 #include "imaging/streams/Flux.h"
+#include "imaging/streams/Flux_ZLib.h"
 #include "program/base/RunState.h"
 #include "support/ChildProcess.h"
+#include "support/MemoryByteSupport.h"
 #include "support/ScriptedUserInterface.h"
 #include "tests/program/options/OptionsTestSetup.h"
 
@@ -290,6 +293,27 @@ TEST_F(CopyStreamsTest, EscapeConfirmedEndsWithStatus2)
         ui.queueEscape(true);
         ui.queueAnswer(true);
         run(&source, &destination);
+        printf("returned\n");
+    });
+    EXPECT_TRUE(result.exitedWith(2)) << describe(result);
+    EXPECT_EQ(result.out.find("returned"), std::string::npos);
+}
+
+// Escape confirmed while workers still deflate blocks of a compressed
+// save ends it as any save ends: status 2, nothing waited for.
+TEST_F(CopyStreamsTest, EscapeConfirmedEndsACompressedSaveWithStatus2)
+{
+    ChildResult result = runInChild([this] {
+        ScriptedStream source(256 << 20);
+        source.chunk = 1 << 20;
+        Flux_ZLib destination(new MemoryByteSupport(), 9);
+        for (int i = 0; i < 5; ++i)
+            ui.queueEscape(false);
+        ui.queueEscape(true);
+        ui.queueAnswer(true);
+        sourceStream = &source;
+        destinationStream = &destination;
+        copyStreams("Saving element", true);
         printf("returned\n");
     });
     EXPECT_TRUE(result.exitedWith(2)) << describe(result);
