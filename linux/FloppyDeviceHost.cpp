@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "host/DiskLists.h"
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/supports/HostFloppies.h"
 #include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"

@@ -10,7 +10,7 @@
 
 #include "foundation/Allocation.h"
 #include "host/FloppyMedia.h"
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/supports/Peripherique_Dos.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "linux/DeviceDescriptor.h"

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "host/DiskLists.h"
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/supports/Disque_Etendu.h"
 #include "imaging/supports/HostDevices.h"
 #include "imaging/supports/SupportBlocManager.h"

@@ -2,17 +2,18 @@
 // table's questions about host paths, given by the host driver.
 #include "imaging/io/HostPaths.h"
 
-#include "linux/IO_Standard.h"
+#include "imaging/io/IO_Standard.h"
 #include "linux/MountTable.h"
+#include "linux/StandardHostPaths.h"
 
 char* systemCanonicalPath(IO_Driver* host, const char* path)
 {
-    return IO_Standard::canonicalPath(host, path);
+    return canonicalHostPath(host, path);
 }
 
 char* systemDeviceOfPath(IO_Driver* host, const char* path)
 {
-    return IO_Standard::deviceOfPath(host, path);
+    return hostDeviceOfPath(host, path);
 }
 
 bool systemIsRemovableMedium(IO_Driver* host, const char* path, bool* removable)

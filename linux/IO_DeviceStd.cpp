@@ -11,7 +11,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "linux/HostEntryReplace.h"
-#include "linux/IO_Standard.h"
+#include "linux/StandardHostPaths.h"
 
 // The host's 64-bit encoding: minor bits 0-7, major bits 8-19, minor bits
 // 8-31 in bits 20-43, major bits 12-31 in bits 44-63.
@@ -57,7 +57,7 @@ IO_DeviceStd* IO_DeviceStd::open(IO_Driver* driver, const char* path, unsigned m
 {
     struct stat64 status;
     bool missing;
-    char* hostPath = IO_Standard::hostEntryToOpen(driver, path, mode, stream, &status, &missing);
+    char* hostPath = hostEntryToOpen(driver, path, mode, stream, &status, &missing);
     if (hostPath == nullptr)
         return nullptr;
     if (missing) {
@@ -81,7 +81,7 @@ IO_DeviceStd* IO_DeviceStd::open(IO_Driver* driver, const char* path, unsigned m
         node->size = encodeDevice(major(status.st_rdev), minor(status.st_rdev), node->content);
         node->inSync = true;
     }
-    return static_cast<IO_DeviceStd*>(IO_Standard::placeForAppend(driver, node, mode, node->size));
+    return static_cast<IO_DeviceStd*>(placeForAppend(driver, node, mode, node->size));
 }
 
 IO_DeviceStd::IO_DeviceStd(IO_Driver* driver_, unsigned mode, char* hostPath, int kind_)

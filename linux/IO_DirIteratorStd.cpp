@@ -10,7 +10,7 @@
 #include "foundation/EscapedName.h"
 #include "imaging/io/IO_Driver.h"
 #include "linux/IO_DirStd.h"
-#include "linux/IO_Standard.h"
+#include "linux/StandardHostPaths.h"
 
 IO_DirIteratorStd::IO_DirIteratorStd(IO_DirStd* directory_)
     : directory(directory_), stream(nullptr), openError(0)
@@ -62,7 +62,7 @@ IO_DirEntry* IO_DirIteratorStd::next()
         size_t escapedSize = escapedNameSize(nameLength);
         char* escaped = (char*)allocMemory(escapedSize);
         escapeName(raw->d_name, false, false, escaped, escapedSize);
-        entry = IO_Standard::makeDirEntry(escaped, status);
+        entry = makeHostDirEntry(escaped, status);
         free(escaped);
     } else {
         driver->errorCode = errno;

@@ -10,16 +10,16 @@
 #include "foundation/EscapedName.h"
 #include "imaging/io/IO_Driver.h"
 #include "linux/IO_DirIteratorStd.h"
-#include "linux/IO_Standard.h"
+#include "linux/StandardHostPaths.h"
 
 IO_DirStd* IO_DirStd::open(IO_Driver* driver, const char* path)
 {
-    char* hostPath = IO_Standard::decodedCopy(driver, path);
+    char* hostPath = decodedHostPath(driver, path);
     if (hostPath == nullptr)
         return nullptr;
     driver->clearError();
-    IO_Standard::stripTrailingSeparators(driver, hostPath);
-    if (!IO_Standard::isDirectory(driver, hostPath)) {
+    stripTrailingSeparators(driver, hostPath);
+    if (!isHostDirectory(driver, hostPath)) {
         free(hostPath);
         return nullptr;
     }
@@ -55,7 +55,7 @@ IO_DirEntry* IO_DirStd::findEntry(const char* name)
     normalizeEscapedName(name, normalized, normalizedSize);
     // The normalized name escapes every '/', so it names one entry of this
     // directory and never a path below or beside it.
-    char* decoded = IO_Standard::decodedCopy(driver, normalized);
+    char* decoded = decodedHostPath(driver, normalized);
     IO_DirEntry* entry = nullptr;
     if (decoded != nullptr) {
         size_t directoryLength = strlen(path);
@@ -69,7 +69,7 @@ IO_DirEntry* IO_DirStd::findEntry(const char* name)
         struct stat64 status;
         errno = 0;
         if (lstat64(full, &status) == 0)
-            entry = IO_Standard::makeDirEntry(normalized, status);
+            entry = makeHostDirEntry(normalized, status);
         else
             driver->errorCode = errno;
         free(full);

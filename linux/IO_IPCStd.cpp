@@ -13,7 +13,7 @@
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
-#include "linux/IO_Standard.h"
+#include "linux/StandardHostPaths.h"
 
 // Makes a socket entry at hostPath; false with errno set. A longer path
 // would be cut by the address and make the entry somewhere else.
@@ -43,7 +43,7 @@ IO_IPCStd* IO_IPCStd::open(IO_Driver* driver, const char* path, unsigned mode, i
 {
     struct stat64 status;
     bool missing;
-    char* hostPath = IO_Standard::hostEntryToOpen(driver, path, mode, stream, &status, &missing);
+    char* hostPath = hostEntryToOpen(driver, path, mode, stream, &status, &missing);
     if (hostPath == nullptr)
         return nullptr;
     int cause = 0;

@@ -12,7 +12,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "linux/HostEntryReplace.h"
-#include "linux/IO_Standard.h"
+#include "linux/StandardHostPaths.h"
 
 // Largest position a write may start at, and largest target length.
 static const uint64_t kLastWritePosition = 0xfffffffd;
@@ -23,7 +23,7 @@ IO_SymLinkStd* IO_SymLinkStd::open(IO_Driver* driver, const char* path, unsigned
 {
     struct stat64 status;
     bool missing;
-    char* hostPath = IO_Standard::hostEntryToOpen(driver, path, mode, stream, &status, &missing);
+    char* hostPath = hostEntryToOpen(driver, path, mode, stream, &status, &missing);
     if (hostPath == nullptr)
         return nullptr;
     if (missing) {
@@ -53,7 +53,7 @@ IO_SymLinkStd* IO_SymLinkStd::open(IO_Driver* driver, const char* path, unsigned
         target[0] = '\0';
     IO_SymLinkStd* link = new IO_SymLinkStd(driver, mode, hostPath, target, !emptied);
     return static_cast<IO_SymLinkStd*>(
-        IO_Standard::placeForAppend(driver, link, mode, link->getSize()));
+        placeForAppend(driver, link, mode, link->getSize()));
 }
 
 IO_SymLinkStd::IO_SymLinkStd(IO_Driver* driver_, unsigned mode, char* hostPath, char* target_,

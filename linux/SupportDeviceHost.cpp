@@ -8,7 +8,7 @@
 #include <linux/hdreg.h>
 #include <unistd.h>
 
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "imaging/supports/PartitionHostName.h"
 #include "linux/DeviceDescriptor.h"

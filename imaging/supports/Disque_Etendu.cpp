@@ -10,7 +10,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
 #include "host/DeviceIO.h"
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "host/SupportDeviceHost.h"
 #include "imaging/supports/SupportDeviceSync.h"
 #include "imaging/supports/SupportMessages.h"

@@ -11,7 +11,7 @@
 #include "host/DeviceIO.h"
 #include "host/DiskLists.h"
 #include "host/FloppyDeviceHost.h"
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/supports/DriveStreams.h"
 #include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/OptionsSupportBloc.h"

@@ -9,7 +9,7 @@
 #include "foundation/FormatString.h"
 #include "foundation/NumberText.h"
 #include "host/DeviceIO.h"
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "host/SupportDeviceHost.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"

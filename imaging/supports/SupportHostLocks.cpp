@@ -2,7 +2,7 @@
 // support's names, taken when a partition or a disk is opened.
 #include "imaging/supports/Support_Bloc.h"
 
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 
 const char* Support_Bloc::lockHostDevices(size_t start)
 {

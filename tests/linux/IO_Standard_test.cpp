@@ -1,7 +1,7 @@
 // The host driver on a scratch directory: open modes on every kind of
 // entry, escaped names, trailing '/', the open-file list, rights, the
 // current directory and the volume queries.
-#include "linux/IO_Standard.h"
+#include "imaging/io/IO_Standard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "imaging/io/IO_DriverCreateParam.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
+#include "linux/StandardHostPaths.h"
 #include "StandardDriverFixture.h"
 #include "support/ChildProcess.h"
 #include "support/HostTablesGuard.h"
@@ -170,7 +171,7 @@ TEST_F(StandardDriverTest, DecodePathStoresTheCode)
         SCOPED_TRACE(c.name);
         char buffer[32];
         driver->errorCode = 0;
-        EXPECT_EQ(IO_Standard::decodePath(driver, c.name, buffer), c.ok);
+        EXPECT_EQ(decodeHostPath(driver, c.name, buffer), c.ok);
         EXPECT_EQ(driver->errorCode, c.error);
         if (c.ok) {
             EXPECT_STREQ(buffer, c.decoded);
@@ -231,7 +232,7 @@ TEST_F(StandardDriverTest, StripTrailingSeparatorsKeepsTheFirstCharacter)
         SCOPED_TRACE(c.path);
         char buffer[16];
         strcpy(buffer, c.path);
-        EXPECT_EQ(IO_Standard::stripTrailingSeparators(driver, buffer), c.cut);
+        EXPECT_EQ(stripTrailingSeparators(driver, buffer), c.cut);
         EXPECT_STREQ(buffer, c.result);
     }
 }
@@ -400,7 +401,7 @@ TEST(StandardDriverKinds, FilesystemKindFromStatfs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         SCOPED_TRACE(c.blocks);
-        EXPECT_EQ(IO_Standard::filesystemKind(c.type, c.blocks), c.kind);
+        EXPECT_EQ(hostFilesystemKind(c.type, c.blocks), c.kind);
     }
 }
 
@@ -439,12 +440,12 @@ TEST_F(StandardDriverTest, CanonicalPathResolvesLinks)
 {
     ASSERT_EQ(mkdir(path("real dir").c_str(), 0755), 0);
     ASSERT_EQ(symlink("real dir", path("link").c_str()), 0);
-    EXPECT_EQ(takeText(IO_Standard::canonicalPath(driver, path("link").c_str())),
+    EXPECT_EQ(takeText(canonicalHostPath(driver, path("link").c_str())),
               path("real dir"));
-    EXPECT_EQ(takeText(IO_Standard::canonicalPath(driver, path("l<69>nk/.").c_str())),
+    EXPECT_EQ(takeText(canonicalHostPath(driver, path("l<69>nk/.").c_str())),
               path("real dir"));
     // A name that cannot be decoded comes back as it is.
-    EXPECT_EQ(takeText(IO_Standard::canonicalPath(driver, "/a<2f>b")), "/a<2f>b");
+    EXPECT_EQ(takeText(canonicalHostPath(driver, "/a<2f>b")), "/a<2f>b");
 }
 
 TEST_F(StandardDriverTest, MountDirectoriesComeEscaped)
@@ -520,13 +521,13 @@ TEST(StandardDriverMounts, DevicesAndRemovableMedia)
             continue;   // making device nodes needs root
         std::string path = dir + "/" + c.path;
         std::string device = c.device != nullptr ? dir + "/" + c.device : "(null)";
-        EXPECT_EQ(takeText(IO_Standard::deviceOfPath(driver, path.c_str())), device);
+        EXPECT_EQ(takeText(hostDeviceOfPath(driver, path.c_str())), device);
         bool removable = !c.removable;
         EXPECT_EQ(IO_Standard::isRemovableMedium(driver, path.c_str(), &removable), c.found);
         EXPECT_EQ(removable, c.removable);
         EXPECT_EQ(driver->errorCode, c.error);
     }
-    EXPECT_EQ(IO_Standard::deviceOfPath(driver, "/a<2f>b"), nullptr);
+    EXPECT_EQ(hostDeviceOfPath(driver, "/a<2f>b"), nullptr);
     EXPECT_EQ(driver->errorCode, kIoInvalidName);
 
     StringArray directories;

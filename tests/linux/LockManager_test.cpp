@@ -1,7 +1,7 @@
 // Device locks: exclusive opens shared by path, fcntl locks, and the
 // refusal of devices that the host has mounted. Plain files stand for
 // devices; real exclusivity is checked on loop devices over image files.
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "imaging/io/IO_File.h"
-#include "linux/IO_Standard.h"
+#include "imaging/io/IO_Standard.h"
 #include "support/TestPaths.h"
 
 class StandardDriverTest : public ::testing::Test

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/EscapedName.h"
-#include "linux/IO_Standard.h"
+#include "imaging/io/IO_Standard.h"
 
 ScratchHostDriver::ScratchHostDriver(const std::string& scratchDirectory)
     : FaultInjectingDriver(new IO_Standard())

@@ -1,7 +1,7 @@
 // LockManager_test.cpp -- the Windows locks through the fake device calls:
 // shared drive locks, the delayed retry, read-only volumes, the give-back
 // of a support's locks, and the DOS lock functions of Windows 9x.
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -9,7 +9,7 @@
 
 #include "foundation/Allocation.h"
 #include "host/DeviceIO.h"
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/supports/HostFloppies.h"
 #include "windows/devices/DeviceMessages.h"
 #include "windows/devices/DriveLocks.h"

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/supports/Peripherique_Dos.h"
 #include "imaging/supports/SupportBlocManager.h"
 #include "windows/devices/DiskGeometryQuery.h"

@@ -13,7 +13,7 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/NumberText.h"
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"

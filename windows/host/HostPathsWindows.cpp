@@ -4,8 +4,8 @@
 
 #include "foundation/Allocation.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_Standard.h"
 #include "windows/devices/DriveLetters.h"
-#include "windows/host/IO_Standard.h"
 
 // Host paths are taken as given: the drive letter says all the mount
 // table needs of them.

@@ -7,8 +7,8 @@
 
 #include "imaging/io/IO_Driver.h"
 #include "windows/host/IO_DirStd.h"
-#include "windows/host/IO_Standard.h"
 #include "windows/host/LastErrorMapping.h"
+#include "windows/host/StandardHostPaths.h"
 
 IO_DirIteratorStd::IO_DirIteratorStd(IO_DirStd* directory_, bool wide_)
     : directory(directory_), savedErrno(0), search(INVALID_HANDLE_VALUE), ended(true), wide(wide_)
@@ -34,7 +34,7 @@ IO_DirIteratorStd::IO_DirIteratorStd(IO_DirStd* directory_, bool wide_)
     // to the first search. The directory was checked when it was opened;
     // while it still is one, that answer is an empty listing.
     if (failure == ERROR_NO_MORE_FILES
-        || (failure == ERROR_FILE_NOT_FOUND && directory->host->isDirectory(directory->path))) {
+        || (failure == ERROR_FILE_NOT_FOUND && isHostDirectory(directory->host, directory->path))) {
         driver->clearError();
         savedErrno = 0;
         return;

@@ -6,9 +6,9 @@
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
 #include "foundation/NameCompare.h"
+#include "imaging/io/IO_Standard.h"
 #include "windows/host/HostFileCalls.h"
 #include "windows/host/IO_DirIteratorStd.h"
-#include "windows/host/IO_Standard.h"
 
 IO_DirStd::IO_DirStd(IO_Standard* driver_, bool wide_, const HostPath& hostPath)
     : IO_Dir(driver_), host(driver_), wide(wide_), path(wide_)

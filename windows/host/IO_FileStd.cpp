@@ -5,11 +5,12 @@
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
+#include "imaging/io/IO_Standard.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "windows/host/DeviceIO.h"
-#include "windows/host/IO_Standard.h"
 #include "windows/host/LastErrorMapping.h"
+#include "windows/host/StandardHostPaths.h"
 
 IO_FileStd::IO_FileStd(IO_Standard* driver_, const char* name_, unsigned mode, HANDLE handle_,
                        uint64_t size, uint32_t blockSize_)
@@ -203,7 +204,7 @@ bool IO_FileStd::selectStream(const char* streamName)
     if (failIfClosed())
         return false;
     IO_Standard* host = static_cast<IO_Standard*>(driver);
-    HANDLE opened = host->openHostFile(name, openMode, streamName);
+    HANDLE opened = openHostFile(host, name, openMode, streamName);
     if (opened == INVALID_HANDLE_VALUE)
         return false;
     FlushFileBuffers(handle);

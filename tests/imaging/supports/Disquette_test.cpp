@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/supports/HostFloppies.h"
 #include "imaging/supports/SupportMessages.h"

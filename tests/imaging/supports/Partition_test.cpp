@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/LockManager.h"
+#include "imaging/supports/LockManager.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/FluxCreators.h"

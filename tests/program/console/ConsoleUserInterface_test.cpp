@@ -28,7 +28,7 @@
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/Flux.h"
-#include "linux/IO_Standard.h"
+#include "imaging/io/IO_Standard.h"
 #include "program/base/ProgramMessages.h"
 #include "support/ChildProcess.h"
 #include "support/MemoryDriver.h"

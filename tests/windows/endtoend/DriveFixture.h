@@ -18,7 +18,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "support/MemorySupport.h"
 #include "support/MountTableFixture.h"
-#include "windows/host/IO_Standard.h"
+#include "imaging/io/IO_Standard.h"
 
 class DriveFixtureTest : public ::testing::Test
 {
@@ -32,7 +32,7 @@ protected:
         ASSERT_NE(GetFileAttributesA("D:\\fixture-drive"), INVALID_FILE_ATTRIBUTES)
             << "D: is not the fixture's folder";
         resetMountTable();
-        IO_Standard* host = new IO_Standard(true);
+        IO_Standard* host = new IO_Standard();
         IO_Wrapper::setHostDriver(host);
         host->release();
     }

@@ -65,7 +65,7 @@ TEST_F(StandardDriverTest, AListingGivesEveryEntryWithItsRecord)
     for (bool wide : { true, false }) {
         SCOPED_TRACE(wide ? "wide" : "ansi");
         Windows9xFamily* family = wide ? nullptr : new Windows9xFamily;
-        IO_Standard* host = new IO_Standard(true);
+        IO_Standard* host = new IO_Standard();
         delete family;
         IO_Dir* directory = host->openDirectory((base + "\\").c_str());
         ASSERT_NE(directory, nullptr);

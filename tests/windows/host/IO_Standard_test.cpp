@@ -1,7 +1,7 @@
 // The Windows host driver on real files under the system: names and their
 // refusals, drive letters, attributes as rights, the open-file list and
 // the driver's creation.
-#include "windows/host/IO_Standard.h"
+#include "imaging/io/IO_Standard.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -15,6 +15,7 @@
 #include "imaging/io/IO_FileRights.h"
 #include "imaging/io/IoCodes.h"
 #include "windows/host/HostPath.h"
+#include "windows/host/StandardHostPaths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string textOf(const HostPath& path)
 
 TEST(HostNames, OnlyDriveNamesAreAbsolute)
 {
-    IO_Standard* driver = new IO_Standard(true);
+    IO_Standard* driver = new IO_Standard();
     const struct {
         const char* name;
         bool absolute;
@@ -49,7 +50,7 @@ TEST(HostNames, OnlyDriveNamesAreAbsolute)
 
 TEST(HostNames, TrailingSeparatorsAreCutDownToARootAtMost)
 {
-    IO_Standard* driver = new IO_Standard(true);
+    IO_Standard* driver = new IO_Standard();
     const struct {
         const char* name;
         const char* stripped;
@@ -77,7 +78,7 @@ TEST(HostNames, TrailingSeparatorsAreCutDownToARootAtMost)
 
 TEST(HostNames, Win32NamesOfStreamsAndLongPaths)
 {
-    IO_Standard* driver = new IO_Standard(true);
+    IO_Standard* driver = new IO_Standard();
     std::string longName = "C:\\" + std::string(256, 'a');   // 259 characters
     std::string longRelative = std::string(259, 'a');
     const struct {
@@ -102,7 +103,7 @@ TEST(HostNames, Win32NamesOfStreamsAndLongPaths)
             ASSERT_TRUE(stream.decode(driver, c.stream));
         }
         HostPath full(true);
-        IO_Standard::buildHostFileName(path, c.stream != nullptr ? &stream : nullptr, &full);
+        buildHostFileName(path, c.stream != nullptr ? &stream : nullptr, &full);
         EXPECT_EQ(textOf(full), c.expected);
     }
     // The 8-bit calls have no extended-length form.
@@ -111,7 +112,7 @@ TEST(HostNames, Win32NamesOfStreamsAndLongPaths)
     HostPath stream(false);
     ASSERT_TRUE(stream.decode(driver, "s"));
     HostPath full(false);
-    IO_Standard::buildHostFileName(path, &stream, &full);
+    buildHostFileName(path, &stream, &full);
     EXPECT_EQ(textOf(full), longName + ":s");
     driver->release();
 }
@@ -206,7 +207,7 @@ TEST_F(StandardDriverTest, BadNamesAreRefusedByEveryPathOperation)
 TEST_F(StandardDriverTest, NamesOutsideTheCodePageAreRefusedOnWindows9x)
 {
     Windows9xFamily family;
-    IO_Standard* ansi = new IO_Standard(true);
+    IO_Standard* ansi = new IO_Standard();
     EXPECT_FALSE(ansi->wideCalls);
     std::string name = path("caf<0101>");
     EXPECT_EQ(ansi->openFile(name.c_str(), kOpenCreate, nullptr, nullptr), nullptr);
@@ -347,10 +348,10 @@ TEST_F(StandardDriverTest, TheCurrentDirectoryIsTheProcessOnesWithItsDriveLetter
     std::string lower = "c" + base.substr(1) + "\\x";
     EXPECT_TRUE(driver->changeDirectory(lower.c_str()));
     EXPECT_EQ(takeText(driver->getCurrentDirectory()), base + "\\x");
-    EXPECT_EQ(driver->currentDriveLetter(), 'C');
-    EXPECT_EQ(driver->driveLetterOf("file"), 'C');
-    EXPECT_EQ(driver->driveLetterOf("q:file"), 'Q');
-    EXPECT_EQ(driver->driveLetterOf("\\\\srv\\s"), 'C');
+    EXPECT_EQ(hostCurrentDriveLetter(driver), 'C');
+    EXPECT_EQ(hostDriveLetterOf(driver, "file"), 'C');
+    EXPECT_EQ(hostDriveLetterOf(driver, "q:file"), 'Q');
+    EXPECT_EQ(hostDriveLetterOf(driver, "\\\\srv\\s"), 'C');
     // Relative names reach the current directory.
     EXPECT_TRUE(driver->makeDirectory("y", nullptr));
     EXPECT_TRUE(exists("x\\y"));
@@ -382,7 +383,7 @@ TEST(StandardDriverErrors, TheRuntimeNumbersHaveTheirOwnTexts)
     EXPECT_EQ(ENAMETOOLONG, 38);
     EXPECT_EQ(ENOSYS, 40);
     EXPECT_EQ(ENOTEMPTY, 41);
-    IO_Standard* driver = new IO_Standard(true);
+    IO_Standard* driver = new IO_Standard();
     std::string texts[3];
     const int codes[] = { ENOSYS, ENAMETOOLONG, ENOTEMPTY };
     for (int i = 0; i < 3; ++i) {

@@ -12,7 +12,7 @@
 #include "imaging/io/IO_File.h"
 #include "support/TestPaths.h"
 #include "windows/devices/HostDeviceCalls.h"
-#include "windows/host/IO_Standard.h"
+#include "imaging/io/IO_Standard.h"
 
 // The running system's calls, but playing the Windows 9x family while
 // installed: a driver built then takes the ANSI calls.
@@ -38,7 +38,7 @@ protected:
         DWORD length = GetCurrentDirectoryA(sizeof(here), here);
         ASSERT_TRUE(length > 0 && length < sizeof(here));
         startDirectory = here;
-        driver = new IO_Standard(true);
+        driver = new IO_Standard();
     }
 
     void TearDown() override

@@ -1,6 +1,9 @@
-// IO_Standard.cpp -- the Windows host filesystem driver: names decoded at
-// the boundary, last errors kept as the driver's errno code.
-#include "windows/host/IO_Standard.h"
+// StandardHostCalls.cpp -- the Windows calls of the host filesystem driver:
+// names decoded at the boundary, last errors kept as the driver's errno
+// code.
+#include "imaging/io/StandardHostCalls.h"
+
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,9 +12,8 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
-#include "foundation/NameCompare.h"
-#include "imaging/io/DriverManager.h"
 #include "imaging/io/FatWidth.h"
+#include "imaging/io/IO_Standard.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "windows/devices/DriveLetters.h"
@@ -21,6 +23,7 @@
 #include "windows/host/IO_DirStd.h"
 #include "windows/host/IO_FileStd.h"
 #include "windows/host/LastErrorMapping.h"
+#include "windows/host/StandardHostPaths.h"
 #include "windows/host/WideUnits.h"
 
 namespace {
@@ -108,23 +111,14 @@ char* currentDirectoryText(bool wide)
 
 }  // namespace
 
-IO_Standard::IO_Standard(bool longNames)
-    : IO_Driver(kDriverHost, longNames), wideCalls(currentHostDeviceCalls()->isWindowsNT())
-{
-}
-
-IO_Standard::~IO_Standard()
-{
-}
-
 // ---- services of the host driver ----------------------------------------------
 
-bool IO_Standard::decodePath(const char* name, HostPath* path)
+bool decodeHostPath(IO_Standard* driver, const char* name, HostPath* path)
 {
-    return path->decode(this, name);
+    return path->decode(driver, name);
 }
 
-bool IO_Standard::isDirectory(const HostPath& path)
+bool isHostDirectory(IO_Standard* driver, const HostPath& path)
 {
     SetLastError(0);
     DWORD attributes = hostFileAttributes(path);
@@ -135,13 +129,13 @@ bool IO_Standard::isDirectory(const HostPath& path)
     } else {
         return true;
     }
-    errorCode = errno;
+    driver->errorCode = errno;
     return false;
 }
 
-char IO_Standard::currentDriveLetter()
+char hostCurrentDriveLetter(IO_Standard* driver)
 {
-    char* current = getCurrentDirectory();
+    char* current = driver->getCurrentDirectory();
     char letter = 'A';
     if (current[0] >= 'A' && current[0] <= '`' && current[1] == ':')
         letter = current[0];
@@ -149,42 +143,42 @@ char IO_Standard::currentDriveLetter()
     return letter;
 }
 
-char IO_Standard::driveLetterOf(const char* name)
+char hostDriveLetterOf(IO_Standard* driver, const char* name)
 {
     char letter = name != nullptr && isDriveCharacter(name[0]) && name[1] == ':'
                       ? name[0]
-                      : currentDriveLetter();
+                      : hostCurrentDriveLetter(driver);
     return upperLetter(letter);
 }
 
-HANDLE IO_Standard::openHostFile(const char* name, unsigned mode, const char* stream)
+HANDLE openHostFile(IO_Standard* driver, const char* name, unsigned mode, const char* stream)
 {
-    clearError();
-    HostPath path(wideCalls);
-    if (!decodePath(name, &path))
+    driver->clearError();
+    HostPath path(driver->wideCalls);
+    if (!decodeHostPath(driver, name, &path))
         return INVALID_HANDLE_VALUE;
-    HostPath streamName(wideCalls);
+    HostPath streamName(driver->wideCalls);
     int cause = 0;
-    if (stream != nullptr && !decodePath(stream, &streamName)) {
+    if (stream != nullptr && !decodeHostPath(driver, stream, &streamName)) {
         cause = EINVAL;
         streamName.truncate(0);
     }
-    HostPath full(wideCalls);
+    HostPath full(driver->wideCalls);
     buildHostFileName(path, stream != nullptr ? &streamName : nullptr, &full);
     if (mode > kOpenModeLast)
         cause = EINVAL;
     if (cause != 0) {
-        errorCode = cause;
+        driver->errorCode = cause;
         return INVALID_HANDLE_VALUE;
     }
     SetLastError(0);
     HANDLE handle = createHostFile(full, kOpenModes[mode].access, kOpenModes[mode].disposition);
     if (handle == INVALID_HANDLE_VALUE)
-        errorCode = failureErrno(ENOENT);
+        driver->errorCode = failureErrno(ENOENT);
     return handle;
 }
 
-void IO_Standard::buildHostFileName(const HostPath& path, const HostPath* stream, HostPath* full)
+void buildHostFileName(const HostPath& path, const HostPath* stream, HostPath* full)
 {
     size_t streamLength = stream != nullptr ? stream->length() : 0;
     if (stream != nullptr && path.length() == 1) {
@@ -202,14 +196,14 @@ void IO_Standard::buildHostFileName(const HostPath& path, const HostPath* stream
     }
 }
 
-bool IO_Standard::isRemovableMedium(IO_Driver* driver, const char* name, bool* removable)
+bool hostIsRemovableMedium(IO_Driver* driver, const char* name, bool* removable)
 {
     IO_Standard* host = static_cast<IO_Standard*>(driver);
     *removable = false;
     HostPath path(host->wideCalls);
-    if (!host->decodePath(name, &path))
+    if (!decodeHostPath(host, name, &path))
         return false;
-    char letter = host->driveLetterOf(name);
+    char letter = hostDriveLetterOf(host, name);
     host->clearError();
     if (probeDriveLetter(letter, removable))
         return true;
@@ -218,26 +212,28 @@ bool IO_Standard::isRemovableMedium(IO_Driver* driver, const char* name, bool* r
     return false;
 }
 
-// ---- driver operations --------------------------------------------------------
+// ---- the driver's host calls ---------------------------------------------------
 
-void IO_Standard::setLongNames(bool /*on*/)
+bool hostPathsAreWide()
 {
+    return currentHostDeviceCalls()->isWindowsNT();
 }
 
-unsigned IO_Standard::getCapabilities()
+// The host filesystem is never built over a support.
+bool hostDriverRefused(Support_Bloc* support, IO_DriverCreateParam* /*param*/)
 {
-    return kCapHost;
+    return support != nullptr;
 }
 
-const char* IO_Standard::getLineSeparator()
+void clearHostLastError()
 {
-    return "\n";
+    SetLastError(0);
 }
 
-bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
+bool hostSetRights(IO_Standard* driver, const char* path, const IO_FileRights* rights)
 {
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return false;
     host.stripTrailingSeparators();
     bool readOnly = false;
@@ -246,10 +242,10 @@ bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
     bool archive = false;
     if (rights != nullptr)
         rights->getDos(&readOnly, &hidden, &system, &archive);
-    clearError();
+    driver->clearError();
     bool done = false;
     if (rights == nullptr) {
-        errorCode = EINVAL;
+        driver->errorCode = EINVAL;
     } else {
         DWORD attributes = (readOnly ? FILE_ATTRIBUTE_READONLY : 0)
                            | (hidden ? FILE_ATTRIBUTE_HIDDEN : 0)
@@ -257,22 +253,22 @@ bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
                            | (archive ? FILE_ATTRIBUTE_ARCHIVE : 0);
         done = setHostFileAttributes(host, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
         if (!done)
-            errorCode = failureErrno(ENOENT);
+            driver->errorCode = failureErrno(ENOENT);
     }
     IO_Wrapper::notifyModification();
     return done;
 }
 
-IO_FileRights* IO_Standard::getRights(const char* path)
+IO_FileRights* hostGetRights(IO_Standard* driver, const char* path)
 {
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return nullptr;
     host.stripTrailingSeparators();
-    clearError();
+    driver->clearError();
     DWORD attributes = hostFileAttributes(host);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        errorCode = failureErrno(ENOENT);
+        driver->errorCode = failureErrno(ENOENT);
         return nullptr;
     }
     IO_FileRights* rights = new IO_FileRights;
@@ -283,104 +279,98 @@ IO_FileRights* IO_Standard::getRights(const char* path)
     return rights;
 }
 
-IO_File* IO_Standard::openFile(const char* path, unsigned mode, const char* stream,
-                               const IO_FileRights* /*rights*/, const char* /*shortName*/)
+IO_File* hostOpenRegularFile(IO_Standard* driver, const char* path, unsigned mode, const char* stream,
+                             uint64_t* size, bool* changed)
 {
-    clearError();
-    if (path != nullptr
-        && findName(path, openFiles.getItems(), openFiles.getSize(), false) < openFiles.getSize()) {
-        errorCode = kIoAlreadyOpen;
-        return nullptr;
-    }
     bool changes = mode == kOpenEmpty || mode == kOpenCreate;
-    char letter = driveLetterOf(path);
-    HANDLE handle = openHostFile(path, mode, stream);
+    char letter = hostDriveLetterOf(driver, path);
+    HANDLE handle = openHostFile(driver, path, mode, stream);
     if (handle == INVALID_HANDLE_VALUE) {
         if (changes)
             IO_Wrapper::notifyModification();
         return nullptr;
     }
-    uint64_t size = 0;
+    *size = 0;
     if (!changes) {
         SetLastError(0);
         DWORD high = 0;
         DWORD low = GetFileSize(handle, &high);
         if (low == INVALID_FILE_SIZE && GetLastError() != 0) {
-            errorCode = failureErrno(EBADF);
+            driver->errorCode = failureErrno(EBADF);
             CloseHandle(handle);
             return nullptr;
         }
-        size = (uint64_t)high << 32 | low;
+        *size = (uint64_t)high << 32 | low;
     }
-    IO_FileStd* file = new IO_FileStd(this, path, mode, handle, size, driveClusterBytes(letter));
-    if (isAbsolutePath(path))
-        openFiles.add(path);
-    if (mode == kOpenAppend && !file->seek(size)) {
-        int cause = errorCode;
-        IO_File* opened = file;
-        closeFile(&opened);
-        errorCode = cause;
-        return nullptr;
-    }
-    if (changes)
-        IO_Wrapper::notifyModification();
-    return file;
+    *changed = changes;
+    return new IO_FileStd(driver, path, mode, handle, *size, driveClusterBytes(letter));
 }
 
-bool IO_Standard::closeFile(IO_File** holder)
+const char* hostListedFileName(IO_Standard* /*driver*/, IO_File* file)
 {
-    if (holder != nullptr && *holder != nullptr) {
-        IO_FileStd* file = dynamic_cast<IO_FileStd*>(*holder);
-        if (file != nullptr && file->name != nullptr) {
-            size_t index = findName(file->name, openFiles.getItems(), openFiles.getSize(), false);
-            if (index < openFiles.getSize())
-                openFiles.remove(index);
-        }
-    }
-    return IO_Driver::closeFile(holder);
+    IO_FileStd* regular = dynamic_cast<IO_FileStd*>(file);
+    return regular != nullptr ? regular->name : nullptr;
 }
 
-bool IO_Standard::removeFile(const char* path)
+// Links, device nodes, FIFOs and sockets: not kinds of driver host.
+IO_File* hostOpenSymLink(IO_Standard* driver, const char* path, unsigned mode, const char* stream)
 {
-    clearError();
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    return driver->IO_Driver::openSymLink(path, mode, stream, nullptr);
+}
+
+IO_File* hostOpenDevice(IO_Standard* driver, const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                        const char* stream)
+{
+    return driver->IO_Driver::openDevice(path, mode, type, stream, nullptr);
+}
+
+IO_File* hostOpenIpc(IO_Standard* driver, const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                     const char* stream)
+{
+    return driver->IO_Driver::openIpc(path, mode, type, stream, nullptr);
+}
+
+bool hostRemoveFile(IO_Standard* driver, const char* path)
+{
+    driver->clearError();
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return false;
     // "name\" names a directory: never delete the file "name" for it.
     if (host.stripTrailingSeparators()) {
-        errorCode = EINVAL;
+        driver->errorCode = EINVAL;
         return false;
     }
     bool done = deleteHostFile(host);
-    errorCode = done ? 0 : failureErrno(ENOENT);
+    driver->errorCode = done ? 0 : failureErrno(ENOENT);
     IO_Wrapper::notifyModification();
     return done;
 }
 
-bool IO_Standard::removeDirectory(const char* path)
+bool hostRemoveDirectory(IO_Standard* driver, const char* path)
 {
-    clearError();
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    driver->clearError();
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return false;
     host.stripTrailingSeparators();
     bool done = removeHostDirectory(host);
-    errorCode = done ? 0 : failureErrno(ENOENT);
+    driver->errorCode = done ? 0 : failureErrno(ENOENT);
     IO_Wrapper::notifyModification();
     return done;
 }
 
-bool IO_Standard::checkAccess(const char* path, unsigned access)
+bool hostCheckAccess(IO_Standard* driver, const char* path, unsigned access)
 {
-    clearError();
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    driver->clearError();
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return false;
     if (host.stripTrailingSeparators())
         access |= kAccessDirectory;
     DWORD attributes = hostFileAttributes(host);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        errorCode = failureErrno(ENOENT);
+        driver->errorCode = failureErrno(ENOENT);
         return false;
     }
     // Read and execute need nothing more than the file's existence.
@@ -390,77 +380,76 @@ bool IO_Standard::checkAccess(const char* path, unsigned access)
         cause = EACCES;
     if ((access & kAccessDirectory) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         cause = ENOTDIR;
-    errorCode = cause;
+    driver->errorCode = cause;
     return cause == 0;
 }
 
-bool IO_Standard::getFileType(const char* path, IO_DirEntry::T_FileType* type)
+bool hostGetFileType(IO_Standard* driver, const char* path, IO_DirEntry::T_FileType* type)
 {
-    clearError();
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    driver->clearError();
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return false;
     bool stripped = host.stripTrailingSeparators();
     DWORD attributes = hostFileAttributes(host);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        errorCode = failureErrno(ENOENT);
+        driver->errorCode = failureErrno(ENOENT);
         return false;
     }
     bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     *type = directory ? IO_DirEntry::kFileDirectory : IO_DirEntry::kFileRegular;
     if (stripped && !directory) {
-        errorCode = ENOTDIR;
+        driver->errorCode = ENOTDIR;
         return false;
     }
     return true;
 }
 
-bool IO_Standard::makeDirectory(const char* path, const IO_FileRights* /*rights*/,
-                                const char* /*shortName*/)
+bool hostMakeDirectory(IO_Standard* driver, const char* path)
 {
-    clearError();
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    driver->clearError();
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return false;
     host.stripTrailingSeparators();
     bool done = createHostDirectory(host);
     if (!done)
-        errorCode = failureErrno(ENOENT);
+        driver->errorCode = failureErrno(ENOENT);
     IO_Wrapper::notifyModification();
     return done;
 }
 
-IO_Dir* IO_Standard::openDirectory(const char* path)
+IO_Dir* hostOpenDirectory(IO_Standard* driver, const char* path)
 {
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return nullptr;
-    clearError();
+    driver->clearError();
     host.stripTrailingSeparators();
-    if (!isDirectory(host))
+    if (!isHostDirectory(driver, host))
         return nullptr;
-    return new IO_DirStd(this, wideCalls, host);
+    return new IO_DirStd(driver, driver->wideCalls, host);
 }
 
-bool IO_Standard::changeDirectory(const char* path)
+bool hostChangeDirectory(IO_Standard* driver, const char* path)
 {
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return false;
-    clearError();
+    driver->clearError();
     host.stripTrailingSeparators();
-    if (!isDirectory(host))
+    if (!isHostDirectory(driver, host))
         return false;
     if (!setHostCurrentDirectory(host)) {
-        errorCode = failureErrno(ENOENT);
+        driver->errorCode = failureErrno(ENOENT);
         return false;
     }
     return true;
 }
 
-char* IO_Standard::getCurrentDirectory()
+char* hostCurrentDirectory(IO_Standard* driver)
 {
-    char* current = currentDirectoryText(wideCalls);
+    char* current = currentDirectoryText(driver->wideCalls);
     if (current == nullptr)
         return duplicateString("\\");
     if (current[0] >= 'a' && current[0] <= 'z' && current[1] == ':')
@@ -468,7 +457,7 @@ char* IO_Standard::getCurrentDirectory()
     return current;
 }
 
-bool IO_Standard::isAbsolutePath(const char* path)
+bool hostIsAbsolutePath(const char* path)
 {
     if (path == nullptr)
         return false;
@@ -476,13 +465,11 @@ bool IO_Standard::isAbsolutePath(const char* path)
     return first >= 'A' && first <= '`' && path[1] == ':';
 }
 
-bool IO_Standard::flush()
+bool hostFlush(IO_Standard* driver)
 {
-    clearError();
     bool done = fflush(nullptr) == 0;
     if (!done)
-        errorCode = errno != 0 ? errno : EIO;
-    IO_Wrapper::notifyModification();
+        driver->errorCode = errno != 0 ? errno : EIO;
     return done;
 }
 
@@ -492,72 +479,65 @@ static bool driveOfName(IO_Standard* driver, const char* path, char* letter)
 {
     driver->clearError();
     HostPath host(driver->wideCalls);
-    if (!driver->decodePath(path, &host))
+    if (!decodeHostPath(driver, path, &host))
         return false;
-    *letter = driver->driveLetterOf(path);
+    *letter = hostDriveLetterOf(driver, path);
     return true;
 }
 
-uint64_t IO_Standard::getFreeSize(const char* path)
+uint64_t hostFreeSize(IO_Standard* driver, const char* path)
 {
     char letter = 0;
     uint64_t bytes = 0;
-    if (!driveOfName(this, path, &letter))
+    if (!driveOfName(driver, path, &letter))
         return 0;
     if (!driveFreeBytes(letter, &bytes)) {
-        errorCode = failureErrno(EINVAL);
+        driver->errorCode = failureErrno(EINVAL);
         return 0;
     }
     return bytes;
 }
 
-uint64_t IO_Standard::getTotalSize(const char* path)
+uint64_t hostTotalSize(IO_Standard* driver, const char* path)
 {
     char letter = 0;
     uint64_t bytes = 0;
-    if (!driveOfName(this, path, &letter))
+    if (!driveOfName(driver, path, &letter))
         return 0;
     if (!driveTotalBytes(letter, &bytes)) {
-        errorCode = failureErrno(EINVAL);
+        driver->errorCode = failureErrno(EINVAL);
         return 0;
     }
     return bytes;
 }
 
-uint32_t IO_Standard::getBlockSize(const char* path)
+uint32_t hostBlockSize(IO_Standard* driver, const char* path)
 {
     char letter = 0;
-    if (!driveOfName(this, path, &letter))
+    if (!driveOfName(driver, path, &letter))
         return 0;
     uint32_t bytes = driveClusterBytes(letter);
     if (bytes == 0)
-        errorCode = failureErrno(EINVAL);
+        driver->errorCode = failureErrno(EINVAL);
     return bytes;
 }
 
-char* IO_Standard::getVolumeName(const char* path)
+char* hostVolumeName(IO_Standard* driver, const char* path)
 {
-    char letter = driveLetterOf(path);
-    clearError();
+    char letter = hostDriveLetterOf(driver, path);
+    driver->clearError();
     char* label = driveVolumeLabel(letter);
     if (label == nullptr)
-        errorCode = errnoFromLastError(EINVAL);
+        driver->errorCode = errnoFromLastError(EINVAL);
     return label;
 }
 
-void IO_Standard::clearError()
+int hostFilesystemType(IO_Standard* driver, const char* path)
 {
-    IO_Driver::clearError();
-    errno = 0;
-    SetLastError(0);
-}
-
-int IO_Standard::getFilesystemType(const char* path)
-{
-    HostPath host(wideCalls);
-    if (!decodePath(path, &host))
+    HostPath host(driver->wideCalls);
+    if (!decodeHostPath(driver, path, &host))
         return kDriverHost;
-    char letter = driveLetterOf(path);
+    char letter = hostDriveLetterOf(driver, path);
     char root[4] = { letter, ':', '\\', '\0' };
     char volumeName[256];
     char filesystem[64];
@@ -568,23 +548,5 @@ int IO_Standard::getFilesystemType(const char* path)
         return fatKindOfClusterCount(driveClusterCount(letter));
     if (strncmp(filesystem, "NTFS", 4) == 0)
         return kDriverNtfs;
-    return wideCalls ? kDriverNtfs : kDriverHost;
-}
-
-IO_Driver* createStandardDriver(Support_Bloc* support, bool* failed,
-                                IO_DriverCreateParam* /*param*/)
-{
-    // The host filesystem is never built over a support.
-    if (support != nullptr) {
-        if (failed != nullptr)
-            *failed = true;
-        return nullptr;
-    }
-    return new IO_Standard(true);
-}
-
-void registerStandardDriver()
-{
-    DriverManager::T_DriverType type = { createStandardDriver, nullptr, nullptr };
-    DriverManager::registerDriverType(kDriverHost, type);
+    return driver->wideCalls ? kDriverNtfs : kDriverHost;
 }

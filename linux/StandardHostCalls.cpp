@@ -1,6 +1,6 @@
-// IO_Standard.cpp -- the host filesystem driver: names decoded at the
-// boundary, host errors kept as the driver's code.
-#include "linux/IO_Standard.h"
+// StandardHostCalls.cpp -- the Linux calls of the host filesystem driver:
+// names decoded at the boundary, host errors kept as the driver's code.
+#include "imaging/io/StandardHostCalls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,10 +16,9 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
-#include "foundation/NameCompare.h"
 #include "host/OwnerChange.h"
-#include "imaging/io/DriverManager.h"
 #include "imaging/io/FatWidth.h"
+#include "imaging/io/IO_Standard.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/io/ShortName.h"
@@ -30,6 +29,7 @@
 #include "linux/IO_IPCStd.h"
 #include "linux/IO_SymLinkStd.h"
 #include "linux/MountTable.h"
+#include "linux/StandardHostPaths.h"
 
 // Longest host path handed to the system, in bytes.
 static const size_t kLongestHostPath = 4096;
@@ -93,17 +93,7 @@ static bool holdsEscapedZero(const char* name)
     return false;
 }
 
-IO_Standard::IO_Standard() : IO_Driver(kDriverHost, true)
-{
-}
-
-IO_Standard::~IO_Standard()
-{
-}
-
-// ---- host-specific services --------------------------------------------------
-
-bool IO_Standard::decodePath(IO_Driver* driver, const char* name, char* buffer)
+bool decodeHostPath(IO_Driver* driver, const char* name, char* buffer)
 {
     if (name == nullptr) {
         driver->errorCode = kIoInvalidNameLength;
@@ -126,22 +116,22 @@ bool IO_Standard::decodePath(IO_Driver* driver, const char* name, char* buffer)
     return true;
 }
 
-char* IO_Standard::decodedCopy(IO_Driver* driver, const char* name)
+char* decodedHostPath(IO_Driver* driver, const char* name)
 {
     if (name == nullptr) {
         driver->errorCode = kIoInvalidNameLength;
         return nullptr;
     }
     char* buffer = (char*)allocMemory(strlen(name) + 1);
-    if (!decodePath(driver, name, buffer)) {
+    if (!decodeHostPath(driver, name, buffer)) {
         free(buffer);
         return nullptr;
     }
     return buffer;
 }
 
-char* IO_Standard::hostEntryToOpen(IO_Driver* driver, const char* path, unsigned mode,
-                                   const char* stream, struct stat64* status, bool* missing)
+char* hostEntryToOpen(IO_Driver* driver, const char* path, unsigned mode, const char* stream,
+                      struct stat64* status, bool* missing)
 {
     *missing = false;
     driver->clearError();
@@ -149,7 +139,7 @@ char* IO_Standard::hostEntryToOpen(IO_Driver* driver, const char* path, unsigned
         driver->errorCode = kIoNoSuchStream;
         return nullptr;
     }
-    char* hostPath = decodedCopy(driver, path);
+    char* hostPath = decodedHostPath(driver, path);
     if (hostPath == nullptr)
         return nullptr;
     if (lstat64(hostPath, status) != 0) {
@@ -164,8 +154,7 @@ char* IO_Standard::hostEntryToOpen(IO_Driver* driver, const char* path, unsigned
     return hostPath;
 }
 
-IO_File* IO_Standard::placeForAppend(IO_Driver* driver, IO_File* file, unsigned mode,
-                                     uint64_t size)
+IO_File* placeForAppend(IO_Driver* driver, IO_File* file, unsigned mode, uint64_t size)
 {
     if (mode != kOpenAppend || file->seek(size))
         return file;
@@ -175,10 +164,10 @@ IO_File* IO_Standard::placeForAppend(IO_Driver* driver, IO_File* file, unsigned 
     return nullptr;
 }
 
-char* IO_Standard::canonicalPath(IO_Driver* driver, const char* name)
+char* canonicalHostPath(IO_Driver* driver, const char* name)
 {
     driver->clearError();
-    char* decoded = decodedCopy(driver, name);
+    char* decoded = decodedHostPath(driver, name);
     if (decoded == nullptr)
         return duplicateString(name);
     char* canonical = canonicalizePath(decoded);
@@ -190,10 +179,10 @@ char* IO_Standard::canonicalPath(IO_Driver* driver, const char* name)
     return escaped;
 }
 
-char* IO_Standard::deviceOfPath(IO_Driver* driver, const char* name)
+char* hostDeviceOfPath(IO_Driver* driver, const char* name)
 {
     driver->clearError();
-    char* decoded = decodedCopy(driver, name);
+    char* decoded = decodedHostPath(driver, name);
     if (decoded == nullptr)
         return nullptr;
     char* device = findMountedDevice(decoded);
@@ -205,11 +194,11 @@ char* IO_Standard::deviceOfPath(IO_Driver* driver, const char* name)
     return escaped;
 }
 
-bool IO_Standard::isRemovableMedium(IO_Driver* driver, const char* name, bool* removable)
+bool hostIsRemovableMedium(IO_Driver* driver, const char* name, bool* removable)
 {
     driver->clearError();
     *removable = false;
-    char* decoded = decodedCopy(driver, name);
+    char* decoded = decodedHostPath(driver, name);
     if (decoded == nullptr)
         return false;
     char* device = findMountedDevice(decoded);
@@ -262,7 +251,7 @@ StringArray& listEscapedMountDirectories(StringArray& directories)
     return directories;
 }
 
-bool IO_Standard::isDirectory(IO_Driver* driver, const char* hostPath)
+bool isHostDirectory(IO_Driver* driver, const char* hostPath)
 {
     struct stat64 status;
     errno = 0;
@@ -278,7 +267,7 @@ bool IO_Standard::isDirectory(IO_Driver* driver, const char* hostPath)
     return true;
 }
 
-bool IO_Standard::stripTrailingSeparators(IO_Driver* /*driver*/, char* hostPath)
+bool stripTrailingSeparators(IO_Driver* /*driver*/, char* hostPath)
 {
     size_t length = strlen(hostPath);
     bool cut = false;
@@ -289,7 +278,7 @@ bool IO_Standard::stripTrailingSeparators(IO_Driver* /*driver*/, char* hostPath)
     return cut;
 }
 
-IO_DirEntry* IO_Standard::makeDirEntry(const char* name, const struct stat64& status)
+IO_DirEntry* makeHostDirEntry(const char* name, const struct stat64& status)
 {
     IO_FileRights rights;
     rights.initUnix(status.st_mode & 07777, 0, status.st_uid, status.st_gid, 0);
@@ -298,7 +287,7 @@ IO_DirEntry* IO_Standard::makeDirEntry(const char* name, const struct stat64& st
                            isValidShortName(name, true) ? 0 : 1);
 }
 
-int IO_Standard::filesystemKind(uint64_t type, uint64_t blocks)
+int hostFilesystemKind(uint64_t type, uint64_t blocks)
 {
     switch (type) {
     case kFatMagic:
@@ -312,36 +301,37 @@ int IO_Standard::filesystemKind(uint64_t type, uint64_t blocks)
     }
 }
 
-// ---- driver operations --------------------------------------------------------
+// ---- the driver's host calls ---------------------------------------------------
 
-void IO_Standard::setLongNames(bool /*on*/)
+bool hostPathsAreWide()
+{
+    return false;
+}
+
+// The host driver takes no creation parameter.
+bool hostDriverRefused(Support_Bloc* /*support*/, IO_DriverCreateParam* param)
+{
+    return param != nullptr;
+}
+
+void clearHostLastError()
 {
 }
 
-unsigned IO_Standard::getCapabilities()
+bool hostSetRights(IO_Standard* driver, const char* path, const IO_FileRights* rights)
 {
-    return kCapHost;
-}
-
-const char* IO_Standard::getLineSeparator()
-{
-    return "\n";
-}
-
-bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
-{
-    clearError();
-    char* host = decodedCopy(this, path);
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return false;
-    stripTrailingSeparators(this, host);
-    clearError();
+    stripTrailingSeparators(driver, host);
+    driver->clearError();
     struct stat64 status;
     bool done = false;
     if (rights == nullptr) {
-        errorCode = EINVAL;
+        driver->errorCode = EINVAL;
     } else if (lstat64(host, &status) != 0) {
-        errorCode = errno;
+        driver->errorCode = errno;
     } else {
         uint32_t mode = status.st_mode & 07777;
         uint32_t flags = 0;
@@ -361,13 +351,13 @@ bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
                              && ((uint32_t)volume.f_type == kFatMagic
                                  || (uint32_t)volume.f_type == kNtfsMagic);
             if (!ownerless) {
-                errorCode = cause;
+                driver->errorCode = cause;
                 done = false;
             }
         }
         // A link's own mode cannot change; chmod would reach its target.
         if (!S_ISLNK(status.st_mode) && chmod(host, mode & 07777) != 0) {
-            errorCode = errno;
+            driver->errorCode = errno;
             done = false;
         }
     }
@@ -376,187 +366,162 @@ bool IO_Standard::setRights(const char* path, const IO_FileRights* rights)
     return done;
 }
 
-IO_FileRights* IO_Standard::getRights(const char* path)
+IO_FileRights* hostGetRights(IO_Standard* driver, const char* path)
 {
-    clearError();
-    char* host = decodedCopy(this, path);
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return nullptr;
-    stripTrailingSeparators(this, host);
+    stripTrailingSeparators(driver, host);
     struct stat64 status;
     IO_FileRights* rights = nullptr;
     if (lstat64(host, &status) == 0) {
         rights = new IO_FileRights;
         rights->initUnix(status.st_mode & 07777, 0, status.st_uid, status.st_gid, 0);
     } else {
-        errorCode = errno;
+        driver->errorCode = errno;
     }
     free(host);
     return rights;
 }
 
-IO_File* IO_Standard::openFile(const char* path, unsigned mode, const char* stream,
-                               const IO_FileRights* /*rights*/, const char* /*shortName*/)
+IO_File* hostOpenRegularFile(IO_Standard* driver, const char* path, unsigned mode, const char* stream,
+                             uint64_t* size, bool* changed)
 {
-    clearError();
-    if (path != nullptr
-        && findName(path, openFiles.getItems(), openFiles.getSize(), false) < openFiles.getSize()) {
-        errorCode = kIoAlreadyOpen;
-        return nullptr;
-    }
     if (stream != nullptr) {
-        errorCode = kIoNoSuchStream;
+        driver->errorCode = kIoNoSuchStream;
         return nullptr;
     }
-    char* host = decodedCopy(this, path);
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return nullptr;
     if (mode > kOpenModeLast) {
-        errorCode = EINVAL;
+        driver->errorCode = EINVAL;
         free(host);
         return nullptr;
     }
     struct stat64 status;
-    uint64_t size = 0;
     uint32_t blockSize = 0;
     bool created = false;
+    *size = 0;
     if (lstat64(host, &status) != 0) {
         if (errno != ENOENT || mode != kOpenCreate) {
-            errorCode = errno;
+            driver->errorCode = errno;
             free(host);
             return nullptr;
         }
         created = true;
     } else if (!S_ISREG(status.st_mode)) {
-        errorCode = kIoNotSameType;
+        driver->errorCode = kIoNotSameType;
         free(host);
         return nullptr;
     } else {
         if (mode != kOpenEmpty && mode != kOpenCreate)
-            size = (uint64_t)status.st_size;
+            *size = (uint64_t)status.st_size;
         blockSize = status.st_blksize > 0x7ffffffe ? 0x8000 : (uint32_t)status.st_blksize;
     }
     int descriptor = open64(host, kOpenFlags[mode] | O_NOFOLLOW, 0600);
     int cause = errno;
     free(host);
     if (descriptor < 0) {
-        errorCode = cause;
+        driver->errorCode = cause;
         return nullptr;
     }
-    IO_FileStd* file = new IO_FileStd(this, mode, path, descriptor, size, blockSize);
-    if (isAbsolutePath(path))
-        openFiles.add(path);
-    if (mode == kOpenAppend && !file->seek(size)) {
-        cause = errorCode;
-        IO_File* opened = file;
-        closeFile(&opened);
-        errorCode = cause;
-        return nullptr;
-    }
-    if (mode == kOpenEmpty || mode == kOpenCreate || created)
-        IO_Wrapper::notifyModification();
-    return file;
+    *changed = mode == kOpenEmpty || mode == kOpenCreate || created;
+    return new IO_FileStd(driver, mode, path, descriptor, *size, blockSize);
 }
 
-IO_File* IO_Standard::openSymLink(const char* path, unsigned mode, const char* stream,
-                                  const IO_FileRights* /*rights*/)
+IO_File* hostOpenSymLink(IO_Standard* driver, const char* path, unsigned mode, const char* stream)
 {
-    return IO_SymLinkStd::open(this, path, mode, stream);
+    return IO_SymLinkStd::open(driver, path, mode, stream);
 }
 
-IO_File* IO_Standard::openDevice(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
-                                 const char* stream, const IO_FileRights* /*rights*/)
+IO_File* hostOpenDevice(IO_Standard* driver, const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                        const char* stream)
 {
-    return IO_DeviceStd::open(this, path, mode, type, stream);
+    return IO_DeviceStd::open(driver, path, mode, type, stream);
 }
 
-IO_File* IO_Standard::openIpc(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
-                              const char* stream, const IO_FileRights* /*rights*/)
+IO_File* hostOpenIpc(IO_Standard* driver, const char* path, unsigned mode, IO_DirEntry::T_FileType type,
+                     const char* stream)
 {
-    return IO_IPCStd::open(this, path, mode, type, stream);
+    return IO_IPCStd::open(driver, path, mode, type, stream);
 }
 
-bool IO_Standard::closeFile(IO_File** holder)
+const char* hostListedFileName(IO_Standard* driver, IO_File* file)
 {
-    if (holder != nullptr && *holder != nullptr) {
-        IO_FileStd* file = dynamic_cast<IO_FileStd*>(*holder);
-        if (file != nullptr && isAbsolutePath(file->name)) {
-            size_t index = findName(file->name, openFiles.getItems(), openFiles.getSize(), false);
-            if (index < openFiles.getSize())
-                openFiles.remove(index);
-        }
-    }
-    return IO_Driver::closeFile(holder);
+    IO_FileStd* regular = dynamic_cast<IO_FileStd*>(file);
+    return regular != nullptr && driver->isAbsolutePath(regular->name) ? regular->name : nullptr;
 }
 
-bool IO_Standard::removeFile(const char* path)
+bool hostRemoveFile(IO_Standard* driver, const char* path)
 {
-    clearError();
-    char* host = decodedCopy(this, path);
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return false;
     bool done = false;
     // "name/" names a directory: never unlink the file "name" for it.
-    if (stripTrailingSeparators(this, host)) {
-        errorCode = EINVAL;
+    if (stripTrailingSeparators(driver, host)) {
+        driver->errorCode = EINVAL;
     } else {
         done = unlink(host) == 0;
-        errorCode = errno;
+        driver->errorCode = errno;
         IO_Wrapper::notifyModification();
     }
     free(host);
     return done;
 }
 
-bool IO_Standard::removeDirectory(const char* path)
+bool hostRemoveDirectory(IO_Standard* driver, const char* path)
 {
-    clearError();
-    char* host = decodedCopy(this, path);
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return false;
-    stripTrailingSeparators(this, host);
+    stripTrailingSeparators(driver, host);
     bool done = rmdir(host) == 0;
-    errorCode = errno;
+    driver->errorCode = errno;
     IO_Wrapper::notifyModification();
     free(host);
     return done;
 }
 
-bool IO_Standard::checkAccess(const char* path, unsigned access)
+bool hostCheckAccess(IO_Standard* driver, const char* path, unsigned access)
 {
-    clearError();
-    char* host = decodedCopy(this, path);
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return false;
-    if (stripTrailingSeparators(this, host))
+    if (stripTrailingSeparators(driver, host))
         access |= kAccessDirectory;
     bool done = true;
     unsigned others = access & ~(unsigned)kAccessDirectory;
     if ((others != 0 || (access & kAccessDirectory) == 0) && ::access(host, (int)others) != 0) {
-        errorCode = errno;
+        driver->errorCode = errno;
         done = false;
     }
     if (done && (access & kAccessDirectory) != 0)
-        done = isDirectory(this, host);
+        done = isHostDirectory(driver, host);
     free(host);
     return done;
 }
 
-bool IO_Standard::getFileType(const char* path, IO_DirEntry::T_FileType* type)
+bool hostGetFileType(IO_Standard* driver, const char* path, IO_DirEntry::T_FileType* type)
 {
-    clearError();
-    char* host = decodedCopy(this, path);
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return false;
-    bool stripped = stripTrailingSeparators(this, host);
+    bool stripped = stripTrailingSeparators(driver, host);
     struct stat64 status;
     bool done = lstat64(host, &status) == 0;
     if (!done) {
-        errorCode = errno;
+        driver->errorCode = errno;
     } else {
         *type = typeOfMode(status.st_mode);
         if (stripped && *type != IO_DirEntry::kFileDirectory) {
-            errorCode = ENOTDIR;
+            driver->errorCode = ENOTDIR;
             done = false;
         }
     }
@@ -564,46 +529,45 @@ bool IO_Standard::getFileType(const char* path, IO_DirEntry::T_FileType* type)
     return done;
 }
 
-bool IO_Standard::makeDirectory(const char* path, const IO_FileRights* /*rights*/,
-                                const char* /*shortName*/)
+bool hostMakeDirectory(IO_Standard* driver, const char* path)
 {
-    clearError();
-    char* host = decodedCopy(this, path);
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return false;
-    stripTrailingSeparators(this, host);
+    stripTrailingSeparators(driver, host);
     bool done = mkdir(host, 0700) == 0;
-    errorCode = errno;
+    driver->errorCode = errno;
     IO_Wrapper::notifyModification();
     free(host);
     return done;
 }
 
-IO_Dir* IO_Standard::openDirectory(const char* path)
+IO_Dir* hostOpenDirectory(IO_Standard* driver, const char* path)
 {
-    clearError();
-    return IO_DirStd::open(this, path);
+    driver->clearError();
+    return IO_DirStd::open(driver, path);
 }
 
-bool IO_Standard::changeDirectory(const char* path)
+bool hostChangeDirectory(IO_Standard* driver, const char* path)
 {
-    clearError();
-    char* host = decodedCopy(this, path);
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return false;
-    stripTrailingSeparators(this, host);
-    bool done = isDirectory(this, host);
+    stripTrailingSeparators(driver, host);
+    bool done = isHostDirectory(driver, host);
     if (done) {
         done = chdir(host) == 0;
-        errorCode = errno;
+        driver->errorCode = errno;
     }
     free(host);
     return done;
 }
 
-char* IO_Standard::getCurrentDirectory()
+char* hostCurrentDirectory(IO_Standard* driver)
 {
-    clearError();
+    driver->clearError();
     size_t size = 4096;
     char* buffer = (char*)allocMemory(size);
     bool got = false;
@@ -628,19 +592,17 @@ char* IO_Standard::getCurrentDirectory()
     return escaped;
 }
 
-bool IO_Standard::isAbsolutePath(const char* path)
+bool hostIsAbsolutePath(const char* path)
 {
     return path != nullptr && path[0] == '/';
 }
 
-bool IO_Standard::flush()
+bool hostFlush(IO_Standard* driver)
 {
-    clearError();
     bool done = fflush(nullptr) == 0;
     if (!done)
-        errorCode = errno;
+        driver->errorCode = errno;
     sync();
-    IO_Wrapper::notifyModification();
     return done;
 }
 
@@ -648,7 +610,7 @@ bool IO_Standard::flush()
 static bool volumeOf(IO_Driver* driver, const char* path, struct statfs64* volume)
 {
     driver->clearError();
-    char* host = IO_Standard::decodedCopy(driver, path);
+    char* host = decodedHostPath(driver, path);
     if (host == nullptr)
         return false;
     bool done = statfs64(host, volume) == 0;
@@ -657,70 +619,46 @@ static bool volumeOf(IO_Driver* driver, const char* path, struct statfs64* volum
     return done;
 }
 
-uint64_t IO_Standard::getFreeSize(const char* path)
+uint64_t hostFreeSize(IO_Standard* driver, const char* path)
 {
     struct statfs64 volume;
-    if (!volumeOf(this, path, &volume))
+    if (!volumeOf(driver, path, &volume))
         return 0;
     return (uint64_t)volume.f_bsize * (uint64_t)volume.f_bavail;
 }
 
-uint64_t IO_Standard::getTotalSize(const char* path)
+uint64_t hostTotalSize(IO_Standard* driver, const char* path)
 {
     struct statfs64 volume;
-    if (!volumeOf(this, path, &volume))
+    if (!volumeOf(driver, path, &volume))
         return 0;
     return (uint64_t)volume.f_bsize * (uint64_t)volume.f_blocks;
 }
 
-uint32_t IO_Standard::getBlockSize(const char* path)
+uint32_t hostBlockSize(IO_Standard* driver, const char* path)
 {
     struct statfs64 volume;
-    if (!volumeOf(this, path, &volume))
+    if (!volumeOf(driver, path, &volume))
         return 0;
     return (uint32_t)volume.f_bsize;
 }
 
-char* IO_Standard::getVolumeName(const char* /*path*/)
+char* hostVolumeName(IO_Standard* driver, const char* /*path*/)
 {
-    clearError();
-    errorCode = ENOSYS;
+    driver->clearError();
+    driver->errorCode = ENOSYS;
     return nullptr;
 }
 
-void IO_Standard::clearError()
-{
-    IO_Driver::clearError();
-    errno = 0;
-}
-
-int IO_Standard::getFilesystemType(const char* path)
+int hostFilesystemType(IO_Standard* driver, const char* path)
 {
     struct statfs64 volume;
-    if (!volumeOf(this, path, &volume)) {
+    if (!volumeOf(driver, path, &volume)) {
         // A volume that cannot be asked is simply not one of ours.
-        if (errorCode != kIoUnicodeName && errorCode != kIoInvalidName
-            && errorCode != kIoInvalidNameLength)
-            clearError();
+        if (driver->errorCode != kIoUnicodeName && driver->errorCode != kIoInvalidName
+            && driver->errorCode != kIoInvalidNameLength)
+            driver->clearError();
         return kDriverHost;
     }
-    return filesystemKind((uint32_t)volume.f_type, (uint64_t)volume.f_blocks);
-}
-
-IO_Driver* createStandardDriver(Support_Bloc* /*support*/, bool* failed,
-                                IO_DriverCreateParam* param)
-{
-    if (param != nullptr) {
-        if (failed != nullptr)
-            *failed = true;
-        return nullptr;
-    }
-    return new IO_Standard();
-}
-
-void registerStandardDriver()
-{
-    // The host is recognised on no support: no probe.
-    DriverManager::T_DriverType type = { createStandardDriver, nullptr, nullptr };
-    DriverManager::registerDriverType(kDriverHost, type);
+    return hostFilesystemKind((uint32_t)volume.f_type, (uint64_t)volume.f_blocks);
 }
