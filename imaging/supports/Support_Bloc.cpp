@@ -593,28 +593,36 @@ size_t Support_Bloc::splitAtRemap(uint64_t first, uint64_t count, T_RemapPiece p
     return n;
 }
 
+template <typename Byte, typename Step>
+bool Support_Bloc::acrossRemap(uint64_t first, uint64_t count, Byte* buffer, Step step, bool* ok)
+{
+    T_RemapPiece pieces[3];
+    size_t pieceCount = splitAtRemap(first, count, pieces);
+    if (pieceCount == 0)
+        return false;
+    uint64_t windowCount = remapCount;
+    remapCount = 0;
+    *ok = true;
+    for (size_t i = 0; i < pieceCount; ++i) {
+        *ok = step(pieces[i].first, pieces[i].count, buffer) && *ok;
+        buffer += pieces[i].count * sectorSize;
+    }
+    remapCount = windowCount;
+    return true;
+}
+
 bool Support_Bloc::readRange(uint64_t first, uint64_t count, unsigned char* buffer,
                              ErrorCallback callback)
 {
     size_t bytesPerSector = sectorSize;
-
-    // The remap window is suspended while its parts are read, so that the
-    // recursion reads the device itself.
-    T_RemapPiece pieces[3];
-    size_t pieceCount = splitAtRemap(first, count, pieces);
-    if (pieceCount != 0) {
-        uint64_t windowCount = remapCount;
-        remapCount = 0;
-        bool ok = true;
-        for (size_t i = 0; i < pieceCount; ++i) {
-            ok = readInBounds(pieces[i].first, pieces[i].count, buffer, callback) && ok;
-            buffer += pieces[i].count * bytesPerSector;
-        }
-        remapCount = windowCount;
-        return ok;
-    }
-
     bool ok = true;
+    if (acrossRemap(first, count, buffer,
+                    [&](uint64_t at, uint64_t n, unsigned char* piece) {
+                        return readInBounds(at, n, piece, callback);
+                    },
+                    &ok))
+        return ok;
+
     while (count > 0) {
         uint32_t n = transferLength(first, count);
         if (!readSectors(first, n, buffer, callback)) {
@@ -673,24 +681,16 @@ bool Support_Bloc::writeRange(uint64_t first, uint64_t count, const unsigned cha
                               ErrorCallback callback)
 {
     size_t bytesPerSector = sectorSize;
-
-    T_RemapPiece pieces[3];
-    size_t pieceCount = splitAtRemap(first, count, pieces);
-    if (pieceCount != 0) {
-        uint64_t windowCount = remapCount;
-        remapCount = 0;
-        bool ok = true;
-        for (size_t i = 0; i < pieceCount; ++i) {
-            ok = writeInBounds(pieces[i].first, pieces[i].count, buffer, callback) && ok;
-            buffer += pieces[i].count * bytesPerSector;
-        }
-        remapCount = windowCount;
+    bool ok = true;
+    if (acrossRemap(first, count, buffer,
+                    [&](uint64_t at, uint64_t n, const unsigned char* piece) {
+                        return writeInBounds(at, n, piece, callback);
+                    },
+                    &ok))
         return ok;
-    }
 
     // Unlike a read, a failed write always goes on: every sector that can
     // be written is, and each one that cannot is reported.
-    bool ok = true;
     while (count > 0) {
         uint32_t n = transferLength(first, count);
         if (!writeSectors(first, n, buffer, callback)) {

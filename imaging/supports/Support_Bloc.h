@@ -340,6 +340,11 @@ private:
     // of its buffer: before the window, the part inside it moved to the
     // window's target, after it. 0 when the transfer misses the window.
     size_t splitAtRemap(uint64_t first, uint64_t count, T_RemapPiece pieces[3]) const;
+    // When the transfer meets the remap window: runs step(first, count,
+    // buffer) on each of its pieces with the window suspended, so that
+    // they reach the device itself, sets *ok and returns true.
+    template <typename Byte, typename Step>
+    bool acrossRemap(uint64_t first, uint64_t count, Byte* buffer, Step step, bool* ok);
     // The hold's side of the transfers (SupportRecognitionHold.cpp).
     bool engageHold(ErrorCallback callback);
     bool writeAroundHold(uint64_t first, uint64_t count, const unsigned char* buffer,
