@@ -72,6 +72,9 @@ protected:
     }
     ~RestartPointReads() override
     {
+        // The set keeps every file open for random reads until told.
+        if (stream != nullptr)
+            stream->closeAll();
         delete stream;
         resetMountTable();
         driver->release();
