@@ -30,18 +30,9 @@ image=$work/image.raw
 half=$((size_mib / 2))
 # Half random data, half text: the compression has something to find.
 head -c $((half * 1048576)) /dev/urandom > "$image"
-python3 - "$image" $(((size_mib - half) * 1048576)) <<'PY'
-import sys
-path, size = sys.argv[1], int(sys.argv[2])
-line = b"The quick brown fox jumps over the lazy dog 0123456789 and so on.\n"
-with open(path, "ab") as f:
-    block = line * (1048576 // len(line) + 1)
-    written = 0
-    while written < size:
-        piece = block[: min(len(block), size - written)]
-        f.write(piece)
-        written += len(piece)
-PY
+python3 "$(dirname "$0")/text_file.py" "$work/text.part" $(((size_mib - half) * 1048576))
+cat "$work/text.part" >> "$image"
+rm -f "$work/text.part"
 sync
 
 # Prints the seconds and peak KiB of a GNU time log.
