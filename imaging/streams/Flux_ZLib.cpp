@@ -40,8 +40,6 @@ const uint64_t kRandomAccessUnits = 2;
 // Output of one inflate call.
 const size_t kInflatePiece = 256 << 10;
 
-const uint64_t kWriteBufferBytes = 1 << 20;
-
 uint64_t largerOf(uint64_t a, uint64_t b)
 {
     return a > b ? a : b;
@@ -177,12 +175,7 @@ void Flux_ZLib::startWrite()
     if (zlibMode != kNoStream)
         raiseFluxError(msgZlibDeflateInitError);
     Flux_Octet::startWrite();
-    // Compressed bytes leave in whole buffers, at most kWriteBufferBytes:
-    // the workers' blocks take the memory a larger buffer would.
-    bufferSize = roundTransferSize(2 * maxTransferBytes(), 8);
-    if (bufferSize > kWriteBufferBytes)
-        bufferSize = kWriteBufferBytes;
-    deflater = createDeflater(support, level, static_cast<size_t>(bufferSize));
+    deflater = createDeflater(support, level);
     if (!deflater->start())
         raiseDeflateFailure(msgZlibDeflateInitError);
     zlibMode = kDeflating;
@@ -190,12 +183,10 @@ void Flux_ZLib::startWrite()
 
 // ---- Writing -------------------------------------------------------------
 
-ParallelDeflate* Flux_ZLib::createDeflater(Support_Octet* byteSupport, int compressionLevel,
-                                           size_t outputBytes)
+ParallelDeflate* Flux_ZLib::createDeflater(Support_Octet* byteSupport, int compressionLevel)
 {
     size_t workers = ParallelDeflate::countWorkers(usableProcessorCount());
-    return new ParallelDeflate(byteSupport, compressionLevel, workers, outputBytes, ioBufferAlignment(),
-                               kStreamBytes);
+    return new ParallelDeflate(byteSupport, compressionLevel, workers, kStreamBytes);
 }
 
 void Flux_ZLib::raiseDeflateFailure(StreamMessage message)

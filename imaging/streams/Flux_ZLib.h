@@ -55,11 +55,9 @@ public:
     uint64_t getCheckpointInterval() const { return checkpointInterval; }
 
 protected:
-    // Returns the owned compressor of a write, handing outputBytes at a
-    // time to support; one worker per usable processor that the memory
-    // budget holds.
-    virtual ParallelDeflate* createDeflater(Support_Octet* byteSupport, int compressionLevel,
-                                            size_t outputBytes);
+    // Returns the owned compressor of a write into support; one worker per
+    // usable processor that the memory budget holds.
+    virtual ParallelDeflate* createDeflater(Support_Octet* byteSupport, int compressionLevel);
 
 private:
     enum { kNoStream = 0, kInflating = 1, kDeflating = 2 };

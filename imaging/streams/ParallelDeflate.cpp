@@ -23,10 +23,15 @@ const size_t kInputRoom = ParallelDeflate::kWindowBytes + ParallelDeflate::kBloc
 // What zlib allocates for a deflater of window 15 and memory level 8:
 // window, hash chains, hash heads and pending buffer, and its state.
 const size_t kDeflaterBytes = 4 * 65536 + 8192;
-// Blocks beyond one per worker: the one being filled and three queued,
-// so that the workers keep busy while the calling thread reads the next
-// piece of the source. Each costs about 300 KiB of a save's peak memory.
-const size_t kSpareJobs = 4;
+// Input and output room of one block: about 300 KiB of a save's peak
+// memory.
+const size_t kJobBytes = kInputRoom + kOutputRoom;
+// Blocks beyond one per worker, with threads: one per worker, four at
+// least. Blocks take unequal times, and the oldest must be handed on
+// first: a worker that finishes early then finds work queued instead of
+// waiting with the calling thread for the slow one. With fewer the
+// workers starve; the block being filled is one of them.
+const size_t kLeastSpareJobs = 4;
 
 // The header deflate writes for a window of 32 KiB, no dictionary and
 // this level, whose 2 bits tell the compression chosen.
@@ -55,7 +60,9 @@ struct ParallelDeflate::T_Job {
     // Adler-32 of the block's input.
     uLong check;
     T_Failure failure;
-    bool done;
+    // Set with release by the worker once the fields above are final, so
+    // that the calling thread may poll it without the lock.
+    std::atomic<bool> done;
 };
 
 struct ParallelDeflate::T_Worker {
@@ -68,19 +75,17 @@ struct ParallelDeflate::T_Worker {
 };
 
 ParallelDeflate::ParallelDeflate(Support_Octet* byteSupport, int compressionLevel, size_t count,
-                                 size_t bufferBytes, size_t alignment, uint64_t limit)
+                                 uint64_t limit)
     : support(byteSupport), level(compressionLevel), workerCount(count > 0 ? count : 1),
       streamBytes(limit), jobs(nullptr), jobCount(0), freeJobs(nullptr), freeCount(0),
       inFlight(nullptr), inFlightFirst(0), inFlightCount(0), current(nullptr), streamInput(0),
-      streamCheck(1), outputBytes(bufferBytes > 0 ? bufferBytes : 1), outputFilled(0),
-      workers(nullptr), queue(nullptr), queueFirst(0), queueCount(0), stopping(false),
-      started(false), reservedBytes(0)
+      streamCheck(1), workers(nullptr), queue(nullptr), queueFirst(0), queueCount(0),
+      stopping(false), awaited(nullptr), started(false), reservedBytes(0)
 {
     zlibHeader(level, header);
     failure.kind = kNoFailure;
     failure.bytes = 0;
     failure.zlibText = nullptr;
-    output.allocate(outputBytes, alignment);
 }
 
 ParallelDeflate::~ParallelDeflate()
@@ -99,7 +104,7 @@ ParallelDeflate::~ParallelDeflate()
 
 size_t ParallelDeflate::bytesPerWorker()
 {
-    return kDeflaterBytes + kInputRoom + kOutputRoom;
+    return kDeflaterBytes + 2 * kJobBytes;
 }
 
 size_t ParallelDeflate::countWorkers(size_t processors)
@@ -199,11 +204,14 @@ NOT_TRACED void ParallelDeflate::runWorker(T_Worker* worker)
             --queueCount;
         }
         deflateJob(worker, job);
+        bool awaitedDone;
         {
             std::lock_guard<std::mutex> guard(lock);
-            job->done = true;
+            job->done.store(true, std::memory_order_release);
+            awaitedDone = job == awaited;
         }
-        workDone.notify_one();
+        if (awaitedDone)
+            workDone.notify_one();
     }
     if (worker->open)
         deflateEnd(&worker->stream);
@@ -211,7 +219,11 @@ NOT_TRACED void ParallelDeflate::runWorker(T_Worker* worker)
 
 bool ParallelDeflate::start()
 {
-    jobCount = workerCount + kSpareJobs;
+    // One worker deflates each block as it is queued: the block being
+    // filled and the one just queued are all it needs.
+    jobCount = 2;
+    if (workerCount > 1)
+        jobCount = workerCount + (workerCount > kLeastSpareJobs ? workerCount : kLeastSpareJobs);
     jobs = new T_Job[jobCount];
     freeJobs = new T_Job*[jobCount];
     inFlight = new T_Job*[jobCount];
@@ -222,7 +234,7 @@ bool ParallelDeflate::start()
         freeJobs[i] = &jobs[i];
     }
     freeCount = jobCount;
-    reservedBytes = workerCount * bytesPerWorker() + kSpareJobs * (kInputRoom + kOutputRoom);
+    reservedBytes = workerCount * kDeflaterBytes + jobCount * kJobBytes;
     reserveMemory(reservedBytes);
 
     workers = new T_Worker[workerCount];
@@ -281,12 +293,12 @@ ParallelDeflate::T_Job* ParallelDeflate::takeFreeJob()
 void ParallelDeflate::queueJob(T_Job* job, bool last)
 {
     job->last = last;
-    job->done = false;
+    job->done.store(false, std::memory_order_relaxed);
     inFlight[(inFlightFirst + inFlightCount) % jobCount] = job;
     ++inFlightCount;
     if (workerCount == 1) {
         deflateJob(&workers[0], job);
-        job->done = true;
+        job->done.store(true, std::memory_order_relaxed);
         return;
     }
     {
@@ -321,12 +333,14 @@ bool ParallelDeflate::deliverOldest(bool wait)
     if (failure.kind != kNoFailure || inFlightCount == 0)
         return false;
     T_Job* job = inFlight[inFlightFirst];
-    if (workerCount > 1) {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!wait && !job->done)
+    if (!job->done.load(std::memory_order_acquire)) {
+        if (!wait)
             return false;
-        while (!job->done)
+        std::unique_lock<std::mutex> guard(lock);
+        awaited = job;
+        while (!job->done.load(std::memory_order_acquire))
             workDone.wait(guard);
+        awaited = nullptr;
     }
     if (job->failure.kind != kNoFailure) {
         failure = job->failure;
@@ -338,32 +352,17 @@ bool ParallelDeflate::deliverOldest(bool wait)
     if (job->first)
         streamCheck = adler32(0, Z_NULL, 0);
     streamCheck = adler32_combine(streamCheck, job->check, static_cast<z_off_t>(job->inputBytes));
-    put(job->output, job->outputBytes);
+    // The set gathers the pieces into whole writes of its files: a copy
+    // here would only add one.
+    if (job->outputBytes > 0)
+        support->write(job->output, job->outputBytes);
     if (job->last) {
         uint8_t check[4] = { static_cast<uint8_t>(streamCheck >> 24), static_cast<uint8_t>(streamCheck >> 16),
                              static_cast<uint8_t>(streamCheck >> 8), static_cast<uint8_t>(streamCheck) };
-        put(check, sizeof(check));
+        support->write(check, sizeof(check));
     }
     freeJobs[freeCount++] = job;
     return true;
-}
-
-void ParallelDeflate::put(const uint8_t* bytes, size_t length)
-{
-    uint8_t* buffer = static_cast<uint8_t*>(output.data());
-    while (length > 0) {
-        size_t piece = outputBytes - outputFilled;
-        if (piece > length)
-            piece = length;
-        memcpy(buffer + outputFilled, bytes, piece);
-        outputFilled += piece;
-        bytes += piece;
-        length -= piece;
-        if (outputFilled == outputBytes) {
-            support->write(buffer, outputBytes);
-            outputFilled = 0;
-        }
-    }
 }
 
 // A full block is queued only when more input comes, so that a block
@@ -414,9 +413,6 @@ bool ParallelDeflate::finish()
     }
     if (failure.kind != kNoFailure)
         return false;
-    if (outputFilled > 0)
-        support->write(output.data(), outputFilled);
-    outputFilled = 0;
     stopWorkers();
     releaseMemory(reservedBytes);
     reservedBytes = 0;

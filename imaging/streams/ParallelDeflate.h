@@ -3,14 +3,13 @@
 #ifndef TARVELKIT_IMAGING_STREAMS_PARALLEL_DEFLATE_H
 #define TARVELKIT_IMAGING_STREAMS_PARALLEL_DEFLATE_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <zlib.h>
-
-#include "foundation/AlignedBuffer.h"
 
 class Support_Octet;
 
@@ -27,9 +26,9 @@ class Support_Octet;
 // Threads: only the calling thread touches the support. Workers take
 // queued blocks in order, deflate them into the block's own buffers and
 // mark them done; the calling thread hands done blocks to the support in
-// order, and waits for the oldest only when every block is in flight. With
-// one worker there are no threads: blocks are deflated on the calling
-// thread as they are queued.
+// order, straight from their buffers, and waits for the oldest only when
+// every block is in flight. With one worker there are no threads: blocks
+// are deflated on the calling thread as they are queued.
 class ParallelDeflate
 {
 public:
@@ -46,10 +45,9 @@ public:
     };
 
     // support is not owned and must outlive the compressor; compressed
-    // bytes reach it in writes of outputBytes (the last one shorter) from
-    // a buffer aligned to alignment.
-    ParallelDeflate(Support_Octet* support, int level, size_t workerCount, size_t outputBytes,
-                    size_t alignment, uint64_t streamBytes);
+    // bytes reach it block by block, the zlib header with the stream's
+    // first block and the check value in a write of its own.
+    ParallelDeflate(Support_Octet* support, int level, size_t workerCount, uint64_t streamBytes);
     // Stops the workers after the block each is deflating, without writing
     // what is still queued (a save that stops leaves its set unfinished).
     virtual ~ParallelDeflate();
@@ -59,7 +57,7 @@ public:
     // The workers a save may start: one per usable processor, fewer when
     // the memory budget cannot hold what each takes, one at least.
     static size_t countWorkers(size_t processors);
-    // Memory one worker takes: its deflate state and a block.
+    // Memory one worker takes: its deflate state and two blocks.
     static size_t bytesPerWorker();
 
     // Allocates the blocks, reserves them in the memory budget and starts
@@ -95,7 +93,6 @@ private:
     void queueJob(T_Job* job, bool last);
     bool startNextBlock();
     bool deliverOldest(bool wait);
-    void put(const uint8_t* bytes, size_t length);
     void stopWorkers();
 
     Support_Octet* support;
@@ -118,12 +115,8 @@ private:
     uint64_t streamInput;
     uLong streamCheck;
 
-    AlignedBuffer output;
-    size_t outputBytes;
-    size_t outputFilled;
-
     T_Worker* workers;
-    // Guards queue*, stopping and each job's done.
+    // Guards queue*, stopping and awaited; a job's done is set under it.
     std::mutex lock;
     std::condition_variable workQueued;
     std::condition_variable workDone;
@@ -131,6 +124,9 @@ private:
     size_t queueFirst;
     size_t queueCount;
     bool stopping;
+    // The block the calling thread sleeps on, or null: only its end wakes
+    // that thread.
+    T_Job* awaited;
     bool started;
 
     uint64_t reservedBytes;

@@ -54,9 +54,8 @@ std::vector<uint8_t> sampleData(size_t size)
 class RationedDeflate : public ParallelDeflate
 {
 public:
-    RationedDeflate(Support_Octet* support, int level, size_t workers, size_t outputBytes,
-                    uint64_t streamBytes, int allowed)
-        : ParallelDeflate(support, level, workers, outputBytes, 4096, streamBytes), allowed(allowed)
+    RationedDeflate(Support_Octet* support, int level, size_t workers, uint64_t streamBytes, int allowed)
+        : ParallelDeflate(support, level, workers, streamBytes), allowed(allowed)
     {
     }
 
@@ -82,9 +81,9 @@ public:
     }
 
 protected:
-    ParallelDeflate* createDeflater(Support_Octet* support, int level, size_t outputBytes) override
+    ParallelDeflate* createDeflater(Support_Octet* support, int level) override
     {
-        return new RationedDeflate(support, level, workers, outputBytes, kStreamBytes, allowed);
+        return new RationedDeflate(support, level, workers, kStreamBytes, allowed);
     }
 
 private:
@@ -96,7 +95,7 @@ std::vector<uint8_t> deflateWith(const std::vector<uint8_t>& data, size_t piece,
                                  uint64_t streamBytes)
 {
     MemoryByteSupport support;
-    RationedDeflate deflater(&support, level, workers, 65536, streamBytes, 1 << 30);
+    RationedDeflate deflater(&support, level, workers, streamBytes, 1 << 30);
     EXPECT_TRUE(deflater.start());
     for (size_t done = 0; done < data.size();) {
         size_t length = std::min(piece, data.size() - done);
@@ -269,8 +268,8 @@ private:
 };
 
 // Saves 3.5 MiB that do not compress through a compressed stream in a
-// child and says how it ended: the support takes four writes, three whole
-// 1 MiB buffers while blocks are in flight and the rest at the end.
+// child and says how it ended: the support takes 29 writes, one for each
+// of the 28 blocks, most while others are in flight, then the check value.
 ChildResult saveInChild(size_t workers, int failingWrite, int allowed)
 {
     return runInChild(
@@ -305,9 +304,10 @@ TEST(ParallelDeflate, FailuresEndTheSaveAsTheSerialOneEnds)
         const char* out;
         int status;
     } cases[] = {
-        { "no failure", 0, 1 << 30, "ended: whole after 4 writes\n", 0 },
+        { "no failure", 0, 1 << 30, "ended: whole after 29 writes\n", 0 },
         { "second write fails", 2, 1 << 30, "fatal(3): Write error on the destination.\n", 7 },
-        { "last write fails", 4, 1 << 30, "fatal(3): Write error on the destination.\n", 7 },
+        { "last block's write fails", 28, 1 << 30, "fatal(3): Write error on the destination.\n", 7 },
+        { "check value's write fails", 29, 1 << 30, "fatal(3): Write error on the destination.\n", 7 },
         { "no memory for the deflaters", 0, 0, "Not enough memory to allocate", 1 },
     };
     for (const auto& c : cases) {
@@ -332,7 +332,7 @@ TEST(ParallelDeflate, WorkerMemoryFailureReachesTheCaller)
     for (size_t workers : kWorkerCounts) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         MemoryByteSupport support;
-        RationedDeflate deflater(&support, 6, workers, 65536, kFullStream, 0);
+        RationedDeflate deflater(&support, 6, workers, kFullStream, 0);
         bool going = deflater.start();
         for (size_t done = 0; going && done < data.size(); done += 4096)
             going = deflater.write(data.data() + done, 4096);
@@ -354,7 +354,7 @@ TEST(ParallelDeflate, DestroyedWhileBlocksAreQueued)
     ChildResult result = runInChild([&data] {
         for (size_t workers : kWorkerCounts) {
             MemoryByteSupport support;
-            ParallelDeflate* deflater = new ParallelDeflate(&support, 9, workers, 65536, 4096, kFullStream);
+            ParallelDeflate* deflater = new ParallelDeflate(&support, 9, workers, kFullStream);
             deflater->start();
             deflater->write(data.data(), data.size());
             delete deflater;
