@@ -7,6 +7,7 @@
 #include "foundation/Allocation.h"
 #include "foundation/MemoryBudget.h"
 #include "imaging/backup/Support_Octet.h"
+#include "imaging/streams/Adler32.h"
 
 // Worker threads never enter the call-tree ring: it is the main thread's,
 // and not guarded.
@@ -184,8 +185,7 @@ NOT_TRACED void ParallelDeflate::deflateJob(T_Worker* worker, T_Job* job)
         return;
     }
     job->outputBytes = kOutputRoom - stream->avail_out;
-    job->check = adler32(adler32(0, Z_NULL, 0), job->input + kWindowBytes,
-                         static_cast<uInt>(job->inputBytes));
+    job->check = adler32Update(1, job->input + kWindowBytes, job->inputBytes);
 }
 
 NOT_TRACED void ParallelDeflate::runWorker(T_Worker* worker)
