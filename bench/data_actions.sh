@@ -12,7 +12,7 @@
 # Then the compressed save on every core: levels 1, 6 and 9 against pigz
 # with as many threads as the cores the script may use, and on one core
 # (taskset -c $BENCH_ONE_CORE, default 0) against gzip, net of the fixed
-# cost of a save.
+# cost of a save, each side the shortest of BENCH_RUNS runs.
 #
 # usage: bench/data_actions.sh [PROGRAM] [SIZE_MIB]
 #   PROGRAM   the built program (default: build/tarvelkt)
@@ -220,28 +220,44 @@ copy_passes_at_the_io_floor
 # ---- Compression on every core ---------------------------------------------
 # Each level's save with every core the script may use against pigz -N -p
 # <those cores> over the same bytes, then both pinned to one core against
-# gzip -N. The program's times are net of the fixed cost of a save.
+# gzip -N. The program's times are net of the fixed cost of a save. The
+# program and its peer run in turn, BENCH_RUNS times (default: 3), and each
+# keeps its shortest time: a run slowed by the other work of a shared
+# machine does not decide the ratio.
 compression_on_every_core() {
-    local cores one level dir opt pin label prog_s prog_kb peer_s peer_kb
+    local runs=${BENCH_RUNS:-3} cores one level dir opt pin label run t kb
+    local prog_s prog_kb peer_s peer_kb
     cores=$(nproc)
     one=${BENCH_ONE_CORE:-0}
+    shorter() { python3 -c "import sys; a=sys.argv[1]; b=sys.argv[2]; print(b if a == '' or float(b) < float(a) else a)" "$1" "$2"; }
     echo
-    echo "compressed save on every core: $cores cores, one-core runs on core $one"
+    echo "compressed save on every core: $cores cores, one-core runs on core $one, shortest of $runs runs"
     printf '%-38s %9s %9s %7s %11s\n' "level, peer" "program" "peer" "ratio" "peak KiB"
     for level in 1 6 9; do
         dir=$work/cores-$level
         opt=$(options "cores_$level" "raw_file=$image" "filesystem=no" "file=$dir/bk.000" \
             "automatic_naming=yes" "max_size=2047" "def_level=$level")
         for pin in all one; do
-            rm -rf "$dir"
-            mkdir -p "$dir"
+            prog_s="" prog_kb=0 peer_s="" peer_kb=0
+            for ((run = 0; run < runs; run++)); do
+                rm -rf "$dir" "$work/image.pz"
+                mkdir -p "$dir"
+                if [ "$pin" = all ]; then
+                    read t kb < <(measure "$program" -cui -term no -s -f "$opt")
+                else
+                    read t kb < <(measure taskset -c "$one" "$program" -cui -term no -s -f "$opt")
+                fi
+                prog_s=$(shorter "$prog_s" "$t"); [ "$kb" -gt "$prog_kb" ] && prog_kb=$kb
+                if [ "$pin" = all ]; then
+                    read t kb < <(measure bash -c "pigz -$level -p $cores < '$image' > '$work/image.pz'")
+                else
+                    read t kb < <(measure taskset -c "$one" bash -c "gzip -$level < '$image' > '$work/image.pz'")
+                fi
+                peer_s=$(shorter "$peer_s" "$t"); [ "$kb" -gt "$peer_kb" ] && peer_kb=$kb
+            done
             if [ "$pin" = all ]; then
-                read prog_s prog_kb < <(measure "$program" -cui -term no -s -f "$opt")
-                read peer_s peer_kb < <(measure bash -c "pigz -$level -p $cores < '$image' > '$work/image.pz'")
                 label="level $level, pigz -$level -p $cores"
             else
-                read prog_s prog_kb < <(measure taskset -c "$one" "$program" -cui -term no -s -f "$opt")
-                read peer_s peer_kb < <(measure taskset -c "$one" bash -c "gzip -$level < '$image' > '$work/image.pz'")
                 label="level $level, one core, gzip -$level"
             fi
             python3 -c "

@@ -266,6 +266,10 @@ compression_on_every_core() {
 size = $bytes
 packed_net = max($packed_s - $fixed_save_s, 0.01)
 print("%-36s %9.2f %10.1f %11d" % ("pigz -6 -p $cores of the used bytes", $pigz_s, size / 1048576 / $pigz_s, $pigz_kb))
+print()
+print("%-38s %9s %9s %7s %11s" % ("compressed save on every core", "program", "pigz", "ratio", "peak KiB"))
+print("%-38s %9.2f %9.2f %7.2f %11d" % ("$filesystem used bytes, level 6, -p $cores", packed_net, $pigz_s,
+                                        packed_net / $pigz_s, $packed_kb))
 print("level-6 save %.2fx the time of pigz -6 on $cores cores without the fixed cost (target at most 1.00);"
       " peak %d KiB" % (packed_net / $pigz_s, $packed_kb))
 PY

@@ -345,6 +345,30 @@ TEST(ParallelDeflate, WorkerMemoryFailureReachesTheCaller)
     }
 }
 
+// Slow blocks of text each followed by many quick blocks of zeros: later
+// blocks are done while the calling thread waits for the oldest, which
+// alone must wake it. The bytes stay those of one worker, and no wait is
+// lost.
+TEST(ParallelDeflate, SlowOldestBlockWakesTheCaller)
+{
+    initIoLimits();
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> text = sampleData(ParallelDeflate::kBlockBytes);
+    for (int round = 0; round < 6; ++round) {
+        data.insert(data.end(), text.begin(), text.end());
+        data.insert(data.end(), 40 * ParallelDeflate::kBlockBytes, 0);
+    }
+    ChildResult result = runInChild(
+        [&data] {
+            std::vector<uint8_t> alone = deflateWith(data, 1 << 20, 9, 1, kFullStream);
+            std::vector<uint8_t> shared = deflateWith(data, 1 << 20, 9, 8, kFullStream);
+            printf("%s\n", alone == shared ? "same" : "different");
+        },
+        nullptr, 60);
+    EXPECT_FALSE(result.timedOut) << describe(result);
+    EXPECT_EQ("same\n", result.out) << describe(result);
+}
+
 // Workers stopped with blocks still queued, as when a save is given up,
 // are joined without waiting for the rest.
 TEST(ParallelDeflate, DestroyedWhileBlocksAreQueued)
