@@ -125,6 +125,9 @@ protected:
     uint64_t writeFatArea(const unsigned char* data, uint64_t sectors);
     void writeOut(uint64_t first, uint64_t count, const void* buffer);
     void writeZeroSectors(uint64_t count);
+    // At most count sectors from first on, up to the next boundary of a
+    // whole copy piece.
+    uint64_t sectorsToPieceEnd(uint64_t first, uint64_t count) const;
     void checkSavedBootSector(const unsigned char* boot);
     void openDriverOnDestination();
     void excludeSwapFiles();

@@ -10,6 +10,7 @@
 
 #include "foundation/Allocation.h"
 #include "foundation/FormatAllocated.h"
+#include "foundation/TransferSizing.h"
 #include "host/TransferLimits.h"
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/driver/HiddenSectors.h"
@@ -21,13 +22,6 @@
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamMessages.h"
 #include "imaging/supports/Support_Bloc.h"
-
-namespace {
-
-// The most sectors changed in the work buffer at once.
-const uint64_t kWorkChunkBytes = 64 * 1024;
-
-}  // namespace
 
 void Flux_FAT::startWrite()
 {
@@ -65,18 +59,28 @@ void Flux_FAT::writeOut(uint64_t first, uint64_t count, const void* buffer)
         support->writeSectorsAndNotify(first, count, buffer, errorCallback);
 }
 
+// The system area goes out as the data do: in whole copy pieces, each
+// ending on a multiple of the piece from the support's start, so that no
+// write of a large FAT straddles a boundary the device or file cuts at.
+uint64_t Flux_FAT::sectorsToPieceEnd(uint64_t first, uint64_t count) const
+{
+    uint64_t piece = kCopyPieceBytes / sectorSizeBytes();
+    if (piece == 0)
+        piece = 1;
+    uint64_t room = piece - first % piece;
+    return count < room ? count : room;
+}
+
 void Flux_FAT::writeZeroSectors(uint64_t count)
 {
-    uint64_t size = sectorSizeBytes();
-    if (zeroBytes == 0) {
-        zeroBytes = (size_t)(kWorkChunkBytes / size * size);
-        if (zeroBytes < size)
-            zeroBytes = (size_t)size;
+    size_t size = (size_t)sectorSizeBytes();
+    size_t wanted = kCopyPieceBytes < size ? size : kCopyPieceBytes / size * size;
+    if (zeroBytes < wanted) {
+        zeroBytes = wanted;
         memset(zeros.allocate(zeroBytes, ioBufferAlignment()), 0, zeroBytes);
     }
-    uint64_t piece = zeroBytes / size;
     for (uint64_t done = 0; done < count;) {
-        uint64_t n = std::min<uint64_t>(piece, count - done);
+        uint64_t n = sectorsToPieceEnd(sectorsDone + done, count - done);
         writeOut(sectorsDone + done, n, zeros.data());
         done += n;
     }
@@ -275,7 +279,6 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
     uint64_t spfNew = layout.sectorsPerFat;
     uint64_t spfOld = savedSectorsPerFat;
     uint64_t copied = std::min<uint64_t>(spfOld, spfNew);
-    uint64_t chunk = kWorkChunkBytes / bps > 0 ? kWorkChunkBytes / bps : 1;
     // A smaller FAT32 has no root directory after its FATs: the end of the
     // last saved FAT is still to drop when the data area is reached.
     while (sectorsDone < firstDataSector || sectorsToSkip > 0) {
@@ -292,7 +295,7 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
                 sectorsDone += n;
                 used += n;
             } else {
-                uint64_t n = std::min<uint64_t>({ left, reserved - sectorsDone, chunk });
+                uint64_t n = sectorsToPieceEnd(sectorsDone, std::min(left, reserved - sectorsDone));
                 unsigned char* buffer = workSectors(n);
                 memcpy(buffer, in, (size_t)(n * bps));
                 adaptToDestinationSize(buffer, n);
@@ -315,7 +318,7 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
         if (inFat < copied) {
             if (left == 0)
                 break;
-            uint64_t n = std::min<uint64_t>({ left, copied - inFat, chunk });
+            uint64_t n = sectorsToPieceEnd(sectorsDone, std::min(left, copied - inFat));
             unsigned char* buffer = workSectors(n);
             memcpy(buffer, in, (size_t)(n * bps));
             cleanFatSectors(buffer, n);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -626,4 +627,70 @@ TEST_F(FatStreamTest, AWindowedMapGivesTheSameBackup)
     std::string fsck;
     EXPECT_EQ(fsckFat(restored, &fsck), 0) << fsck;
     EXPECT_EQ(fatFileDigests(restored, scratch.path()), digests);
+}
+
+// The FATs go back in whole pieces of the transfer unit: a write of the FAT
+// area starts and ends only at a FAT's edges, where the saved FAT gives way
+// to the zeros of a larger one, or on a multiple of the unit. The second
+// FAT of this volume crosses the first multiple of the unit; the larger
+// destination has larger FATs.
+TEST_F(FatStreamTest, TheFatsAreWrittenInWholeAlignedPieces)
+{
+    std::string image = scratch.file("source.img");
+    ASSERT_TRUE(makeVolume(image, 32, 71680, "-s 1", false));
+    std::vector<unsigned char> sourceBoot(S);
+    FILE* file = fopen(image.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fread(sourceBoot.data(), 1, S, file), S);
+    fclose(file);
+    uint64_t savedSpf = readFatLayout(sourceBoot.data(), true).sectorsPerFat;
+    const uint64_t unit = maxTransferBytes() / S;
+    ASSERT_GT(2 * savedSpf, unit);
+
+    std::vector<uint8_t> saved;
+    ImageFileSupport* from = openImageSupport(image);
+    Flux_FAT* save = createStream(32, from, true, true, 0, 0);
+    ASSERT_NE(save, nullptr);
+    uint64_t minimum = save->getMinimumRestoreSize();
+    uint64_t maximum = save->getMaximumRestoreSize();
+    ASSERT_TRUE(saveToBytes(save, &saved).ok);
+    delete save;
+    closeImageSupport(from);
+
+    for (uint64_t sectors : { (uint64_t)71680 * 2, (uint64_t)71680 * 3 }) {
+        SCOPED_TRACE(sectors);
+        MemorySupport* to = new MemorySupport(sectors);
+        to->ensureOpen();
+        to->setMediaDescriptor(0xF8);
+        Flux_FAT* restore = createStream(32, to, false, false, minimum, maximum);
+        restore->setErrorCallback(ErrorLog::record);
+        PumpResult result = restoreFromBytes(saved, restore);
+        EXPECT_TRUE(result.ok) << (result.texts.empty() ? "" : result.texts[0]);
+        delete restore;
+        T_FatLayout layout = readFatLayout(to->sectorData(0), true);
+        uint64_t copied = std::min<uint64_t>(savedSpf, layout.sectorsPerFat);
+        std::vector<uint64_t> edges;
+        for (uint64_t fat = 0; fat <= layout.numberOfFats; ++fat) {
+            edges.push_back(layout.reservedSectors + fat * layout.sectorsPerFat);
+            edges.push_back(layout.reservedSectors + fat * layout.sectorsPerFat + copied);
+        }
+        auto allowed = [&](uint64_t sector) {
+            return sector % unit == 0 ||
+                   std::find(edges.begin(), edges.end(), sector) != edges.end();
+        };
+        // Up to the first cluster: the driver's later writes of the clean
+        // bit change one sector of each FAT.
+        size_t fatWrites = 0;
+        for (const MemorySupport::Transfer& t : to->transfers) {
+            if (t.write && t.first >= layout.firstDataSector)
+                break;
+            if (!t.write || t.first < layout.reservedSectors)
+                continue;
+            ++fatWrites;
+            EXPECT_TRUE(allowed(t.first) && allowed(t.first + t.count))
+                << "write of " << t.count << " sectors at " << t.first;
+        }
+        EXPECT_GE(fatWrites, layout.numberOfFats);
+        closeImageSupport(to);
+    }
 }

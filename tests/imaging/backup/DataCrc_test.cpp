@@ -52,10 +52,11 @@ TEST(DataCrc, EveryLengthAndStartGivesTheBytewiseValue)
 
 TEST(DataCrc, UniformBytesGiveTheBytewiseValue)
 {
-    // Zeros and ones fold to lanes the carries of a wrong constant would show in.
+    // Zeros and ones fold to lanes the carries of a wrong constant would show in;
+    // from 256 bytes on, the wide lanes hand over to the narrow ones.
     for (unsigned char fill : {0x00, 0xFF, 0x80, 0x01}) {
         std::vector<unsigned char> bytes(4096 + 7, fill);
-        for (size_t length : {64u, 65u, 127u, 128u, 4096u, 4103u})
+        for (size_t length : {64u, 65u, 127u, 128u, 255u, 256u, 320u, 511u, 512u, 4096u, 4103u})
             EXPECT_EQ(dataCrcUpdate(0, bytes.data(), length),
                       dataCrcUpdateBytewise(0, bytes.data(), length))
                 << "fill " << int(fill) << " length " << length;
