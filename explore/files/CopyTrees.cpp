@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "explore/files/CopyOperation.h"
+#include "explore/files/CopyTarget.h"
 #include "explore/files/FileMessages.h"
 #include "filesystems/driver/Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
@@ -169,13 +170,14 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
     size_t destinationDepth = copyState.destinationDirectories.getSize();
     char* savedDestination = copyState.destinationPath != nullptr
                                  ? duplicateString(copyState.destinationPath) : nullptr;
+    IO_Driver* parentChecked = copyState.checkedDriver;
     bool ok = false;
     Repertoire_Driver* source = nullptr;
     IO_Dir* target = nullptr;
     char* hostName = nullptr;
     char* parent = nullptr;
     bool entered = false;
-    unsigned capabilities = IO_Wrapper::getCapabilities(".");
+    unsigned capabilities = CopyTarget(parentChecked).getCapabilities();
     if (onStack(copyState.sourceDirectories, directory.identifier)
         || onStack(copyState.destinationDirectories, directory.identifier)) {
         reportNamed(messageText(msgFilesRecursiveLink), copyState.sourcePath);
@@ -238,6 +240,7 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
         goto done;
     }
     entered = true;
+    checkCopyDirectory();
     if (ui != nullptr)
         ui->addFilesToDo((size_t)source->countEntries());
     {
@@ -279,6 +282,7 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
 done:
     if (entered)
         IO_Wrapper::changeDirectory(parent);
+    copyState.checkedDriver = parentChecked;
     closeDriverDirectoryWithReport(driver, &source, copyState.sourcePath, &copyState.cancelled);
     closeDirectoryWithReport(&target, copyState.destinationPath, &copyState.cancelled);
     popTo(copyState.sourceDirectories, sourceDepth);
@@ -380,6 +384,7 @@ bool copySelectedEntries(const char* sourceDirectoryPath, Repertoire_Driver* sou
         goto done;
     }
     moved = true;
+    checkCopyDirectory();
     free(copyState.destinationDirectory);
     copyState.destinationDirectory = IO_Wrapper::getCurrentDirectory();
     resetPath(&copyState.sourcePath, &copyState.sourceCapacity);
@@ -430,6 +435,7 @@ done:
     }
     copyState.sourceDirectories.removeAll();
     copyState.destinationDirectories.removeAll();
+    copyState.checkedDriver = nullptr;
     free(renameTarget);
     free(targetPath);
     free(hostCurrent);
