@@ -8,6 +8,7 @@
 #include <random>
 
 #include "FatExploreSetup.h"
+#include "imaging/io/HostPaths.h"
 
 namespace {
 
@@ -139,6 +140,57 @@ TEST_F(FatExplore, ScpAppendsThreeHostFilesIntoOneFatFile)
     EXPECT_EQ(fatFileBytes(image, "::/TREE/b.txt"), "b.txt\n");
     std::string fsck;
     EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
+}
+
+// The running system's answers, counting how often the mount table asks
+// which device holds a host path.
+class CountingHostPaths : public HostPaths
+{
+public:
+    CountingHostPaths() { setHostPaths(this); }
+    ~CountingHostPaths() override { setHostPaths(nullptr); }
+    char* deviceOfPath(IO_Driver* host, const char* path) override
+    {
+        ++questions;
+        return HostPaths::deviceOfPath(host, path);
+    }
+    unsigned questions = 0;
+};
+
+// A tree copied out asks which device holds each directory it enters, not
+// each new file: a directory of two files and one of twenty-four cost the
+// same questions. A file that exists already is asked about again, since
+// a link or a mount point may lead to another device.
+TEST_F(FatExplore, TreeCopyAsksAboutEachDirectoryNotEachNewFile)
+{
+    mtools("mmd", "::/FEW ::/MANY");
+    for (int i = 0; i < 24; ++i) {
+        std::string name = "F" + std::to_string(i) + ".TXT";
+        if (i < 2)
+            put("::/FEW/" + name, "few " + name);
+        put("::/MANY/" + name, "many " + name);
+    }
+    delete context;
+    delete fat;
+    fat = new MountedFat(image, 16);
+    ASSERT_NE(fat->get(), nullptr);
+    context = new ScriptContext(fat->get());
+
+    CountingHostPaths system;
+    ASSERT_TRUE(run("ecp -r -asc /FEW " + hostRoot));
+    unsigned few = system.questions;
+    system.questions = 0;
+    ASSERT_TRUE(run("ecp -r -asc /MANY " + hostRoot));
+    unsigned many = system.questions;
+    EXPECT_GT(few, 0u);
+    EXPECT_EQ(many, few);
+    EXPECT_EQ(hostFile("MANY/F23.TXT"), "many F23.TXT");
+    EXPECT_EQ(hostFile("FEW/F1.TXT"), "few F1.TXT");
+
+    system.questions = 0;
+    ASSERT_TRUE(run("ecp -r -asc -f /MANY " + hostRoot));
+    EXPECT_GE(system.questions, many + 24);
+    EXPECT_EQ(hostFile("MANY/F0.TXT"), "many F0.TXT");
 }
 
 TEST_F(FatExplore, WordChecks)
