@@ -292,12 +292,9 @@ bool copyEntryToHost(const IO_DirEntry* entry, const char* shortName, const char
     uint64_t currentSize = 0;
     if (proceed) {
         IO_File* probe = target.open(hostName, kOpenRead, entry->type, nullptr);
-        // Only a missing name surely lies on the checked directory's device:
-        // anything else is asked again through the mount table.
-        if (target.isDirect() && (probe != nullptr || target.getErrorCode() != ENOENT)) {
+        if (target.askAgainUnlessMissing(probe != nullptr)) {
             if (probe != nullptr)
                 IO_Wrapper::closeFile(&probe);
-            target.useMountTable();
             probe = target.open(hostName, kOpenRead, entry->type, nullptr);
         }
         if (probe == nullptr) {

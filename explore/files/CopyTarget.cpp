@@ -2,6 +2,8 @@
 // to the checked driver or through the mount table.
 #include "explore/files/CopyTarget.h"
 
+#include <cerrno>
+
 #include "explore/files/CopyOperation.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -9,6 +11,19 @@
 
 CopyTarget::CopyTarget(IO_Driver* checked) : driver_(checked)
 {
+}
+
+bool CopyTarget::askAgainUnlessMissing(bool found)
+{
+    if (driver_ == nullptr || (!found && driver_->errorCode == ENOENT))
+        return false;
+    driver_ = nullptr;
+    return true;
+}
+
+char* CopyTarget::getCurrentDirectory()
+{
+    return driver_ != nullptr ? driver_->getCurrentDirectory() : IO_Wrapper::getCurrentDirectory();
 }
 
 unsigned CopyTarget::getCapabilities()
@@ -47,6 +62,35 @@ bool CopyTarget::setRights(const char* name, const IO_FileRights* rights)
 {
     return driver_ != nullptr ? driver_->setRights(name, rights)
                               : IO_Wrapper::setRights(name, rights);
+}
+
+bool CopyTarget::checkAccess(const char* name, unsigned access)
+{
+    return driver_ != nullptr ? driver_->checkAccess(name, access)
+                              : IO_Wrapper::checkAccess(name, access);
+}
+
+bool CopyTarget::makeDirectory(const char* name, const char* shortName)
+{
+    if (driver_ == nullptr)
+        return IO_Wrapper::makeDirectory(name, nullptr, shortName);
+    if (!driver_->makeDirectory(name, nullptr, shortName))
+        return false;
+    IO_Wrapper::markPathDriveLetter(driver_, name);
+    return true;
+}
+
+IO_Dir* CopyTarget::openDirectory(const char* name)
+{
+    return driver_ != nullptr ? driver_->openDirectory(name) : IO_Wrapper::openDirectory(name);
+}
+
+// The checked driver is the current one already, which the mount table
+// would make current again.
+bool CopyTarget::changeDirectory(const char* name)
+{
+    return driver_ != nullptr ? driver_->changeDirectory(name)
+                              : IO_Wrapper::changeDirectory(name);
 }
 
 int CopyTarget::getErrorCode()

@@ -8,6 +8,7 @@
 
 #include "imaging/io/IO_DirEntry.h"
 
+class IO_Dir;
 class IO_Driver;
 class IO_File;
 class IO_FileRights;
@@ -17,9 +18,9 @@ class IO_FileRights;
 // of small files that cost more than the copy itself. The copy checks a
 // directory once, as it enters it (checkCopyDirectory). A name that does
 // not exist yet lies on its directory's device, so the calls for a new
-// file can go to the checked driver; an entry that exists may be a link
-// or a mount point, and after useMountTable its calls go through the
-// mount table as before. Without a checked driver every call does.
+// file or directory can go to the checked driver; an entry that exists
+// may be a link or a mount point, and its calls go through the mount
+// table as before. Without a checked driver every call does.
 class CopyTarget
 {
 public:
@@ -27,10 +28,16 @@ public:
     // table's checks, or null. It must outlive this object.
     explicit CopyTarget(IO_Driver* checked);
 
-    void useMountTable() { driver_ = nullptr; }
     bool isDirect() const { return driver_ != nullptr; }
+    // After a look at a name through the checked driver (found tells
+    // whether it succeeded): unless the name was missing, the calls go
+    // through the mount table from now on, and true asks the caller to
+    // look again that way.
+    bool askAgainUnlessMissing(bool found);
 
-    // Of the current directory.
+    // Of the current directory. Returns its owned path, which only
+    // changeDirectory of the same object takes back, or null.
+    char* getCurrentDirectory();
     unsigned getCapabilities();
     bool longNamesAllowed();
     uint64_t getFreeSize();
@@ -40,6 +47,11 @@ public:
     IO_File* open(const char* name, unsigned mode, IO_DirEntry::T_FileType type,
                   const char* shortName);
     bool setRights(const char* name, const IO_FileRights* rights);
+    bool checkAccess(const char* name, unsigned access);
+    bool makeDirectory(const char* name, const char* shortName);
+    IO_Dir* openDirectory(const char* name);
+    // name: one in the current directory, or a path from getCurrentDirectory.
+    bool changeDirectory(const char* name);
 
     // The error of the last call, and its report against shownName (a
     // message with two "%s"); the report always answers false.

@@ -1,6 +1,7 @@
 // CopyTrees.cpp -- selections and directory trees of the explored driver
 // copied onto the host, the ecp and scp commands and the explorer's whole
 // copy operations.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,6 +135,22 @@ bool makeHostWritable(const char* path, const char* shownPath, IO_FileRights** s
     return false;
 }
 
+// Makes the directory a tree copy enters unless it exists.
+bool makeMissingDirectory(CopyTarget* place, const char* hostName, const char* shortName,
+                          unsigned capabilities)
+{
+    bool exists = place->checkAccess(hostName, kAccessDirectory);
+    if (place->askAgainUnlessMissing(exists))
+        exists = place->checkAccess(hostName, kAccessDirectory);
+    if (exists)
+        return true;
+    if (!(capabilities & kCapMakeDirectory))
+        return reportNamed(messageText(msgFilesDirectoryMissing), copyState.destinationPath);
+    if (!place->makeDirectory(hostName, shortName))
+        return place->reportError(messageText(msgFilesMakeDirectory), copyState.destinationPath);
+    return true;
+}
+
 bool longNamesRefused(Driver* driver, IO_Driver* destination, int* options)
 {
     UserInterface* ui = currentUserInterface;
@@ -177,7 +194,8 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
     char* hostName = nullptr;
     char* parent = nullptr;
     bool entered = false;
-    unsigned capabilities = CopyTarget(parentChecked).getCapabilities();
+    CopyTarget place(parentChecked);
+    unsigned capabilities = place.getCapabilities();
     if (onStack(copyState.sourceDirectories, directory.identifier)
         || onStack(copyState.destinationDirectories, directory.identifier)) {
         reportNamed(messageText(msgFilesRecursiveLink), copyState.sourcePath);
@@ -193,20 +211,13 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
     if (hostName == nullptr)
         goto done;
     appendPathComponent(&copyState.destinationPath, &copyState.destinationCapacity, hostName);
-    if (!IO_Wrapper::checkAccess(hostName, kAccessDirectory)) {
-        if (!(capabilities & kCapMakeDirectory)) {
-            reportNamed(messageText(msgFilesDirectoryMissing), copyState.destinationPath);
-            goto done;
-        }
-        if (!IO_Wrapper::makeDirectory(hostName, nullptr,
-                                       renameTarget == nullptr ? directory.shortName : nullptr)) {
-            reportWrapperError(messageText(msgFilesMakeDirectory), copyState.destinationPath);
-            goto done;
-        }
-    }
-    target = IO_Wrapper::openDirectory(hostName);
+    if (!makeMissingDirectory(&place, hostName,
+                              renameTarget == nullptr ? directory.shortName : nullptr,
+                              capabilities))
+        goto done;
+    target = place.openDirectory(hostName);
     if (target == nullptr) {
-        reportWrapperError(messageText(msgFilesEnterDirectory), copyState.destinationPath);
+        place.reportError(messageText(msgFilesEnterDirectory), copyState.destinationPath);
         goto done;
     }
     if (copyState.destinationDirectories.getSize() > 0) {
@@ -218,7 +229,7 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
         }
         copyState.destinationDirectories.add(identifier);
     }
-    if (!IO_Wrapper::checkAccess(hostName, kAccessWrite)) {
+    if (!place.checkAccess(hostName, kAccessWrite)) {
         if (!askOverwrite(messageText(msgFilesOverwriteSpecial), messageText(msgFilesOverwrite),
                           copyState.destinationPath, true, &copyState.overwriteAllReadOnly,
                           &copyState.overwriteAll, &copyState.overwriteNoneReadOnly,
@@ -234,13 +245,17 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
             }
         }
     }
-    parent = IO_Wrapper::getCurrentDirectory();
-    if (parent == nullptr || !IO_Wrapper::changeDirectory(hostName)) {
-        reportWrapperError(messageText(msgFilesEnterDirectory), copyState.destinationPath);
+    parent = place.getCurrentDirectory();
+    if (parent == nullptr || !place.changeDirectory(hostName)) {
+        place.reportError(messageText(msgFilesEnterDirectory), copyState.destinationPath);
         goto done;
     }
     entered = true;
-    checkCopyDirectory();
+    // A directory made here lies on the checked one's device.
+    if (place.isDirect())
+        copyState.checkedDriver = parentChecked;
+    else
+        checkCopyDirectory();
     if (ui != nullptr)
         ui->addFilesToDo((size_t)source->countEntries());
     {
@@ -270,18 +285,18 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
     if (!copyState.cancelled) {
         if (ui != nullptr)
             ui->addDirectoryDone();
-        if (!IO_Wrapper::changeDirectory(parent)) {
-            reportWrapperError(messageText(msgFilesLeaveDirectory), copyState.destinationPath);
+        if (!place.changeDirectory(parent)) {
+            place.reportError(messageText(msgFilesLeaveDirectory), copyState.destinationPath);
             copyState.cancelled = true;
         }
         entered = false;
     }
     if (!copyState.cancelled && (capabilities & kCapModify)
-        && !IO_Wrapper::setRights(hostName, &directory.rights))
-        ok = reportWrapperError(messageText(msgFilesRights), copyState.destinationPath);
+        && !place.setRights(hostName, &directory.rights))
+        ok = place.reportError(messageText(msgFilesRights), copyState.destinationPath);
 done:
     if (entered)
-        IO_Wrapper::changeDirectory(parent);
+        place.changeDirectory(parent);
     copyState.checkedDriver = parentChecked;
     closeDriverDirectoryWithReport(driver, &source, copyState.sourcePath, &copyState.cancelled);
     closeDirectoryWithReport(&target, copyState.destinationPath, &copyState.cancelled);

@@ -157,18 +157,19 @@ public:
     unsigned questions = 0;
 };
 
-// A tree copied out asks which device holds each directory it enters, not
-// each new file: a directory of two files and one of twenty-four cost the
-// same questions. A file that exists already is asked about again, since
-// a link or a mount point may lead to another device.
-TEST_F(FatExplore, TreeCopyAsksAboutEachDirectoryNotEachNewFile)
+// A tree copied out asks which device holds the directory it copies into,
+// not each new file or directory it makes there: two files, and
+// twenty-four in three subdirectories, cost the same questions. An entry
+// that exists already is asked about again, since a link or a mount point
+// may lead to another device.
+TEST_F(FatExplore, TreeCopyAsksAboutTheDestinationNotEachNewEntry)
 {
-    mtools("mmd", "::/FEW ::/MANY");
+    mtools("mmd", "::/FEW ::/MANY ::/MANY/S1 ::/MANY/S2 ::/MANY/S3");
+    put("::/FEW/A.TXT", "few A");
+    put("::/FEW/B.TXT", "few B");
     for (int i = 0; i < 24; ++i) {
-        std::string name = "F" + std::to_string(i) + ".TXT";
-        if (i < 2)
-            put("::/FEW/" + name, "few " + name);
-        put("::/MANY/" + name, "many " + name);
+        std::string directory = i % 4 == 0 ? "" : "/S" + std::to_string(i % 4);
+        put("::/MANY" + directory + "/F" + std::to_string(i) + ".TXT", "many " + std::to_string(i));
     }
     delete context;
     delete fat;
@@ -184,13 +185,13 @@ TEST_F(FatExplore, TreeCopyAsksAboutEachDirectoryNotEachNewFile)
     unsigned many = system.questions;
     EXPECT_GT(few, 0u);
     EXPECT_EQ(many, few);
-    EXPECT_EQ(hostFile("MANY/F23.TXT"), "many F23.TXT");
-    EXPECT_EQ(hostFile("FEW/F1.TXT"), "few F1.TXT");
+    EXPECT_EQ(hostFile("FEW/B.TXT"), "few B");
+    EXPECT_EQ(hostFile("MANY/S3/F23.TXT"), "many 23");
 
     system.questions = 0;
     ASSERT_TRUE(run("ecp -r -asc -f /MANY " + hostRoot));
-    EXPECT_GE(system.questions, many + 24);
-    EXPECT_EQ(hostFile("MANY/F0.TXT"), "many F0.TXT");
+    EXPECT_GE(system.questions, many + 24 + 3);
+    EXPECT_EQ(hostFile("MANY/F0.TXT"), "many 0");
 }
 
 TEST_F(FatExplore, WordChecks)
