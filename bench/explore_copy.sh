@@ -122,7 +122,8 @@ import sys
 mib = int(sys.argv[1])
 print("ecp of one file of %d MiB and ecp -r of a tree of %d MiB, out of an image" % (mib, mib))
 print("program seconds net of the fixed cost; speed fraction = peer seconds / program seconds (goal >= 0.80)")
-print("%-6s %-8s %8s %8s %8s %8s %8s %10s" % ("fs", "copy", "fixed", "program", "net", "peer", "fraction", "peak KiB"))
+print("%-6s %-8s %8s %8s %8s %8s %8s %7s %10s" % ("fs", "copy", "fixed", "program", "net", "peer", "fraction",
+                                                  "goal", "peak KiB"))
 for row in sys.argv[2:]:
     fs, fixed, one, tree, peer, peer_tree, one_kb, tree_kb, name = row.split()
     fixed = float(fixed)
@@ -131,7 +132,10 @@ for row in sys.argv[2:]:
                                    "cp -r from an ntfs-3g mount" if fs == "ntfs" else name + " tree")):
         t, p = float(t), float(p)
         net = max(t - fixed, 0.01)
-        print("%-6s %-8s %8.2f %8.2f %8.2f %8.2f %8.2f %10s   peer: %s" % (fs, what, fixed, t, net, p, p / net, kb, label))
+        # A fraction above 1 is a copy faster than its peer's.
+        goal = "met" if p / net >= 0.80 else "NOT met"
+        print("%-6s %-8s %8.2f %8.2f %8.2f %8.2f %8.2f %7s %10s   peer: %s"
+              % (fs, what, fixed, t, net, p, p / net, goal, kb, label))
 PY
 
 # edir of a big directory, in batch, its output to a file.
