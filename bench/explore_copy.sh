@@ -6,7 +6,8 @@
 # ntfscat (for the tree, which ntfscat cannot copy, cp -r from an ntfs-3g
 # mount: FUSE and root); the copies are compared with the
 # source. The program's times are net of its fixed cost (the sync pauses
-# of a run), measured by a script that lists the image's root. Prints each
+# of a run), the shortest of three runs of a script that lists the image's
+# root. Prints each
 # copy's speed as a fraction of its peer's (goal at least 0.80) and the
 # peak RSS. Then edir of a directory of ENTRIES names in batch, output to a
 # file (goal at most 2 s net), in an NTFS image filled through the mount.
@@ -76,6 +77,16 @@ explore() {   # image line
     measure "$program" -cui -term no -e -f "$work/run.opt"
 }
 fresh() { rm -rf "$work/out" && mkdir "$work/out"; }
+# The fixed cost: the shortest of three runs that only list the root, so
+# that one slow start on a busy machine does not eat the copies' times.
+fixed_cost() {   # image
+    local best="" seconds
+    for _ in 1 2 3; do
+        read -r seconds _ < <(explore "$1" "edir /")
+        best=$(python3 -c "print(min($seconds, ${best:-$seconds}))")
+    done
+    echo "$best"
+}
 
 # The NTFS tree through an ntfs-3g mount: ntfscat takes one file a run.
 ntfs_tree() {
@@ -87,7 +98,7 @@ export work
 rows=()
 for fs in $filesystems; do
     image=$work/$fs.img
-    read -r fixed _ < <(explore "$image" "edir /")
+    fixed=$(fixed_cost "$image")
     fresh
     read -r one one_kb < <(explore "$image" "ecp -asc -f /SOURCE.BIN $work/out")
     cmp -s "$work/source.bin" "$work/out/SOURCE.BIN" || { echo "$fs: ecp copy differs" >&2; exit 1; }
@@ -142,11 +153,12 @@ PY
 [ "$entries" -gt 0 ] || exit 0
 truncate -s 512M "$work/list.img"
 mkntfs -F -f -Q "$work/list.img" > /dev/null 2>&1
+mkdir -p "$work/m"
 ntfs-3g "$work/list.img" "$work/m"
 mkdir "$work/m/d"
 (cd "$work/m/d" && seq -f "file-with-a-longer-name-%06g.txt" 1 "$entries" | xargs touch)
 umount "$work/m"
-read -r fixed _ < <(explore "$work/list.img" "edir /")
+fixed=$(fixed_cost "$work/list.img")
 read -r seconds peak < <(explore "$work/list.img" "edir /d")
 listed=$(grep -c "file-with-a-longer-name-" "$work/run.out" || true)
 python3 - "$entries" "$listed" "$fixed" "$seconds" "$peak" <<'PY'
