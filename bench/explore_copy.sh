@@ -6,7 +6,8 @@
 # ntfscat (for the tree, which ntfscat cannot copy, cp -r from an ntfs-3g
 # mount: FUSE and root); the copies are compared with the
 # source. The program's times are net of its fixed cost (the sync pauses
-# of a run), measured by a script that lists the image's root. Prints each
+# of a run), the shortest of three runs of a script that lists the image's
+# root. Prints each
 # copy's speed as a fraction of its peer's (goal at least 0.80) and the
 # peak RSS. Then edir of a directory of ENTRIES names in batch, output to a
 # file (goal at most 2 s net), in an NTFS image filled through the mount.
@@ -76,6 +77,16 @@ explore() {   # image line
     measure "$program" -cui -term no -e -f "$work/run.opt"
 }
 fresh() { rm -rf "$work/out" && mkdir "$work/out"; }
+# The fixed cost: the shortest of three runs that only list the root, so
+# that one slow start on a busy machine does not eat the copies' times.
+fixed_cost() {   # image
+    local best="" seconds
+    for _ in 1 2 3; do
+        read -r seconds _ < <(explore "$1" "edir /")
+        best=$(python3 -c "print(min($seconds, ${best:-$seconds}))")
+    done
+    echo "$best"
+}
 
 # The NTFS tree through an ntfs-3g mount: ntfscat takes one file a run.
 ntfs_tree() {
@@ -87,7 +98,7 @@ export work
 rows=()
 for fs in $filesystems; do
     image=$work/$fs.img
-    read -r fixed _ < <(explore "$image" "edir /")
+    fixed=$(fixed_cost "$image")
     fresh
     read -r one one_kb < <(explore "$image" "ecp -asc -f /SOURCE.BIN $work/out")
     cmp -s "$work/source.bin" "$work/out/SOURCE.BIN" || { echo "$fs: ecp copy differs" >&2; exit 1; }
@@ -122,7 +133,8 @@ import sys
 mib = int(sys.argv[1])
 print("ecp of one file of %d MiB and ecp -r of a tree of %d MiB, out of an image" % (mib, mib))
 print("program seconds net of the fixed cost; speed fraction = peer seconds / program seconds (goal >= 0.80)")
-print("%-6s %-8s %8s %8s %8s %8s %8s %10s" % ("fs", "copy", "fixed", "program", "net", "peer", "fraction", "peak KiB"))
+print("%-6s %-8s %8s %8s %8s %8s %8s %7s %10s" % ("fs", "copy", "fixed", "program", "net", "peer", "fraction",
+                                                  "goal", "peak KiB"))
 for row in sys.argv[2:]:
     fs, fixed, one, tree, peer, peer_tree, one_kb, tree_kb, name = row.split()
     fixed = float(fixed)
@@ -131,18 +143,22 @@ for row in sys.argv[2:]:
                                    "cp -r from an ntfs-3g mount" if fs == "ntfs" else name + " tree")):
         t, p = float(t), float(p)
         net = max(t - fixed, 0.01)
-        print("%-6s %-8s %8.2f %8.2f %8.2f %8.2f %8.2f %10s   peer: %s" % (fs, what, fixed, t, net, p, p / net, kb, label))
+        # A fraction above 1 is a copy faster than its peer's.
+        goal = "met" if p / net >= 0.80 else "NOT met"
+        print("%-6s %-8s %8.2f %8.2f %8.2f %8.2f %8.2f %7s %10s   peer: %s"
+              % (fs, what, fixed, t, net, p, p / net, goal, kb, label))
 PY
 
 # edir of a big directory, in batch, its output to a file.
 [ "$entries" -gt 0 ] || exit 0
 truncate -s 512M "$work/list.img"
 mkntfs -F -f -Q "$work/list.img" > /dev/null 2>&1
+mkdir -p "$work/m"
 ntfs-3g "$work/list.img" "$work/m"
 mkdir "$work/m/d"
 (cd "$work/m/d" && seq -f "file-with-a-longer-name-%06g.txt" 1 "$entries" | xargs touch)
 umount "$work/m"
-read -r fixed _ < <(explore "$work/list.img" "edir /")
+fixed=$(fixed_cost "$work/list.img")
 read -r seconds peak < <(explore "$work/list.img" "edir /d")
 listed=$(grep -c "file-with-a-longer-name-" "$work/run.out" || true)
 python3 - "$entries" "$listed" "$fixed" "$seconds" "$peak" <<'PY'

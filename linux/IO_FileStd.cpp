@@ -18,7 +18,8 @@ IO_FileStd::IO_FileStd(IO_Driver* driver_, unsigned mode, const char* name_, int
                        uint64_t size, uint32_t blockSize_)
     : IO_File(driver_, mode), descriptor(descriptor_), position(0), knownSize(size),
       name(duplicateString(name_)), lastOperation((int)mode),
-      blockSize(blockSize_ != 0 && blockSize_ % 512 == 0 ? blockSize_ : 512)
+      blockSize(blockSize_ != 0 && blockSize_ % 512 == 0 ? blockSize_ : 512),
+      emptiedAtOpen(false)
 {
     if (mode == kOpenAppend || mode == kOpenCreate)
         lastOperation = kLastWrite;
@@ -95,6 +96,7 @@ uint64_t IO_FileStd::writeInPlace(const void* data, size_t length)
         return 0;
     }
     size_t moved = 0;
+    emptiedAtOpen = false;
     transfer(const_cast<void*>(data), length, true, &moved);
     driver->errorCode = errno;
     lastOperation = kLastRewrite;
@@ -114,6 +116,7 @@ uint64_t IO_FileStd::write(const void* data, size_t length)
     if (lastOperation != kLastWrite && !syncDescriptor())
         return 0;
     size_t moved = 0;
+    emptiedAtOpen = false;
     transfer(const_cast<void*>(data), length, true, &moved);
     lastOperation = kLastWrite;
     // A full disk may show as a short write that sets no errno.
@@ -169,6 +172,16 @@ bool IO_FileStd::truncate()
     if (openMode < kOpenAppend || openMode > kOpenCreate) {
         driver->errorCode = kIoInvalidOpenMode;
         return false;
+    }
+    // A file emptied by its open is still empty unless another writer
+    // came by: one status instead of the seek and the truncation, which
+    // count when many small files are copied out.
+    struct stat64 status;
+    if (emptiedAtOpen && position == 0 && fstat64(descriptor, &status) == 0
+        && status.st_size == 0) {
+        knownSize = 0;
+        IO_Wrapper::notifyModification();
+        return true;
     }
     if (!seek(0))
         return false;

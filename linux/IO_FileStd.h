@@ -39,6 +39,8 @@ public:
     char* name;            // owned, as opened (escaped)
     int lastOperation;
     uint32_t blockSize;
+    // The open emptied the file (O_TRUNC) and nothing was written since.
+    bool emptiedAtOpen;
 
 private:
     // The file's size from the descriptor, after an fsync when synced;

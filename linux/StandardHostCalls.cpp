@@ -342,8 +342,10 @@ bool hostSetRights(IO_Standard* driver, const char* path, const IO_FileRights* r
         done = true;
         // Owners go first: giving a file away clears its set-user and
         // set-group bits, which the mode then puts back. A process that may
-        // not give files away keeps them as its own, without an error.
-        if (mayChangeOwners() && lchown(host, owner, group) != 0) {
+        // not give files away keeps them as its own, without an error. A
+        // file that has its owners already is not given to them again.
+        bool givenAway = owner != status.st_uid || group != status.st_gid;
+        if (givenAway && mayChangeOwners() && lchown(host, owner, group) != 0) {
             int cause = errno;
             // FAT and NTFS mounts keep no owners: refusing them is no fault.
             struct statfs64 volume;
@@ -428,7 +430,9 @@ IO_File* hostOpenRegularFile(IO_Standard* driver, const char* path, unsigned mod
         return nullptr;
     }
     *changed = mode == kOpenEmpty || mode == kOpenCreate || created;
-    return new IO_FileStd(driver, mode, path, descriptor, *size, blockSize);
+    IO_FileStd* file = new IO_FileStd(driver, mode, path, descriptor, *size, blockSize);
+    file->emptiedAtOpen = (kOpenFlags[mode] & O_TRUNC) != 0;
+    return file;
 }
 
 IO_File* hostOpenSymLink(IO_Standard* driver, const char* path, unsigned mode, const char* stream)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "explore/files/CopyOperation.h"
+#include "explore/files/CopyTarget.h"
 #include "explore/files/FileMessages.h"
 #include "filesystems/driver/Driver.h"
 #include "filesystems/driver/Fichier_Driver.h"
@@ -231,7 +232,8 @@ char* makeUniqueShortName(const char* name, const char* shortName, const char* r
         return duplicateString(copyState.appendDestination);
     const char* wanted = renameTarget != nullptr ? renameTarget : name;
     char* result = nullptr;
-    if (IO_Wrapper::longNamesAllowed(".") || isValidShortName(wanted, false)) {
+    if (CopyTarget(copyState.checkedDriver).longNamesAllowed()
+        || isValidShortName(wanted, false)) {
         result = duplicateString(wanted);
     } else if (renameTarget == nullptr && shortName != nullptr) {
         result = duplicateString(shortName);
@@ -277,10 +279,11 @@ bool copyEntryToHost(const IO_DirEntry* entry, const char* shortName, const char
         return false;
     }
     bool ok = false;
+    CopyTarget target(copyState.checkedDriver);
     char* hostName = makeUniqueShortName(entry->name, shortName, renameTarget);
     char* destinationPath = hostName != nullptr
                                 ? joinPath(copyState.destinationPath, hostName, false) : nullptr;
-    unsigned capabilities = IO_Wrapper::getCapabilities(".");
+    unsigned capabilities = target.getCapabilities();
     unsigned mode = openModeFor(capabilities);
     bool proceed = hostName != nullptr;
     bool exists = false;
@@ -288,11 +291,16 @@ bool copyEntryToHost(const IO_DirEntry* entry, const char* shortName, const char
     IO_FileRights* oldRights = nullptr;
     uint64_t currentSize = 0;
     if (proceed) {
-        IO_File* probe = IO_Wrapper::open(hostName, kOpenRead, entry->type, nullptr, nullptr);
+        IO_File* probe = target.open(hostName, kOpenRead, entry->type, nullptr);
+        if (target.askAgainUnlessMissing(probe != nullptr)) {
+            if (probe != nullptr)
+                IO_Wrapper::closeFile(&probe);
+            probe = target.open(hostName, kOpenRead, entry->type, nullptr);
+        }
         if (probe == nullptr) {
-            int code = IO_Wrapper::getErrorCode();
+            int code = target.getErrorCode();
             if (code != ENOENT)
-                proceed = reportWrapperError(messageText(msgFilesOpen), destinationPath);
+                proceed = target.reportError(messageText(msgFilesOpen), destinationPath);
             else if (!(capabilities & kCapCreate))
                 proceed = reportNamed(messageText(msgFilesCannotCreate), destinationPath);
             else
@@ -333,31 +341,31 @@ bool copyEntryToHost(const IO_DirEntry* entry, const char* shortName, const char
     }
     Fichier_Driver* sourceFile = source;
     if (proceed && verifyFreeSize()
-        && IO_Wrapper::getFreeSize(".") + currentSize
-               < sourceFile->getTotalSize() + IO_Wrapper::getBlockSize(".")) {
+        && target.getFreeSize() + currentSize
+               < sourceFile->getTotalSize() + target.getBlockSize()) {
         proceed = reportFreeSize(sourcePath);
     }
     bool flagsCleared = false;
     if (proceed && special && (capabilities & kCapModify)) {
         IO_FileRights cleared = *oldRights;
         clearSpecialFlags(&cleared);
-        if (!IO_Wrapper::setRights(hostName, &cleared))
-            proceed = reportWrapperError(messageText(msgFilesRights), destinationPath);
+        if (!target.setRights(hostName, &cleared))
+            proceed = target.reportError(messageText(msgFilesRights), destinationPath);
         else
             flagsCleared = true;
     }
     if (proceed) {
-        IO_File* destination = IO_Wrapper::open(hostName, mode, entry->type, nullptr, nullptr,
-                                                renameTarget == nullptr ? shortName : nullptr);
+        IO_File* destination = target.open(hostName, mode, entry->type,
+                                           renameTarget == nullptr ? shortName : nullptr);
         if (destination == nullptr) {
-            reportWrapperError(messageText(msgFilesOpen), destinationPath);
+            target.reportError(messageText(msgFilesOpen), destinationPath);
             if (flagsCleared)
-                IO_Wrapper::setRights(hostName, oldRights);
+                target.setRights(hostName, oldRights);
         } else {
             ok = copyFileData(sourceFile, sourcePath, destination, destinationPath, mode);
             if (!copyState.cancelled && (capabilities & kCapModify)
-                && !IO_Wrapper::setRights(hostName, &entry->rights))
-                ok = reportWrapperError(messageText(msgFilesRights), destinationPath);
+                && !target.setRights(hostName, &entry->rights))
+                ok = target.reportError(messageText(msgFilesRights), destinationPath);
         }
     }
     driver->closeDriverFile(&source);

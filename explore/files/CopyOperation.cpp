@@ -248,6 +248,7 @@ void beginCopy(Driver* driver, int options)
     }
     copyState.append = (options & kCopyAppend) != 0;
     copyState.appendDestination = nullptr;
+    copyState.checkedDriver = nullptr;
     if (currentUserInterface != nullptr)
         currentUserInterface->openFileReport(true, (options & kCopyVerbose) != 0,
                                              (options & kCopyPaged) != 0);
@@ -255,8 +256,14 @@ void beginCopy(Driver* driver, int options)
     copyState.buffer.allocate(copyState.bufferSize, ioBufferAlignment());
 }
 
+void checkCopyDirectory()
+{
+    copyState.checkedDriver = IO_Wrapper::getDriverForChange(".", nullptr);
+}
+
 void endCopy()
 {
+    copyState.checkedDriver = nullptr;
     copyState.buffer.release();
     if (currentUserInterface != nullptr)
         currentUserInterface->closeFileReport(!copyState.cancelled);

@@ -65,6 +65,7 @@ struct CopyOperation
     char* destinationPath;
     size_t destinationCapacity;
     char* destinationDirectory;   // the host's current directory while copying
+    IO_Driver* checkedDriver;     // its driver once it passed the mount table's checks
     T_IdentifierStack sourceDirectories;
     T_IdentifierStack destinationDirectories;
 };
@@ -110,6 +111,10 @@ void clearSpecialFlags(IO_FileRights* rights);
 
 // The copy.
 void beginCopy(Driver* driver, int options);
+// Puts the current directory through the mount table's checks, once for
+// the files the copy writes in it: checkedDriver becomes its driver, or
+// null when the checks refuse it.
+void checkCopyDirectory();
 void endCopy();
 bool copyFileData(IO_File* source, const char* sourcePath, IO_File* destination,
                   const char* destinationPath, unsigned openMode);

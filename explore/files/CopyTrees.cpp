@@ -1,10 +1,12 @@
 // CopyTrees.cpp -- selections and directory trees of the explored driver
 // copied onto the host, the ecp and scp commands and the explorer's whole
 // copy operations.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "explore/files/CopyOperation.h"
+#include "explore/files/CopyTarget.h"
 #include "explore/files/FileMessages.h"
 #include "filesystems/driver/Driver.h"
 #include "filesystems/driver/Repertoire_Driver.h"
@@ -133,6 +135,22 @@ bool makeHostWritable(const char* path, const char* shownPath, IO_FileRights** s
     return false;
 }
 
+// Makes the directory a tree copy enters unless it exists.
+bool makeMissingDirectory(CopyTarget* place, const char* hostName, const char* shortName,
+                          unsigned capabilities)
+{
+    bool exists = place->checkAccess(hostName, kAccessDirectory);
+    if (place->askAgainUnlessMissing(exists))
+        exists = place->checkAccess(hostName, kAccessDirectory);
+    if (exists)
+        return true;
+    if (!(capabilities & kCapMakeDirectory))
+        return reportNamed(messageText(msgFilesDirectoryMissing), copyState.destinationPath);
+    if (!place->makeDirectory(hostName, shortName))
+        return place->reportError(messageText(msgFilesMakeDirectory), copyState.destinationPath);
+    return true;
+}
+
 bool longNamesRefused(Driver* driver, IO_Driver* destination, int* options)
 {
     UserInterface* ui = currentUserInterface;
@@ -169,13 +187,15 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
     size_t destinationDepth = copyState.destinationDirectories.getSize();
     char* savedDestination = copyState.destinationPath != nullptr
                                  ? duplicateString(copyState.destinationPath) : nullptr;
+    IO_Driver* parentChecked = copyState.checkedDriver;
     bool ok = false;
     Repertoire_Driver* source = nullptr;
     IO_Dir* target = nullptr;
     char* hostName = nullptr;
     char* parent = nullptr;
     bool entered = false;
-    unsigned capabilities = IO_Wrapper::getCapabilities(".");
+    CopyTarget place(parentChecked);
+    unsigned capabilities = place.getCapabilities();
     if (onStack(copyState.sourceDirectories, directory.identifier)
         || onStack(copyState.destinationDirectories, directory.identifier)) {
         reportNamed(messageText(msgFilesRecursiveLink), copyState.sourcePath);
@@ -191,20 +211,13 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
     if (hostName == nullptr)
         goto done;
     appendPathComponent(&copyState.destinationPath, &copyState.destinationCapacity, hostName);
-    if (!IO_Wrapper::checkAccess(hostName, kAccessDirectory)) {
-        if (!(capabilities & kCapMakeDirectory)) {
-            reportNamed(messageText(msgFilesDirectoryMissing), copyState.destinationPath);
-            goto done;
-        }
-        if (!IO_Wrapper::makeDirectory(hostName, nullptr,
-                                       renameTarget == nullptr ? directory.shortName : nullptr)) {
-            reportWrapperError(messageText(msgFilesMakeDirectory), copyState.destinationPath);
-            goto done;
-        }
-    }
-    target = IO_Wrapper::openDirectory(hostName);
+    if (!makeMissingDirectory(&place, hostName,
+                              renameTarget == nullptr ? directory.shortName : nullptr,
+                              capabilities))
+        goto done;
+    target = place.openDirectory(hostName);
     if (target == nullptr) {
-        reportWrapperError(messageText(msgFilesEnterDirectory), copyState.destinationPath);
+        place.reportError(messageText(msgFilesEnterDirectory), copyState.destinationPath);
         goto done;
     }
     if (copyState.destinationDirectories.getSize() > 0) {
@@ -216,7 +229,7 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
         }
         copyState.destinationDirectories.add(identifier);
     }
-    if (!IO_Wrapper::checkAccess(hostName, kAccessWrite)) {
+    if (!place.checkAccess(hostName, kAccessWrite)) {
         if (!askOverwrite(messageText(msgFilesOverwriteSpecial), messageText(msgFilesOverwrite),
                           copyState.destinationPath, true, &copyState.overwriteAllReadOnly,
                           &copyState.overwriteAll, &copyState.overwriteNoneReadOnly,
@@ -232,12 +245,17 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
             }
         }
     }
-    parent = IO_Wrapper::getCurrentDirectory();
-    if (parent == nullptr || !IO_Wrapper::changeDirectory(hostName)) {
-        reportWrapperError(messageText(msgFilesEnterDirectory), copyState.destinationPath);
+    parent = place.getCurrentDirectory();
+    if (parent == nullptr || !place.changeDirectory(hostName)) {
+        place.reportError(messageText(msgFilesEnterDirectory), copyState.destinationPath);
         goto done;
     }
     entered = true;
+    // A directory made here lies on the checked one's device.
+    if (place.isDirect())
+        copyState.checkedDriver = parentChecked;
+    else
+        checkCopyDirectory();
     if (ui != nullptr)
         ui->addFilesToDo((size_t)source->countEntries());
     {
@@ -267,18 +285,19 @@ bool copyDirectoryTree(const T_DirectoryToCopy& directory, const char* renameTar
     if (!copyState.cancelled) {
         if (ui != nullptr)
             ui->addDirectoryDone();
-        if (!IO_Wrapper::changeDirectory(parent)) {
-            reportWrapperError(messageText(msgFilesLeaveDirectory), copyState.destinationPath);
+        if (!place.changeDirectory(parent)) {
+            place.reportError(messageText(msgFilesLeaveDirectory), copyState.destinationPath);
             copyState.cancelled = true;
         }
         entered = false;
     }
     if (!copyState.cancelled && (capabilities & kCapModify)
-        && !IO_Wrapper::setRights(hostName, &directory.rights))
-        ok = reportWrapperError(messageText(msgFilesRights), copyState.destinationPath);
+        && !place.setRights(hostName, &directory.rights))
+        ok = place.reportError(messageText(msgFilesRights), copyState.destinationPath);
 done:
     if (entered)
-        IO_Wrapper::changeDirectory(parent);
+        place.changeDirectory(parent);
+    copyState.checkedDriver = parentChecked;
     closeDriverDirectoryWithReport(driver, &source, copyState.sourcePath, &copyState.cancelled);
     closeDirectoryWithReport(&target, copyState.destinationPath, &copyState.cancelled);
     popTo(copyState.sourceDirectories, sourceDepth);
@@ -380,6 +399,7 @@ bool copySelectedEntries(const char* sourceDirectoryPath, Repertoire_Driver* sou
         goto done;
     }
     moved = true;
+    checkCopyDirectory();
     free(copyState.destinationDirectory);
     copyState.destinationDirectory = IO_Wrapper::getCurrentDirectory();
     resetPath(&copyState.sourcePath, &copyState.sourceCapacity);
@@ -430,6 +450,7 @@ done:
     }
     copyState.sourceDirectories.removeAll();
     copyState.destinationDirectories.removeAll();
+    copyState.checkedDriver = nullptr;
     free(renameTarget);
     free(targetPath);
     free(hostCurrent);

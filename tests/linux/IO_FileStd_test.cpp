@@ -226,6 +226,38 @@ TEST_F(StandardDriverTest, TruncateEmptiesAndRestarts)
     EXPECT_EQ(readHostFile("f"), "new");
 }
 
+// A file that its open emptied is empty after truncate whatever came
+// between: nothing, its own write, or another writer's.
+TEST_F(StandardDriverTest, TruncateAfterAnEmptyingOpenLeavesTheFileEmpty)
+{
+    static const struct { const char* name; unsigned mode; bool ownWrite; bool otherWrite; } cases[] = {
+        { "created", kOpenCreate, false, false },
+        { "emptied", kOpenEmpty, false, false },
+        { "written since", kOpenCreate, true, false },
+        { "written by another", kOpenEmpty, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeHostFile("f", "old bytes");
+        file = driver->openFile(path("f").c_str(), c.mode, nullptr, nullptr);
+        ASSERT_NE(file, nullptr);
+        if (c.ownWrite) {
+            EXPECT_EQ(file->write("mine", 4), 4u);
+        }
+        if (c.otherWrite) {
+            int other = open(path("f").c_str(), O_WRONLY);
+            ASSERT_GE(other, 0);
+            EXPECT_EQ(::write(other, "theirs", 6), 6);
+            close(other);
+        }
+        EXPECT_TRUE(file->truncate());
+        EXPECT_EQ(file->getSize(), 0u);
+        EXPECT_EQ(file->write("new", 3), 3u);
+        EXPECT_TRUE(driver->closeFile(&file));
+        EXPECT_EQ(readHostFile("f"), "new");
+    }
+}
+
 // errno is the cause of a failed flush only: a success clears the error
 // even when an earlier call left errno set, and a descriptor that cannot
 // be synced (a pipe) fails with the system's cause.

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "FatExploreSetup.h"
+#include "imaging/io/HostPaths.h"
 
 namespace {
 
@@ -139,6 +140,58 @@ TEST_F(FatExplore, ScpAppendsThreeHostFilesIntoOneFatFile)
     EXPECT_EQ(fatFileBytes(image, "::/TREE/b.txt"), "b.txt\n");
     std::string fsck;
     EXPECT_EQ(fsckFat(image, &fsck), 0) << fsck;
+}
+
+// The running system's answers, counting how often the mount table asks
+// which device holds a host path.
+class CountingHostPaths : public HostPaths
+{
+public:
+    CountingHostPaths() { setHostPaths(this); }
+    ~CountingHostPaths() override { setHostPaths(nullptr); }
+    char* deviceOfPath(IO_Driver* host, const char* path) override
+    {
+        ++questions;
+        return HostPaths::deviceOfPath(host, path);
+    }
+    unsigned questions = 0;
+};
+
+// A tree copied out asks which device holds the directory it copies into,
+// not each new file or directory it makes there: two files, and
+// twenty-four in three subdirectories, cost the same questions. An entry
+// that exists already is asked about again, since a link or a mount point
+// may lead to another device.
+TEST_F(FatExplore, TreeCopyAsksAboutTheDestinationNotEachNewEntry)
+{
+    mtools("mmd", "::/FEW ::/MANY ::/MANY/S1 ::/MANY/S2 ::/MANY/S3");
+    put("::/FEW/A.TXT", "few A");
+    put("::/FEW/B.TXT", "few B");
+    for (int i = 0; i < 24; ++i) {
+        std::string directory = i % 4 == 0 ? "" : "/S" + std::to_string(i % 4);
+        put("::/MANY" + directory + "/F" + std::to_string(i) + ".TXT", "many " + std::to_string(i));
+    }
+    delete context;
+    delete fat;
+    fat = new MountedFat(image, 16);
+    ASSERT_NE(fat->get(), nullptr);
+    context = new ScriptContext(fat->get());
+
+    CountingHostPaths system;
+    ASSERT_TRUE(run("ecp -r -asc /FEW " + hostRoot));
+    unsigned few = system.questions;
+    system.questions = 0;
+    ASSERT_TRUE(run("ecp -r -asc /MANY " + hostRoot));
+    unsigned many = system.questions;
+    EXPECT_GT(few, 0u);
+    EXPECT_EQ(many, few);
+    EXPECT_EQ(hostFile("FEW/B.TXT"), "few B");
+    EXPECT_EQ(hostFile("MANY/S3/F23.TXT"), "many 23");
+
+    system.questions = 0;
+    ASSERT_TRUE(run("ecp -r -asc -f /MANY " + hostRoot));
+    EXPECT_GE(system.questions, many + 24 + 3);
+    EXPECT_EQ(hostFile("MANY/F0.TXT"), "many 0");
 }
 
 TEST_F(FatExplore, WordChecks)
