@@ -46,16 +46,7 @@ for p in t: s=s*60+float(p)
 print('%.2f' % s)") $peak"
 }
 
-# Runs a command under GNU time; prints seconds and peak KiB.
-measure() {
-    local log=$work/time.log
-    /usr/bin/time -v -o "$log" "$@" > "$work/run.out" 2>&1 < /dev/null || {
-        echo "failed: $*" >&2
-        tail -n 20 "$work/run.out" >&2
-        exit 1
-    }
-    timing "$log"
-}
+. "$(dirname "$0")/measure.sh"
 
 # Runs the program under GNU time in an 80x25 tmux pane of a private
 # server; prints seconds and peak KiB.
@@ -152,7 +143,7 @@ print("image: %d MiB, half random, half text" % (size >> 20))
 print("%-34s %9s %10s %11s" % ("run", "seconds", "MiB/s", "peak KiB"))
 for name, seconds, kib in rows:
     rate = "%10.1f" % (size / 1048576 / seconds) if seconds > 0 and "fixed" not in name else "%10s" % "-"
-    print("%-34s %9.2f %s %11d" % (name, seconds, rate, kib))
+    print("%-34s %9.3f %s %11d" % (name, seconds, rate, kib))
 crc = $crc_s
 for name, seconds, fixed in (("save", $save_s, $fixed_save_s), ("check", $check_s, $fixed_check_s),
                              ("restore", $restore_s, $fixed_restore_s)):
@@ -210,8 +201,8 @@ for name, seconds, fixed, kib in (("sector-copy save, level 0", $save_best, $fix
                                   ("sector-copy restore to a new raw file", $restore_best, $fixed_restore_s,
                                    $restore_kb)):
     net = max(seconds - fixed, 0.01)
-    print("%-38s %9.2f %9.2f %9.2f %11d" % (name, net, $cat_best, $cat_best / net, kib))
-print("%-38s %9s %9.2f %9s %11d" % ("cat to a new file, then sync", "-", $cat_best, "-", $cat_kb))
+    print("%-38s %9.3f %9.3f %9.2f %11d" % (name, net, $cat_best, $cat_best / net, kib))
+print("%-38s %9s %9.3f %9s %11d" % ("cat to a new file, then sync", "-", $cat_best, "-", $cat_kb))
 print("goal: a fraction of at least 0.80 of cat's speed")
 PY
 }
@@ -262,7 +253,7 @@ compression_on_every_core() {
             fi
             python3 -c "
 net = max($prog_s - $fixed_save_s, 0.01)
-print('%-38s %9.2f %9.2f %7.2f %11d' % ('$label', net, $peer_s, net / $peer_s, $prog_kb))"
+print('%-38s %9.3f %9.3f %7.2f %11d' % ('$label', net, $peer_s, net / $peer_s, $prog_kb))"
         done
         rm -rf "$dir" "$work/image.pz"
     done

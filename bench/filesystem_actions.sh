@@ -26,10 +26,13 @@
 # ntfs) and searches a big file in the hexadecimal view (with fat32, when
 # bench_hex_view is built beside the program's tests); BENCH_EXPLORE=0
 # leaves it out.
-# Each time is the shortest of BENCH_RUNS runs (default: 3); the restore to
-# a new raw file runs once. Then, whatever the filesystem, 10,000 files
-# created one by one in one ext4 directory (bench/ext4_directory_creations.sh,
-# which needs the bench tools built beside the program, in tests/).
+# The level-0 save and restore run BENCH_RUNS times (default: 3) in turn with
+# the small volume's and with cat's copy, and each time is the median of its
+# runs; the level-6 save, gzip and pigz each keep the shortest of BENCH_RUNS
+# runs; the restore to a new raw file runs once. Then, whatever the
+# filesystem, 10,000 files created one by one in one ext4 directory
+# (bench/ext4_directory_creations.sh, which needs the bench tools built
+# beside the program, in tests/).
 # Needs python3, gzip, pigz, GNU time (/usr/bin/time), mkfs.fat and mtools (fat32),
 # mkntfs, ntfscp and ntfsfix (ntfs) or mke2fs and e2fsck (ext2), and
 # three times the image size free in the scratch directory ($TMPDIR or
@@ -97,29 +100,45 @@ rm -f "$work/random.bin" "$work/text.txt"
 make_volume "$work/tiny.raw" 64
 sync
 
-# Runs a command $runs times under GNU time; prints the shortest time in
-# seconds and the largest peak in KiB. The time a sync takes varies
-# several times over from one run to the next on a shared disk.
-measure() {
-    local log=$work/time.log best="" most=0 run elapsed peak seconds
+. "$(dirname "$0")/measure.sh"
+
+# Runs a command $runs times; prints the shortest time in seconds and the
+# largest peak in KiB. The time a sync takes varies several times over
+# from one run to the next on a shared disk.
+shortest_of_runs() {
+    local best="" most=0 run seconds peak
     for ((run = 0; run < runs; run++)); do
-        /usr/bin/time -v -o "$log" "$@" > "$work/run.out" 2>&1 < /dev/null || {
-            echo "failed: $*" >&2
-            tail -n 20 "$work/run.out" >&2
-            exit 1
-        }
-        elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
-        peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-        seconds=$(python3 -c "
-t='$elapsed'.split(':'); s=0.0
-for p in t: s=s*60+float(p)
-print('%.2f' % s)")
+        read -r seconds peak < <(measure "$@")
         if [ -z "$best" ] || python3 -c "import sys; sys.exit(not $seconds < $best)"; then
             best=$seconds
         fi
         [ "$peak" -gt "$most" ] && most=$peak
     done
     echo "$best $most"
+}
+
+# Runs the program's action on the small volume, on the image and cat's
+# copy of the used bytes in turn, $runs times, so that a drift of the
+# machine's speed falls on the three alike and each copy overwrites the
+# previous one's; prints for each of the three (fixed cost, action, copy)
+# the median time and the largest peak. arguments: action, its options for
+# the small volume, for the image, the copy's destination.
+in_turn() {
+    local action=$1 small=$2 large=$3 copy=$4 run seconds peak
+    local -a fixed=() timed=() copied=() most=(0 0 0)
+    for ((run = 0; run < runs; run++)); do
+        read -r seconds peak < <(measure "$program" -cui -term no "$action" -f "$small")
+        fixed+=("$seconds")
+        [ "$peak" -gt "${most[0]}" ] && most[0]=$peak
+        read -r seconds peak < <(measure "$program" -cui -term no "$action" -f "$large")
+        timed+=("$seconds")
+        [ "$peak" -gt "${most[1]}" ] && most[1]=$peak
+        read -r seconds peak < <(measure bash -c "cat '$work/used.bin' > '$copy' && sync '$copy'")
+        copied+=("$seconds")
+        [ "$peak" -gt "${most[2]}" ] && most[2]=$peak
+    done
+    echo "$(median "${fixed[@]}") ${most[0]} $(median "${timed[@]}") ${most[1]}" \
+        "$(median "${copied[@]}") ${most[2]}"
 }
 
 options() {   # action-specific options file
@@ -143,26 +162,23 @@ restore_new=$(options restore_new "file=$work/plain/bk.000" "automatic_naming=ye
 save_packed=$(options save_packed "raw_file=$work/image.raw" "filesystem=$filesystem" \
     "file=$work/packed/bk.000" "automatic_naming=yes" "max_size=2047" "def_level=6")
 
-read fixed_save_s fixed_kb < <(measure "$program" -cui -term no -s -f "$save_tiny")
 truncate -s $((64 * 1048576)) "$work/tiny-restored.raw"
-read fixed_restore_s fixed_kb < <(measure "$program" -cui -term no -r -f "$restore_tiny")
-read save_s save_kb < <(measure "$program" -cui -term no -s -f "$save_plain")
-# The same bytes to the same place, as a plain copy.
-read cat_s cat_kb < <(measure bash -c "cat '$work/used.bin' > '$work/plain/copy.bin' && sync '$work/plain/copy.bin'")
+# The level-0 save beside cat of the same bytes to the same place.
+read fixed_save_s fixed_kb save_s save_kb cat_s cat_kb < <(in_turn -s "$save_tiny" "$save_plain" "$work/plain/copy.bin")
 rm -f "$work/plain/copy.bin"
 truncate -s $((size_mib * 1048576)) "$work/restored.raw"
 sync
-read restore_s restore_kb < <(measure "$program" -cui -term no -r -f "$restore_plain")
-read copy_s copy_kb < <(measure bash -c "cat '$work/used.bin' > '$work/copy.bin' && sync '$work/copy.bin'")
+read fixed_restore_s fixed_restore_kb restore_s restore_kb copy_s copy_kb < <(in_turn -r \
+    "$restore_tiny" "$restore_plain" "$work/copy.bin")
 rm -f "$work/copy.bin"
 check_volume "$work/restored.raw" || { echo "restored volume not clean" >&2; exit 1; }
 rm -f "$work/restored.raw"
 sync
-read new_s new_kb < <(runs=1 measure "$program" -cui -term no -r -f "$restore_new")
+read new_s new_kb < <(measure "$program" -cui -term no -r -f "$restore_new")
 check_volume "$work/new.raw" || { echo "volume restored to a new raw file not clean" >&2; exit 1; }
 rm -f "$work/new.raw"
-read gzip_s gzip_kb < <(measure bash -c "gzip -6 < '$work/used.bin' > '$work/used.gz'")
-read packed_s packed_kb < <(measure "$program" -cui -term no -s -f "$save_packed")
+read gzip_s gzip_kb < <(shortest_of_runs bash -c "gzip -6 < '$work/used.bin' > '$work/used.gz'")
+read packed_s packed_kb < <(shortest_of_runs "$program" -cui -term no -s -f "$save_packed")
 
 bytes=$(stat -c %s "$work/used.bin")
 clusters=$(python3 - "$work/image.raw" <<'PY'
@@ -190,7 +206,7 @@ python3 - <<PY
 size = $bytes
 rows = [
     ("fixed cost: save of a small volume", $fixed_save_s, $fixed_kb),
-    ("fixed cost: restore of it", $fixed_restore_s, $fixed_kb),
+    ("fixed cost: restore of it", $fixed_restore_s, $fixed_restore_kb),
     ("save, level 0", $save_s, $save_kb),
     ("cat of the used bytes, then sync", $cat_s, $cat_kb),
     ("restore into a zero-filled image", $restore_s, $restore_kb),
@@ -200,11 +216,12 @@ rows = [
     ("save, level 6", $packed_s, $packed_kb),
 ]
 print("$filesystem image: $size_mib MiB, %d MiB used, half random, half text" % (size >> 20))
-print("each time the shortest of $runs runs; copies by cat end with a sync of the copy")
+print("level 0 and cat: medians of $runs runs in turn; gzip and level 6: shortest of $runs runs;")
+print("restore to a new raw file: one run; copies by cat end with a sync of the copy")
 print("%-36s %9s %10s %11s" % ("run", "seconds", "MiB/s", "peak KiB"))
 for name, seconds, kib in rows:
     rate = "%10.1f" % (size / 1048576 / seconds) if seconds > 0 and "fixed" not in name else "%10s" % "-"
-    print("%-36s %9.2f %s %11d" % (name, seconds, rate, kib))
+    print("%-36s %9.3f %s %11d" % (name, seconds, rate, kib))
 save_net = max($save_s - $fixed_save_s, 0.01)
 restore_net = max($restore_s - $fixed_restore_s, 0.01)
 packed_net = max($packed_s - $fixed_save_s, 0.01)
@@ -260,15 +277,15 @@ exploring_speed() {
 compression_on_every_core() {
     local cores pigz_s pigz_kb
     cores=$(nproc)
-    read pigz_s pigz_kb < <(measure bash -c "pigz -6 -p $cores < '$work/used.bin' > '$work/used.pz'")
+    read pigz_s pigz_kb < <(shortest_of_runs bash -c "pigz -6 -p $cores < '$work/used.bin' > '$work/used.pz'")
     rm -f "$work/used.pz"
     python3 - <<PY
 size = $bytes
 packed_net = max($packed_s - $fixed_save_s, 0.01)
-print("%-36s %9.2f %10.1f %11d" % ("pigz -6 -p $cores of the used bytes", $pigz_s, size / 1048576 / $pigz_s, $pigz_kb))
+print("%-36s %9.3f %10.1f %11d" % ("pigz -6 -p $cores of the used bytes", $pigz_s, size / 1048576 / $pigz_s, $pigz_kb))
 print()
 print("%-38s %9s %9s %7s %11s" % ("compressed save on every core", "program", "pigz", "ratio", "peak KiB"))
-print("%-38s %9.2f %9.2f %7.2f %11d" % ("$filesystem used bytes, level 6, -p $cores", packed_net, $pigz_s,
+print("%-38s %9.3f %9.3f %7.2f %11d" % ("$filesystem used bytes, level 6, -p $cores", packed_net, $pigz_s,
                                         packed_net / $pigz_s, $packed_kb))
 print("level-6 save %.2fx the time of pigz -6 on $cores cores without the fixed cost (target at most 1.00);"
       " peak %d KiB" % (packed_net / $pigz_s, $packed_kb))

@@ -1,12 +1,14 @@
-# measure.sh -- sourced by the bench scripts: measure runs a command under
-# GNU time with its output in $work/run.out and prints its seconds and
-# peak KiB; a failure shows the output's end and stops the script.
+# measure.sh -- sourced by the bench scripts: measure runs a command once
+# with its output in $work/run.out and prints its seconds (to the
+# millisecond) and peak KiB; a failure shows the output's end and stops the
+# script. median prints the median of its arguments.
 measure() {
-    local log=$work/time.log
-    /usr/bin/time -f "%e %M" -o "$log" "$@" > "$work/run.out" 2>&1 < /dev/null || {
+    python3 "$(dirname "${BASH_SOURCE[0]}")/timed_run.py" "$work/run.out" "$@" || {
         echo "failed: $*" >&2
         tail -n 20 "$work/run.out" >&2
         exit 1
     }
-    cat "$log"
+}
+median() {
+    python3 -c "import statistics, sys; print('%.3f' % statistics.median(map(float, sys.argv[1:])))" "$@"
 }
