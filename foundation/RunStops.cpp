@@ -12,6 +12,7 @@ namespace {
 
 FlushPreparation preparations[kFlushPreparationCount];
 unsigned preparationCount = 0;
+bool lateWriteFailed = false;
 
 }  // namespace
 
@@ -22,6 +23,11 @@ void addFlushPreparation(FlushPreparation function)
             return;
     if (preparationCount < kFlushPreparationCount)
         preparations[preparationCount++] = function;
+}
+
+void noteLateWriteFailure()
+{
+    lateWriteFailed = true;
 }
 
 bool flushDataToDisk()
@@ -39,7 +45,7 @@ bool flushDataToDisk()
     bool flushed = flushAllFilesystems(showError);
     if (shown)
         ui->closeInformation();
-    return flushed;
+    return flushed && !lateWriteFailed;
 }
 
 void stopWithStatus(int status)

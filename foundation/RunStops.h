@@ -15,6 +15,12 @@ typedef void (*FlushPreparation)();
 const unsigned kFlushPreparationCount = 4;
 void addFlushPreparation(FlushPreparation function);
 
+// A write, flush or close of something the run wrote failed after its
+// operation had ended (the close of a device or a raw file, shown by the
+// caller): the data may not be on the medium, so the next
+// flushDataToDisk answers false and the run ends as an error.
+void noteLateWriteFailure();
+
 // Ends the run with status (0 success, 1 error, 2 cancelled, 3 warning):
 // end line in the log, flush, exit. Prints nothing and waits for nothing.
 [[noreturn]] void stopWithStatus(int status);

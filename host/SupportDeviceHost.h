@@ -10,13 +10,16 @@
 
 // Before the lock of a device opened by path is given back: its writes are
 // pushed to the medium and the system's cached copy dropped, where the
-// system keeps one.
-void flushDeviceBeforeUnlock(DeviceHandle device);
+// system keeps one. False, with errno set, when the flush failed.
+bool flushDeviceBeforeUnlock(DeviceHandle device);
 
 // The release of a whole disk's own descriptor: flushed, the system told
 // of a new partition layout when *written (which is then cleared), the
 // descriptor closed and *device made invalid. Nothing for an invalid one.
-void closeDiskDevice(DeviceHandle* device, bool* written);
+// False, with errno set, when the flush or the close failed: the data
+// may not be on the disk. A layout the system would not read again
+// (a disk in use, a device without partitions) is no failure of the data.
+bool closeDiskDevice(DeviceHandle* device, bool* written);
 
 // A disk geometry the system reports; origin 1 for the one it takes as
 // the disk's own, 2 for another.

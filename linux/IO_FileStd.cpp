@@ -19,7 +19,7 @@ IO_FileStd::IO_FileStd(IO_Driver* driver_, unsigned mode, const char* name_, int
     : IO_File(driver_, mode), descriptor(descriptor_), position(0), knownSize(size),
       name(duplicateString(name_)), lastOperation((int)mode),
       blockSize(blockSize_ != 0 && blockSize_ % 512 == 0 ? blockSize_ : 512),
-      emptiedAtOpen(false)
+      emptiedAtOpen(false), lostWrites(0)
 {
     if (mode == kOpenAppend || mode == kOpenCreate)
         lastOperation = kLastWrite;
@@ -32,14 +32,32 @@ IO_FileStd::~IO_FileStd()
         ::close(descriptor);
 }
 
-bool IO_FileStd::syncDescriptor()
+int IO_FileStd::noteLostWrite(int code)
+{
+    if (code != 0 && lostWrites == 0 && openMode != kOpenRead)
+        lostWrites = code;
+    return code;
+}
+
+int IO_FileStd::syncResult()
 {
     errno = 0;
-    if (fsync(descriptor) != 0 || lseek64(descriptor, 0, SEEK_CUR) < 0) {
-        driver->errorCode = errno;
-        return false;
+    if (fsync(descriptor) == 0)
+        return 0;
+    return noteLostWrite(errno != 0 ? errno : EIO);
+}
+
+bool IO_FileStd::syncDescriptor()
+{
+    int code = syncResult();
+    if (code == 0) {
+        errno = 0;
+        if (lseek64(descriptor, 0, SEEK_CUR) >= 0)
+            return true;
+        code = errno;
     }
-    return true;
+    driver->errorCode = code;
+    return false;
 }
 
 bool IO_FileStd::transfer(void* buffer, size_t length, bool writing, size_t* moved)
@@ -98,7 +116,9 @@ uint64_t IO_FileStd::writeInPlace(const void* data, size_t length)
     size_t moved = 0;
     emptiedAtOpen = false;
     transfer(const_cast<void*>(data), length, true, &moved);
-    driver->errorCode = errno;
+    driver->errorCode = moved < length && errno == 0 ? ENOSPC : errno;
+    if (moved < length)
+        noteLostWrite(driver->errorCode);
     lastOperation = kLastRewrite;
     IO_Wrapper::notifyModification();
     return moved;
@@ -121,6 +141,8 @@ uint64_t IO_FileStd::write(const void* data, size_t length)
     lastOperation = kLastWrite;
     // A full disk may show as a short write that sets no errno.
     driver->errorCode = moved < length && errno == 0 ? ENOSPC : errno;
+    if (moved < length)
+        noteLostWrite(driver->errorCode);
     IO_Wrapper::notifyModification();
     return moved;
 }
@@ -156,12 +178,10 @@ bool IO_FileStd::flush()
     driver->clearError();
     if (failIfClosed())
         return false;
-    // errno is only the cause of a failure: a success may leave an old one.
-    errno = 0;
-    bool done = fsync(descriptor) == 0;
-    driver->errorCode = done ? 0 : errno != 0 ? errno : EIO;
+    syncResult();
+    driver->errorCode = lostWrites;
     IO_Wrapper::notifyModification();
-    return done;
+    return lostWrites == 0;
 }
 
 bool IO_FileStd::truncate()
@@ -211,10 +231,13 @@ uint64_t IO_FileStd::descriptorSize(bool synced)
         driver->errorCode = errno;
         return 0;
     }
-    // A lost write shows here; other fsync refusals say nothing of the size.
-    if (synced && fsync(descriptor) != 0 && errno == EIO) {
-        driver->errorCode = EIO;
-        return 0;
+    // A lost write shows here, whatever the errno: Linux tells it once.
+    if (synced) {
+        int code = syncResult();
+        if (code != 0) {
+            driver->errorCode = code;
+            return 0;
+        }
     }
     errno = 0;
     struct stat64 status;
@@ -239,8 +262,15 @@ bool IO_FileStd::close()
     driver->clearError();
     if (failIfClosed())
         return false;
+    errno = 0;
     bool done = ::close(descriptor) == 0;
-    driver->errorCode = done ? 0 : errno;
+    driver->errorCode = done ? 0 : errno != 0 ? errno : EIO;
+    // A write lost before, even one a flush already reported, still makes
+    // the file's end a failure.
+    if (done && lostWrites != 0) {
+        driver->errorCode = lostWrites;
+        done = false;
+    }
     descriptor = -1;
     closed = true;
     IO_Wrapper::notifyModification();

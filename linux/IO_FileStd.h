@@ -41,6 +41,11 @@ public:
     uint32_t blockSize;
     // The open emptied the file (O_TRUNC) and nothing was written since.
     bool emptiedAtOpen;
+    // The errno of the first failed write or fsync of the file, 0 while
+    // none failed. Linux reports a lost write-back once per open file: any
+    // later flush and the close must still fail, or a run could end well
+    // over data that never reached the disk.
+    int lostWrites;
 
 private:
     // The file's size from the descriptor, after an fsync when synced;
@@ -48,6 +53,11 @@ private:
     uint64_t descriptorSize(bool synced);
     // fsync, then the descriptor's offset asked; false with the error set.
     bool syncDescriptor();
+    // fsync; a failure of a file open for writing is remembered in
+    // lostWrites. Returns 0, or the errno of the failure (never 0).
+    int syncResult();
+    // Remembers the first failed write of the file; returns code.
+    int noteLostWrite(int code);
     // Moves length bytes at the position in at most two calls, the first
     // ending on a block boundary; advances the position by what moved.
     // false with errno set when a call failed.

@@ -601,6 +601,33 @@ bool hostIsAbsolutePath(const char* path)
     return path != nullptr && path[0] == '/';
 }
 
+bool hostSyncDirectoryOf(IO_Standard* driver, const char* path)
+{
+    driver->clearError();
+    char* host = decodedHostPath(driver, path);
+    if (host == nullptr)
+        return false;
+    stripTrailingSeparators(driver, host);
+    char* slash = strrchr(host, '/');
+    if (slash == host)
+        slash[1] = '\0';
+    else if (slash != nullptr)
+        *slash = '\0';
+    else
+        strcpy(host, ".");
+    errno = 0;
+    int directory = open(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool done = directory >= 0 && fsync(directory) == 0;
+    int code = done ? 0 : errno != 0 ? errno : EIO;
+    if (directory >= 0 && ::close(directory) != 0 && done) {
+        done = false;
+        code = errno != 0 ? errno : EIO;
+    }
+    driver->errorCode = code;
+    free(host);
+    return done;
+}
+
 bool hostFlush(IO_Standard* driver)
 {
     bool done = fflush(nullptr) == 0;

@@ -3,31 +3,32 @@
 // device nodes that name partitions.
 #include "host/SupportDeviceHost.h"
 
+#include <cerrno>
 #include <cstring>
 #include <linux/fs.h>
 #include <linux/hdreg.h>
 #include <unistd.h>
 
+#include "host/DeviceIO.h"
 #include "imaging/supports/LockManager.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "imaging/supports/PartitionHostName.h"
 #include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"
 
-void flushDeviceBeforeUnlock(DeviceHandle device)
+bool flushDeviceBeforeUnlock(DeviceHandle device)
 {
-    fsync(descriptorOf(device));
-    currentHostDeviceCalls()->control(descriptorOf(device), BLKFLSBUF, nullptr);
+    return syncDeviceWrites(device);
 }
 
-void closeDiskDevice(DeviceHandle* device, bool* written)
+bool closeDiskDevice(DeviceHandle* device, bool* written)
 {
     int fd = descriptorOf(*device);
     if (fd < 0)
-        return;
+        return true;
     HostDeviceCalls* calls = currentHostDeviceCalls();
-    fsync(fd);
-    calls->control(fd, BLKFLSBUF, nullptr);
+    bool flushed = syncDeviceWrites(*device);
+    int code = errno;
     if (*written) {
         // Give the device time to settle before the kernel reads the
         // new table.
@@ -36,8 +37,14 @@ void closeDiskDevice(DeviceHandle* device, bool* written)
         *written = false;
     }
     LockManager::releasePhysicalLock(*device);
-    ::close(fd);
+    errno = 0;
+    if (::close(fd) != 0 && flushed) {
+        flushed = false;
+        code = errno != 0 ? errno : EIO;
+    }
     *device = noDeviceHandle();
+    errno = code;
+    return flushed;
 }
 
 size_t reportedDiskGeometries(DeviceHandle device, T_ReportedGeometry geometries[kMostReportedGeometries])

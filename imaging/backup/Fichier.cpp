@@ -52,7 +52,8 @@ Fichier::Fichier(uint8_t filesystemType, const char* name, IO_File* file,
       currentFile(file),
       currentName(absoluteCopy(name)), nextFileCallback(nextFile), messageCallback(message),
       fileChangeCallback(fileChange), fileIndex(0), runningCrc(0), accessMode(kSequential),
-      started(false), borrowed(false), switching(false), currentCreated(false), nextUnwritten(nullptr)
+      started(false), borrowed(false), switching(false), currentCreated(false), firstName(nullptr),
+      nextUnwritten(nullptr)
 {
 }
 
@@ -61,6 +62,7 @@ Fichier::~Fichier()
     removeUnwrittenFile();
     dropOwnedFile();
     free(carry);
+    free(firstName);
 }
 
 void Fichier::markCurrentFileCreated()
@@ -175,6 +177,33 @@ void Fichier::failTransfer(char* message, const char* format)
     if (message == nullptr)
         message = fileError(format, currentFile != nullptr ? currentFile->driver : nullptr);
     callFonctionErreur(message, 0);
+}
+
+void Fichier::failWrite(char* message)
+{
+    if (message == nullptr)
+        message = fileError(messageText(msgFileWriteError),
+                            currentFile != nullptr ? currentFile->driver : nullptr);
+    discardWrittenSet();
+    callFonctionErreur(message, 0);
+}
+
+void Fichier::discardWrittenSet()
+{
+    forgetUnwrittenFile();
+    if (currentFile != nullptr && !borrowed)
+        IO_Wrapper::closeFile(&currentFile);
+    if (currentName != nullptr)
+        IO_Wrapper::removeFile(currentName);
+    if (firstName != nullptr && (currentName == nullptr || strcmp(firstName, currentName) != 0))
+        IO_Wrapper::removeFile(firstName);
+}
+
+char* Fichier::syncCurrentDirectory(IO_Driver* driver)
+{
+    if (currentName == nullptr || IO_Wrapper::syncDirectoryOf(currentName))
+        return nullptr;
+    return fileError(messageText(msgFileWriteError), driver);
 }
 
 // ---- Simple answers ------------------------------------------------------
@@ -399,12 +428,17 @@ char* Fichier::writeProvisionalHeader()
         const EnTete::T_RestoreLimits* record = restoreLimits != nullptr ? restoreLimits : &none;
         written = currentFile->write(record, kRecordBytes) == kRecordBytes;
     }
-    if (written) {
+    // The new file's name reaches the disk with its header.
+    char* message = written ? syncCurrentDirectory(currentFile->driver) : nullptr;
+    if (written && message == nullptr) {
         forgetUnwrittenFile();
+        if (fileIndex == 0 && firstName == nullptr && currentName != nullptr)
+            firstName = duplicateString(currentName);
         return nullptr;
     }
-    char* message = fileError(messageText(msgFileWriteError),
-                              currentFile != nullptr ? currentFile->driver : nullptr);
+    if (message == nullptr)
+        message = fileError(messageText(msgFileWriteError),
+                            currentFile != nullptr ? currentFile->driver : nullptr);
     if (currentFile != nullptr)
         IO_Wrapper::closeFile(&currentFile);
     return message;
@@ -417,27 +451,26 @@ char* Fichier::writeProvisionalHeader()
 uint64_t Fichier::write(const void* data, size_t length)
 {
     const uint8_t* input = static_cast<const uint8_t*>(data);
-    const char* failure = messageText(msgFileWriteError);
     if (!started) {
         started = true;
         char* message = writeProvisionalHeader();
         if (message != nullptr)
-            failTransfer(message, failure);
+            failWrite(message);
     }
     size_t left = length;
     uint64_t room = header.dataSize - positionInFile;
     while (left > room) {
         if (!writeData(input, static_cast<size_t>(room)))
-            failTransfer(nullptr, failure);
+            failWrite(nullptr);
         input += room;
         left -= static_cast<size_t>(room);
         char* message = completeFile(false);
         if (message != nullptr)
-            failTransfer(message, failure);
+            failWrite(message);
         room = header.dataSize - positionInFile;
     }
     if (!writeData(input, left))
-        failTransfer(nullptr, failure);
+        failWrite(nullptr);
     return length;
 }
 
@@ -470,6 +503,8 @@ char* Fichier::completeFile(bool last)
     bool closed = IO_Wrapper::closeFile(&currentFile);
     if (message == nullptr && !closed)
         message = fileError(messageText(msgFileCloseError), driver);
+    if (message == nullptr)
+        message = syncCurrentDirectory(driver);
     if (message != nullptr || last)
         return message;
 
@@ -496,6 +531,8 @@ char* Fichier::completeFile(bool last)
     return nullptr;
 }
 
+// A failure here is the run's error as during the writes: the carried
+// bytes, the flushes and the closes are all the set's data.
 char* Fichier::endWrite()
 {
     // Nothing written: the only file still needs its header.
@@ -503,9 +540,12 @@ char* Fichier::endWrite()
         started = true;
         char* message = writeProvisionalHeader();
         if (message != nullptr)
-            return message;
+            failWrite(message);
     }
-    return completeFile(true);
+    char* message = completeFile(true);
+    if (message != nullptr)
+        failWrite(message);
+    return nullptr;
 }
 
 uint64_t Fichier::read(void* buffer, size_t length)

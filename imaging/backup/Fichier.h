@@ -127,6 +127,16 @@ private:
     // file, with the file's name.
     char* namedReadProblem(const char* problem);
     [[noreturn]] void failTransfer(char* message, const char* format);
+    // A write, flush or close of the set failed: the set is taken away
+    // (see discardWrittenSet), then the run stops with message, or with
+    // the current file's write error when it is null.
+    [[noreturn]] void failWrite(char* message);
+    // Removes the file being written and the set's first file, so that
+    // what a failed save leaves is never taken for a whole set.
+    void discardWrittenSet();
+    // Syncs the directory of the current file, so that its name outlasts
+    // a power cut; null, or an owned write-error text.
+    char* syncCurrentDirectory(IO_Driver* driver);
     // Lets go of a current file and name that the set owns.
     void dropOwnedFile();
     // Takes the set out of the list of sets with a marked file.
@@ -155,6 +165,7 @@ private:
     bool borrowed;
     bool switching;
     bool currentCreated;      // marked: made by the run, no header yet
+    char* firstName;          // owned: the first file of a set being written
     Fichier* nextUnwritten;   // the list of sets with a marked file
 };
 

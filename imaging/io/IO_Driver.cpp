@@ -156,6 +156,11 @@ bool IO_Driver::flush()
     return true;
 }
 
+bool IO_Driver::syncDirectoryOf(const char* /*path*/)
+{
+    return true;
+}
+
 uint64_t IO_Driver::getFreeSize(const char* /*path*/)
 {
     return 0;

@@ -82,6 +82,11 @@ public:
     virtual bool isAbsolutePath(const char* path) = 0;
     // Writes back everything pending.
     virtual bool flush();
+    // Makes the entry of the file at path last through a power cut, as
+    // durable stores do after creating a file: its directory is synced.
+    // The base is true: the program's own filesystems write their
+    // directories back with the rest at flush.
+    virtual bool syncDirectoryOf(const char* path);
     // Bytes free and in all on the volume that holds the path.
     virtual uint64_t getFreeSize(const char* path);
     virtual uint64_t getTotalSize(const char* path) = 0;

@@ -156,6 +156,11 @@ bool IO_Standard::flush()
     return done;
 }
 
+bool IO_Standard::syncDirectoryOf(const char* path)
+{
+    return hostSyncDirectoryOf(this, path);
+}
+
 uint64_t IO_Standard::getFreeSize(const char* path)
 {
     return hostFreeSize(this, path);

@@ -55,6 +55,7 @@ public:
     char* getCurrentDirectory() override;
     bool isAbsolutePath(const char* path) override;
     bool flush() override;
+    bool syncDirectoryOf(const char* path) override;
     uint64_t getFreeSize(const char* path) override;
     uint64_t getTotalSize(const char* path) override;
     uint32_t getBlockSize(const char* path) override;

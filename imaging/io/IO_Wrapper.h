@@ -173,6 +173,9 @@ public:
     static bool checkAccess(const char* path, unsigned access);
     static bool removeDirectory(const char* path);
     static bool removeFile(const char* path);
+    // Syncs the directory that holds path, so that a file just created
+    // there survives a power cut; false with the driver's error.
+    static bool syncDirectoryOf(const char* path);
     static IO_File* openIpc(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
                             const char* stream, const IO_FileRights* rights);
     static IO_File* openDevice(const char* path, unsigned mode, IO_DirEntry::T_FileType type,

@@ -214,6 +214,16 @@ bool IO_Wrapper::removeFile(const char* path)
     return driver != nullptr && markChange(driver, path, driver->removeFile(rest));
 }
 
+bool IO_Wrapper::syncDirectoryOf(const char* path)
+{
+    const char* rest = nullptr;
+    IO_Driver* driver = getDriverForPath(path, &rest);
+    if (driver == nullptr)
+        return false;
+    lastDriver = driver;
+    return driver->syncDirectoryOf(rest);
+}
+
 IO_File* IO_Wrapper::openIpc(const char* path, unsigned mode, IO_DirEntry::T_FileType type,
                              const char* stream, const IO_FileRights* rights)
 {

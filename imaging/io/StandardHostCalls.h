@@ -49,6 +49,7 @@ bool hostChangeDirectory(IO_Standard* driver, const char* path);
 char* hostCurrentDirectory(IO_Standard* driver);
 bool hostIsAbsolutePath(const char* path);
 bool hostFlush(IO_Standard* driver);
+bool hostSyncDirectoryOf(IO_Standard* driver, const char* path);
 uint64_t hostFreeSize(IO_Standard* driver, const char* path);
 uint64_t hostTotalSize(IO_Standard* driver, const char* path);
 uint32_t hostBlockSize(IO_Standard* driver, const char* path);

@@ -68,7 +68,8 @@ struct ParallelDeflate::T_Job {
 
 struct ParallelDeflate::T_Worker {
     ParallelDeflate* owner;
-    std::thread thread;
+    T_WorkerThread thread;
+    bool running;
     z_stream stream;
     bool open;
     // What the deflater's allocation failure asked for.
@@ -238,25 +239,63 @@ bool ParallelDeflate::start()
     reserveMemory(reservedBytes);
 
     workers = new T_Worker[workerCount];
-    for (size_t i = 0; i < workerCount; ++i)
+    for (size_t i = 0; i < workerCount; ++i) {
         workers[i].owner = this;
-    if (workerCount == 1) {
-        if (!openDeflater(&workers[0])) {
-            failure.kind = workers[0].refusedBytes > 0 ? kNoMemory : kDeflateFailed;
-            failure.bytes = workers[0].refusedBytes;
-            failure.zlibText = workers[0].stream.msg;
-            return false;
-        }
-    } else {
-        for (size_t i = 0; i < workerCount; ++i)
-            workers[i].thread = std::thread(&ParallelDeflate::runWorker, this, &workers[i]);
+        workers[i].running = false;
     }
+    if (!startWorkers())
+        return false;
     started = true;
 
     current = takeFreeJob();
     current->first = true;
     current->dictionaryBytes = 0;
     current->inputBytes = 0;
+    return true;
+}
+
+bool ParallelDeflate::startThread(WorkerBody body, void* argument, T_WorkerThread* thread)
+{
+    return startWorkerThread(body, argument, thread);
+}
+
+NOT_TRACED void ParallelDeflate::workerBody(void* worker)
+{
+    T_Worker* self = static_cast<T_Worker*>(worker);
+    self->owner->runWorker(self);
+}
+
+bool ParallelDeflate::startWorkers()
+{
+    size_t running = 0;
+    if (workerCount > 1) {
+        while (running < workerCount
+               && startThread(workerBody, &workers[running], &workers[running].thread)) {
+            workers[running].running = true;
+            ++running;
+        }
+    }
+    if (running >= 2) {
+        // The blocks made for the refused workers stay spare ones.
+        workerCount = running;
+        return true;
+    }
+    // One thread alone would only wait for the calling one: it is stopped,
+    // and the calling thread deflates.
+    if (running == 1) {
+        stopWorkers();
+        stopping = false;
+        workers = new T_Worker[1];
+        workers[0].owner = this;
+        workers[0].running = false;
+    }
+    workerCount = 1;
+    if (!openDeflater(&workers[0])) {
+        failure.kind = workers[0].refusedBytes > 0 ? kNoMemory : kDeflateFailed;
+        failure.bytes = workers[0].refusedBytes;
+        failure.zlibText = workers[0].stream.msg;
+        return false;
+    }
     return true;
 }
 
@@ -272,8 +311,10 @@ void ParallelDeflate::stopWorkers()
         }
         workQueued.notify_all();
         for (size_t i = 0; i < workerCount; ++i)
-            if (workers[i].thread.joinable())
-                workers[i].thread.join();
+            if (workers[i].running) {
+                joinWorkerThread(workers[i].thread);
+                workers[i].running = false;
+            }
     } else if (workers[0].open) {
         deflateEnd(&workers[0].stream);
     }

@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <zlib.h>
+
+#include "host/WorkerThread.h"
 
 class Support_Octet;
 
@@ -77,6 +78,8 @@ protected:
     // A worker's memory, for its deflate state; null when refused. Blocks
     // are freed with free(). Called on worker threads.
     virtual void* allocateWorkerMemory(size_t bytes);
+    // Starts a worker's thread; false when the system refused it.
+    virtual bool startThread(WorkerBody body, void* argument, T_WorkerThread* thread);
 
 private:
     struct T_Job;
@@ -86,7 +89,12 @@ private:
     static void zlibFree(void* opaque, void* address);
 
     bool openDeflater(T_Worker* worker);
+    static void workerBody(void* worker);
     void runWorker(T_Worker* worker);
+    // Starts the worker threads. A thread the system refuses lowers the
+    // worker count; below two, the blocks are deflated on the calling
+    // thread. False only when that fails too.
+    bool startWorkers();
     void deflateJob(T_Worker* worker, T_Job* job);
 
     T_Job* takeFreeJob();

@@ -3,6 +3,7 @@
 // with the locks of its partitions.
 #include "imaging/supports/Disque_Etendu.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,7 +101,9 @@ bool Disque_Etendu::writeSectors(uint64_t first, uint32_t count, const void* buf
 Disque_Etendu::~Disque_Etendu()
 {
     releaseOrClose();
-    closeDiskDevice(&fd, &written);
+    bool wrote = written;
+    if (!closeDiskDevice(&fd, &written) && wrote)
+        reportReleaseFailure(*this, errno);
 }
 
 Support_Bloc::T_GeometryList Disque_Etendu::listGeometries()

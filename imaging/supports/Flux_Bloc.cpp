@@ -356,9 +356,15 @@ uint64_t Flux_Bloc::write(const void* data, size_t length)
     if (count > left)
         count = left;
     if (count > 0) {
-        if (sectorMap == nullptr)
+        if (sectorMap == nullptr) {
             support->writeSectorsAndNotify(sectorsDone, count,
                                            static_cast<const char*>(data) + n, errorCallback);
+            // A destination that takes nothing ends the run now, not after
+            // a warning per sector of the whole element.
+            char* dead = support->deadDestinationText();
+            if (dead != nullptr)
+                callFonctionErreurFatale(dead, 0);
+        }
         sectorsDone += count;
         n += count * sectorSize;
     }

@@ -2,6 +2,7 @@
 // its boot sector, transfers on its descriptor, texts, header description.
 #include "imaging/supports/Peripherique_Dos.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,7 +85,8 @@ void Peripherique_Dos::readBootParameters(const T_DeviceGeometry& record)
 Peripherique_Dos::~Peripherique_Dos()
 {
     if (isDeviceHandleValid(fd)) {
-        flushDeviceBeforeUnlock(fd);
+        if (!flushDeviceBeforeUnlock(fd) && writtenTo)
+            reportReleaseFailure(*this, errno);
         LockManager::unlockDeviceByFd(fd);
     }
     free(path);

@@ -11,6 +11,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/NameCompare.h"
 #include "foundation/NumberText.h"
+#include "foundation/RunStops.h"
 #include "foundation/StringArray.h"
 #include "foundation/TransferSizing.h"
 #include "host/TransferLimits.h"
@@ -18,6 +19,7 @@
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/SupportMessages.h"
 #include "imaging/supports/Support_Bloc.h"
@@ -50,6 +52,7 @@ RawFile::RawFile(const char* name, IO_File* file, uint64_t totalSize, bool growi
       growing(growing),
       busy(false),
       createdUnwritten(false),
+      createdByRun(false),
       nextUnwritten(nullptr)
 {
     IO_Wrapper::markPathDriveLetter(driver, fileName);
@@ -63,6 +66,7 @@ void RawFile::markCreatedByRun()
         exitFunctionRegistered = true;
     }
     createdUnwritten = true;
+    createdByRun = true;
     nextUnwritten = firstUnwritten;
     firstUnwritten = this;
 }
@@ -89,9 +93,9 @@ void RawFile::forgetUnwritten()
 void RawFile::discardMadeFile()
 {
     forgetUnwritten();
-    if (file == nullptr)
-        return;
-    IO_Wrapper::closeFile(&file);
+    // A file that could not be opened again after its close goes too.
+    if (file != nullptr)
+        IO_Wrapper::closeFile(&file);
     IO_Wrapper::removeFile(fileName);
 }
 
@@ -113,6 +117,7 @@ RawFile::~RawFile()
         if (message != nullptr) {
             showRawFileMessage(message);
             free(message);
+            noteLateWriteFailure();
         }
     }
     free(fileName);
@@ -215,10 +220,33 @@ char* RawFile::sync()
 
 char* RawFile::complete(char* baseText)
 {
-    if (finish())
+    char* failure = nullptr;
+    if (!finish())
+        failure = driver->formatError(messageText(msgRawCompleteError));
+    else if (getOpenMode() != 0)
+        failure = closeAndReopen();
+    if (failure == nullptr)
         return baseText;
     free(baseText);
-    return driver->formatError(messageText(msgRawCompleteError));
+    return failure;
+}
+
+// Linux tells a failed write-back at the close of the file too: a restore
+// is not whole before it was asked.
+char* RawFile::closeAndReopen()
+{
+    unsigned mode = getOpenMode();
+    if (!IO_Wrapper::closeFile(&file))
+        return driver->formatErrorMessage(messageText(msgFileCloseError), fileName, true, 0);
+    if (createdByRun && !IO_Wrapper::syncDirectoryOf(fileName))
+        return driver->formatErrorMessage(messageText(msgFileWriteError), fileName, true, 0);
+    // What the file holds now is whole: it grows no more, and it is never
+    // emptied again by its opening.
+    file = IO_Wrapper::openFile(fileName, mode == kOpenRewrite ? kOpenRewrite : kOpenAppend, nullptr,
+                                nullptr);
+    if (file == nullptr)
+        return IO_Wrapper::formatErrorMessage(messageText(msgFileOpenError), fileName, true, 0);
+    return nullptr;
 }
 
 char* RawFile::rootOfPath() const

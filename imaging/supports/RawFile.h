@@ -47,6 +47,9 @@ public:
     // The end of an operation on the support: baseText (owned, may be
     // null) is its support's own answer. Returns it when the file could be
     // finished, else frees it and returns an owned text of the failure.
+    // A file written to is closed (its close checked, before any success
+    // is told), its directory synced when this run made it, then opened
+    // again for what may follow.
     char* complete(char* baseText);
 
     // The root of the file's path is one of the support's names.
@@ -88,6 +91,10 @@ private:
     char* rootOfPath() const;
     // Takes the file off the list of unwritten files made by this run.
     void forgetUnwritten();
+    // Closes the finished file, checking the close, syncs the directory of
+    // a file this run made and opens the file again; an owned text of the
+    // failure, or null.
+    char* closeAndReopen();
 
     uint64_t totalSize;
     uint64_t currentLength;
@@ -97,6 +104,7 @@ private:
     bool growing;
     bool busy;
     bool createdUnwritten;   // made by this run, its element not yet whole
+    bool createdByRun;       // made by this run: its directory is synced
     RawFile* nextUnwritten;  // the list of such files
 };
 

@@ -125,6 +125,15 @@ Support_Bloc* createRawFile(const char* name, IO_File* file, const EnTete::T_Hea
             free(absoluteName);
             return nullptr;
         }
+        // The new name must outlast a power cut as the data will.
+        if (created && !IO_Wrapper::syncDirectoryOf(absoluteName)) {
+            giveError(error, IO_Wrapper::formatErrorMessage(messageText(msgFileWriteError),
+                                                            absoluteName, true, 0));
+            closeGivenFile(file);
+            IO_Wrapper::removeFile(absoluteName);
+            free(absoluteName);
+            return nullptr;
+        }
     }
 
     if (freeSpaceChecked() && IO_Wrapper::getFreeSize(absoluteName) < shape.fileSectors * sectorSize) {

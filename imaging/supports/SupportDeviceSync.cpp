@@ -2,7 +2,10 @@
 #include "imaging/supports/SupportDeviceSync.h"
 
 #include <cerrno>
+#include <cstdlib>
 
+#include "foundation/RunStops.h"
+#include "foundation/UserMessages.h"
 #include "host/DeviceIO.h"
 #include "host/SystemErrorText.h"
 #include "imaging/io/ErrorMessage.h"
@@ -20,13 +23,25 @@ static const char* ownHostName(const Support_Bloc& support)
     return nullptr;
 }
 
+static char* syncFailureText(const Support_Bloc& support, int code)
+{
+    const char* cause = systemErrorText(code != 0 ? code : EIO);
+    if (cause == nullptr)
+        cause = messageText(msgIoUnknownErrorCode);
+    return formatErrorMessage(messageText(msgSupportSyncError), cause, ownHostName(support), false, 0);
+}
+
 char* syncSupportDevice(const Support_Bloc& support, DeviceHandle device)
 {
     if (syncDeviceWrites(device))
         return nullptr;
-    int code = errno != 0 ? errno : EIO;
-    const char* cause = systemErrorText(code);
-    if (cause == nullptr)
-        cause = messageText(msgIoUnknownErrorCode);
-    return formatErrorMessage(messageText(msgSupportSyncError), cause, ownHostName(support), false, 0);
+    return syncFailureText(support, errno);
+}
+
+void reportReleaseFailure(const Support_Bloc& support, int code)
+{
+    char* text = syncFailureText(support, code);
+    showError(text);
+    free(text);
+    noteLateWriteFailure();
 }

@@ -11,4 +11,8 @@ class Support_Bloc;
 // owned text naming the support's own host device and the system's cause.
 char* syncSupportDevice(const Support_Bloc& support, DeviceHandle device);
 
+// The release of a device written to failed to flush or close it (code is
+// the errno): the failure is shown and makes the run an error.
+void reportReleaseFailure(const Support_Bloc& support, int code);
+
 #endif

@@ -2,6 +2,7 @@
 // opening, checked transfers and CHS conversions.
 #include "imaging/supports/Support_Bloc.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "foundation/NameCompare.h"
 #include "foundation/NumberText.h"
 #include "host/TransferLimits.h"
+#include "imaging/io/ErrorMessage.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/MountPathForm.h"
 #include "imaging/supports/SupportBlocManager.h"
@@ -157,6 +159,10 @@ void Support_Bloc::initialise()
     identity = T_Identity::ofSerial(kIdentityOwn, nextSerial++);
     volumeLabel = nullptr;
     labelLookedUp = false;
+    writtenTo = false;
+    failedWriteFirst = 0;
+    failedWriteCount = 0;
+    failedWriteCode = 0;
     hold = nullptr;
     SupportBlocManager::registerSupport(this);
 }
@@ -690,17 +696,28 @@ bool Support_Bloc::writeRange(uint64_t first, uint64_t count, const unsigned cha
         return ok;
 
     // Unlike a read, a failed write always goes on: every sector that can
-    // be written is, and each one that cannot is reported.
+    // be written is, and each one that cannot is reported, until the
+    // destination looks dead (deadDestinationText).
+    writtenTo = true;
     while (count > 0) {
         uint32_t n = transferLength(first, count);
-        if (!writeSectors(first, n, buffer, callback)) {
+        errno = 0;
+        if (writeSectors(first, n, buffer, callback)) {
+            countWriteOutcome(first, n, false, 0, callback);
+        } else {
             ok = false;
-            if (retrySingleSectors()) {
+            int code = errno;
+            if (retrySingleSectors() && !writesLookDead()) {
                 for (uint32_t i = 0; i < n; ++i) {
                     const unsigned char* at = buffer + (size_t)i * bytesPerSector;
-                    if (!writeSectors(first + i, 1, at, callback) && callback != nullptr)
+                    errno = 0;
+                    bool written = writeSectors(first + i, 1, at, callback);
+                    countWriteOutcome(first + i, 1, !written, errno, callback);
+                    if (!written && callback != nullptr && failedWriteCount <= kWarnedFailuresInRow)
                         reportSector(callback, msgSupportWriteError, this, first + i);
                 }
+            } else {
+                countWriteOutcome(first, n, true, code, callback);
             }
         }
         first += n;
@@ -708,6 +725,47 @@ bool Support_Bloc::writeRange(uint64_t first, uint64_t count, const unsigned cha
         buffer += (size_t)n * bytesPerSector;
     }
     return ok;
+}
+
+void Support_Bloc::countWriteOutcome(uint64_t first, uint64_t count, bool failed, int code,
+                                     ErrorCallback callback)
+{
+    if (failed) {
+        if (failedWriteCount == 0) {
+            failedWriteFirst = first;
+            failedWriteCode = code;
+        }
+        failedWriteCount += count;
+        return;
+    }
+    // A destination that came back: the sectors not warned one by one are
+    // told at once.
+    if (failedWriteCount > kWarnedFailuresInRow && callback != nullptr) {
+        char* address = sectorAddressText(failedWriteFirst + kWarnedFailuresInRow);
+        char* text = formatAllocated(messageText(msgSupportWriteErrorRun),
+                                     (unsigned long long)(failedWriteCount - kWarnedFailuresInRow),
+                                     address);
+        callback(text);
+        free(text);
+        free(address);
+    }
+    failedWriteCount = 0;
+}
+
+bool Support_Bloc::writesLookDead() const
+{
+    return sectorSize != 0 && failedWriteCount * sectorSize >= kDeadWriteBytes;
+}
+
+char* Support_Bloc::deadDestinationText() const
+{
+    if (!writesLookDead())
+        return nullptr;
+    char* address = sectorAddressText(failedWriteFirst);
+    char* text = formatAllocated(messageText(msgSupportDeadDestination), address,
+                                 ioErrorText(failedWriteCode != 0 ? failedWriteCode : EIO));
+    free(address);
+    return text;
 }
 
 bool Support_Bloc::writeSectorsAndNotify(uint64_t first, uint64_t count, const void* buffer,

@@ -213,6 +213,17 @@ public:
     // unrestricted.
     bool writeSectorsChecked(uint64_t first, uint64_t count, const void* buffer,
                              ErrorCallback callback, bool unrestricted);
+    // A destination that takes no write at all (a pulled disk) would
+    // otherwise be retried sector by sector to its end, one warning each:
+    // once no write has succeeded over kDeadWriteBytes of sectors in a
+    // row, single-sector retries stop and this answers an owned text of
+    // the failure, for the caller to end the run with; null otherwise.
+    // The first kWarnedFailuresInRow sectors of a run of failures are
+    // warned one by one, as scattered bad sectors are.
+    static const uint64_t kDeadWriteBytes = (uint64_t)1 << 20;
+    static const uint64_t kWarnedFailuresInRow = 16;
+    char* deadDestinationText() const;
+
     // What streams and drivers write through: unrestricted while the
     // support is open; the mount table hears of the change.
     bool writeSectorsAndNotify(uint64_t first, uint64_t count, const void* buffer,
@@ -317,9 +328,21 @@ protected:
     uint8_t biosDriveNumber;
     char* volumeLabel;              // owned, or null
     bool labelLookedUp;
+    // A write was asked of the device: its release must flush it.
+    bool writtenTo;
+    // The run of sectors whose writes failed with no success since.
+    uint64_t failedWriteFirst;
+    uint64_t failedWriteCount;
+    int failedWriteCode;            // errno of its first failure
 
 private:
     void initialise();
+    // Counts a failed (or, with failed false, a successful) write of
+    // count sectors from first into the current run of failures; a run
+    // longer than the warned sectors that ends is summed up to callback.
+    void countWriteOutcome(uint64_t first, uint64_t count, bool failed, int code,
+                           ErrorCallback callback);
+    bool writesLookDead() const;
     // Steps shared by the checked transfers once the request is accepted.
     bool readInBounds(uint64_t first, uint64_t count, unsigned char* buffer,
                       ErrorCallback callback);

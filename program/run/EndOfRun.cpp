@@ -24,7 +24,9 @@ static OptionsFull* fullOptions()
 
 void endProgram(bool success)
 {
-    if (!flushDataToDisk())
+    // Data that did not reach the disk make the run an error, not a warning.
+    bool flushed = flushDataToDisk();
+    if (!flushed)
         success = false;
     setSignalReport(false);
 
@@ -48,7 +50,7 @@ void endProgram(bool success)
 
     if (options != nullptr && options->rebootAfterAction())
         rebootComputer(success);
-    fatalError(nullptr, 0, success ? 0 : 3);
+    fatalError(nullptr, 0, success ? 0 : flushed ? 3 : 1);
 }
 
 void exitHandler()

@@ -4,8 +4,8 @@
 #define TARVELKIT_PROGRAM_RUN_END_OF_RUN_H
 
 // Flushes every driver, rings, closes the interface, reboots when the
-// options ask for it, and ends with status 0, or 3 when success is false
-// or the flush failed.
+// options ask for it, and ends with status 0, 3 when success is false, or
+// 1 when the flush failed.
 [[noreturn]] void endProgram(bool success);
 
 // On the exit-function stack: rings when a run stops with the interface

@@ -5,6 +5,7 @@
 // partitions.
 #include "host/SupportDeviceHost.h"
 
+#include <cerrno>
 #include <windows.h>
 #include <winioctl.h>
 
@@ -17,22 +18,27 @@
 
 // The lock of a letter is given back as it is: the system keeps no copy of
 // its own to drop.
-void flushDeviceBeforeUnlock(DeviceHandle /*device*/)
+bool flushDeviceBeforeUnlock(DeviceHandle /*device*/)
 {
+    return true;
 }
 
-void closeDiskDevice(DeviceHandle* device, bool* written)
+bool closeDiskDevice(DeviceHandle* device, bool* written)
 {
     if (!isDeviceHandleValid(*device) || !currentHostDeviceCalls()->isWindowsNT())
-        return;
+        return true;
     HostDeviceCalls* calls = currentHostDeviceCalls();
-    calls->flushBuffers(systemHandleOf(*device));
+    bool flushed = calls->flushBuffers(systemHandleOf(*device));
     if (*written && isWindowsXpOrLater()) {
         calls->control(systemHandleOf(*device), IOCTL_DISK_UPDATE_PROPERTIES, nullptr, 0, nullptr, 0, nullptr);
         *written = false;
     }
-    calls->closeHandle(systemHandleOf(*device));
+    if (!calls->closeHandle(systemHandleOf(*device)))
+        flushed = false;
     *device = deviceOfHandle(INVALID_HANDLE_VALUE, device->drive);
+    if (!flushed)
+        errno = EIO;
+    return flushed;
 }
 
 namespace {

@@ -465,6 +465,14 @@ bool hostIsAbsolutePath(const char* path)
     return first >= 'A' && first <= '`' && path[1] == ':';
 }
 
+// NTFS and FAT on Windows keep a new file's directory entry with the
+// file's own metadata, which FlushFileBuffers on the file writes back.
+bool hostSyncDirectoryOf(IO_Standard* driver, const char* /*path*/)
+{
+    driver->clearError();
+    return true;
+}
+
 bool hostFlush(IO_Standard* driver)
 {
     bool done = fflush(nullptr) == 0;

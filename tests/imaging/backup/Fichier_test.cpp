@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -399,34 +400,37 @@ TEST_F(BackupSet, ShortWriteIsFatal)
               result.out) << describe(result);
 }
 
-// The data are flushed before the header that declares them complete is
-// rewritten, and the header after: a flush that fails either time is the
-// write error of the last file, and the first leaves the header
-// provisional, so the set is never taken for a complete one.
-TEST_F(BackupSet, FailedFlushOfTheLastFileIsAWriteError)
+// The carried bytes are written, the data flushed, the header rewritten
+// and flushed, the file closed: a failure at any of these steps is the
+// run's write error, fatal as a failed write is, and takes the set away,
+// even when the header was already final, so that no set is left that
+// checks whole.
+TEST_F(BackupSet, FailedCompletionOfTheLastFileIsFatalAndLeavesNoSet)
 {
-    static const struct { unsigned skip; bool headerFinal; const char* why; } cases[] = {
-        { 0, false, "before the header is rewritten" },
-        { 1, true, "after the header is rewritten" },
+    static const struct { DriverOp op; unsigned skip; const char* message; const char* why; } cases[] = {
+        { DriverOp::Write, 0, "Error on writing file", "the carried bytes" },
+        { DriverOp::FileFlush, 0, "Error on writing file", "before the header is rewritten" },
+        { DriverOp::FileFlush, 1, "Error on writing file", "after the header is rewritten" },
+        { DriverOp::FileClose, 0, "Error on closing file", "at the close" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         testset::configure(base, 4096);
-        Flux_Octet* started = startSet(0, 0);
-        ASSERT_NE(nullptr, started);
-        Flux_Octet& stream = *started;
         std::vector<uint8_t> data = mixedData(1000, 10);
-        stream.write(data.data(), data.size());
-        driver->faults.failOnce(DriverOp::FileFlush, EIO, c.skip);
-        char* text = stream.endWrite();
-        ASSERT_NE(nullptr, text);
-        EXPECT_EQ("Error on writing file\n" + testset::fileName(0) + ":\ninput or output error.",
-                  std::string(text));
-        free(text);
-        delete started;
-        EnTete::T_Header onDisk;
-        memcpy(&onDisk, readFile(testset::fileName(0)).data(), sizeof(onDisk));
-        EXPECT_EQ(c.headerFinal, onDisk.startMark != 0);
+        ChildResult result = runInChild([this, data, c] {
+            Flux_Octet* stream = startSet(0, 0);
+            if (stream == nullptr)
+                _exit(3);
+            stream->write(data.data(), data.size());
+            driver->faults.failOnce(c.op, EIO, c.skip);
+            stream->endWrite();
+            _exit(4);
+        });
+        EXPECT_EQ("fatal(0): " + std::string(c.message) + "\n" + testset::fileName(0)
+                      + ":\ninput or output error.\n",
+                  result.out) << describe(result);
+        struct stat info;
+        EXPECT_NE(0, stat(testset::fileName(0).c_str(), &info));
         driver->faults.clear();
         runCommand("rm -f " + shellQuote(base) + ".*");
     }

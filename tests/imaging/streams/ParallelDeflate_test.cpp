@@ -71,6 +71,28 @@ private:
     std::atomic<int> allowed;
 };
 
+// The compressor on a system that starts only so many threads, then
+// refuses every other.
+class ThreadRefusingDeflate : public ParallelDeflate
+{
+public:
+    ThreadRefusingDeflate(Support_Octet* support, size_t workers, int threads)
+        : ParallelDeflate(support, 6, workers, kFullStream), threads(threads)
+    {
+    }
+
+protected:
+    bool startThread(WorkerBody body, void* argument, T_WorkerThread* thread) override
+    {
+        if (threads-- <= 0)
+            return false;
+        return ParallelDeflate::startThread(body, argument, thread);
+    }
+
+private:
+    int threads;
+};
+
 // The compressed stream with the number of workers chosen by the test.
 class ChosenWorkersZLib : public Flux_ZLib
 {
@@ -386,4 +408,24 @@ TEST(ParallelDeflate, DestroyedWhileBlocksAreQueued)
         printf("done\n");
     });
     EXPECT_EQ("done\n", result.out) << describe(result);
+}
+
+// Threads the system will not start lower the worker count, down to
+// deflating on the calling thread; the stream is the same bytes and the
+// save never stops for it.
+TEST(ParallelDeflate, RefusedThreadsLowerTheWorkerCount)
+{
+    initIoLimits();
+    std::vector<uint8_t> data = sampleData(3 << 20);
+    std::vector<uint8_t> serial = deflateWith(data, 65536, 6, 1, kFullStream);
+    for (int threads : { 0, 1, 2, 5 }) {
+        SCOPED_TRACE(testing::Message() << threads << " of 8 threads started");
+        MemoryByteSupport support;
+        ThreadRefusingDeflate deflater(&support, 8, threads);
+        ASSERT_TRUE(deflater.start());
+        for (size_t done = 0; done < data.size(); done += 65536)
+            ASSERT_TRUE(deflater.write(data.data() + done, std::min<size_t>(65536, data.size() - done)));
+        ASSERT_TRUE(deflater.finish());
+        EXPECT_TRUE(support.bytes == serial);
+    }
 }
