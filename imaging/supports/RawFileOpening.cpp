@@ -185,6 +185,13 @@ Support_Bloc* openRawFile(const char* name, IO_File* file, bool readOnlyAllowed,
         return nullptr;
     }
     const uint64_t fileSize = file->getSize();
+    // A size the host could not give (a failed sync of the file) is told
+    // with its own cause, not taken for an empty file.
+    if (fileSize == 0 && file->driver->errorCode != 0) {
+        giveError(error, file->driver->formatErrorMessage(messageText(msgFileReadError), name, true, 0));
+        closeGivenFile(file);
+        return nullptr;
+    }
     if (fileSize == 0 || fileSize % 512 != 0) {
         giveError(error, readError(name, messageText(msgHeaderBadFileSize)));
         closeGivenFile(file);

@@ -1,6 +1,7 @@
 // BackupOutput.cpp -- the backup set being written.
 #include "program/backupset/BackupOutput.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "foundation/Allocation.h"
@@ -52,11 +53,14 @@ bool isSectorStream(Flux* stream)
 }
 
 // Free bytes of the drive that holds path, read on its directory: the
-// file itself may not exist yet.
+// file itself may not exist yet. A volume that keeps no count of its
+// space (total size 0: /proc and the like) says nothing of its room: as
+// much as a file can hold, so that a write that fails tells its own cause.
 uint64_t driveFreeBytes(const char* path)
 {
     char* directory = IO_Wrapper::splitPath(path, nullptr, nullptr);
-    uint64_t bytes = IO_Wrapper::getFreeSize(directory != nullptr && directory[0] != '\0' ? directory : path);
+    const char* asked = directory != nullptr && directory[0] != '\0' ? directory : path;
+    uint64_t bytes = IO_Wrapper::getTotalSize(asked) == 0 ? UINT64_MAX : IO_Wrapper::getFreeSize(asked);
     free(directory);
     return bytes;
 }
@@ -236,7 +240,7 @@ void fitGivenSize(T_DestinationChoice& c)
 {
     if (c.name == nullptr || !c.sizeWanted)
         return;
-    uint64_t freeSpace = usableFreeSpace(verifyFreeSize(), IO_Wrapper::getFreeSize(c.name));
+    uint64_t freeSpace = usableFreeSpace(verifyFreeSize(), driveFreeBytes(c.name));
     uint32_t fitted = fitMaximumFileSize(c.size, freeSpace, isSectorStream(c.source),
                                          remainingBytes(c.source), c.number);
     if (fitted != 0) {

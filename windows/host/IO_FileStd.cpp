@@ -17,7 +17,7 @@ IO_FileStd::IO_FileStd(IO_Standard* driver_, const char* name_, unsigned mode, H
     : IO_File(driver_, mode), cachedSize(size), position(0),
       name(name_ != nullptr ? duplicateString(name_) : nullptr), handle(handle_),
       lastOperation(operationOfMode(mode)),
-      blockSize(blockSize_ != 0 && blockSize_ % 512 == 0 ? blockSize_ : 512)
+      blockSize(blockSize_ != 0 && blockSize_ % 512 == 0 ? blockSize_ : 512), lostWrites(0)
 {
 }
 
@@ -93,6 +93,8 @@ uint64_t IO_FileStd::writeInPlace(const void* data, size_t length)
     } else {
         driver->errorCode = transfer(const_cast<void*>(data), length, true, &moved);
         lastOperation = kLastRewrite;
+        if (driver->errorCode != 0 && lostWrites == 0)
+            lostWrites = driver->errorCode;
     }
     IO_Wrapper::notifyModification();
     return moved;
@@ -108,6 +110,8 @@ uint64_t IO_FileStd::write(const void* data, size_t length)
     lastOperation = kLastWrite;
     // A full disk may show as a short write that leaves no last error.
     driver->errorCode = moved < length && cause == 0 ? ENOSPC : cause;
+    if (driver->errorCode != 0 && lostWrites == 0)
+        lostWrites = driver->errorCode;
     IO_Wrapper::notifyModification();
     return moved;
 }
@@ -148,6 +152,11 @@ bool IO_FileStd::flush()
     if (!done) {
         int cause = errnoFromLastError(EBADF);
         driver->errorCode = cause != 0 ? cause : EBADF;
+        if (openMode != kOpenRead && lostWrites == 0)
+            lostWrites = driver->errorCode;
+    } else if (lostWrites != 0) {
+        driver->errorCode = lostWrites;
+        done = false;
     }
     IO_Wrapper::notifyModification();
     return done;
@@ -238,6 +247,8 @@ bool IO_FileStd::close()
         if (flushCause == 0)
             flushCause = EIO;
     }
+    if (flushCause == 0)
+        flushCause = lostWrites;
     driver->clearError();
     bool done = CloseHandle(handle) != 0;
     handle = INVALID_HANDLE_VALUE;

@@ -44,6 +44,9 @@ public:
     HANDLE handle;
     int lastOperation;
     uint32_t blockSize;
+    // The errno of the first failed write or flush, 0 while none failed:
+    // later flushes and the close fail too, as data may be lost.
+    int lostWrites;
 
 private:
     // Moves length bytes at the position in at most two calls, the first

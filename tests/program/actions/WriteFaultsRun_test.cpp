@@ -97,6 +97,12 @@ std::vector<long> callNumbers(long count)
     return std::vector<long>(numbers.begin(), numbers.end());
 }
 
+std::string caseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info)
+{
+    static const char* const actions[] = { "Save", "RestoreNew", "RestoreExisting" };
+    return std::string(kKinds[std::get<0>(info.param)].name) + "_" + actions[std::get<1>(info.param)];
+}
+
 class WriteFaultsRun : public ::testing::TestWithParam<std::tuple<int, int>>
 {
 protected:
@@ -262,13 +268,7 @@ TEST_P(WriteFaultsRun, EveryFailedWriteFlushOrCloseEndsTheRunAsAnError)
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndActions, WriteFaultsRun,
-                         ::testing::Combine(::testing::Range(0, 3), ::testing::Range(0, 3)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-                             static const char* const actions[] = { "Save", "RestoreNew",
-                                                                    "RestoreExisting" };
-                             return std::string(kKinds[std::get<0>(info.param)].name) + "_"
-                                    + actions[std::get<1>(info.param)];
-                         });
+                         ::testing::Combine(::testing::Range(0, 3), ::testing::Range(0, 3)), caseName);
 
 // A destination whose every write fails, as a pulled disk: the run stops
 // with the write error, and says so in a few lines rather than one per
