@@ -2,6 +2,7 @@
 // node locked, the system's copy of the previous disk dropped; no BIOS.
 #include "host/FloppyDeviceHost.h"
 
+#include <cerrno>
 #include <linux/fd.h>
 #include <unistd.h>
 
@@ -27,10 +28,14 @@ DeviceHandle floppyTransferHandle(DeviceHandle device)
     return device;
 }
 
-void forgetPreviousFloppy(DeviceHandle descriptor)
+bool forgetPreviousFloppy(DeviceHandle descriptor)
 {
-    fsync(descriptorOf(descriptor));
+    errno = 0;
+    bool flushed = fsync(descriptorOf(descriptor)) == 0;
+    int code = errno != 0 ? errno : EIO;
     currentHostDeviceCalls()->control(descriptorOf(descriptor), FDFLUSH, nullptr);
+    errno = flushed ? 0 : code;
+    return flushed;
 }
 
 // Drives are never reached through the BIOS here: these refuse.

@@ -231,10 +231,12 @@ uint64_t IO_FileStd::descriptorSize(bool synced)
         driver->errorCode = errno;
         return 0;
     }
-    // A lost write shows here, whatever the errno: Linux tells it once.
+    // A lost write shows here, whatever the errno of a file written to:
+    // Linux tells it once. Read only, the file has nothing to lose, and
+    // other refusals of the sync say nothing of its size.
     if (synced) {
         int code = syncResult();
-        if (code != 0) {
+        if (code != 0 && (openMode != kOpenRead || code == EIO)) {
             driver->errorCode = code;
             return 0;
         }

@@ -2,6 +2,7 @@
 // transfers, texts.
 #include "imaging/supports/Disquette.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,7 +133,8 @@ void Disquette::close()
         if (floppyNumber < floppyCount())
             releaseBiosFloppy(floppyNumber);
     } else if (isDeviceHandleValid(fd)) {
-        forgetPreviousFloppy(fd);
+        if (!forgetPreviousFloppy(fd) && writtenTo)
+            reportReleaseFailure(*this, errno);
         LockManager::unlockDeviceByFd(fd);
         fd = noDeviceHandle();
     }

@@ -31,8 +31,9 @@ struct T_FloppyParameters
 bool readFloppyFormat(DeviceHandle descriptor, T_FloppyParameters* parameters, int* formatIndex);
 
 // Drops what the system still holds of the disk that was in the drive
-// before, so that the format read next is the inserted disk's.
-void forgetPreviousFloppy(DeviceHandle descriptor);
+// before, so that the format read next is the inserted disk's; written
+// sectors are flushed first. False, with errno set, when the flush failed.
+bool forgetPreviousFloppy(DeviceHandle descriptor);
 
 // The floppy of number n, acquired for the caller (the live one when it
 // exists), closed; null when it has no device, is being written, does not

@@ -322,6 +322,9 @@ TEST_F(StandardDriverTest, AFailedCloseNeverClosesAnotherFilesDescriptor)
     ::close(other);
 }
 
+// A write the file could not take stays the file's failure: the flush and
+// the close that follow fail with its cause, so that no run ends well
+// over data that are not there.
 TEST_F(StandardDriverTest, AFullDeviceReportsNoSpace)
 {
     if (access("/dev/full", W_OK) != 0)
@@ -330,6 +333,10 @@ TEST_F(StandardDriverTest, AFullDeviceReportsNoSpace)
     ASSERT_GE(descriptor, 0);
     IO_File* full = new IO_FileStd(driver, kOpenCreate, "/dev/full", descriptor, 0, 512);
     EXPECT_EQ(full->write("abc", 3), 0u);
+    EXPECT_EQ(driver->errorCode, ENOSPC);
+    EXPECT_FALSE(full->flush());
+    EXPECT_EQ(driver->errorCode, ENOSPC);
+    EXPECT_FALSE(full->close());
     EXPECT_EQ(driver->errorCode, ENOSPC);
     driver->closeFile(&full);
 }

@@ -102,8 +102,9 @@ DeviceHandle floppyTransferHandle(DeviceHandle device)
 
 // Each open of the drive letter reads the medium afresh: nothing is held
 // over from the previous disk.
-void forgetPreviousFloppy(DeviceHandle)
+bool forgetPreviousFloppy(DeviceHandle)
 {
+    return true;
 }
 
 const char* probeBiosFloppy(uint8_t n, uint16_t sectorSize, int* formatIndex, T_FloppyChs lastSector)

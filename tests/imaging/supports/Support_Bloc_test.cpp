@@ -162,6 +162,40 @@ TEST_F(SupportTest, WriteRetriesRunToTheEndOfTheTransfer)
     }
 }
 
+// A destination that takes no write (a pulled disk) is given up after a
+// mebibyte of sectors failed in a row, with the first sixteen warned one
+// by one; a run of bad sectors that ends is warned the same way and
+// summed up, and the destination goes on.
+TEST_F(SupportTest, ADestinationThatTakesNoWriteIsGivenUpAfterAMebibyte)
+{
+    MemorySupport* dead = make(4096);
+    for (uint64_t n = 0; n < 4096; ++n)
+        dead->failWrite(n);
+    std::vector<unsigned char> data(128 * kSector, 0xA7);
+    uint64_t written = 0;
+    while (written < 4096 && dead->deadDestinationText() == nullptr) {
+        EXPECT_FALSE(dead->writeSectorsChecked(written, 128, data.data(), ErrorLog::record, true));
+        written += 128;
+    }
+    EXPECT_EQ(written, Support_Bloc::kDeadWriteBytes / kSector);
+    char* text = dead->deadDestinationText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text).rfind("No sector could be written from sector 0 on: ", 0), 0u) << text;
+    free(text);
+    EXPECT_EQ(ErrorLog::texts().size(), Support_Bloc::kWarnedFailuresInRow);
+
+    ErrorLog::texts().clear();
+    MemorySupport* worn = make(4096);
+    for (uint64_t n = 100; n < 140; ++n)
+        worn->failWrite(n);
+    EXPECT_FALSE(worn->writeSectorsChecked(0, 4096, std::vector<unsigned char>(4096 * kSector).data(),
+                                           ErrorLog::record, true));
+    EXPECT_EQ(worn->deadDestinationText(), nullptr);
+    ASSERT_EQ(ErrorLog::texts().size(), Support_Bloc::kWarnedFailuresInRow + 1);
+    EXPECT_EQ(ErrorLog::texts()[0], "Error when writing sector 100.");
+    EXPECT_EQ(ErrorLog::texts().back(), "Error when writing 24 more sectors from sector 116.");
+}
+
 TEST_F(SupportTest, ReadBoundsAreCheckedWithoutWrapping)
 {
     static const struct
