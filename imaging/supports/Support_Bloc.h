@@ -219,9 +219,10 @@ public:
     // row, single-sector retries stop and this answers an owned text of
     // the failure, for the caller to end the run with; null otherwise.
     // The first kWarnedFailuresInRow sectors of a run of failures are
-    // warned one by one, as scattered bad sectors are.
+    // warned one by one, as scattered bad sectors are: with the run's
+    // end, all fits on a screen.
     static const uint64_t kDeadWriteBytes = (uint64_t)1 << 20;
-    static const uint64_t kWarnedFailuresInRow = 16;
+    static const uint64_t kWarnedFailuresInRow = 5;
     char* deadDestinationText() const;
 
     // What streams and drivers write through: unrestricted while the

@@ -163,8 +163,8 @@ TEST_F(SupportTest, WriteRetriesRunToTheEndOfTheTransfer)
 }
 
 // A destination that takes no write (a pulled disk) is given up after a
-// mebibyte of sectors failed in a row, with the first sixteen warned one
-// by one; a run of bad sectors that ends is warned the same way and
+// mebibyte of sectors failed in a row, with the first few warned one by
+// one; a run of bad sectors that ends is warned the same way and
 // summed up, and the destination goes on.
 TEST_F(SupportTest, ADestinationThatTakesNoWriteIsGivenUpAfterAMebibyte)
 {
@@ -193,7 +193,9 @@ TEST_F(SupportTest, ADestinationThatTakesNoWriteIsGivenUpAfterAMebibyte)
     EXPECT_EQ(worn->deadDestinationText(), nullptr);
     ASSERT_EQ(ErrorLog::texts().size(), Support_Bloc::kWarnedFailuresInRow + 1);
     EXPECT_EQ(ErrorLog::texts()[0], "Error when writing sector 100.");
-    EXPECT_EQ(ErrorLog::texts().back(), "Error when writing 24 more sectors from sector 116.");
+    const uint64_t warned = Support_Bloc::kWarnedFailuresInRow;
+    EXPECT_EQ(ErrorLog::texts().back(), "Error when writing " + std::to_string(40 - warned)
+                                            + " more sectors from sector " + std::to_string(100 + warned) + ".");
 }
 
 TEST_F(SupportTest, ReadBoundsAreCheckedWithoutWrapping)

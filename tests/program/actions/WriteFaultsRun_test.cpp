@@ -3,7 +3,9 @@
 // (tests/tools/WriteFaultShim.c), over images made by mkfs.fat, mkntfs and
 // mke2fs: a save, a restore into a new raw file and one into an existing
 // file. Every failure, at the first calls and at calls spread over the
-// run, ends the run with status 1 and its text, and a save that failed
+// run, ends the run with status 1 and a text that tells it (the system's
+// cause, or the text of the sector that could not be written), never
+// one that blames the options, and a save that failed
 // leaves nothing that -t accepts. A destination that takes no write ends
 // the run at once, in a few lines.
 #include <gtest/gtest.h>
@@ -251,8 +253,10 @@ TEST_P(WriteFaultsRun, EveryFailedWriteFlushOrCloseEndsTheRunAsAnError)
             ++runs;
             bool faultMade = readCounts(countsFile)["failed"] > 0;
             injected += faultMade ? 1 : 0;
+            // The cause, or the restore stream's own text for a sector
+            // it could not write.
             bool told = contains(run.output, "output error") || contains(run.output, "space left")
-                        || contains(run.output, "Input/output") || contains(run.output, "No space");
+                        || contains(run.output, "cannot be written") || contains(run.output, "Error when writing");
             bool refused = action != kSave || !checkAccepts();
             bool right = run.status == 1 && told && refused;
             wrong += right ? 0 : 1;
@@ -310,6 +314,6 @@ TEST(DeadDestinationRun, ARestoreOntoADestinationThatTakesNoWriteStopsAtOnce)
         size_t lines = 0;
         for (char ch : run.output)
             lines += ch == '\n' ? 1 : 0;
-        EXPECT_LE(lines, 40u) << run.output;
+        EXPECT_LE(lines, 25u) << run.output;
     }
 }
