@@ -243,7 +243,11 @@ void findRawFilesForRestore(Support_Bloc::T_FluxList& result, const EnTete::T_He
         return;
     *selectedByOptions = true;
     *stop = true;
-    Support_Bloc* support = createOrOpen(name, nullptr, isNew, header, nullptr);
+    // The file the options name: why it cannot take the restore (its
+    // system's cause) is told before the run finds no element for it.
+    char* error = nullptr;
+    Support_Bloc* support = createOrOpen(name, nullptr, isNew, header, &error);
+    showAndFree(error);
     free(name);
     Support_Bloc::T_FluxList streams;
     if (support != nullptr) {

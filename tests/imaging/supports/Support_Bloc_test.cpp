@@ -168,6 +168,7 @@ TEST_F(SupportTest, WriteRetriesRunToTheEndOfTheTransfer)
 // summed up, and the destination goes on.
 TEST_F(SupportTest, ADestinationThatTakesNoWriteIsGivenUpAfterAMebibyte)
 {
+    const uint64_t warned = Support_Bloc::kWarnedFailuresInRow;
     MemorySupport* dead = make(4096);
     for (uint64_t n = 0; n < 4096; ++n)
         dead->failWrite(n);
@@ -182,7 +183,7 @@ TEST_F(SupportTest, ADestinationThatTakesNoWriteIsGivenUpAfterAMebibyte)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text).rfind("No sector could be written from sector 0 on: ", 0), 0u) << text;
     free(text);
-    EXPECT_EQ(ErrorLog::texts().size(), Support_Bloc::kWarnedFailuresInRow);
+    EXPECT_EQ(ErrorLog::texts().size(), warned);
 
     ErrorLog::texts().clear();
     MemorySupport* worn = make(4096);
@@ -191,9 +192,8 @@ TEST_F(SupportTest, ADestinationThatTakesNoWriteIsGivenUpAfterAMebibyte)
     EXPECT_FALSE(worn->writeSectorsChecked(0, 4096, std::vector<unsigned char>(4096 * kSector).data(),
                                            ErrorLog::record, true));
     EXPECT_EQ(worn->deadDestinationText(), nullptr);
-    ASSERT_EQ(ErrorLog::texts().size(), Support_Bloc::kWarnedFailuresInRow + 1);
+    ASSERT_EQ(ErrorLog::texts().size(), warned + 1);
     EXPECT_EQ(ErrorLog::texts()[0], "Error when writing sector 100.");
-    const uint64_t warned = Support_Bloc::kWarnedFailuresInRow;
     EXPECT_EQ(ErrorLog::texts().back(), "Error when writing " + std::to_string(40 - warned)
                                             + " more sectors from sector " + std::to_string(100 + warned) + ".");
 }
