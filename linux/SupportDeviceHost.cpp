@@ -9,16 +9,38 @@
 #include <linux/hdreg.h>
 #include <unistd.h>
 
-#include "host/DeviceIO.h"
 #include "imaging/supports/LockManager.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "imaging/supports/PartitionHostName.h"
 #include "linux/DeviceDescriptor.h"
 #include "linux/HostDeviceCalls.h"
 
+// fsync, then the device's buffers dropped (BLKFLSBUF). False with errno
+// when the fsync failed, or when the drop was refused for another cause
+// than the right to ask it or a descriptor that is no block device.
+static bool flushAndDrop(int fd)
+{
+    HostDeviceCalls* calls = currentHostDeviceCalls();
+    errno = 0;
+    if (calls->syncDescriptor(fd) != 0) {
+        if (errno == 0)
+            errno = EIO;
+        return false;
+    }
+    errno = 0;
+    if (calls->control(fd, BLKFLSBUF, nullptr) != 0 && errno != EACCES && errno != EPERM
+        && errno != ENOTTY && errno != EINVAL) {
+        if (errno == 0)
+            errno = EIO;
+        return false;
+    }
+    errno = 0;
+    return true;
+}
+
 bool flushDeviceBeforeUnlock(DeviceHandle device)
 {
-    return syncDeviceWrites(device);
+    return flushAndDrop(descriptorOf(device));
 }
 
 bool closeDiskDevice(DeviceHandle* device, bool* written)
@@ -27,7 +49,7 @@ bool closeDiskDevice(DeviceHandle* device, bool* written)
     if (fd < 0)
         return true;
     HostDeviceCalls* calls = currentHostDeviceCalls();
-    bool flushed = syncDeviceWrites(*device);
+    bool flushed = flushAndDrop(fd);
     int code = errno;
     if (*written) {
         // Give the device time to settle before the kernel reads the
