@@ -134,7 +134,9 @@ TEST_F(RefusedSaveRun, CancelledSaveRemovesTheFileItMade)
 
 // A save that finds no room on the drive of its files ends as an error,
 // whether the free space was measured first, the drive filled during a
-// write, or the next file of a split set had no room.
+// write or while the bytes after the last whole mebibyte were written at
+// the end, or the next file of a split set had no room. A file the run
+// could not finish is not left behind.
 TEST_F(RefusedSaveRun, SaveOutOfSpaceEndsAsAnError)
 {
     std::string full = scratch.file("full");
@@ -146,22 +148,29 @@ TEST_F(RefusedSaveRun, SaveOutOfSpaceEndsAsAnError)
     std::string big = scratch.file("big.img");
     ASSERT_EQ(runCommand("dd if=/dev/urandom of='" + big + "' bs=1M count=2 status=none"), 0);
     std::string bigBytes = readWholeFile(big);
+    // 1.75 MiB: a whole mebibyte fits, the rest waits for the end.
+    std::string lastPiece = scratch.file("last.img");
+    ASSERT_EQ(runCommand("dd if=/dev/urandom of='" + lastPiece + "' bs=256K count=7 status=none"), 0);
     static const struct {
         const char* what;
         const char* switches;
         const char* lines;
         const char* message;
+        bool lastPiece;
+        bool setGone;
     } cases[] = {
         { "free space checked first", "", "def_level=0\n",
-          "There was not enough free space on chosen disk." },
-        { "free space not checked", "-ncs", "def_level=0\n", "no space left on drive." },
+          "There was not enough free space on chosen disk.", false, true },
+        { "free space not checked", "-ncs", "def_level=0\n", "no space left on drive.", false, true },
+        { "no room in the last mebibyte", "-ncs", "def_level=0\n", "no space left on drive.", true,
+          true },
         { "second file of a split set", "", "automatic_naming=yes\nmax_size=1\ndef_level=0\n",
-          "There was not enough free space on chosen disk." },
+          "There was not enough free space on chosen disk.", false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string options = scratch.file("full.opt");
-        std::ofstream(options) << "raw_file=" << big << "\nfilesystem=no\nfile=" << full
+        std::ofstream(options) << "raw_file=" << (c.lastPiece ? lastPiece : big) << "\nfilesystem=no\nfile=" << full
                                << "/set.000\n" << c.lines << "quit=yes\n";
         std::vector<std::string> arguments;
         if (c.switches[0] != '\0')
@@ -172,6 +181,9 @@ TEST_F(RefusedSaveRun, SaveOutOfSpaceEndsAsAnError)
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_TRUE(contains(run.output, c.message)) << run.output;
         EXPECT_TRUE(readWholeFile(big) == bigBytes);
+        if (c.setGone) {
+            EXPECT_FALSE(exists(full + "/set.000"));
+        }
         runCommand("rm -f '" + full + "'/*");
     }
 }
