@@ -222,7 +222,7 @@ public:
     // warned one by one, as scattered bad sectors are: with the run's
     // end, all fits on a screen.
     static const uint64_t kDeadWriteBytes = (uint64_t)1 << 20;
-    static const uint64_t kWarnedFailuresInRow = 5;
+    static const uint64_t kWarnedFailuresInRow = 3;
     char* deadDestinationText() const;
 
     // What streams and drivers write through: unrestricted while the
