@@ -294,7 +294,7 @@ TEST_F(RawFileListTest, RestoreIntoARawFileTheUserNames)
 }
 
 // The options name the destination raw file: kind 9 and the list restore
-// into it, and stop the search there.
+// into it, and stop the search there; one that cannot be opened says why.
 TEST_F(RawFileListTest, RestoreIntoTheRawFileTheOptionsName)
 {
     ASSERT_TRUE(IO_Wrapper::changeDirectory(host->root().c_str()));
@@ -323,7 +323,12 @@ TEST_F(RawFileListTest, RestoreIntoTheRawFileTheOptionsName)
         EXPECT_TRUE(stop);
         EXPECT_EQ(c.streams, streams.getSize());
         deleteStreams(streams);
-        EXPECT_TRUE(shown.empty());
+        // A file the options name that cannot be opened tells its cause.
+        ASSERT_EQ(c.streams == 0 ? 1u : 0u, shown.size());
+        if (c.streams == 0) {
+            EXPECT_NE(std::string::npos, shown[0].find("no such file or directory")) << shown[0];
+        }
+        shown.clear();
 
         RawFileList* list = getRawFileList();
         const char* error = nullptr;
