@@ -1,6 +1,9 @@
 # The Linux i386 program, built on an x86-64 Debian machine with the
 # multilib compilers and the i386 libraries (scripts/dependencies.sh).
-# Its tests run natively; the filesystem tools they call stay 64-bit.
+# Its tests run natively, or where the kernel cannot, through qemu; the
+# filesystem tools they call stay 64-bit.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 
@@ -31,3 +34,12 @@ set(TARVELKIT_GTEST_SOURCE /usr/src/googletest)
 # pkg-config (which the curses lookup asks) reads the i386 package files.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 
+# A kernel that runs no 32-bit programs (some virtual machines) runs them
+# through qemu's user-mode emulator, named here rather than registered with
+# the kernel, so that a run changes nothing on the machine: CTest and the
+# test listings start the test programs through it, and the tests start the
+# programs they run through it too (tests/CMakeLists.txt).
+execute_process(COMMAND /lib/ld-linux.so.2 --help RESULT_VARIABLE runs_32_bit OUTPUT_QUIET ERROR_QUIET)
+if(NOT runs_32_bit EQUAL 0)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-i386-static)
+endif()

@@ -20,12 +20,8 @@ if [ ${#labels[@]} -eq 0 ]; then
   done
 fi
 targets=(tarvelkt screen_probe clear_host_leftovers fenced_run)
-for t in $(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(\(test\|fuzz_replay\)_[a-z0-9_]*\).*/\1/p'); do
-  case $t in fuzz_replay_*) targets+=("$t"); continue ;; esac
-  for l in "${labels[@]}"; do
-    case $t in "test_$l"|"test_${l}_"*) targets+=("$t") ;; esac
-  done
-done
+targets+=($(bash scripts/test_targets.sh "$build" "${labels[@]}"))
+targets+=($(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(fuzz_replay_[a-z0-9_]*\).*/\1/p'))
 jobs=${SANITIZE_JOBS:-$(nproc)}
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 

@@ -1,57 +1,120 @@
 #!/usr/bin/env bash
 # Builds the program and its tests and runs every test; then runs the tests
 # of the lower layers again built with the sanitizers, each fuzz target for
-# a short while, and the Linux i386 program with its share of the tests.
-# The Windows x86-64 and i686 programs' tests under Wine run on request.
-# Each phase prints its wall time, so that a run's output shows where its
-# time went.
-#   bash scripts/test.sh            the Linux x86-64 and i386 builds
-#   bash scripts/test.sh i386       the Linux i386 build only
-#   bash scripts/test.sh windows    the two Windows builds only
-#   bash scripts/test.sh all        every build
+# a short while, the Linux i386 program with its share of the tests, and
+# the Windows x86-64 and i686 programs with their tests under Wine. This is
+# what CI runs (.ci/run). Each phase prints its wall and processor times, so
+# that a run's output shows where its time went; a table of every phase
+# ends the run. A phase that fails fails the run; the phases after it still
+# run, except those that need what it built.
+#   bash scripts/test.sh              every phase, in the order below
+#   bash scripts/test.sh linux        the Linux x86-64 phases: build ctest sanitize fuzz
+#   bash scripts/test.sh i386         the Linux i386 phases: build-i386 ctest-i386
+#   bash scripts/test.sh windows      the Windows phases: win64 win32
+#   bash scripts/test.sh PHASE...     the phases named, alone (ctest and ctest-i386
+#                                     run the tests of a build made before)
+# win64 and win32 each make their build's Wine prefix, build and run its
+# tests (printed as win64-prefix, win64-build, win64-ctest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The oracles run on Debian's python3, which sees the Debian python packages
 # the tests use (pexpect).
 export PATH="/usr/bin:$PATH"
 
+all_phases=(build ctest sanitize fuzz build-i386 ctest-i386 win64 win32)
+usage="usage: bash scripts/test.sh [linux | i386 | windows | all | PHASE...]
+  phases: ${all_phases[*]}"
+phases=()
+[ $# -eq 0 ] && set -- all
+for word in "$@"; do
+  case $word in
+    all) phases+=("${all_phases[@]}") ;;
+    linux) phases+=(build ctest sanitize fuzz) ;;
+    i386) phases+=(build-i386 ctest-i386) ;;
+    windows) phases+=(win64 win32) ;;
+    build | ctest | sanitize | fuzz | build-i386 | ctest-i386 | win64 | win32) phases+=("$word") ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+
 run_start=$(date +%s)
-# phase NAME COMMAND...: runs the command, prints its wall time whatever its
-# status, and returns that status.
+ticks=$(getconf CLK_TCK)
+# The processor seconds of the finished children of this shell (user and
+# system), read without starting a process, which would count its own.
+children_cpu() {
+  local stat fields
+  read -r stat < /proc/$$/stat
+  read -ra fields <<< "${stat##*) }"
+  echo $(( (fields[13] + fields[14]) / ticks ))
+}
+# One row per phase run, printed at the end: name, wall, processor, status,
+# the test counts of its ctest runs (which may run in a subshell, so they
+# go through a file).
+table=()
+failed=0
+counts=$(mktemp)
+# phase NAME COMMAND...: runs the command, prints its wall and processor
+# times whatever its status, and returns that status. The processor time
+# over the wall time tells what the phase asks of a machine with fewer
+# cores.
 phase() {
   local name=$1
   shift
-  local start status=0
+  local start cpu status=0
   start=$(date +%s)
+  cpu=$(children_cpu)
+  : > "$counts"
   "$@" || status=$?
-  echo "== phase $name: $(( $(date +%s) - start )) s wall (exit status $status)"
+  local wall=$(( $(date +%s) - start ))
+  cpu=$(( $(children_cpu) - cpu ))
+  echo "== phase $name: $wall s wall, $cpu s processor (exit status $status)"
+  table+=("$(printf '%-14s %6s %8s %7s  %s' "$name" "$wall" "$cpu" "$status" "$(paste -sd ';' "$counts")")")
+  [ "$status" -eq 0 ] || failed=1
   return "$status"
 }
-run_ctest() (
-  cd build && ctest --output-on-failure -j "$(nproc)" --timeout 900 < /dev/null
-)
+# counted_ctest LOG ARGUMENT...: ctest in the current folder, its output
+# also kept in LOG, its summary line added to the phase's row.
+counted_ctest() {
+  local log=$1 status
+  shift
+  ctest --output-on-failure --timeout 900 "$@" < /dev/null 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  local summary skipped
+  summary=$(grep -E 'tests passed|No tests were found' "$log" | tail -1)
+  skipped=$(grep -c '(Skipped)$' "$log" || true)
+  echo "${summary:-no summary}, $skipped skipped" >> "$counts"
+  return "$status"
+}
+print_table() {
+  echo "== phases (seconds):"
+  printf '%-14s %6s %8s %7s  %s\n' phase wall processor status tests
+  local row
+  for row in "${table[@]}"; do echo "$row"; done
+  echo "== whole run: $(( $(date +%s) - run_start )) s wall"
+}
+
+run_ctest() {
+  (cd build && counted_ctest Testing/run.log -j "$(nproc)")
+}
 
 # The i386 program: the x86-64 build keeps every test; this one runs the
 # labels of the layers where the word size matters (numbers, offsets,
 # formats, the platform calls) and the whole-program runs that show the
-# banner and carry a raw image through a split compressed set and back.
-I386_LABELS='^(foundation|imaging|filesystems|linux)$'
+# banner and carry a raw image through a split compressed set and back. Only
+# the test programs of those are built.
+I386_LABELS=(foundation imaging filesystems linux)
 I386_RUNS='^(ProgramRuns\.|DataActionsRun\.SaveCheckRestoreAndCopyGiveTheImageBack$)'
+I386_RUN_PROGRAMS=(test_program_start test_program_actions)
 # A kernel that runs no 32-bit programs (some virtual machines) runs them
-# through qemu's user-mode emulator, which Debian does not register for
-# i386 on an x86-64 host: the run registers it (root), fixed at once so
-# that it works inside the tests' namespaces too.
-i386_runner() {
-  /lib/ld-linux.so.2 --help > /dev/null 2>&1 && return 0
-  local misc=/proc/sys/fs/binfmt_misc
-  [ -e $misc/register ] || mount -t binfmt_misc binfmt_misc $misc
-  [ -e $misc/qemu-i386 ] || printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' > $misc/register
+# through qemu's user-mode emulator, which the build names as its tests'
+# emulator (cmake/linux-i386.cmake): nothing is registered with the kernel.
+i386_emulated() {
+  ! /lib/ld-linux.so.2 --help > /dev/null 2>&1
 }
 build_i386() {
-  bash scripts/dependencies.sh
-  i386_runner
-  CCACHE_BASEDIR="$PWD" cmake --preset linux-i386 > /dev/null
-  CCACHE_BASEDIR="$PWD" cmake --build build-i386 -j "$(nproc)"
+  CCACHE_BASEDIR="$PWD" cmake --preset linux-i386 > /dev/null &&
+  CCACHE_BASEDIR="$PWD" cmake --build build-i386 -j "$(nproc)" --target tarvelkt screen_probe \
+      clear_host_leftovers "${I386_RUN_PROGRAMS[@]}" $(bash scripts/test_targets.sh build-i386 "${I386_LABELS[@]}")
 }
 # Under the emulator one test outlasts its ten minutes: its brute-force
 # search for names of equal hash. The x86-64 build runs it, and the other
@@ -61,12 +124,13 @@ run_ctest_i386() (
   cd build-i386
   status=0
   skip=()
-  # i386_runner registers the emulator only where the kernel cannot run them.
-  if grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2> /dev/null; then
+  if i386_emulated; then
     skip=(-E "$I386_EMULATED_SLOW")
   fi
-  ctest --output-on-failure -j "$(nproc)" --timeout 900 -L "$I386_LABELS" "${skip[@]}" < /dev/null || status=$?
-  ctest --output-on-failure -j "$(nproc)" --timeout 900 -R "$I386_RUNS" < /dev/null || status=$?
+  local labels
+  labels=$(IFS='|'; echo "^(${I386_LABELS[*]})\$")
+  counted_ctest Testing/labels.log -j "$(nproc)" -L "$labels" "${skip[@]}" || status=$?
+  counted_ctest Testing/runs.log -j "$(nproc)" -R "$I386_RUNS" || status=$?
   exit "$status"
 )
 
@@ -78,10 +142,14 @@ windows_env() {
   env WINEPREFIX="$PWD/build-$1/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
       WINELOADER=/usr/lib/wine/wine64 DISPLAY= WAYLAND_DISPLAY= "${@:2}"
 }
+# Whether Wine runs this build's programs on this machine.
+windows_runs() {
+  [ "$1" = win64 ] || cmake/wine-run --runs-32-bit
+}
 # The prefix is made before the build, whose test listing runs the
 # programs; a build whose programs Wine cannot run here needs none.
 windows_prefix() {
-  if [ "$1" = win32 ] && ! cmake/wine-run --runs-32-bit; then
+  if ! windows_runs "$1"; then
     echo "Wine cannot run 32-bit programs on this machine: no prefix for $1"
     return 0
   fi
@@ -106,14 +174,28 @@ windows_prefix() {
   # listing, they would keep the build waiting for the end of it.
   windows_env "$1" /usr/lib/wine/wine64 wineboot < /dev/null > /dev/null 2>&1 || true
 }
+# Where Wine cannot run the build's programs, its tests could only be
+# compiled: the program is built and checked to import nothing but the
+# system's libraries, as the test windows_imports does where they run.
 windows_build() {
   export CCACHE_BASEDIR="$PWD"
-  cmake --preset "$1" > /dev/null
-  cmake --build "build-$1" -j "$(nproc)"
+  cmake --preset "$1" > /dev/null || return
+  if windows_runs "$1"; then
+    cmake --build "build-$1" -j "$(nproc)"
+  else
+    cmake --build "build-$1" -j "$(nproc)" --target tarvelkt &&
+    bash scripts/check_imports.sh "$(sed -n 's/^CMAKE_OBJDUMP:[A-Z]*=//p' "build-$1/CMakeCache.txt")" \
+        "build-$1/tarvelkt.exe"
+  fi
 }
-windows_ctest() (
-  cd "build-$1" && ctest --output-on-failure -j "$(nproc)" --timeout 900 < /dev/null
-)
+windows_ctest() {
+  if ! windows_runs "$1"; then
+    echo "Wine cannot run 32-bit programs on this machine: the tests of $1 are skipped"
+    echo "skipped: Wine cannot run 32-bit programs here" >> "$counts"
+    return 0
+  fi
+  (cd "build-$1" && counted_ctest Testing/run.log -j "$(nproc)")
+}
 windows_stop() {
   local build
   for build in win64 win32; do
@@ -123,31 +205,36 @@ windows_stop() {
   done
 }
 
-case ${1:-linux} in
-  linux | i386 | windows | all) ;;
-  *) echo "usage: bash scripts/test.sh [i386 | windows | all]" >&2; exit 2 ;;
-esac
-mode=${1:-linux}
-if [ "$mode" = linux ] || [ "$mode" = all ]; then
-  phase build bash scripts/build.sh
-  phase ctest run_ctest
-  # The sanitizer pass takes the labels whose tests read outside bytes
-  # (headers, streams, supports, volumes, explored files); a whole pass would
-  # double the run. SANITIZE_LABELS="" runs every label.
-  phase sanitize bash scripts/sanitize.sh ${SANITIZE_LABELS-foundation imaging filesystems explore}
-  phase fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
-fi
-if [ "$mode" = linux ] || [ "$mode" = i386 ] || [ "$mode" = all ]; then
-  phase build-i386 build_i386
-  phase ctest-i386 run_ctest_i386
-fi
-if [ "$mode" = windows ] || [ "$mode" = all ]; then
-  bash scripts/dependencies.sh
-  trap windows_stop EXIT
-  for build in win64 win32; do
-    phase "$build-prefix" windows_prefix "$build"
-    phase "$build-build" windows_build "$build"
-    phase "$build-ctest" windows_ctest "$build"
-  done
-fi
-echo "== whole run: $(( $(date +%s) - run_start )) s wall"
+# Stopped or not, the run stops the Wine servers it started and prints
+# what it did.
+finish() {
+  windows_stop
+  print_table
+  rm -f "$counts"
+}
+trap finish EXIT
+
+# A phase that needs a build runs only when that build did not fail.
+declare -A broken=([build]=0 [build-i386]=0)
+bash scripts/dependencies.sh
+for name in "${phases[@]}"; do
+  case $name in
+    build) phase build bash scripts/build.sh || broken[build]=1 ;;
+    ctest)
+      if [ "${broken[build]}" -eq 0 ]; then phase ctest run_ctest || true; fi ;;
+    sanitize)
+      # The sanitizer pass takes the labels whose tests read outside bytes
+      # (headers, streams, supports, volumes, explored files); a whole pass
+      # would double the run. SANITIZE_LABELS="" runs every label.
+      phase sanitize bash scripts/sanitize.sh ${SANITIZE_LABELS-foundation imaging filesystems explore} || true ;;
+    fuzz) phase fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}" || true ;;
+    build-i386) phase build-i386 build_i386 || broken[build-i386]=1 ;;
+    ctest-i386)
+      if [ "${broken[build-i386]}" -eq 0 ]; then phase ctest-i386 run_ctest_i386 || true; fi ;;
+    win64 | win32)
+      if phase "$name-prefix" windows_prefix "$name" && phase "$name-build" windows_build "$name"; then
+        phase "$name-ctest" windows_ctest "$name" || true
+      fi ;;
+  esac
+done
+exit "$failed"
