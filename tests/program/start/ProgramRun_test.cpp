@@ -257,8 +257,8 @@ TEST_F(ProgramRuns, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
     // Escape: the menu cannot be cancelled, the answer is awaited still.
     session.send("\x1b");
     EXPECT_TRUE(session.waitInputTaken());
-    // A key within the escape delay (1 s in line mode) would make Alt+key.
-    usleep(1500000);
+    // A key within the escape delay would make Alt+key.
+    usleep(300000);
     session.send("0\r");
     ASSERT_TRUE(session.expect("No partition has the marking file")) << session.lines();
     session.send("\r");
