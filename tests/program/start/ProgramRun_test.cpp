@@ -255,10 +255,23 @@ TEST_F(ProgramRuns, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
     ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
     std::string screen = session.lines();
     EXPECT_TRUE(contains(screen, std::string(kMenuRows) + "Enter chosen element number")) << screen;
+    // F1 lists the help; Escape at its pause stops the listing after the
+    // short escape delay (printed: it was a second).
+    session.send("\x1bOP");
+    ASSERT_TRUE(session.expect("stop listing) --")) << session.lines();
+    std::chrono::steady_clock::time_point typed = std::chrono::steady_clock::now();
+    session.send("\x1b");
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    long stopping = (long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - typed)
+                        .count();
+    printf("[ measured ] Escape stopped the listing in %ld ms\n", stopping);
+    RecordProperty("escape_stops_listing_ms", (int)stopping);
     // Escape: the menu cannot be cancelled, the answer is awaited still.
     session.send("\x1b");
     EXPECT_TRUE(session.waitInputTaken());
-    // A key within the escape delay would make Alt+key.
+    // A key within the escape delay would make Alt+key: one typed 0.3 s
+    // after the Escape is a key of its own (the delay used to take it).
     usleep(300000);
     session.send("0\r");
     ASSERT_TRUE(session.expect("No partition has the marking file")) << session.lines();
@@ -269,40 +282,6 @@ TEST_F(ProgramRuns, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
     EXPECT_EQ(session.status(), 1);
     EXPECT_TRUE(contains(session.lines(), "No partition has the marking file /p.mrk."))
         << session.lines();
-}
-
-// Line mode: Escape acts after the short escape delay and loses no key
-// behind it. At the action menu F1 lists the help; Escape at its pause
-// stops the listing (the time is printed: it was a second); Escape, which
-// the menu does not allow, then a choice typed 0.3 s later is taken, where
-// the delay made Alt+0 of them.
-TEST_F(ProgramRuns, LineModeEscapeActsAtOnceAndLosesNoKey)
-{
-    const char kMenu[] = "Enter chosen element number";
-    const char kPause[] = "stop listing) --";
-    std::string options = writeFile("empty.txt", "; nothing\n");
-    PtySession session([&] {
-        execProgram({ "-cui", "-f", options, "-fp", "p.mrk", "-ff", "d.mrk" });
-    });
-    ASSERT_TRUE(session.expect(kMenu)) << session.lines();
-    session.send("\x1bOP");
-    ASSERT_TRUE(session.expect(kPause)) << session.lines();
-    std::chrono::steady_clock::time_point typed = std::chrono::steady_clock::now();
-    session.send("\x1b");
-    ASSERT_TRUE(session.expect(kMenu)) << session.lines();
-    long stopping = (long)std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - typed)
-                        .count();
-    printf("[ measured ] Escape stopped the listing in %ld ms\n", stopping);
-    RecordProperty("escape_stops_listing_ms", (int)stopping);
-
-    session.send("\x1b");
-    usleep(300000);
-    session.send("0\r");
-    ASSERT_TRUE(session.expect("No partition has the marking file")) << session.lines();
-    session.send("\r");
-    ASSERT_TRUE(session.finish()) << session.lines();
-    EXPECT_EQ(session.status(), 1);
 }
 
 }  // namespace
