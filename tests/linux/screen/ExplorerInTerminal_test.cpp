@@ -181,12 +181,14 @@ TEST_F(ExplorerInTerminal, SortSelectWalkAndQuit)
 // Escape acts at once and loses no key. A lone Escape closes "Files
 // order" in a fraction of a second (printed; the program used to wait a
 // second of its own behind curses' second); F2 typed 0.3 s after the
-// Escape that closes "Select files named:" opens "Files order"; Down 0.3 s
-// after the Escape that closes it reaches the table, whose second row F9
-// then asks about.
+// Escape that closes "Select files named:", or with it in one burst, opens
+// "Files order"; Down 0.3 s after the Escape that closes it reaches the
+// table, whose second row F9 then asks about.
 TEST_F(ExplorerInTerminal, EscapeActsAtOnceAndLosesNoKey)
 {
-    TmuxScreen screen(80, 25, exploreLine("-e", imageOptions()));
+    // Keys are read as wide characters in a UTF-8 locale: F2 behind an
+    // Escape was lost there only.
+    TmuxScreen screen(80, 25, "env LANG=C.UTF-8 " + exploreLine("-e", imageOptions()));
     waitForRoot(screen);
     focusTable(screen);
     // Enter, which no delay holds, measures the terminal's round trip.
@@ -208,6 +210,15 @@ TEST_F(ExplorerInTerminal, EscapeActsAtOnceAndLosesNoKey)
     screen.sendKeys("Escape");
     usleep(300000);
     screen.sendKeys("F2");
+    ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "Select files named:")) << screen.capture();
+    // Escape and F2 (Escape 'O' 'Q') in one burst, within the delay: the
+    // Escape closes "Select files named:" and F2 opens "Files order".
+    screen.sendKeys("Escape");
+    ASSERT_TRUE(screen.waitForTextGone("Files order")) << screen.capture();
+    screen.sendKeys("F3");
+    ASSERT_TRUE(screen.waitForText("Select files named:")) << screen.capture();
+    screen.sendHex("1b 1b 4f 51");
     ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
     EXPECT_EQ(0, lineWith(screen, "Select files named:")) << screen.capture();
 
