@@ -22,7 +22,7 @@ int32_t CursesInputSource::readCode(bool wide, int32_t* code)
 }
 
 // A wide character goes back whole: as bytes, the next wide read would
-// take it for a piece of a multibyte one.
+// take it for the start of a multibyte one.
 bool CursesInputSource::giveBack(bool wide, int32_t status, int32_t code)
 {
     if (!wide)

@@ -64,7 +64,7 @@ bool isLibraryKey(int32_t status, int32_t key)
 // after it in the same burst stay keys. Curses has waited its escape delay
 // behind an Escape before handing it out, so nothing more is awaited for a
 // first byte: an Escape alone acts at once. Within a begun sequence a byte
-// is awaited for that same delay, so a sequence that arrives in pieces is
+// is awaited for that same delay, so a sequence that arrives in parts is
 // still one key. A second Escape, or a key curses decoded itself (F2 typed
 // within the delay), ends the sequence and is left for the next read; so is
 // a key that makes no Alt key behind an Escape: no key is lost behind one.
