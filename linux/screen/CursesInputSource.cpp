@@ -21,8 +21,14 @@ int32_t CursesInputSource::readCode(bool wide, int32_t* code)
     return status;
 }
 
-bool CursesInputSource::giveBack(int32_t code)
+// A wide character goes back whole: as bytes, the next wide read would
+// take it for the start of a multibyte one.
+bool CursesInputSource::giveBack(bool wide, int32_t status, int32_t code)
 {
+    if (!wide)
+        return ungetch(status) == OK;
+    if (status == OK)
+        return unget_wch((wchar_t)code) == OK;
     return ungetch(code) == OK;
 }
 

@@ -9,7 +9,7 @@ class CursesInputSource : public InputSource
 {
 public:
     int32_t readCode(bool wide, int32_t* code) override;
-    bool giveBack(int32_t code) override;
+    bool giveBack(bool wide, int32_t status, int32_t code) override;
     bool awaitCode(int milliseconds) override;
     bool readMouseReport(T_MouseReport* report) override;
     bool keyboardModifiers(int32_t* modifiers) override;

@@ -53,39 +53,52 @@ void relayResize()
     interfaceCallback(columns, lines);
 }
 
+// True for a key code that the terminal library decoded itself, F2 or
+// Down, as against a character.
+bool isLibraryKey(int32_t status, int32_t key)
+{
+    return wideInput ? status == kReadKeyCode : key > 255;
+}
+
 // Reads an escape sequence after its Escape, to its end: the keys typed
-// after it in the same burst stay keys. A byte is awaited for the escape
-// delay, so a sequence that arrives in pieces is still one key, and an
-// Escape with nothing behind it within the delay stands alone. A second
-// Escape ends it and is left for the next read; so is a key that makes no
-// Alt key behind an Escape.
+// after it in the same burst stay keys. Curses has waited its escape delay
+// behind an Escape before handing it out, so nothing more is awaited for a
+// first byte: an Escape alone acts at once. Within a begun sequence a byte
+// is awaited for that same delay, so a sequence that arrives in parts is
+// still one key. A second Escape, or a key curses decoded itself (F2 typed
+// within the delay), ends the sequence and is left for the next read; so is
+// a key that makes no Alt key behind an Escape: no key is lost behind one.
 bool readEscapeSequence(int32_t* key, int32_t* modifiers)
 {
     int32_t codes[16] = { 27 };
     int count = 1;
     int waits = 0;
+    int32_t secondStatus = 0;
+    int32_t secondCode = 0;
     while (!escapeSequenceEnded(codes, count)) {
         int32_t code = 0;
         int32_t status = inputSource()->readCode(wideInput, &code);
         int32_t next = filterKeyCode(status, code);
         if (next == -1) {
-            if (++waits > 16 || !inputSource()->awaitCode(ESCDELAY))
+            if (count == 1 || ++waits > 16 || !inputSource()->awaitCode(kEscapeDelayMilliseconds))
                 break;
             continue;
         }
-        if (next == 27 && inputSource()->giveBack(27))
-            break;
         if (next == KEY_MOUSE)
             drainCursesMouse();
+        else if ((next == 27 || isLibraryKey(status, next)) && inputSource()->giveBack(wideInput, status, code))
+            break;
+        if (count == 1) {
+            secondStatus = status;
+            secondCode = code;
+        }
         codes[count++] = next;
         if (next == 27)
             break;
     }
     if (decodeEscapeSequence(codes, count, key, modifiers))
         return true;
-    // A wide character cannot go back through the byte queue.
-    bool backable = codes[1] < 128 || !wideInput;
-    if (count == 2 && backable && inputSource()->giveBack(codes[1])) {
+    if (count == 2 && inputSource()->giveBack(wideInput, secondStatus, secondCode)) {
         *key = 27;
         *modifiers = 0;
         return true;

@@ -18,6 +18,7 @@
 #include "linux/screen/ScreenState.h"
 #include "linux/screen/XtermEntry.h"
 #include "tui/screen/CellWriter.h"
+#include "tui/screen/EscapeSequenceEnd.h"
 #include "tui/screen/ScreenConstants.h"
 
 namespace {
@@ -131,6 +132,9 @@ void setUpTerminalOnce()
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    // Curses waits this long behind an Escape for the rest of a sequence;
+    // its default of a second made a lone Escape slow to act.
+    set_escdelay(kEscapeDelayMilliseconds);
     idcok(stdscr, FALSE);
     leaveTableSequencesUndecoded();
     screenState.symbolPending = false;

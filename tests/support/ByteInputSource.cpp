@@ -86,10 +86,13 @@ int32_t ByteInputSource::readCode(bool wide, int32_t* code)
     return wide ? next.status : next.code;
 }
 
-bool ByteInputSource::giveBack(int32_t code)
+bool ByteInputSource::giveBack(bool wide, int32_t status, int32_t code)
 {
     --handedOut_;
-    codes_.push_front(Code{ code > 255 ? kReadKeyCode : kReadCharacter, code });
+    if (wide)
+        codes_.push_front(Code{ status, code });
+    else
+        codes_.push_front(Code{ status > 255 ? kReadKeyCode : kReadCharacter, status });
     return true;
 }
 

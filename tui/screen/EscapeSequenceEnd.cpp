@@ -1,7 +1,7 @@
 // EscapeSequenceEnd.cpp -- the shapes of the sequences terminals send.
 #include "tui/screen/EscapeSequenceEnd.h"
 
-const int kEscapeDelayMilliseconds = 1000;
+const int kEscapeDelayMilliseconds = 50;
 
 namespace {
 

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-// The milliseconds a sequence's next byte is awaited after the one before
-// it, as curses' own default escape delay: a byte later than that is a key
-// typed of its own.
+// The one escape delay of both interfaces, in milliseconds: how long the
+// byte after an Escape, and each next byte of a sequence, is awaited. A
+// byte later than that is a key typed of its own. Short, as terminal
+// programs keep it: a lone Escape acts that long after it is pressed,
+// while a sequence's bytes come from the terminal in one burst.
 extern const int kEscapeDelayMilliseconds;
 
 // True when the count codes read (Escape first) make a whole sequence: an

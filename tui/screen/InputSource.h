@@ -24,8 +24,9 @@ public:
     // a key code in *code, kReadNothing); without it the result is the code
     // itself, kReadNothing when none is there.
     virtual int32_t readCode(bool wide, int32_t* code) = 0;
-    // Puts a code back to be read first; false when it cannot.
-    virtual bool giveBack(int32_t code) = 0;
+    // Puts a code back, as readCode gave it (its status, and with wide
+    // input its code), to be read first; false when it cannot.
+    virtual bool giveBack(bool wide, int32_t status, int32_t code) = 0;
     // Waits at most the milliseconds for a code to come; true when one
     // may be read.
     virtual bool awaitCode(int milliseconds) = 0;

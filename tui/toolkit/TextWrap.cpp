@@ -31,8 +31,8 @@ char* wrapTextToWidth(const char* text, int width)
     if (text == nullptr)
         return nullptr;
     size_t size = strlen(text);
-    // Every break replaces a blank or adds one line end per width columns.
-    char* out = (char*)allocMemory(size * 2 + 1);
+    // Every break replaces a blank.
+    char* out = (char*)allocMemory(size + 1);
     size_t used = 0;
     const char* line = text;
     for (;;) {
@@ -43,10 +43,13 @@ char* wrapTextToWidth(const char* text, int width)
             size_t cut = fit;
             while (cut > 0 && line[cut] != ' ')
                 --cut;
-            size_t skip = 1;
             if (cut == 0) {
-                cut = fit > 0 ? fit : 1;
-                skip = 0;
+                // A word wider than the width runs to its end.
+                cut = fit;
+                while (cut < length && line[cut] != ' ')
+                    ++cut;
+                if (cut == length)
+                    break;
             }
             size_t kept = cut;
             while (kept > 0 && line[kept - 1] == ' ')
@@ -54,8 +57,8 @@ char* wrapTextToWidth(const char* text, int width)
             memcpy(out + used, line, kept);
             used += kept;
             out[used++] = '\n';
-            line += cut + skip;
-            length -= cut + skip;
+            line += cut + 1;
+            length -= cut + 1;
         }
         memcpy(out + used, line, length);
         used += length;

@@ -98,12 +98,13 @@ void Dialogue::buildDialogBody(size_t objectCount, ObjetEcran* const* objects, u
     }
 }
 
-// Never wider than the screen less the column the window keeps on each
-// side: what does not fit then scrolls inside instead of losing the edge.
+// A dialog may take the whole screen width (the screen's group of windows
+// places its windows without margins), never more: what is wider then
+// scrolls inside instead of losing the edge.
 uint32_t Dialogue::getPreferredWidth()
 {
     uint32_t width = Fenetre::getPreferredWidth();
-    int widest = ::getScreenZone().x2 - 2;
+    int widest = ::getScreenZone().x2;
     return widest > 0 && width > (uint32_t)widest ? (uint32_t)widest : width;
 }
 

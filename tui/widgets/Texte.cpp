@@ -19,14 +19,17 @@ Texte::Texte(const char* givenText, const ZoneEcran& givenZone, CouleursEcran* g
         int width;
         int lines;
         measureText(text, &width, &lines);
-        // A window keeps a column round itself and round its content: a
-        // wider text would be cut at the screen's edge, so it wraps.
-        int widest = ::getScreenZone().x2 - 4;
+        // A dialog as wide as the screen keeps a column round its content:
+        // a wider line would be cut at the edge, so it wraps at its blanks.
+        int widest = ::getScreenZone().x2 - 2;
         if (width > widest && widest > 0) {
             char* wrapped = wrapTextToWidth(text, widest);
             free(text);
             text = wrapped;
             measureText(text, &width, &lines);
+            // A word wider than that stays whole on its line, cut there.
+            if (width > widest)
+                width = widest;
         }
         if (width != 0)
             minWidth = preferredWidth = (uint32_t)width;

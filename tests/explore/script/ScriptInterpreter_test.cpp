@@ -343,8 +343,8 @@ TEST_F(Interpreter, HelpTexts)
     std::vector<std::string> texts = shown();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].rfind("Exploration allows listing content of the chosen driver, displaying "
-                             "content of\nits files and copying them. It works with two directories "
-                             "trees in parallel:", 0), 0u);
+                             "content\nof its files and copying them. It works with two directories "
+                             "trees in\nparallel:", 0), 0u);
     EXPECT_EQ(texts[1].rfind("exit [<status>]\nquit [<status>]\n", 0), 0u) << texts[1];
     EXPECT_EQ(texts[2], texts[0]);
     EXPECT_EQ(errors(), std::vector<std::string>{

@@ -7,9 +7,12 @@
 // viewed. mtools, fsck.fat, debugfs and e2fsck judge the images afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "support/DiskImages.h"
 #include "support/Ext2Images.h"
@@ -35,6 +38,18 @@ int lineWith(TmuxScreen& screen, const std::string& text)
         if (line.find(text) != std::string::npos)
             return number;
     return 0;
+}
+
+// The milliseconds from typing the keys to the text going from the pane,
+// or -1 when it stays.
+long millisecondsUntilGone(TmuxScreen& screen, const std::string& keys, const std::string& text)
+{
+    std::chrono::steady_clock::time_point typed = std::chrono::steady_clock::now();
+    screen.sendKeys(keys);
+    if (!screen.waitForTextGone(text))
+        return -1;
+    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed)
+        .count();
 }
 
 bool contains(const std::string& text, const std::string& piece)
@@ -161,6 +176,98 @@ TEST_F(ExplorerInTerminal, SortSelectWalkAndQuit)
     screen.sendKeys("F10");
     EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
     EXPECT_TRUE(contains(mtoolsRun("mdir", image, "::/"), "SMALL")) << mtoolsRun("mdir", image, "::/");
+}
+
+// Escape acts at once and loses no key. A lone Escape closes "Files
+// order" in a fraction of a second (printed; the program used to wait a
+// second of its own behind curses' second); F2 typed 0.3 s after the
+// Escape that closes "Select files named:", or with it in one burst, opens
+// "Files order"; Down 0.3 s after the Escape that closes it reaches the
+// table, whose second row F9 then asks about.
+TEST_F(ExplorerInTerminal, EscapeActsAtOnceAndLosesNoKey)
+{
+    // Keys are read as wide characters in a UTF-8 locale: F2 behind an
+    // Escape was lost there only.
+    TmuxScreen screen(80, 25, "env LANG=C.UTF-8 " + exploreLine("-e", imageOptions()));
+    waitForRoot(screen);
+    focusTable(screen);
+    // Enter, which no delay holds, measures the terminal's round trip.
+    screen.sendKeys("F2");
+    ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
+    long roundTrip = millisecondsUntilGone(screen, "Enter", "Files order");
+    screen.sendKeys("F2");
+    ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
+    long closing = millisecondsUntilGone(screen, "Escape", "Files order");
+    printf("[ measured ] a lone Escape closed the dialog in %ld ms, Enter in %ld ms\n", closing, roundTrip);
+    RecordProperty("escape_closes_ms", (int)closing);
+    RecordProperty("enter_closes_ms", (int)roundTrip);
+    ASSERT_NE(-1, closing) << screen.capture();
+    // Bounded far above the delay, far below the seconds it took.
+    EXPECT_LT(closing, 1500) << screen.capture();
+
+    screen.sendKeys("F3");
+    ASSERT_TRUE(screen.waitForText("Select files named:")) << screen.capture();
+    screen.sendKeys("Escape");
+    usleep(300000);
+    screen.sendKeys("F2");
+    ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "Select files named:")) << screen.capture();
+    // Escape and F2 (Escape 'O' 'Q') in one burst, within the delay: the
+    // Escape closes "Select files named:" and F2 opens "Files order".
+    screen.sendKeys("Escape");
+    ASSERT_TRUE(screen.waitForTextGone("Files order")) << screen.capture();
+    screen.sendKeys("F3");
+    ASSERT_TRUE(screen.waitForText("Select files named:")) << screen.capture();
+    screen.sendHex("1b 1b 4f 51");
+    ASSERT_TRUE(screen.waitForText("Files order")) << screen.capture();
+    EXPECT_EQ(0, lineWith(screen, "Select files named:")) << screen.capture();
+
+    // Rows by name: ADIR, BIG, MID, SMALL; the table stands on ADIR.
+    screen.sendKeys("Escape");
+    usleep(300000);
+    screen.sendKeys("Down");
+    ASSERT_TRUE(screen.waitForTextGone("Files order")) << screen.capture();
+    screen.sendKeys("F9");
+    ASSERT_TRUE(screen.waitForText("BIG.BIN?")) << screen.capture();
+    screen.sendKeys("M-n");
+    ASSERT_TRUE(screen.waitForText("Removing has ended.")) << screen.capture();
+    screen.sendKeys("Enter");
+    ASSERT_TRUE(screen.waitForTextGone("Removing has ended.")) << screen.capture();
+
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
+}
+
+// F1 shows the explorer's help at 80 x 25 with its longest lines whole:
+// they lost their ends behind a horizontal scroll bar while dialogs kept a
+// column of the screen free at each side. Pages are turned until each
+// shows.
+TEST_F(ExplorerInTerminal, HelpShowsItsLongestLinesWhole)
+{
+    static const char* const kLongest[] = {
+        "key to hide them. You can double click on name or hit enter key to make this",
+        "Number of selected files is displayed at bottom of the list with total number",
+        " - F6: copy a set of files. In case only one file is selected you can change",
+        " - F9, delete or backspace: remove currently selected files and directories.",
+    };
+    TmuxScreen screen(80, 25, exploreLine("-e", imageOptions()));
+    waitForRoot(screen);
+    screen.sendKeys("F1");
+    ASSERT_TRUE(screen.waitForText("This window allows exploring a partition.")) << screen.capture();
+    int pages = 0;
+    for (const char* line : kLongest) {
+        bool shown = screen.waitForText(line, 1000);
+        while (!shown && pages < 4) {
+            screen.sendKeys("NPage");
+            ++pages;
+            shown = screen.waitForText(line, 1000);
+        }
+        EXPECT_TRUE(shown) << line << "\n" << screen.capture();
+    }
+    screen.sendKeys("Escape");
+    ASSERT_TRUE(screen.waitForTextGone("This window allows exploring")) << screen.capture();
+    screen.sendKeys("F10");
+    EXPECT_EQ(0, screen.waitForExit()) << screen.capture();
 }
 
 // F8 makes a directory that mdir then lists; F9 on a file and Yes removes

@@ -143,6 +143,40 @@ TEST_F(InputEventsTest, TellsALoneEscapeFromASequenceByWhatTheDelayBrings)
     }
 }
 
+// Escape with, within the delay, a key the terminal library decoded (F2,
+// Down) or a character beyond ASCII: true when each read gives the Escape
+// and then that key, none lost.
+bool escapeKeepsTheKeyBehind(ByteInputSource& source)
+{
+    static const struct { bool keyCode; int32_t code; } behind[] = {
+        { true, 266 }, { true, 258 }, { false, 0xE9 },
+    };
+    for (const auto& b : behind) {
+        source.add("\x1b");
+        if (b.keyCode)
+            source.addKeyCode(b.code);
+        else
+            source.addWideCharacter(b.code);
+        Evenement escape;
+        Evenement key;
+        if (!readEvent(&escape) || escape.getKey() != 27 || !readEvent(&key) || key.getKey() != b.code)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(InputEventsTest, KeepsTheKeyBehindAnEscape)
+{
+    EXPECT_TRUE(escapeKeepsTheKeyBehind(source_));
+    // Wide input is chosen once per run: the check runs in a child.
+    EXPECT_EXIT(
+        {
+            initInput(false, false, true, nullptr);
+            _exit(escapeKeepsTheKeyBehind(source_) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(InputEventsTest, MapsCursesKeysThroughTheShiftedTable)
 {
     static const struct { int32_t code; Key key; } cases[] = {

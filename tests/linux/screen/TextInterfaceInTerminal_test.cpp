@@ -194,10 +194,9 @@ TEST(TextInterfaceInTerminal, NoSwitchOpensTheMenuThatEscapeDoesNotClose)
     EXPECT_EQ(0, lineWith(screen, "Simulate an element.", 25)) << screen.capture();
     EXPECT_EQ(0, lineWith(screen, "Get information from driver.", 25)) << screen.capture();
 
-    // A key typed within the terminal's escape delay (a second, as curses
-    // keeps it) would be read with the Escape as one sequence: the time the
-    // program is given to stop also keeps them apart, and must pass that
-    // delay by a margin.
+    // A key typed within the escape delay would be read with the Escape as
+    // one sequence: the time the program is given to stop also keeps them
+    // apart, and passes that delay by far.
     screen.sendKeys("Escape");
     EXPECT_EQ(-1, screen.waitForExit(2500)) << screen.capture();
     EXPECT_NE(0, lineWith(screen, "Action choice", 25)) << screen.capture();

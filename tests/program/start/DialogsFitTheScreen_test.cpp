@@ -1,7 +1,8 @@
 // What a user sees at 80 x 25 in either language: every message of the
 // message tables in a question box shows every word whole and keeps a
-// blank column at each side of the screen, and the action menu shows each
-// of its rows whole, without scroll bars.
+// blank column at each side of the screen (the dialog's own margins), every
+// help text shows every line whole, and the action menu shows each of its
+// rows whole, without scroll bars.
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -175,38 +176,62 @@ TEST_F(DialogsFitTheScreen, EveryMessageShowsWholeWordsWithinTheSideColumns)
 }
 
 // The help texts of the full-screen windows, each as its twins, with the
-// explorer's among the interface's messages.
+// explorer's among the interface's messages, and the explorer scripts'
+// help, which their output shows in the same window.
 #define MESSAGE(id, english, french) { TABLE, english, french },
 const TablePair kHelpPairs[] = {
 #define TABLE "help"
 #include "explore/files/FileViewHelpTexts.def"
+#include "explore/script/ExploreHelpTexts.def"
 #include "imaging/streams/StreamHelpTexts.def"
 #include "imaging/supports/SupportHelpTexts.def"
+#include "linux/MountHelpTexts.def"
 #include "program/boot/BootRepairHelpTexts.def"
 #include "program/base/ProgramHelpTexts.def"
 #include "interface/TextInterfaceMessages.def"
+#include "windows/MountHelpTexts.def"
 #undef TABLE
 };
 #undef MESSAGE
 
-// The French twins, written here, keep every line they show whole in the
-// help window: it does not wrap, and a longer line is cut at its edge.
-TEST_F(DialogsFitTheScreen, FrenchHelpTextsShowTheirLinesWhole)
+// Every line of every help text, in either language, shows whole in the
+// help window, paged through to its end: the window does not wrap, and a
+// line wider than it can show beside its scroll bar is cut at its edge
+// (the English explorer help lost the ends of four lines so).
+TEST_F(DialogsFitTheScreen, EveryHelpTextShowsEveryLineWhole)
 {
-    setLanguage(kLanguageFrench);
+    size_t checked = 0;
     for (const TablePair& pair : kHelpPairs) {
-        SCOPED_TRACE(pair.french);
-        std::vector<std::string> rows = rowsWhile([&] { ui_->showHelp(pair.french); }, "\r");
-        ASSERT_EQ(25u, rows.size());
-        std::string screen;
-        for (const std::string& row : rows)
-            screen += row + "\n";
-        // The lines the window shows before any scrolling.
-        std::istringstream lines(pair.french);
-        std::string line;
-        for (int shown = 0; shown < 12 && std::getline(lines, line); ++shown)
-            EXPECT_NE(std::string::npos, screen.find(line)) << line;
+        for (int language : kLanguages) {
+            const char* text = language == kLanguageEnglish ? pair.english : pair.french;
+            SCOPED_TRACE(text);
+            setLanguage(language);
+            std::string help(text);
+            size_t pages = (size_t)std::count(help.begin(), help.end(), '\n') / 10 + 1;
+            std::vector<std::string> rows;
+            input_.watch([&](int) {
+                for (int y = 1; y <= cells_.lines(); ++y)
+                    rows.push_back(rawLine(y));
+            });
+            for (size_t page = 0; page < pages; ++page)
+                input_.addKeyCode(kKeyPageDown);
+            input_.add("\r");
+            input_.addPause();
+            ui_->showHelp(text);
+            input_.watch(nullptr);
+            std::istringstream lines(help);
+            std::string line;
+            while (std::getline(lines, line)) {
+                line.erase(line.find_last_not_of(' ') + 1);
+                bool whole = false;
+                for (const std::string& row : rows)
+                    whole = whole || row.find(line) != std::string::npos;
+                EXPECT_TRUE(whole) << line;
+            }
+            ++checked;
+        }
     }
+    EXPECT_GT(checked, 100u);
 }
 
 TEST_F(DialogsFitTheScreen, TheActionMenuShowsEveryRowWhole)

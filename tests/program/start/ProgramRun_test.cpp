@@ -1,5 +1,6 @@
 // The program as a user runs it, standard input closed: the exit status and
 // the text of each way a command line or an options file can be wrong.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -254,11 +255,24 @@ TEST_F(ProgramRuns, MenuWithoutTheLoadRowOnceEveryFileIsGiven)
     ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
     std::string screen = session.lines();
     EXPECT_TRUE(contains(screen, std::string(kMenuRows) + "Enter chosen element number")) << screen;
+    // F1 lists the help; Escape at its pause stops the listing after the
+    // short escape delay (printed: it was a second).
+    session.send("\x1bOP");
+    ASSERT_TRUE(session.expect("stop listing) --")) << session.lines();
+    std::chrono::steady_clock::time_point typed = std::chrono::steady_clock::now();
+    session.send("\x1b");
+    ASSERT_TRUE(session.expect("Enter chosen element number")) << session.lines();
+    long stopping = (long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - typed)
+                        .count();
+    printf("[ measured ] Escape stopped the listing in %ld ms\n", stopping);
+    RecordProperty("escape_stops_listing_ms", (int)stopping);
     // Escape: the menu cannot be cancelled, the answer is awaited still.
     session.send("\x1b");
     EXPECT_TRUE(session.waitInputTaken());
-    // A key within the escape delay (1 s in line mode) would make Alt+key.
-    usleep(1500000);
+    // A key within the escape delay would make Alt+key: one typed 0.3 s
+    // after the Escape is a key of its own (the delay used to take it).
+    usleep(300000);
     session.send("0\r");
     ASSERT_TRUE(session.expect("No partition has the marking file")) << session.lines();
     session.send("\r");

@@ -236,6 +236,35 @@ TEST_F(DialogueTest, SizeIsThePreferredOneAndTheScreenCentresIt)
     EXPECT_NE(std::string::npos, row.find("No")) << row;
 }
 
+// A dialog may be as wide as the screen, its content a column in from each
+// side: a path of 78 columns shows whole on its line, a longer line of
+// words breaks at its blanks, and a word wider than the content is never
+// broken: its line is cut at the edge.
+TEST_F(DialogueTest, TakesTheScreenWidthAndBreaksNoWord)
+{
+    std::string path = "/" + std::string(77, 'p');
+    std::string words;
+    for (int i = 0; i < 12; ++i)
+        words += (i > 0 ? " word" : "word") + std::to_string(i) + "xxxxx";
+    std::string longWord(90, 'w');
+    std::string text = path + "\n" + words + "\n" + longWord;
+    ObjetEcran* objects[] = { new Texte(text.c_str(), emptyZone(), nullptr) };
+    Dialogue dialog("Error", 1, objects, kMaskOk, 0, nullptr, kMaskOk, nullptr, getScreenZone());
+    ZoneEcran zone = dialog.getZone();
+    EXPECT_EQ(1, zone.x1);
+    EXPECT_EQ(80, zone.x2);
+
+    dialog.takeFocus(kFocusLastFocused);
+    dialog.draw();
+    EXPECT_EQ(" " + path, line(zone.y1 + 2)) << screenText();
+    // Seven words of ten columns and their blanks fit in 78 columns.
+    size_t seventh = words.find(" word7");
+    EXPECT_EQ(" " + words.substr(0, seventh), line(zone.y1 + 3)) << screenText();
+    EXPECT_EQ(" " + words.substr(seventh + 1), line(zone.y1 + 4)) << screenText();
+    EXPECT_EQ(" " + longWord.substr(0, 78), line(zone.y1 + 5)) << screenText();
+    EXPECT_EQ(std::string::npos, line(zone.y1 + 6).find('w')) << screenText();
+}
+
 TEST_F(DialogueTest, EntryLineDialogTakesTextDigitsAndAFieldWidth)
 {
     FenetreLigne plain("Name", "Give a name:", false, kMaskOk | kMaskCancel, 0, nullptr, nullptr, emptyZone(), 0);
