@@ -319,12 +319,17 @@ TEST(NtfsRunList, EncodeDecodeRoundTrips)
         NTFS_DataRunList list;
         int64_t previous = 0;   // running LCN as decode sees it
         int64_t lastLcn = 0;
+        int64_t clusters = 0;
         size_t runs = random() % 10;
         for (size_t i = 0; i < runs; ++i) {
             int kind = int(random() % 3);
             int64_t count = 1 + int64_t(random() >> (random() % 64));
             if (count <= 0)
                 count = 1;
+            // A list's clusters stay a VCN: decode refuses a longer list.
+            if (count > INT64_MAX - clusters)
+                break;
+            clusters += count;
             NTFS_DataRun run = { 0, count, kind };
             if (kind == kRunSparse) {
                 run.lcn = lastLcn;
