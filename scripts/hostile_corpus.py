@@ -9,10 +9,13 @@ structure: boot sectors and the FAT, directory entries, MFT records,
 attribute runlists and index records, the superblock, group descriptors,
 inodes, extent nodes, directory blocks and hashed indexes. Every copy is
 explored (a script lists the directories and copies every file out, then
-quits) and saved with its used blocks only, each run inside the test fence
+quits) and saved with its used blocks only; a set saved is checked (-t)
+and restored into a new raw file (-r), which must give it one verdict:
+both accept it or both refuse it. Each run goes inside the test fence
 (fenced_run) and under a time limit. A run fails when the program dies of
-a signal, prints a crash or sanitizer report, or does not end in time; its
-copy and the program's output are kept for the test that will show it.
+a signal, prints a crash or sanitizer report, or does not end in time, and
+a set fails when its check and its restore disagree; the copy and the
+program's output are kept for the test that will show it.
 
 The copies come from a seed, so that a run can be repeated:
     hostile_corpus.py --program build/tarvelkt --fence build/tests/fenced_run
@@ -376,11 +379,24 @@ def one_case(args, case):
     with open(os.path.join(directory, "save.opt"), "w") as f:
         f.write("raw_file=%s\nfilesystem=%s\nfile=%s\nautomatic_naming=yes\nquit=yes\n"
                 % (image, filesystem, os.path.join(directory, "set.000")))
+    with open(os.path.join(directory, "check.opt"), "w") as f:
+        f.write("file=%s\nautomatic_naming=yes\nquit=yes\n" % os.path.join(directory, "set.000"))
+    with open(os.path.join(directory, "restore.opt"), "w") as f:
+        f.write("file=%s\nautomatic_naming=yes\nnew_raw_file=%s\nquit=yes\n"
+                % (os.path.join(directory, "set.000"), os.path.join(directory, "restored.img")))
     results = []
     for action, options in (("-e", "explore.opt"), ("-s", "save.opt")):
         outcome, output = run_program(args, directory, [action, "-f", options], args.timeout)
         results.append((action, outcome, output))
-    failed = any(o in ("crash", "hang", "unfenced") for _, o, _ in results)
+    if results[-1][1] == "status 0":
+        verdicts = []
+        for action, options in (("-t", "check.opt"), ("-r", "restore.opt")):
+            outcome, output = run_program(args, directory, [action, "-f", options], args.timeout)
+            results.append((action, outcome, output))
+            verdicts.append(outcome == "status 0")
+        if verdicts[0] != verdicts[1] and results[-1][1].startswith("status"):
+            results.append(("-t/-r", "verdicts differ", ""))
+    failed = any(o in ("crash", "hang", "unfenced", "verdicts differ") for _, o, _ in results)
     if failed:
         with open(os.path.join(directory, "damage.txt"), "w") as f:
             f.write("%s: %s\n" % (name, kind))
@@ -389,7 +405,7 @@ def one_case(args, case):
             for action, outcome, output in results:
                 f.write("\n== %s: %s\n%s" % (action, outcome, output))
         for leftover in os.listdir(directory):
-            if leftover.startswith("set."):
+            if leftover.startswith("set.") or leftover == "restored.img":
                 os.remove(os.path.join(directory, leftover))
         shutil.rmtree(os.path.join(directory, "out"), ignore_errors=True)
     else:
@@ -454,10 +470,11 @@ def main():
                 tally[key] = tally.get(key, 0) + 1
                 if outcome == "unfenced":
                     unfenced.append(name)
-                elif outcome in ("crash", "hang"):
+                elif outcome in ("crash", "hang", "verdicts differ"):
                     failures.append("%s-%03d (%s) %s: %s" % (name, number, kind, action, outcome))
+    runs = sum(count for (_, action, _), count in tally.items() if action != "-t/-r")
     print("hostile corpus: %d damaged copies, %d program runs (seed %d)"
-          % (len(cases), 2 * len(cases), args.seed))
+          % (len(cases), runs, args.seed))
     for key in sorted(tally):
         print("  %-9s %s  %-12s %d" % (key[0], key[1], key[2], tally[key]))
     if unfenced:

@@ -153,6 +153,11 @@ void Flux_Ext2fs::takeSuperBlock()
     superBlock.assignBytes(area + 1024);
     if (!superBlock.isValidLayout((uint32_t)sectorSizeBytes()))
         callFonctionErreurFatale(messageText(msgExt2StreamBadSuperBlock), 0);
+    // The saved element itself keeps the saved block count, which nothing
+    // below adapts: it must fit the support as an adapted count does, or
+    // the group offsets computed from it pass the support and 2^64.
+    if (sameDescription && !superBlock.isValid(support))
+        callFonctionErreurFatale(messageText(msgExt2StreamBadSuperBlock), 0);
     savedBlockCount = superBlock.getBlockCount();
     savedGroupCount = superBlock.getGroupCount();
     savedDescriptorBlocks = superBlock.getClassicDescriptorBlocks();

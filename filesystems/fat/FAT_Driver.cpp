@@ -84,10 +84,7 @@ void FAT_Driver::completeMount(bool* failed, bool readCleanBit)
     *failed = true;
     if (!baseMounted)
         return;
-    if (!checkBootSector(bootSector) || layout.clusterCount < fatMinClusterCount(fatBits) ||
-        layout.clusterCount > fatMaxClusterCount(fatBits) ||
-        (uint64_t)layout.sectorsPerFat * layout.bytesPerSector <
-            fatBytesNeeded(fatBits, layout.clusterCount)) {
+    if (!checkBootSector(bootSector) || !fatLayoutFitsWidth(layout, fatBits)) {
         errorCode = kFatInvalidBootSector;
         return;
     }

@@ -193,6 +193,20 @@ uint64_t fatBytesNeeded(FatWidth width, uint64_t clusterCount)
     return (bits + 7) / 8;
 }
 
+bool fatLayoutFitsWidth(const T_FatLayout& layout, FatWidth width)
+{
+    return layout.clusterCount >= fatMinClusterCount(width) &&
+           layout.clusterCount <= fatMaxClusterCount(width) &&
+           (uint64_t)layout.sectorsPerFat * layout.bytesPerSector >=
+               fatBytesNeeded(width, layout.clusterCount);
+}
+
+bool isMountableFatBootSector(const unsigned char* boot, FatWidth width)
+{
+    bool rules = width == kFat32 ? checkFat32BootSector(boot) : checkFat1216BootSector(boot);
+    return rules && fatLayoutFitsWidth(readFatLayout(boot, width == kFat32), width);
+}
+
 int fatWidthOfClusterCount(uint64_t count)
 {
     if (count <= fatMaxClusterCount(kFat12))

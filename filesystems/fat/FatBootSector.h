@@ -102,6 +102,14 @@ uint64_t fatBytesNeeded(FatWidth width, uint64_t clusterCount);
 // FAT12), 0 when none does.
 int fatWidthOfClusterCount(uint64_t count);
 
+// The rules of a layout the driver of that width mounts: a cluster count
+// in the width's range, and FATs that hold an entry for every cluster.
+bool fatLayoutFitsWidth(const T_FatLayout& layout, FatWidth width);
+// What that driver asks of a boot sector whatever the element: the width's
+// own rules above and fatLayoutFitsWidth. The element adds its sector size,
+// geometry, media byte and size.
+bool isMountableFatBootSector(const unsigned char* boot, FatWidth width);
+
 // Sectors of that size holding the first 512 bytes.
 int fatBootSectorSectors(int sectorSize);
 

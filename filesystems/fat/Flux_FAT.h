@@ -66,6 +66,10 @@ public:
     // Rewrites, in place and before they are written, the boot-sector-like
     // sectors of count sectors from the current sector position.
     virtual void adaptToDestinationSize(unsigned char* sectors, uint64_t count);
+    // The restore onto the saved element itself writes the reserved sectors
+    // as saved: what adaptToDestinationSize would report of count of them
+    // from the current position is reported all the same.
+    virtual void reportSavedReservedSectors(const unsigned char* sectors, uint64_t count);
     // Prepares count FAT sectors of FAT currentFat from the current
     // position: media byte, entries past the saved clusters zeroed.
     virtual void cleanFatSectors(unsigned char* sectors, uint64_t count);
@@ -129,6 +133,7 @@ protected:
     // whole copy piece.
     uint64_t sectorsToPieceEnd(uint64_t first, uint64_t count) const;
     void checkSavedBootSector(const unsigned char* boot);
+    void sumSavedFats(const unsigned char* data, uint64_t sectors);
     void openDriverOnDestination();
     void excludeSwapFiles();
     void zeroSwapFileStarts();
@@ -166,6 +171,12 @@ protected:
     T_ClusterList swapStartClusters;
     T_FatLayout layout;             // of bootSector
     uint64_t bytesDone;
+    // Restore: the layout of the saved boot sector, the sectors of the
+    // saved system area taken so far, and the sums of the saved FATs.
+    T_FatLayout savedLayout = {};
+    uint64_t savedSectorsTaken = 0;
+    uint32_t fatSum = 0;
+    uint32_t firstFatSum = 0;
     // Restore: sectors copied out of the caller's buffer before they are
     // changed, and the zeros that extend a FAT; the caller's bytes are
     // never written to.

@@ -43,17 +43,38 @@ bool Flux_FAT32::openFatDriver(char** error)
     return fatDriver != nullptr;
 }
 
-void Flux_FAT32::forgetFreeCounts(unsigned char* info, bool copy)
+bool Flux_FAT32::checkInfoSector(const unsigned char* info, bool copy)
 {
     if (readLe32(info) == kInfoLeadSignature &&
         readLe32(info + kInfoStructOffset) == kInfoStructSignature &&
-        readLe32(info + kInfoTrailOffset) == kInfoTrailSignature) {
-        // The counts describe the saved size; the volume recounts them.
-        writeLe32(info + kInfoFreeCount, kInfoUnknown);
-        writeLe32(info + kInfoNextFree, kInfoUnknown);
-    } else if (errorCallback != nullptr) {
+        readLe32(info + kInfoTrailOffset) == kInfoTrailSignature)
+        return true;
+    if (errorCallback != nullptr)
         errorCallback(messageText(copy ? msgFatStreamInfoCopyInvalid
                                        : msgFatStreamInfoSectorInvalid));
+    return false;
+}
+
+void Flux_FAT32::forgetFreeCounts(unsigned char* info, bool copy)
+{
+    // The counts describe the saved size; the volume recounts them.
+    if (checkInfoSector(info, copy)) {
+        writeLe32(info + kInfoFreeCount, kInfoUnknown);
+        writeLe32(info + kInfoNextFree, kInfoUnknown);
+    }
+}
+
+void Flux_FAT32::reportSavedReservedSectors(const unsigned char* sectors, uint64_t count)
+{
+    uint64_t backup = readLe16(bootSector + kFat32BackupBootSector);
+    uint64_t info = readLe16(bootSector + kFat32InfoSector);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t sector = sectorsDone + i;
+        const unsigned char* bytes = sectors + i * sectorSizeBytes();
+        if (sector == info)
+            checkInfoSector(bytes, false);
+        else if (backup != 0 && sector == info + backup)
+            checkInfoSector(bytes, true);
     }
 }
 

@@ -17,12 +17,15 @@ public:
     // The boot sector as for the other widths; the backup boot sector
     // becomes its copy; both information sectors forget their counts.
     void adaptToDestinationSize(unsigned char* sectors, uint64_t count) override;
+    void reportSavedReservedSectors(const unsigned char* sectors, uint64_t count) override;
     // The boot and information sectors and their backups, else the FATs.
     void listMirrorSectors(uint64_t sector, T_SectorList& copies) override;
 
 private:
     // Leaves a sector without the three signatures as it is.
     void forgetFreeCounts(unsigned char* info, bool copy);
+    // An information sector without them is reported, whatever the restore.
+    bool checkInfoSector(const unsigned char* info, bool copy);
 };
 
 #endif

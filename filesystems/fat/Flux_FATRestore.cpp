@@ -16,6 +16,7 @@
 #include "filesystems/driver/HiddenSectors.h"
 #include "filesystems/driver/StreamRecord.h"
 #include "filesystems/fat/FAT_Driver.h"
+#include "filesystems/fat/FatMessages.h"
 #include "filesystems/fat/FatStreamMessages.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/streams/LittleEndian.h"
@@ -41,6 +42,10 @@ void Flux_FAT::startWrite()
     swapHeaderBytes = 0;
     swapHeaderLength = 0;
     swapHeaderDone = (flags & kFlagWithoutSwap) == 0;
+    memset(&savedLayout, 0, sizeof(savedLayout));
+    savedSectorsTaken = 0;
+    fatSum = 0;
+    firstFatSum = 0;
 }
 
 unsigned char* Flux_FAT::workSectors(uint64_t count)
@@ -126,16 +131,45 @@ uint64_t Flux_FAT::readLeadingRecords(const unsigned char* data, size_t length)
     return used;
 }
 
-// Every later division and FAT size comes from these fields.
+// Every later division and FAT size comes from these fields. The saved
+// volume was mounted by this width's driver when it was saved: a boot
+// sector that driver refuses whatever the element (a total of 0xFFFFFFFF
+// sectors, FATs too small for the clusters) is a damaged backup, refused
+// before anything is written, whether or not the restore would rewrite it.
 void Flux_FAT::checkSavedBootSector(const unsigned char* boot)
 {
-    unsigned spc = boot[kFatSectorsPerCluster];
-    bool ok = spc != 0 && spc <= 128 && (spc & (spc - 1)) == 0 &&
-              readLe16(boot + kFatBytesPerSector) == sectorSizeBytes() &&
-              readLe16(boot + kFatReservedSectors) != 0 && boot[kFatNumberOfFats] != 0 &&
-              fatSectorsPerFat(boot) != 0;
+    bool ok = readLe16(boot + kFatBytesPerSector) == sectorSizeBytes() &&
+              isMountableFatBootSector(boot, (FatWidth)fatWidth);
     if (!ok)
         callFonctionErreurFatale(messageText(msgFatStreamBadBootSector), 0);
+}
+
+// The active FATs of the saved volume are copies of one another: each is
+// summed as it arrives and compared with the first once complete, before
+// its sectors are written. A set whose FATs differ is refused by every
+// action alike, whether the restore keeps the saved FATs or rewrites them
+// for another size. data holds the next sectors of the saved system area.
+void Flux_FAT::sumSavedFats(const unsigned char* data, uint64_t sectors)
+{
+    uint64_t bps = sectorSizeBytes();
+    uint64_t start = savedLayout.reservedSectors;
+    uint64_t perFat = savedLayout.sectorsPerFat;
+    uint64_t fats = savedLayout.activeFatCount > 1 ? savedLayout.activeFatCount : 0;
+    for (uint64_t i = 0; i < sectors; ++i, ++savedSectorsTaken) {
+        if (savedSectorsTaken < start || savedSectorsTaken >= start + fats * perFat)
+            continue;
+        uint64_t inFats = savedSectorsTaken - start;
+        fatSum = (uint32_t)crc32(fatSum, data + i * bps, (uInt)bps);
+        if ((inFats + 1) % perFat != 0)
+            continue;
+        if (inFats < perFat)
+            firstFatSum = fatSum;
+        else if (fatSum != firstFatSum)
+            callFonctionErreurFatale(formatAllocated(messageText(msgFatStreamFatReadError),
+                                                     messageText(msgFatUnequalFats)),
+                                     0);
+        fatSum = 0;
+    }
 }
 
 void Flux_FAT::adaptBootSector(unsigned char* boot, bool fat32)
@@ -204,6 +238,10 @@ void Flux_FAT::adaptToDestinationSize(unsigned char* sectors, uint64_t count)
         adaptBootSector(sectors, false);
 }
 
+void Flux_FAT::reportSavedReservedSectors(const unsigned char*, uint64_t)
+{
+}
+
 void Flux_FAT::cleanFatSectors(unsigned char* sectors, uint64_t count)
 {
     uint64_t bps = sectorSizeBytes();
@@ -240,12 +278,19 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
 {
     uint64_t bps = sectorSizeBytes();
     uint64_t used = 0;
+    if (sectorsDone == 0 && sectors != 0) {
+        checkSavedBootSector(data);
+        savedLayout = readFatLayout(data, fatWidth == kFat32);
+    }
+    // What this call takes of the saved system area is judged before any
+    // of it is written.
+    if (savedSectorsTaken < savedLayout.firstDataSector)
+        sumSavedFats(data, std::min(sectors, savedLayout.firstDataSector - savedSectorsTaken));
     if (sectorsDone == 0) {
         if (sectors == 0)
             return 0;
         unsigned char* boot = workSectors(1);
         memcpy(boot, data, (size_t)bps);
-        checkSavedBootSector(boot);
         if (!sameDescription)
             adaptToDestinationSize(boot, 1);
         memcpy(bootSector, boot, sizeof(bootSector));
@@ -291,6 +336,8 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
                 break;
             if (sameDescription || sectorsDone >= reserved) {
                 uint64_t n = std::min<uint64_t>(left, firstDataSector - sectorsDone);
+                if (sectorsDone < reserved)
+                    reportSavedReservedSectors(in, std::min(n, reserved - sectorsDone));
                 writeOut(sectorsDone, n, in);
                 sectorsDone += n;
                 used += n;

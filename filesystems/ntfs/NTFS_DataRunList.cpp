@@ -21,6 +21,10 @@ bool NTFS_DataRunList::decode(const unsigned char* bytes, size_t length, int* er
 {
     removeAll();
     int64_t running = 0;
+    // The clusters of the whole list, as a VCN they must stay: sparse runs
+    // of crafted lengths would otherwise add up past 2^64 to a small count
+    // that passes the span check of the attribute.
+    int64_t clusters = 0;
     size_t position = 0;
     for (;;) {
         NTFS_DataRun run;
@@ -29,6 +33,10 @@ bool NTFS_DataRunList::decode(const unsigned char* bytes, size_t length, int* er
             return false;
         if (end)
             break;
+        if (__builtin_add_overflow(clusters, run.clusterCount, &clusters)) {
+            *error = kNtfsRunClusters;
+            return false;
+        }
         position += run.encodedSize();
         running = wrappingAdd(running, run.lcn);
         add(run);

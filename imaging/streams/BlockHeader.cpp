@@ -28,10 +28,12 @@ int checkBlockHeader(const unsigned char bytes[kBlockHeaderBytes], uint64_t* str
     *streamSize = readLe64(bytes + 8);
     if (readLe32(bytes) != kBlockHeaderVersion)
         return EnTete::kHeaderBadVersion;
-    if (readLe32(bytes + 4) != blockHeaderCrc(bytes))
-        return EnTete::kHeaderBadCrc;
+    // The size is judged before the CRC: under -nocrc a bad CRC is only a
+    // warning and the stream goes on with this size.
     if (*streamSize < kBlockHeaderBytes)
         return EnTete::kHeaderBadFileSize;
+    if (readLe32(bytes + 4) != blockHeaderCrc(bytes))
+        return EnTete::kHeaderBadCrc;
     return EnTete::kHeaderOk;
 }
 

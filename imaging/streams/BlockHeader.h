@@ -8,12 +8,13 @@
 
 const size_t kBlockHeaderBytes = 16;
 
-// Checks a complete block header: the version, the CRC, and a stream size
-// that at least holds the block header itself. Returns 0,
-// EnTete::kHeaderBadVersion, EnTete::kHeaderBadCrc or
-// EnTete::kHeaderBadFileSize, the first failing step; *streamSize gets the
-// size field whatever the result. The restore streams and the check of a
-// backup both judge by it.
+// Checks a complete block header: the version, a stream size that at least
+// holds the block header itself, and the CRC. Returns 0,
+// EnTete::kHeaderBadVersion, EnTete::kHeaderBadFileSize or
+// EnTete::kHeaderBadCrc, the first failing step: a bad CRC, which -nocrc
+// lets through, is only ever returned for a size that can be used.
+// *streamSize gets the size field whatever the result. The restore streams
+// and the check of a backup both judge by it.
 int checkBlockHeader(const unsigned char bytes[kBlockHeaderBytes], uint64_t* streamSize);
 
 // Fills a block header of that stream size, CRC included.

@@ -385,11 +385,31 @@ char* Flux_Bloc::endRead()
     return checkSectorCount();
 }
 
+// The block header's size against the bytes the stream took: every
+// action that reads a backup ends its stream here (the check, the restore,
+// the exploration's mapping), so a set gets the same verdict from each.
+// Fatal, before the held sectors go out: a destination never looks whole
+// after a stream whose length its own header contradicts.
+void Flux_Bloc::checkDataLength()
+{
+    if ((flags & kFlagBlockHeader) == 0 || headerBytesDone < kBlockHeaderBytes)
+        return;
+    uint64_t taken = getPosition();
+    if (taken == sizeOverride)
+        return;
+    callFonctionErreurFatale(formatAllocated(messageText(msgFluxDataLength),
+                                             (unsigned long long)taken,
+                                             (unsigned long long)sizeOverride),
+                             0);
+}
+
 char* Flux_Bloc::endWrite()
 {
     // Both always run: complete ends the support's operation whatever the
     // count says.
     char* countText = checkSectorCount();
+    if (countText == nullptr)
+        checkDataLength();
     if (holding) {
         holding = false;
         // The element cannot be left looking whole when its last sectors

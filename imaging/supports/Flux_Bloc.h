@@ -91,6 +91,9 @@ public:
     uint64_t getBlockHeaderSize() const;
     // Null when sectors done equals getSectorCount, else an owned text.
     char* checkSectorCount();
+    // Stops the stream when the bytes it took differ from its block
+    // header's size.
+    void checkDataLength();
     // A header CRC that does not match stops the restore, unless -nocrc
     // turns it into a report to the error callback.
     void checkHeaderCrc(uint32_t stored, uint32_t computed);

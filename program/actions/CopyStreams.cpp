@@ -95,7 +95,7 @@ void progressTick()
 // them. A destination that takes nothing from a full buffer will take
 // nothing more: its bytes are counted as left over and dropped, so the
 // source is still read to its end and checked.
-bool copyStreams(const char* title, bool measureSource)
+bool copyStreams(const char* title, bool measureSource, bool* errors)
 {
     UserInterface* ui = currentUserInterface;
     Flux* source = sourceStream;
@@ -169,6 +169,8 @@ bool copyStreams(const char* title, bool measureSource)
         success = false;
     if (!reportEndText(destinationEnd))
         success = false;
+    if (errors != nullptr)
+        *errors = !success;
     if (warningShown)
         success = false;
 

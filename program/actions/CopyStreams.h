@@ -8,8 +8,9 @@
 // a check: the data are read, checked by the streams and dropped). title
 // may be null; the progress follows the source when measureSource, else
 // the destination. Returns true when nothing failed: no data left over,
-// no end text from either stream, no warning shown on the way.
-bool copyStreams(const char* title, bool measureSource);
+// no end text from either stream, no warning shown on the way. *errors,
+// when given, is true when something other than a warning failed.
+bool copyStreams(const char* title, bool measureSource, bool* errors = nullptr);
 
 // One step of the progress between transfers: periodic double rings of
 // -beep, the window update, and the Escape check, whose confirmed cancel

@@ -196,9 +196,7 @@ bool checkBackup(int)
         destinationStream = judge;
     }
     bool success = runCopy(msgFlowTestingTitle, true);
-    uint64_t streamSize = 0;
     if (judge != nullptr) {
-        streamSize = judge->getSize();
         judge->endMapping();
         delete judge;
         destinationStream = nullptr;
@@ -206,15 +204,16 @@ bool checkBackup(int)
     }
     // Every file read well can still hold a set a restore cannot finish.
     if (success)
-        checkBackupSetEnd(backup, streamSize);
+        checkBackupSetEnd(backup);
     releaseStreams();
     return success;
 }
 
 // The pass that reads a whole backup once through the restore stream of
 // its simulated element: the stream writes nothing and learns where each
-// sector lies, the backup leaves restart points. A failed pass goes on
-// only when the user accepts it; returns the pass's success.
+// sector lies, the backup leaves restart points. A pass with errors goes
+// on only when the user accepts them; returns the pass's success (false
+// after a warning too).
 static bool mapSimulatedElement(Flux_Octet* backup, Flux_Bloc* map, Simul::T_ElementSimule* element,
                                 bool forDriver, ProgramMessage title)
 {
@@ -226,7 +225,8 @@ static bool mapSimulatedElement(Flux_Octet* backup, Flux_Bloc* map, Simul::T_Ele
     map->setSectorMap(element->getSectorMap());
     destinationStream = map;
     operationState = 1;
-    bool success = copyStreams(messageText(title), false);
+    bool errors = false;
+    bool success = copyStreams(messageText(title), false, &errors);
     // For the driver this pass is the operation; before an extraction the
     // copy is still to come.
     operationState = forDriver ? 2 : 0;
@@ -235,8 +235,11 @@ static bool mapSimulatedElement(Flux_Octet* backup, Flux_Bloc* map, Simul::T_Ele
     destinationStream = nullptr;
     if (!forDriver)
         ui->setRunSettings(ui->getBeepOption(), false, waitMode);
-    if (!success && !ui->askQuestion(messageText(msgConfirmationTitle),
-                                     messageText(msgFlowErrorsInFiles), nullptr, false))
+    // A warning alone (a saved sector a restore would leave as it is) is
+    // no error in the files: the pass goes on as a restore does, and the
+    // run ends with the warning.
+    if (errors && !ui->askQuestion(messageText(msgConfirmationTitle),
+                                   messageText(msgFlowErrorsInFiles), nullptr, false))
         stopWithStatus(1);
     element->setSequentialRead();
     return success;
@@ -334,8 +337,10 @@ bool exploreBackup(int)
     checkFilesWhenAsked(backup);
     Simul::T_ElementSimule* element = nullptr;
     Flux_Bloc* map = prepareSimulatedElement(backup, &elementHeader, &elementRecord, false, &element);
-    mapSimulatedElement(backup, map, element, false, msgFlowExplorationTitle);
-    bool success = exploreChosenElement(element->getSupport());
+    bool mapped = mapSimulatedElement(backup, map, element, false, msgFlowExplorationTitle);
+    // The set's verdict is the restore's: a pass that warned, or whose
+    // errors the user accepted, ends the exploration with a warning.
+    bool success = exploreChosenElement(element->getSupport()) && mapped;
     operationState = 2;
     delete element;
     backup->closeAll();

@@ -16,6 +16,7 @@
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
 #include "imaging/streams/Flux_Octet.h"
+#include "imaging/streams/StreamMessages.h"
 #include "imaging/supports/Flux_Bloc.h"
 #include "program/backupset/AutomaticFileName.h"
 #include "program/backupset/BackupSetState.h"
@@ -209,7 +210,7 @@ void emptyRemainingBackupFiles()
 // The set read ends at the file marked last; a next-numbered file whose
 // header continues it (a file of an older, longer set does not) shows the
 // mark is wrong.
-void checkBackupSetEnd(Flux_Octet* stream, uint64_t blockStreamSize)
+void checkBackupSetEnd(Flux_Octet* stream)
 {
     OptionsFull* options = fullOptions();
     const EnTete::T_Header last = stream->getSupport()->getHeader();
@@ -230,10 +231,10 @@ void checkBackupSetEnd(Flux_Octet* stream, uint64_t blockStreamSize)
         }
         free(name);
     }
-    uint64_t needed = blockStreamSize;
+    uint64_t needed = 0;
     const uint64_t held = stream->getStreamPosition();
-    if ((needed != 0 || neededDataLength(last, &needed)) && needed != held) {
-        char* text = formatAllocated(messageText(msgCheckDataLength), (unsigned long long)held,
+    if (neededDataLength(last, &needed) && needed != held) {
+        char* text = formatAllocated(messageText(msgFluxDataLength), (unsigned long long)held,
                                      (unsigned long long)needed);
         stopWithMessage(text, 0);
     }

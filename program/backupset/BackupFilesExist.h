@@ -23,9 +23,9 @@ void emptyRemainingBackupFiles();
 
 // After a check pass that read the whole set through stream: a further file
 // that continues the set after the one marked last, or data whose length
-// differs from what the header's element needs or from blockStreamSize
-// (the size a block header gave, 0 without one), would make a restore fail
-// midway. Either ends the run (status 1) with its reason.
-void checkBackupSetEnd(Flux_Octet* stream, uint64_t blockStreamSize);
+// differs from what the header's element needs, would make a restore fail
+// midway. Either ends the run (status 1) with its reason. A filesystem
+// stream's length is judged by the stream itself, against its block header.
+void checkBackupSetEnd(Flux_Octet* stream);
 
 #endif

@@ -2,7 +2,8 @@
 """Makes damaged copies of a backup set the program wrote: each header,
 record and block-header field at its boundary and one past, with the CRCs
 taken again (and some not), truncated files, cut data with consistent
-headers, and other filesystem types.
+headers, other filesystem types, and the sets every action must judge
+alike (their names start with "verdict-").
 
 usage: hostile_backups.py BASE OUTDIR [--only NAME,NAME...]
     BASE.000, BASE.001, ... is the set. Writes OUTDIR/NAME/b.000... per
@@ -202,8 +203,56 @@ def cut_damages(files):
         yield "last-file-missing", [bytearray(f) for f in files[:-1]]
 
 
+def verdict_damages(files):
+    """Sets every action must judge alike (the check, a restore into a new
+    or an existing file, the exploration): a block header whose size
+    differs from the data; for FAT, a boot sector whose total sectors are
+    0xFFFFFFFF, FATs that differ in a byte a restore to another size would
+    rewrite (the second FAT's media byte), and for FAT32 an information
+    sector without its signature. The data CRCs are taken again."""
+    first, record, data, capacity = split(files)
+    if first[14] & 4 == 0:
+        return
+    stream = stream_of(first, data)
+
+    def changed(change):
+        copy = bytearray(stream)
+        change(copy)
+        return build(first, record, stored_of(first, copy), capacity)
+
+    def longer_size(s):
+        struct.pack_into("<Q", s, 8, struct.unpack_from("<Q", s, 8)[0] + 4096)
+        struct.pack_into("<I", s, 4, 0)
+        struct.pack_into("<I", s, 4, zlib.crc32(bytes(s[:16])))
+    yield "verdict-block-size+4096", changed(longer_size)
+    fat_type = first[15] if 1 <= first[15] <= 3 else 0
+    # The boot sector follows the block header (no swap header is saved
+    # without swap files left out).
+    if fat_type == 0 or first[14] & 2:
+        return
+    boot = 16
+
+    def total_all_ones(s):
+        struct.pack_into("<H", s, boot + 19, 0)
+        struct.pack_into("<I", s, boot + 32, 0xFFFFFFFF)
+
+    def unequal_fats(s):
+        bps, = struct.unpack_from("<H", s, boot + 11)
+        reserved, = struct.unpack_from("<H", s, boot + 14)
+        per_fat = struct.unpack_from("<H", s, boot + 22)[0] or struct.unpack_from("<I", s, boot + 36)[0]
+        s[boot + (reserved + per_fat) * bps] ^= 1
+
+    def info_sector(s):
+        bps = struct.unpack_from("<H", s, boot + 11)[0]
+        s[boot + struct.unpack_from("<H", s, boot + 48)[0] * bps + 1] ^= 1
+    yield "verdict-fat-total-sectors=0xffffffff", changed(total_all_ones)
+    yield "verdict-fat-unequal", changed(unequal_fats)
+    if fat_type == 3:
+        yield "verdict-fat32-info-sector", changed(info_sector)
+
+
 def all_damages(files):
-    for source in (header_damages, record_damages, block_damages, cut_damages):
+    for source in (header_damages, record_damages, block_damages, cut_damages, verdict_damages):
         yield from source(files)
 
 

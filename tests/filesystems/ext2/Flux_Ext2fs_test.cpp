@@ -84,10 +84,11 @@ protected:
         DriverManager::registerDriverType(kDriverExt2, { nullptr, nullptr, nullptr });
     }
 
-    // Restores bytes into a new zero image of sectors in a child; the
-    // fatal text, if any, is printed as "fatal: TEXT", the end texts as
-    // "end: TEXT".
-    ChildResult restoreInChild(const std::vector<uint8_t>& bytes, uint64_t sectors, bool noCrc)
+    // Restores bytes into a new zero image of sectors in a child, onto the
+    // saved element itself when same; the fatal text, if any, is printed as
+    // "fatal: TEXT", the end texts as "end: TEXT".
+    ChildResult restoreInChild(const std::vector<uint8_t>& bytes, uint64_t sectors, bool noCrc,
+                               bool same = false)
     {
         target = scratch.file("target.img");
         EXPECT_TRUE(makeSparseImage(target, sectors));
@@ -96,7 +97,7 @@ protected:
                 StreamOptions options;
                 options.noCrc = noCrc;
                 ImageFileSupport* to = openImageSupport(target);
-                Flux_Bloc* restore = createExt2Stream(to, false, false, minimum, maximum);
+                Flux_Bloc* restore = createExt2Stream(to, false, same, minimum, maximum);
                 restore->setErrorCallback([](const char*) {});
                 restore->setFatalErrorCallback([](const char* text, uint32_t) {
                     printf("fatal: %s\n", text);
@@ -220,6 +221,40 @@ TEST_F(Ext2StreamTest, DamagedSuperBlockBytesNeverCrash)
     EXPECT_TRUE(child.exitedWith(1)) << describe(child);
     EXPECT_EQ(child.out, "fatal: The saved superblock does not describe an ext2 filesystem this "
                          "element can hold.\n");
+}
+
+// Onto the saved element the superblock is written as saved, not adapted:
+// a block count the element cannot hold (the groups and inodes brought in
+// line, so that the layout alone is sound) is refused before anything is
+// written, as it is for another size; the intact stream still restores.
+TEST_F(Ext2StreamTest, OntoTheSavedElementTheSuperBlockMustFitIt)
+{
+    auto get32 = [&](size_t at) {
+        return (uint32_t)data[at] | (uint32_t)data[at + 1] << 8 | (uint32_t)data[at + 2] << 16 |
+               (uint32_t)data[at + 3] << 24;
+    };
+    auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = (uint8_t)(value >> (8 * i));
+    };
+    ChildResult child = restoreInChild(data, kSizeKiB * 2, false, true);
+    EXPECT_TRUE(child.exitedWith(0)) << describe(child);
+    std::string check;
+    EXPECT_TRUE(e2fsckClean(target, &check)) << check;
+
+    uint32_t firstBlock = get32(kSuperBlockAt + 20);
+    uint32_t perGroup = get32(kSuperBlockAt + 32);
+    uint32_t inodesPerGroup = get32(kSuperBlockAt + 40);
+    // 2^20 groups: a terabyte volume on a 6 MiB element.
+    const uint32_t groups = 1u << 20;
+    std::vector<uint8_t> damaged = data;
+    put32(damaged, kSuperBlockAt + 4, firstBlock + perGroup * groups);
+    put32(damaged, kSuperBlockAt + 0, inodesPerGroup * groups);
+    child = restoreInChild(damaged, kSizeKiB * 2, true, true);
+    EXPECT_TRUE(child.exitedWith(1)) << describe(child);
+    EXPECT_EQ(child.out, "fatal: The saved superblock does not describe an ext2 filesystem this "
+                         "element can hold.\n");
+    EXPECT_EQ(readBytes(target, 0, 4096), std::string(4096, '\0'));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "filesystems/driver/Driver.h"
 #include "filesystems/fat/FAT_Driver.h"
@@ -160,6 +161,28 @@ protected:
         closeImageSupport(from);
         closeImageSupport(to);
         return result;
+    }
+
+    // The stream of a save of a new filled volume, its restore limits in
+    // *minimum and *maximum; false when a tool or the save failed.
+    bool saveNewVolume(int bits, uint64_t sizeKiB, const std::string& volumeOptions, uint8_t flags,
+                       std::vector<uint8_t>* data, uint64_t* minimum, uint64_t* maximum)
+    {
+        std::string image = scratch.file("source.img");
+        if (!makeVolume(image, bits, sizeKiB, volumeOptions, false))
+            return false;
+        ImageFileSupport* from = openImageSupport(image);
+        Flux_FAT* save = createStream(bits, from, true, true, 0, 0);
+        bool ok = save != nullptr;
+        if (ok) {
+            save->setFlags((uint8_t)(save->getFlags() | flags));
+            *minimum = save->getMinimumRestoreSize();
+            *maximum = save->getMaximumRestoreSize();
+            ok = saveToBytes(save, data).ok;
+        }
+        delete save;
+        closeImageSupport(from);
+        return ok;
     }
 
     ScratchDirectory scratch;
@@ -400,20 +423,9 @@ TEST_F(FatStreamTest, UnreadableSystemSectorsComeFromTheirCopies)
 // any cluster.
 TEST_F(FatStreamTest, BelowTheMinimumTheRestoreStops)
 {
-    std::string image = scratch.file("source.img");
-    ASSERT_TRUE(makeVolume(image, 16, 16384, "", false));
     std::vector<uint8_t> data;
     uint64_t minimum = 0, maximum = 0;
-    {
-        ImageFileSupport* from = openImageSupport(image);
-        Flux_FAT* save = createStream(16, from, true, true, 0, 0);
-        ASSERT_NE(save, nullptr);
-        minimum = save->getMinimumRestoreSize();
-        maximum = save->getMaximumRestoreSize();
-        EXPECT_TRUE(saveToBytes(save, &data).ok);
-        delete save;
-        closeImageSupport(from);
-    }
+    ASSERT_TRUE(saveNewVolume(16, 16384, "", 0, &data, &minimum, &maximum));
     std::string small = scratch.file("small.img");
     ASSERT_TRUE(makeSparseImage(small, minimum - 1));
     ChildResult child = runInChild([&] {
@@ -431,26 +443,156 @@ TEST_F(FatStreamTest, BelowTheMinimumTheRestoreStops)
     EXPECT_EQ(readBytes(small, 0, 4096), std::string(4096, '\0'));
 }
 
+namespace {
+
+uint32_t le16(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | (uint32_t)bytes[at + 1] << 8;
+}
+
+void putLe(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = (uint8_t)(value >> (8 * i));
+}
+
+void resealBlockHeader(std::vector<uint8_t>& bytes)
+{
+    putLe(bytes, 4, 0, 4);
+    putLe(bytes, 4, crc32(0L, bytes.data(), 16), 4);
+}
+
+}  // namespace
+
+// A damaged saved system area, CRCs right, gets the same verdict whether
+// the restore goes onto the saved element or adapts the volume to a larger
+// one: a boot sector its width's driver refuses (0xFFFFFFFF sectors) and
+// FATs that differ (in the second FAT's media byte, which an adapted
+// restore rewrites) stop it before anything is written; an information
+// sector without its signature is reported by both.
+TEST_F(FatStreamTest, ADamagedSystemAreaGetsOneVerdictWhateverTheDestination)
+{
+    static const struct {
+        int bits;
+        uint64_t sizeKiB;
+        const char* options;
+    } volumes[] = { { 12, 1440, "" }, { 16, 16384, "" }, { 32, 40960, "-s 1" } };
+    enum Damage { kTotalAllOnes, kSecondFatMedia, kInfoSignature };
+    static const struct {
+        Damage damage;
+        const char* out;
+    } damages[] = {
+        { kTotalAllOnes, "fatal: The saved boot sector does not describe a FAT filesystem this "
+                         "element can hold.\n" },
+        { kSecondFatMedia, "fatal: FAT sectors reading returns an error:\nnot equal FATs.\n" },
+        { kInfoSignature, "error: Filesystem information sector containing invalid data is not "
+                          "modified.\n" },
+    };
+    const size_t boot = 16;
+    for (const auto& v : volumes) {
+        std::vector<uint8_t> data;
+        uint64_t minimum = 0, maximum = 0;
+        ASSERT_TRUE(saveNewVolume(v.bits, v.sizeKiB, v.options, 0, &data, &minimum, &maximum));
+        for (const auto& d : damages) {
+            if (d.damage == kInfoSignature && v.bits != 32)
+                continue;
+            std::vector<uint8_t> damaged = data;
+            uint32_t perFat = le16(data, boot + 22);
+            if (perFat == 0)
+                perFat = le16(data, boot + 36) | le16(data, boot + 38) << 16;
+            if (d.damage == kTotalAllOnes) {
+                putLe(damaged, boot + 19, 0, 2);
+                putLe(damaged, boot + 32, 0xFFFFFFFF, 4);
+            } else if (d.damage == kSecondFatMedia) {
+                damaged[boot + (le16(data, boot + 14) + perFat) * S] ^= 1;
+            } else {
+                damaged[boot + le16(data, boot + 48) * S + 1] ^= 1;
+            }
+            for (bool same : { true, false }) {
+                SCOPED_TRACE(std::to_string(v.bits) + " damage " + std::to_string(d.damage) +
+                             (same ? " onto the saved element" : " into a larger one"));
+                uint64_t sectors = v.sizeKiB * 2 * (same ? 4 : 5) / 4;
+                ASSERT_LE(sectors, maximum);
+                std::string target = scratch.file("target.img");
+                ASSERT_TRUE(makeSparseImage(target, sectors));
+                ChildResult child = runInChild(
+                    [&] {
+                        ImageFileSupport* to = openImageSupport(target);
+                        if (v.bits != 16)
+                            to->setMediaDescriptor(0xF8);
+                        Flux_FAT* restore = createStream(v.bits, to, false, same, minimum, maximum);
+                        restore->setErrorCallback(
+                            [](const char* text) { printf("error: %s\n", text); });
+                        restore->setFatalErrorCallback([](const char* text, uint32_t) {
+                            printf("fatal: %s\n", text);
+                            fflush(stdout);
+                            _exit(1);
+                        });
+                        bool ok = restoreFromBytes(damaged, restore).ok;
+                        delete restore;
+                        closeImageSupport(to);
+                        fflush(stdout);
+                        _exit(ok ? 0 : 2);
+                    },
+                    nullptr, 60);
+                EXPECT_EQ(child.out, d.out) << describe(child);
+                if (d.damage == kInfoSignature) {
+                    EXPECT_TRUE(child.exitedWith(0)) << describe(child);
+                } else {
+                    EXPECT_TRUE(child.exitedWith(1)) << describe(child);
+                    EXPECT_EQ(readBytes(target, 0, 1 << 20), std::string(1 << 20, '\0'));
+                }
+            }
+        }
+    }
+}
+
+// The bytes a filesystem stream takes must be those its block header
+// announces: more or fewer stop the restore at its end, before the held
+// boot sector is written, so that the volume never looks whole.
+TEST_F(FatStreamTest, ABlockHeaderSizeOtherThanTheDataStopsTheRestore)
+{
+    std::vector<uint8_t> data;
+    uint64_t minimum = 0, maximum = 0;
+    ASSERT_TRUE(saveNewVolume(16, 16384, "", 0, &data, &minimum, &maximum));
+    for (int64_t change : { 4096, -512, -1 }) {
+        SCOPED_TRACE(change);
+        std::vector<uint8_t> damaged = data;
+        putLe(damaged, 8, (uint64_t)((int64_t)data.size() + change), 8);
+        resealBlockHeader(damaged);
+        std::string target = scratch.file("target.img");
+        ASSERT_TRUE(makeSparseImage(target, 16384 * 2));
+        ChildResult child = runInChild(
+            [&] {
+                ImageFileSupport* to = openImageSupport(target);
+                Flux_FAT* restore = createStream(16, to, false, true, minimum, maximum);
+                restore->setErrorCallback([](const char*) {});
+                restore->setFatalErrorCallback([](const char* text, uint32_t) {
+                    printf("fatal: %s\n", text);
+                    fflush(stdout);
+                    _exit(1);
+                });
+                restoreFromBytes(damaged, restore);
+                _exit(0);
+            },
+            nullptr, 60);
+        EXPECT_TRUE(child.exitedWith(1)) << describe(child);
+        EXPECT_EQ(child.out, "fatal: The backup holds " + std::to_string(data.size()) +
+                                 " bytes of data where its element needs " +
+                                 std::to_string(data.size() + change) + ".\n");
+        EXPECT_EQ(readBytes(target, 0, 512), std::string(512, '\0'));
+    }
+}
+
 // Damaged swap-header and boot-sector bytes under -nocrc: each restore
 // ends, cleanly stopped or finished, never by a crash, a hang or a write
 // past the buffers.
 TEST_F(FatStreamTest, FlippedHeaderAndBootBytesNeverCrash)
 {
-    std::string image = scratch.file("source.img");
-    ASSERT_TRUE(makeVolume(image, 16, 16384, "", false));
     std::vector<uint8_t> data;
     uint64_t minimum = 0, maximum = 0;
-    {
-        ImageFileSupport* from = openImageSupport(image);
-        Flux_FAT* save = createStream(16, from, true, true, 0, 0);
-        ASSERT_NE(save, nullptr);
-        save->setFlags((uint8_t)(save->getFlags() | Flux_Bloc::kFlagWithoutSwap));
-        minimum = save->getMinimumRestoreSize();
-        maximum = save->getMaximumRestoreSize();
-        EXPECT_TRUE(saveToBytes(save, &data).ok);
-        delete save;
-        closeImageSupport(from);
-    }
+    ASSERT_TRUE(saveNewVolume(16, 16384, "", Flux_Bloc::kFlagWithoutSwap, &data, &minimum,
+                              &maximum));
     size_t header = 16 + (2 + 3) * 4;
     std::vector<size_t> offsets;
     for (size_t i = 16; i < header; ++i)

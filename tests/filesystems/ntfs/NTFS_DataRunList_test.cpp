@@ -130,6 +130,12 @@ TEST(NtfsRunList, RefusesDamagedAndHostileLists)
         { "negative LCN", { 0x11, 0x08, 0xFE, 0x00 }, kNtfsRunClusters },
         { "LCN sum wraps", { 0x81, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
                              0x11, 0x01, 0x7F, 0x00 }, kNtfsRunClusters },
+        // Sparse runs of 2^63 - 1, 2^63 - 1 and 12 clusters: 10 once wrapped.
+        { "cluster sum wraps", { 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
+                                 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
+                                 0x01, 0x0C, 0x00 }, kNtfsRunClusters },
+        { "cluster sum passes 2^63", { 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
+                                       0x01, 0x01, 0x00 }, kNtfsRunClusters },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -313,12 +319,17 @@ TEST(NtfsRunList, EncodeDecodeRoundTrips)
         NTFS_DataRunList list;
         int64_t previous = 0;   // running LCN as decode sees it
         int64_t lastLcn = 0;
+        int64_t clusters = 0;
         size_t runs = random() % 10;
         for (size_t i = 0; i < runs; ++i) {
             int kind = int(random() % 3);
             int64_t count = 1 + int64_t(random() >> (random() % 64));
             if (count <= 0)
                 count = 1;
+            // A list's clusters stay a VCN: decode refuses a longer list.
+            if (count > INT64_MAX - clusters)
+                break;
+            clusters += count;
             NTFS_DataRun run = { 0, count, kind };
             if (kind == kRunSparse) {
                 run.lcn = lastLcn;

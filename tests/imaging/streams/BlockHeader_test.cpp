@@ -26,6 +26,9 @@ TEST(BlockHeader, VersionCrcAndSizeAreJudged)
         { "size 16, the block header alone", 1, 16, true, EnTete::kHeaderOk },
         { "size 15", 1, 15, true, EnTete::kHeaderBadFileSize },
         { "size 0", 1, 0, true, EnTete::kHeaderBadFileSize },
+        // -nocrc lets a bad CRC through, never the size it guards.
+        { "size 15, old CRC", 1, 15, false, EnTete::kHeaderBadFileSize },
+        { "size 0, old CRC", 1, 0, false, EnTete::kHeaderBadFileSize },
         { "largest size", 1, ~0ull, true, EnTete::kHeaderOk },
     };
     for (const auto& c : cases) {

@@ -1,8 +1,9 @@
 // Damaged backups of real filesystems (made by Debian's tools, saved by the
-// program) through the check, a restore into a new raw file and the
-// exploration of the backup: no run dies of a signal, trips a sanitizer or
-// hangs, and the check passes only sets that the restore accepts. The
-// damages come from tests/tools/hostile_backups.py.
+// program) through the check, a restore into a new raw file and into an
+// existing larger one, and the exploration of the backup: no run dies of a
+// signal, trips a sanitizer or hangs, the check passes only sets that the
+// restore accepts, and the sets of one verdict get the same status from
+// all four. The damages come from tests/tools/hostile_backups.py.
 //
 // The suite runs a fixed selection of damages per set. With
 // TARVELKIT_HOSTILE_CORPUS=all every damage runs (an hour of program runs
@@ -53,7 +54,7 @@ const SetCase kSets[] = {
 const char* const kSelection =
     "bytesPerSector=0,bytesPerSector=513,diskSectorCount=0,diskSectorCount=1,"
     "diskSectorCount=4611686018427387904,type=0,type=5,option=0,block-version=2,block-size=1,"
-    "maximumSize=1,cut-half,file0-to-110";
+    "maximumSize=1,cut-half,file0-to-110,verdict-";
 
 void writeFile(const std::string& path, const std::string& content)
 {
@@ -132,8 +133,17 @@ struct Figures
     int sets = 0;
     int checkRefused = 0;
     int restoreRefused = 0;
+    int existingRefused = 0;
     int exploreRefused = 0;
 };
+
+// A raw file of zeros, larger than the saved volume: a restore into it
+// adapts the filesystem to its size.
+bool makeExistingFile(const std::string& path, const std::string& image)
+{
+    return runCommand("truncate -s $(( $(stat -c %s " + shellQuote(image) + ") + 524288 )) " +
+                      shellQuote(path)) == 0;
+}
 
 class HostileBackupRun : public ::testing::TestWithParam<SetCase>
 {
@@ -192,6 +202,11 @@ TEST_P(HostileBackupRun, NoDamageCrashesAndTheCheckPassesOnlyWhatRestores)
         std::string restoreOptions = prefix + ".r.opt";
         writeFile(restoreOptions, "file=" + setBase + ".000\nautomatic_naming=yes\nnew_raw_file=" +
                                       restored + "\nquit=yes\n");
+        std::string existing = prefix + ".existing.img";
+        ASSERT_TRUE(makeExistingFile(existing, image));
+        std::string existingOptions = prefix + ".re.opt";
+        writeFile(existingOptions, "file=" + setBase + ".000\nautomatic_naming=yes\nraw_file=" +
+                                       existing + "\nquit=yes\n");
         std::string script = prefix + ".script";
         writeFile(script, "edir /\necp -asc /HELLO.TXT " + prefix + ".hello\n");
         std::string exploreOptions = prefix + ".v.opt";
@@ -200,10 +215,19 @@ TEST_P(HostileBackupRun, NoDamageCrashesAndTheCheckPassesOnlyWhatRestores)
 
         ProgramRun check = runOnce({ "-t", "-f", checkOptions });
         ProgramRun restore = runOnce({ "-r", "-f", restoreOptions });
+        ProgramRun intoExisting = runOnce({ "-r", "-f", existingOptions });
         ProgramRun explore = runOnce({ "-v", "-f", exploreOptions });
         EXPECT_EQ(crashOf(check), "") << "-t\n" << check.output;
         EXPECT_EQ(crashOf(restore), "") << "-r\n" << restore.output;
+        EXPECT_EQ(crashOf(intoExisting), "") << "-r existing\n" << intoExisting.output;
         EXPECT_EQ(crashOf(explore), "") << "-v\n" << explore.output;
+        if (name.compare(0, 8, "verdict-") == 0) {
+            // Refused by all (status 1), or accepted with a warning (3).
+            EXPECT_TRUE(check.status == 1 || check.status == 3) << check.output;
+            EXPECT_EQ(restore.status, check.status) << "-r\n" << restore.output;
+            EXPECT_EQ(intoExisting.status, check.status) << "-r existing\n" << intoExisting.output;
+            EXPECT_EQ(explore.status, check.status) << "-v\n" << explore.output;
+        }
         if (check.status == 0) {
             EXPECT_EQ(restore.status, 0) << "the check passed a set the restore refuses:\n"
                                          << restore.output;
@@ -211,6 +235,7 @@ TEST_P(HostileBackupRun, NoDamageCrashesAndTheCheckPassesOnlyWhatRestores)
         if (name == "intact") {
             EXPECT_EQ(check.status, 0) << check.output;
             EXPECT_EQ(restore.status, 0) << restore.output;
+            EXPECT_EQ(intoExisting.status, 0) << intoExisting.output;
             EXPECT_EQ(explore.status, 0) << explore.output;
             EXPECT_EQ(readWholeFile(prefix + ".hello"), "hello from a damaged backup\n");
             continue;
@@ -218,11 +243,14 @@ TEST_P(HostileBackupRun, NoDamageCrashesAndTheCheckPassesOnlyWhatRestores)
         ++figures.sets;
         figures.checkRefused += check.status != 0;
         figures.restoreRefused += restore.status != 0;
+        figures.existingRefused += intoExisting.status != 0;
         figures.exploreRefused += explore.status != 0;
         unlink(restored.c_str());
+        unlink(existing.c_str());
     }
-    printf("%s: %d damaged sets; refused by -t %d, by -r %d, by -v %d\n", set.name, figures.sets,
-           figures.checkRefused, figures.restoreRefused, figures.exploreRefused);
+    printf("%s: %d damaged sets; refused by -t %d, by -r %d (existing file %d), by -v %d\n",
+           set.name, figures.sets, figures.checkRefused, figures.restoreRefused,
+           figures.existingRefused, figures.exploreRefused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, HostileBackupRun, ::testing::ValuesIn(kSets),
