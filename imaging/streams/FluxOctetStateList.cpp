@@ -116,15 +116,14 @@ uint64_t FluxOctetStateList::readAt(uint64_t offset, void* buffer, size_t length
         if (sequential && lastEnd != 0 && lastEnd < offset && from <= lastEnd) {
             owner->skipForward(offset - lastEnd);
         } else {
-            // The place the stream leaves joins the read ends once the one
-            // it starts from is gone.
             FluxOctetState* left = sequential && lastEnd != 0 ? owner->saveState() : nullptr;
-            if (fromEnd) {
-                owner->restoreState(readEnds[end], offset - from);
+            owner->restoreState(fromEnd ? readEnds[end] : state, offset - from);
+            // A read that starts right where an earlier one ended carries
+            // its walk on: the place where it will end stands for that
+            // walk from now on. A read end passed over on the way stays
+            // for the walk that left it.
+            if (fromEnd && from == offset)
                 dropReadEnd(end);
-            } else {
-                owner->restoreState(state, offset - from);
-            }
             keepReadEnd(left);
         }
     }

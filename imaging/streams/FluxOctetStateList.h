@@ -58,8 +58,7 @@ private:
     // Deletes read end index and gives back its memory.
     void dropReadEnd(size_t index);
 
-    // Oldest first; a read end that a read starts from is dropped, as the
-    // stream then stands for it.
+    // Oldest first.
     DeleteArray<FluxOctetState> readEnds;
     uint64_t readEndBytes;   // memory reserved for the read ends
 };
