@@ -37,6 +37,26 @@ std::string randomBytes(size_t size, unsigned seed)
     return bytes;
 }
 
+// Explores the set with -v and a script that copies each of count files
+// (volume paths without their leading '/') into a directory of its own,
+// outN of scratch for the Nth, with ecp and its options.
+ProgramRun copyOut(const ScratchDirectory& scratch, const std::string& set,
+                   const char* const* files, size_t count, const std::string& ecp)
+{
+    std::string script;
+    for (size_t i = 0; i < count; ++i) {
+        std::string target = scratch.file("out" + std::to_string(i));
+        EXPECT_EQ(mkdir(target.c_str(), 0700), 0) << target;
+        script += ecp + " /" + files[i] + " " + target + "\n";
+    }
+    std::string scriptPath = scratch.file("copy.script");
+    writeFile(scriptPath, script);
+    std::string exploreOptions = scratch.file("explore.opt");
+    writeFile(exploreOptions, "file=" + set + "\nautomatic_naming=yes\nexplore_script=" + scriptPath +
+                                  "\nquit=yes\n");
+    return runBatch({ "-v", "-f", exploreOptions });
+}
+
 // The lowest and highest cluster of the chain that mshowfat prints
 // ("::/F <2-587> <1174-2345>") and its count of pieces.
 void chainSpan(const std::string& shown, uint64_t* lowest, uint64_t* highest, int* pieces)
@@ -102,18 +122,7 @@ TEST(CompressedBackupExploreRun, FilesCopiedOutAreThoseDebugfsReads)
     // compressible stretch, and a file read already.
     static const char* const order[] = { "last.bin", "first.bin", "sub/middle.txt", "blocks.bin",
                                          "sub/small.txt", "last.bin" };
-    std::string script;
-    for (size_t i = 0; i < sizeof(order) / sizeof(order[0]); ++i) {
-        std::string target = scratch.file("out" + std::to_string(i));
-        ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
-        script += std::string("ecp /") + order[i] + " " + target + "\n";
-    }
-    std::string scriptPath = scratch.file("copy.script");
-    writeFile(scriptPath, script);
-    std::string exploreOptions = scratch.file("explore.opt");
-    writeFile(exploreOptions, "file=" + set + "\nautomatic_naming=yes\nexplore_script=" + scriptPath +
-                                  "\nquit=yes\n");
-    ProgramRun run = runBatch({ "-v", "-f", exploreOptions });
+    ProgramRun run = copyOut(scratch, set, order, sizeof(order) / sizeof(order[0]), "ecp");
     EXPECT_EQ(run.status, 0) << run.output;
 
     for (const char* file : files) {
@@ -194,18 +203,9 @@ TEST(CompressedBackupExploreRun, FatFilesAcrossFatWindowsReadAsMtoolsReadsThem)
 
         static const char* const copied[] = { "SUB/CROSS.BIN", "END.BIN", "FRAG.BIN", "S3.BIN",
                                               "SUB/A_rather_long_file_name.data" };
-        std::string script;
-        for (size_t i = 0; i < sizeof(copied) / sizeof(copied[0]); ++i) {
-            std::string target = scratch.file("out" + std::to_string(i));
-            ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
-            script += std::string("ecp -asc /") + copied[i] + " " + target + "\n";
-        }
-        std::string scriptPath = scratch.file("copy.script");
-        writeFile(scriptPath, script);
-        std::string exploreOptions = scratch.file("explore.opt");
-        writeFile(exploreOptions, "file=" + set + "\nautomatic_naming=yes\nexplore_script=" +
-                                      scriptPath + "\nquit=yes\n");
-        ProgramRun explored = runBatch({ "-v", "-f", exploreOptions });
+        // FAT names are UTF-16: -asc copies them to the host as they are.
+        ProgramRun explored =
+            copyOut(scratch, set, copied, sizeof(copied) / sizeof(copied[0]), "ecp -asc");
         EXPECT_EQ(explored.status, 0) << explored.output;
         for (size_t i = 0; i < sizeof(copied) / sizeof(copied[0]); ++i) {
             SCOPED_TRACE(copied[i]);
