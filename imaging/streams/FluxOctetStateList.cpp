@@ -18,8 +18,14 @@ namespace {
 
 }  // namespace
 
-FluxOctetStateList::FluxOctetStateList() : owner(nullptr), lastEnd(0), sequential(false)
+FluxOctetStateList::FluxOctetStateList()
+    : owner(nullptr), lastEnd(0), sequential(false), readEndBytes(0)
 {
+}
+
+FluxOctetStateList::~FluxOctetStateList()
+{
+    releaseMemory(readEndBytes);
 }
 
 void FluxOctetStateList::addCheckpoint(FluxOctetState* state)
@@ -48,11 +54,50 @@ size_t FluxOctetStateList::findState(uint64_t offset)
     return low;
 }
 
+size_t FluxOctetStateList::findReadEnd(uint64_t offset, uint64_t floor) const
+{
+    size_t found = readEnds.getSize();
+    for (size_t i = 0; i < readEnds.getSize(); ++i) {
+        uint64_t at = readEnds[i]->streamPosition;
+        if (at > floor && at <= offset) {
+            found = i;
+            floor = at;
+        }
+    }
+    return found;
+}
+
+void FluxOctetStateList::keepReadEnd(FluxOctetState* state)
+{
+    if (state == nullptr)
+        return;
+    if (readEnds.getSize() == kReadEndCount)
+        dropReadEnd(0);
+    readEnds.add(state);
+    uint64_t size = owner->getStateSize();
+    reserveMemory(size);
+    readEndBytes += size;
+}
+
+void FluxOctetStateList::dropReadEnd(size_t index)
+{
+    readEnds.remove(index);
+    uint64_t size = owner->getStateSize();
+    if (size > readEndBytes)
+        size = readEndBytes;
+    releaseMemory(size);
+    readEndBytes -= size;
+}
+
 // During the main pass every read parks the stream and puts it back, so
-// that the pass continues exactly where it stood, decompressor included.
-// Once the pass is over, the stream stays where the last read ended: a
-// read that follows it goes on without a restore, and a read a little
-// further on goes forward from there when no restart point lies between.
+// that the pass continues exactly where it stood, decompressor included;
+// where the read ended is kept as a read end first. Once the pass is over,
+// the stream stays where the last read ended: a read that follows it goes
+// on without a restore, and a read a little further on goes forward from
+// there when no restart point or read end lies between; a read elsewhere
+// keeps that place as a read end before the stream moves. Either way a
+// read starts from the nearest place below it: the stream, a read end or
+// a restart point.
 uint64_t FluxOctetStateList::readAt(uint64_t offset, void* buffer, size_t length)
 {
     if (owner == nullptr || getSize() == 0 || offset < (*this)[0]->streamPosition)
@@ -65,10 +110,22 @@ uint64_t FluxOctetStateList::readAt(uint64_t offset, void* buffer, size_t length
             lastEnd = 0;
         }
         FluxOctetState* state = (*this)[findState(offset)];
-        if (sequential && lastEnd != 0 && lastEnd < offset && state->streamPosition <= lastEnd)
+        size_t end = findReadEnd(offset, state->streamPosition);
+        bool fromEnd = end < readEnds.getSize();
+        uint64_t from = fromEnd ? readEnds[end]->streamPosition : state->streamPosition;
+        if (sequential && lastEnd != 0 && lastEnd < offset && from <= lastEnd) {
             owner->skipForward(offset - lastEnd);
-        else
-            owner->restoreState(state, offset - state->streamPosition);
+        } else {
+            FluxOctetState* left = sequential && lastEnd != 0 ? owner->saveState() : nullptr;
+            owner->restoreState(fromEnd ? readEnds[end] : state, offset - from);
+            // A read that starts right where an earlier one ended carries
+            // its walk on: the place where it will end stands for that
+            // walk from now on. A read end passed over on the way stays
+            // for the walk that left it.
+            if (fromEnd && from == offset)
+                dropReadEnd(end);
+            keepReadEnd(left);
+        }
     }
 
     uint64_t count = owner->read(buffer, length);
@@ -76,6 +133,8 @@ uint64_t FluxOctetStateList::readAt(uint64_t offset, void* buffer, size_t length
     if (sequential)
         return count;
 
+    if (count > 0)
+        keepReadEnd(owner->saveState());
     if (!owner->returnToCopy())
         stopCannotReadAt(offset);
     lastEnd = 0;

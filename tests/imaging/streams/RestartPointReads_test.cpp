@@ -2,7 +2,8 @@
 // restart points lie a few MiB of compressed data apart, or many MiB of
 // output apart where the data compress well, and every read, wherever it
 // falls from them and from the read before, gives the bytes a sequential
-// read gives.
+// read gives; reads that walk the data in order replay nothing past their
+// first.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,19 @@ void printAndExit(const char* text, uint32_t code)
     fflush(stdout);
     _exit(7);
 }
+
+// Counts the bytes that reads replay on their way to their offset.
+class ReplayCountingZLib : public Flux_ZLib
+{
+public:
+    using Flux_ZLib::Flux_ZLib;
+    void skipForward(uint64_t count) override
+    {
+        replayed += count;
+        Flux_ZLib::skipForward(count);
+    }
+    uint64_t replayed = 0;
+};
 
 // Random stretches, which store as they are, around blocks of zeros that
 // carry their number, which compress about 200 times: both spacings of the
@@ -105,7 +119,7 @@ protected:
     {
         Fichier* set = testset::openReadingSet();
         ASSERT_NE(nullptr, set);
-        stream = new Flux_ZLib(set, 9);
+        stream = new ReplayCountingZLib(set, 9);
         stream->setFatalErrorCallback(printAndExit);
         stream->attachCheckpoints(&list, false);
         ASSERT_GT(set->getKnownFileCount(), 3u);
@@ -136,7 +150,7 @@ protected:
     ScratchDirectory scratch;
     ScratchHostDriver* driver;
     FluxOctetStateList list;
-    Flux_ZLib* stream = nullptr;
+    ReplayCountingZLib* stream = nullptr;
 };
 
 }  // namespace
@@ -220,4 +234,38 @@ TEST_F(RestartPointReads, ReadsAtAnyOffsetMatchASequentialRead)
     EXPECT_EQ(slice(100, 12 * MiB), readAt(100, 12 * MiB));
     EXPECT_EQ(slice(39 * MiB, 8 * MiB), readAt(39 * MiB, 8 * MiB));
     EXPECT_TRUE(readAt(data.size(), 10).empty());
+}
+
+// Walks side by side, window by window, as the FAT driver reads the copies
+// of a FAT: each read goes on from where the walk's read before ended, so
+// that only the first read of each walk replays anything, during the pass
+// and after it, far as the walks lie above the restart points.
+TEST_F(RestartPointReads, WalksSideBySideGoOnWhereEachEnded)
+{
+    startPass();
+    const size_t passed = 40 * MiB;
+    ASSERT_EQ(slice(0, passed), readOn(passed));
+    static const uint64_t starts[] = { 7 * MiB + 100, 13 * MiB + 3, 30 * MiB + 4097 };
+    const size_t window = 7680;
+    auto walk = [&](const char* when) {
+        SCOPED_TRACE(when);
+        uint64_t before = stream->replayed;
+        for (uint64_t start : starts)
+            ASSERT_EQ(slice(start, window), readAt(start, window));
+        uint64_t firstReads = stream->replayed - before;
+        EXPECT_GT(firstReads, 2 * MiB);
+        for (uint64_t step = 1; step < 200; ++step) {
+            for (uint64_t start : starts) {
+                SCOPED_TRACE(testing::Message() << "step " << step << " of the walk from " << start);
+                ASSERT_EQ(slice(start + step * window, window), readAt(start + step * window, window));
+            }
+        }
+        EXPECT_EQ(firstReads, stream->replayed - before);
+    };
+    walk("during the pass");
+    ASSERT_EQ(slice(passed, data.size()), readOn(data.size()));
+    EXPECT_EQ(nullptr, stream->endRead());
+    list.sequential = true;
+    stream->setSequentialMode();
+    walk("after the pass");
 }
