@@ -92,8 +92,18 @@ const char* openDeviceLock(const T_DeviceLockKey& key, DeviceHandle* device, boo
         handle = open(key.name, O_RDONLY | O_EXCL);
         opensReadOnly = true;
     }
-    if (handle < 0)
-        return messageText(errno == EBUSY ? msgLockCannotLock : msgLockCannotReadDevice);
+    if (handle < 0) {
+        // The kernel holds a device it has mounted exclusively, so the
+        // mount test of checkLockedDevice is never reached for it: a busy
+        // device that the mount table names is refused as mounted, which
+        // tells the user what to undo. errno stays the open's.
+        int error = errno;
+        bool mounted = error == EBUSY && isMountedByHost(key.name);
+        errno = error;
+        if (mounted)
+            return messageText(msgLockDeviceInUse);
+        return messageText(error == EBUSY ? msgLockCannotLock : msgLockCannotReadDevice);
+    }
     if (!setWholeLock(handle, opensReadOnly ? F_RDLCK : F_WRLCK)) {
         int error = errno;
         close(handle);

@@ -78,8 +78,10 @@ bool readDeviceGeometry(int fd, uint16_t* sectorSize, uint64_t* firstSector,
 
 }  // namespace
 
-Support_Bloc* probeBlockDevice(const char* path)
+Support_Bloc* probeBlockDevice(const char* path, const char** refusal)
 {
+    if (refusal != nullptr)
+        *refusal = nullptr;
     if (path == nullptr || SupportBlocManager::isPathInUse(path))
         return nullptr;
     Support_Bloc* live = SupportBlocManager::getOpened(
@@ -97,8 +99,12 @@ Support_Bloc* probeBlockDevice(const char* path)
     DeviceHandle device = noDeviceHandle();
     bool flag = false;
     bool readOnly = false;
-    if (LockManager::lockDevice(path, &device, &flag, &readOnly) != nullptr)
+    const char* lockRefusal = LockManager::lockDevice(path, &device, &flag, &readOnly);
+    if (lockRefusal != nullptr) {
+        if (refusal != nullptr)
+            *refusal = lockRefusal;
         return nullptr;
+    }
 
     uint16_t sectorSize = 0;
     uint64_t firstSector = 0;

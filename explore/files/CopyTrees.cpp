@@ -48,6 +48,29 @@ bool makeTargetDirectory(const char* path)
     return true;
 }
 
+// Whether a host directory holds nothing but "." and ".."; false when it
+// cannot be read to its end.
+bool isEmptyHostDirectory(const char* path)
+{
+    IO_Dir* directory = IO_Wrapper::openDirectory(path);
+    if (directory == nullptr)
+        return false;
+    IO_Driver* driver = directory->driver;
+    driver->clearError();
+    IO_DirIterator* iterator = directory->openIterator();
+    bool empty = iterator != nullptr;
+    IO_DirEntry* entry = nullptr;
+    while (empty && (entry = iterator->next()) != nullptr) {
+        empty = isDotName(entry->name);
+        delete entry;
+    }
+    if (driver->errorCode != 0)
+        empty = false;
+    delete iterator;
+    IO_Wrapper::closeDirectory(&directory);
+    return empty;
+}
+
 void freeDirectories(T_DirectoriesToCopy& directories)
 {
     for (size_t i = 0; i < directories.getSize(); ++i) {
@@ -338,6 +361,7 @@ bool copySelectedEntries(const char* sourceDirectoryPath, Repertoire_Driver* sou
     char* renameTarget = nullptr;
     IO_FileRights* targetRights = nullptr;
     bool moved = false;
+    bool madeTarget = false;
     bool isDirectory = false;
     T_DirectoriesToCopy directories;
     if (longNamesRefused(driver, destinationDriver, options))
@@ -371,9 +395,11 @@ bool copySelectedEntries(const char* sourceDirectoryPath, Repertoire_Driver* sou
             renameTarget = nullptr;
             free(targetPath);
             targetPath = newDirectory;
-            if (!IO_Wrapper::checkAccess(targetPath, kAccessDirectory)
-                && !makeTargetDirectory(targetPath))
-                goto done;
+            if (!IO_Wrapper::checkAccess(targetPath, kAccessDirectory)) {
+                if (!makeTargetDirectory(targetPath))
+                    goto done;
+                madeTarget = true;
+            }
         }
     }
     target = IO_Wrapper::openDirectory(targetPath);
@@ -446,8 +472,14 @@ done:
         if (!IO_Wrapper::changeDirectory(hostCurrent)) {
             ok = reportWrapperError(messageText(msgFilesEnterDirectory), hostCurrent);
             copyState.cancelled = true;
+            madeTarget = false;   // its relative path no longer names it
         }
     }
+    // A directory made for entries that were all refused, failed or
+    // cancelled would stay behind empty, as if something had been copied.
+    if (madeTarget && isEmptyHostDirectory(targetPath)
+        && !IO_Wrapper::removeDirectory(targetPath))
+        ok = reportWrapperError(messageText(msgFilesRemoveDirectory), targetPath);
     copyState.sourceDirectories.removeAll();
     copyState.destinationDirectories.removeAll();
     copyState.checkedDriver = nullptr;

@@ -109,22 +109,47 @@ size_t NTFS_Repertoire::firstIndexOf(uint64_t number) const
     return entryList.getSize();
 }
 
-IO_DirEntry* NTFS_Repertoire::makeDotEntry(bool parent)
+namespace {
+
+// The start of a record's first $FILE_NAME: its parent, times and flags.
+bool readFileNameHead(NTFS_MFT* record, unsigned char* bytes)
 {
     NTFS_Attribut* name = record->findAttribute(kAttrFileName, nullptr, 0);
+    return name != nullptr && name->read(0, kFileNameHeader, bytes) == kFileNameHeader;
+}
+
+IO_DirEntry* dotEntryFrom(uint64_t number, const unsigned char* bytes, const char* name)
+{
+    return new IO_DirEntry(number, 0, ntfsTimeToUnix(getU64(bytes + 16)),
+                           IO_DirEntry::kFileDirectory, dosRightsOf(getU32(bytes + 56)), name, 0);
+}
+
+}  // namespace
+
+IO_DirEntry* NTFS_Repertoire::makeDotEntry(bool parent)
+{
     unsigned char bytes[kFileNameHeader];
-    if (name == nullptr || name->read(0, kFileNameHeader, bytes) != kFileNameHeader)
+    if (!readFileNameHead(record, bytes))
         return nullptr;
     uint64_t parentNumber = getU64(bytes) & kRecordMask;
-    // The root is its own parent: its ".." is shown with the root's times
-    // rather than with an empty date.
-    if (parent && parentNumber != identifier) {
-        IO_FileRights none = {};
-        return new IO_DirEntry(parentNumber, 0, 0, IO_DirEntry::kFileDirectory, none, "..", 0);
-    }
-    return new IO_DirEntry(identifier, 0, ntfsTimeToUnix(getU64(bytes + 16)),
-                           IO_DirEntry::kFileDirectory, dosRightsOf(getU32(bytes + 56)),
-                           parent ? ".." : ".", 0);
+    if (!parent || parentNumber == identifier)
+        return dotEntryFrom(identifier, bytes, parent ? ".." : ".");
+    // A subdirectory's ".." shows its parent's times, as the FAT and ext2
+    // listings do. A parent that cannot be read costs the row its date
+    // only, never the listing: the error it left is put back.
+    NTFS_Driver* d = ntfsDriver();
+    int savedError = d->errorCode;
+    bool failed = false;
+    NTFS_MFT* parentRecord = NTFS_MFT::open(parentNumber, d, &failed);
+    unsigned char parentBytes[kFileNameHeader];
+    bool known = parentRecord != nullptr && readFileNameHead(parentRecord, parentBytes);
+    if (parentRecord != nullptr)
+        parentRecord->release();
+    d->errorCode = savedError;
+    if (known)
+        return dotEntryFrom(parentNumber, parentBytes, "..");
+    IO_FileRights none = {};
+    return new IO_DirEntry(parentNumber, 0, 0, IO_DirEntry::kFileDirectory, none, "..", 0);
 }
 
 uint64_t NTFS_Repertoire::getEntryCount()

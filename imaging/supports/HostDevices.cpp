@@ -38,6 +38,19 @@ char* optionsDevicePath()
     return path;
 }
 
+const char* optionsDeviceRefusal()
+{
+    char* path = optionsDevicePath();
+    if (path == nullptr)
+        return nullptr;
+    const char* refusal = nullptr;
+    Support_Bloc* device = probeBlockDevice(path, &refusal);
+    if (device != nullptr)
+        device->release(0);
+    free(path);
+    return refusal;
+}
+
 void enumerateDevices(Support_Bloc::T_SupportList& result, bool* selectedByOptions)
 {
     if (selectedByOptions != nullptr) {

@@ -17,11 +17,18 @@ void registerDeviceListKind();
 // exists), opened and locked; null for a path being written, a path that
 // is not itself a block device (links are refused), a device that cannot
 // be locked (it is mounted), or one of no usable sector size, size or
-// geometry. A device that opens only for reading is not writable.
-Support_Bloc* probeBlockDevice(const char* path);
+// geometry. A device that opens only for reading is not writable. When
+// the lock refuses the device, *refusal (when given) receives its message
+// (not owned), else null.
+Support_Bloc* probeBlockDevice(const char* path, const char** refusal = nullptr);
 
 // An owned absolute copy of the device path the options name, or null.
 char* optionsDevicePath();
+
+// Why the device the options name cannot be taken: its lock's refusal
+// (not owned; a device the host has mounted says so), or null when the
+// options name none or nothing refuses it.
+const char* optionsDeviceRefusal();
 
 // The geometry of a block device that reads but does not answer the
 // geometry request (loop devices, some device-mapper volumes): image is

@@ -13,6 +13,7 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/supports/Flux_Bloc.h"
+#include "imaging/supports/HostDevices.h"
 #include "imaging/supports/RawFiles.h"
 #include "imaging/supports/Root_Support_Bloc.h"
 #include "imaging/supports/SavedElementDescription.h"
@@ -152,6 +153,11 @@ Flux_Bloc* chooseDestinationElement(Flux* source, const EnTete::T_Header* header
         chosen = streams[0];
         streams.removeAll();
     } else if (byOptions && streams.getSize() == 0) {
+        // A device the options name that its lock refuses (the host has
+        // mounted it) was never weighed against the source: say why.
+        const char* refusal = optionsDeviceRefusal();
+        if (refusal != nullptr)
+            stopWithMessage(refusal, 0);
         // The source's size, or the range it can be restored into, tells
         // why the element named was refused.
         stopWithMessage(formatAllocated("%s%s", description,

@@ -14,6 +14,7 @@
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/supports/Flux_Bloc.h"
+#include "imaging/supports/HostDevices.h"
 #include "imaging/supports/Root_Support_Bloc.h"
 #include "imaging/supports/Support_Bloc.h"
 #include "program/base/FileAccess.h"
@@ -173,6 +174,10 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
             if (children.getSize() != 1) {
                 bool none = children.getSize() == 0;
                 releaseSupports(children);
+                // A device named by the options that the host has mounted.
+                const char* refusal = none ? optionsDeviceRefusal() : nullptr;
+                if (refusal != nullptr)
+                    stopWithMessage(refusal, 0);
                 stopWithMessage(messageText(none ? msgChoiceNoneFromOptions
                                                  : msgChoiceNotEnoughOptions),
                                 0);

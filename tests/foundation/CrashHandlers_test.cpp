@@ -11,6 +11,7 @@
 #include "foundation/ExitFunctions.h"
 #include "support/ChildProcess.h"
 #include "support/CallTreeText.h"
+#include "support/EndlessRecursion.h"
 
 // Outside the unnamed namespace, so the compiler cannot see every class
 // and prove the call impossible.
@@ -61,18 +62,6 @@ void segmentationFault()
 {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
-}
-
-// Nothing bounds this recursion: it runs until the stack is gone. The
-// flag, never cleared, keeps the compiler from seeing an endless call.
-volatile bool keepDescending = true;
-
-__attribute__((noinline)) unsigned descend(unsigned depth)
-{
-    volatile char frame[512];
-    frame[0] = (char)depth;
-    unsigned below = keepDescending ? descend(depth + 1) : 0;
-    return below + (unsigned char)frame[0];
 }
 
 std::string signalLine(int signalNumber)

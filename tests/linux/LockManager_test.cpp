@@ -339,13 +339,18 @@ TEST_F(LoopDiskTest, WholeDiskAndMountedPartitionRefusedOtherPartitionLocked)
     if (!mountFirstPartition(disk))
         GTEST_SKIP() << "cannot mount ext4 on a loop partition";
 
+    // The kernel refuses the exclusive opens (EBUSY). The mount table
+    // names the partition, which is refused as mounted; the family rules
+    // take /dev/loopN for a partition of /dev/loop, so they do not see the
+    // whole disk's mounted partition: it is refused as busy.
     static const struct {
         const char* suffix;
         bool refused;
+        LinuxMessage message;
     } cases[] = {
-        { "", true },        // the kernel refuses the exclusive open (EBUSY)
-        { "p1", true },
-        { "p2", false },
+        { "", true, msgLockCannotLock },
+        { "p1", true, msgLockDeviceInUse },
+        { "p2", false, msgLockCannotLock },
     };
     for (const auto& c : cases) {
         std::string device = disk + c.suffix;
@@ -355,7 +360,7 @@ TEST_F(LoopDiskTest, WholeDiskAndMountedPartitionRefusedOtherPartitionLocked)
         bool flag, readOnly;
         const char* refusal = LockManager::lockDevice(device.c_str(), &descriptor, &flag, &readOnly);
         if (c.refused) {
-            EXPECT_STREQ(refusal, messageText(msgLockCannotLock));
+            EXPECT_STREQ(refusal, messageText(c.message));
             EXPECT_EQ(descriptorOf(descriptor), -1);
             EXPECT_EQ(openDescriptorCount(), before);
         } else {
@@ -372,4 +377,13 @@ TEST_F(LoopDiskTest, WholeDiskAndMountedPartitionRefusedOtherPartitionLocked)
                 close(again);
         }
     }
+    // Busy but not mounted: another holder's exclusive open.
+    std::string other = disk + "p2";
+    int holder = open(other.c_str(), O_RDONLY | O_EXCL);
+    ASSERT_GE(holder, 0);
+    DeviceHandle descriptor = noDeviceHandle();
+    bool flag, readOnly;
+    EXPECT_STREQ(LockManager::lockDevice(other.c_str(), &descriptor, &flag, &readOnly),
+                 messageText(msgLockCannotLock));
+    close(holder);
 }

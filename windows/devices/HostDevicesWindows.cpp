@@ -203,8 +203,10 @@ bool isLocalDrive(char letter)
 
 }  // namespace
 
-Support_Bloc* probeBlockDevice(const char* path)
+Support_Bloc* probeBlockDevice(const char* path, const char** refusal)
 {
+    if (refusal != nullptr)
+        *refusal = nullptr;
     char letter = driveLetterOf(path);
     if (letter == 0)
         return nullptr;
@@ -225,8 +227,12 @@ Support_Bloc* probeBlockDevice(const char* path)
     DeviceHandle device = noDeviceHandle();
     bool fat32Form = false;
     bool readOnly = false;
-    if (lockDrive(letter, &device, &fat32Form, &readOnly) != nullptr)
+    const char* lockRefusal = lockDrive(letter, &device, &fat32Form, &readOnly);
+    if (lockRefusal != nullptr) {
+        if (refusal != nullptr)
+            *refusal = lockRefusal;
         return nullptr;
+    }
     Peripherique_Dos* drive = nt ? probeNtDrive(name, device) : probeDosDrive(name, letter, device, fat32Form);
     if (drive == nullptr) {
         LockManager::unlockDeviceByFd(device);

@@ -16,6 +16,7 @@
 #include "host/CrashReportHost.h"
 #include "host/ProcessSignals.h"
 #include "tui/screen/Clipboard.h"
+#include "windows/start/StackOverflowWindows.h"
 #include "windows/start/StartMessages.h"
 
 #define NOT_TRACED __attribute__((no_instrument_function))
@@ -55,6 +56,7 @@ NOT_TRACED static void keepStackForReport()
 NOT_TRACED void installSystemCrashHandlers()
 {
     keepStackForReport();
+    installStackOverflowReport();
     mainThreadId = GetCurrentThreadId();
     HANDLE process = GetCurrentProcess();
     if (!DuplicateHandle(process, GetCurrentThread(), process, &mainThreadHandle, kThreadAccess, FALSE, 0))
@@ -65,7 +67,7 @@ NOT_TRACED void installSystemCrashHandlers()
     SetConsoleCtrlHandler(consoleControlHandler, TRUE);
 }
 
-NOT_TRACED static uintptr_t instructionPointer(const CONTEXT& context)
+NOT_TRACED uintptr_t exceptionPosition(const CONTEXT& context)
 {
 #ifdef _WIN64
     return (uintptr_t)context.Rip;
@@ -83,7 +85,7 @@ NOT_TRACED uintptr_t mainThreadPosition()
     CONTEXT context;
     memset(&context, 0, sizeof(context));
     context.ContextFlags = CONTEXT_CONTROL;
-    uintptr_t position = GetThreadContext(mainThreadHandle, &context) ? instructionPointer(context)
+    uintptr_t position = GetThreadContext(mainThreadHandle, &context) ? exceptionPosition(context)
                                                                       : kNoThreadPosition;
     ResumeThread(mainThreadHandle);
     return position;
@@ -106,20 +108,25 @@ NOT_TRACED LONG WINAPI unhandledException(EXCEPTION_POINTERS* exception)
         if (answer != EXCEPTION_CONTINUE_SEARCH)
             return answer;
     }
-    SetUnhandledExceptionFilter(exitAfterException);
-    recordCallTreeOnce();
-    runExitFunctions();
     const EXCEPTION_RECORD* record = exception != nullptr ? exception->ExceptionRecord : nullptr;
-    printConsole("@unhandledException: " CALL_TREE_ADDRESS ": exception 0x%08x at " CALL_TREE_ADDRESS "\n",
-                 (CallTreeAddress)(uintptr_t)&unhandledException,
-                 record != nullptr ? (unsigned)record->ExceptionCode : 0u,
-                 (CallTreeAddress)(uintptr_t)(record != nullptr ? record->ExceptionAddress : nullptr));
     uintptr_t extra = kNoThreadPosition;
     const CONTEXT* context = exception != nullptr ? exception->ContextRecord : nullptr;
     if (context != nullptr && (context->ContextFlags & CONTEXT_CONTROL) == CONTEXT_CONTROL)
-        extra = instructionPointer(*context);
-    formatCallTree(extra, nullptr, 0);
+        extra = exceptionPosition(*context);
+    reportUnhandledException(record != nullptr ? record->ExceptionCode : 0u,
+                             record != nullptr ? record->ExceptionAddress : nullptr, extra);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+NOT_TRACED void reportUnhandledException(DWORD code, const void* address, uintptr_t extra)
+{
+    SetUnhandledExceptionFilter(exitAfterException);
+    recordCallTreeOnce();
+    runExitFunctions();
+    printConsole("@unhandledException: " CALL_TREE_ADDRESS ": exception 0x%08x at " CALL_TREE_ADDRESS "\n",
+                 (CallTreeAddress)(uintptr_t)&unhandledException, (unsigned)code,
+                 (CallTreeAddress)(uintptr_t)address);
+    formatCallTree(extra, nullptr, 0);
 }
 
 // The table's French texts are in the DOS code page once the language says

@@ -12,6 +12,16 @@
 // handler runs).
 LONG WINAPI unhandledException(EXCEPTION_POINTERS* exception);
 
+// The report of an exception that nothing handled, made by the filter or,
+// for a stack overflow, by a thread of its own: the filter that ends the
+// process at a second fault, the snapshot, the exit functions, the line
+// "@unhandledException: ...: exception ... at ...", then the call tree with
+// extra (kNoThreadPosition for none) first, and the wait for Return.
+void reportUnhandledException(DWORD code, const void* address, uintptr_t extra);
+
+// The instruction pointer of an exception's context.
+uintptr_t exceptionPosition(const CONTEXT& context);
+
 // The filter while an exception is reported: a second fault ends the
 // process at once with status 255.
 LONG WINAPI exitAfterException(EXCEPTION_POINTERS* exception);

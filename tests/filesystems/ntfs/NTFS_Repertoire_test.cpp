@@ -117,6 +117,41 @@ TEST_F(NtfsDirectoriesVolume, StartsWithDotEntriesAndHidesSystemFiles)
     mount.driver->closeDriverDirectory(&root);
 }
 
+// A subdirectory's ".." is its parent's "." under another name: same
+// record, times and attributes, never an empty date.
+TEST_F(NtfsDirectoriesVolume, ParentEntryCarriesTheParentsTimes)
+{
+    static const struct { const char* directory; const char* parent; } cases[] = {
+        { "/deep", "/" },
+        { "/deep/one/two", "/deep/one" },
+        { "/links/other", "/links" },
+    };
+    NtfsMount mount(image, 512, true);
+    ASSERT_FALSE(mount.failed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        IO_Dir* child = mount.driver->openDirectory(c.directory);
+        IO_Dir* parent = mount.driver->openDirectory(c.parent);
+        ASSERT_NE(nullptr, child);
+        ASSERT_NE(nullptr, parent);
+        IO_DirEntry* dotDot = child->findEntry("..");
+        IO_DirEntry* dot = parent->findEntry(".");
+        ASSERT_NE(nullptr, dotDot);
+        ASSERT_NE(nullptr, dot);
+        EXPECT_EQ(dot->identifier, dotDot->identifier);
+        EXPECT_NE(0u, dotDot->modificationTime);
+        EXPECT_EQ(dot->modificationTime, dotDot->modificationTime);
+        EXPECT_EQ(dot->rights.unixMode, dotDot->rights.unixMode);
+        EXPECT_EQ(dot->rights.hidden, dotDot->rights.hidden);
+        EXPECT_EQ(dot->rights.system, dotDot->rights.system);
+        EXPECT_EQ(0, mount.driver->errorCode);
+        delete dot;
+        delete dotDot;
+        mount.driver->closeDirectory(&parent);
+        mount.driver->closeDirectory(&child);
+    }
+}
+
 TEST_F(NtfsDirectoriesVolume, LooksNamesUpByTheirNamespaceRules)
 {
     NtfsMount mount(image, 512, true);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/FatImages.h"
 #include "support/ProgramRunner.h"
@@ -192,6 +193,28 @@ TEST_F(ExploreCopyRun, SeveralEntriesGoIntoANewDirectoryEachUnderItsOwnName)
     }
     struct stat status;
     EXPECT_NE(stat((out + "/renamed/B").c_str(), &status), 0) << "a single directory takes the new name";
+}
+
+// The new directory of a wildcard copy is removed again when every entry
+// it was made for was refused (a name with Unicode characters, -asc);
+// one that received a file, and one that existed before, stay.
+TEST_F(ExploreCopyRun, DirectoryMadeForRefusedEntriesIsRemoved)
+{
+    bool ok = false;
+    mtoolsRun("LC_ALL=C.UTF-8 mcopy", image,
+              "-o " + shellQuote(scratch.file("data.bin")) + " '::/\xce\xa9mega file.txt'", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(mkdir((out + "/existing").c_str(), 0700), 0);
+    ProgramRun run = explore("-e", "raw_file=" + image,
+                             "ecp -asc /*.txt " + out + "/refused\n"
+                             "ecp -asc /*.BIN /*.txt " + out + "/mixed\n"
+                             "ecp -asc /*.txt " + out + "/existing\n");
+    EXPECT_TRUE(contains(run.output, "name with Unicode characters")) << run.output;
+    struct stat status;
+    EXPECT_NE(stat((out + "/refused").c_str(), &status), 0) << run.output;
+    EXPECT_TRUE(readFile(out + "/mixed/DATA.BIN") == readFile(scratch.file("data.bin")))
+        << run.output;
+    EXPECT_EQ(stat((out + "/existing").c_str(), &status), 0) << run.output;
 }
 
 // A tree of the ext4 image copied out whole equals the host tree mke2fs

@@ -1,16 +1,19 @@
 // A restore driven through a terminal: when no element fits the backup the
 // options named, the user goes back to choose another backup, and the
 // names from the options are forgotten, so the one chosen is the one
-// restored.
+// restored. A device that the host has mounted is refused as mounted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "support/ConsoleRows.h"
+#include "support/LoopDevice.h"
 #include "support/ProgramRunner.h"
 #include "support/PtySession.h"
+#include "support/TestMount.h"
 #include "support/TestPaths.h"
 
 TEST(RestoreRun, AnotherBackupWhenNoDestinationFits)
@@ -120,4 +123,54 @@ TEST(RestoreRun, FencedListShowsOnlyTheTestsOwnImages)
     ASSERT_TRUE(session.finish(60000));
     EXPECT_TRUE(session.exited() && session.status() == 0) << session.lines();
     EXPECT_EQ(runCommand("cmp -s " + source + " " + target), 0);
+}
+
+// A device the host has mounted, named by the options, is refused as
+// mounted, for a restore onto it as for a save of it, and nothing is
+// written: the run says what to undo rather than that no element agrees.
+TEST(RestoreRun, MountedDeviceIsRefusedAsMounted)
+{
+    SKIP_UNLESS_PROGRAM_FENCED();
+    ScratchDirectory scratch;
+    std::string source = scratch.file("source.img");
+    std::string target = scratch.file("target.img");
+    std::string before = scratch.file("before.img");
+    std::string point = scratch.file("mounted");
+    ASSERT_EQ(runCommand("PATH=$PATH:/sbin:/usr/sbin; truncate -s 16M " + source + " " + target +
+                         " && mkfs.ext4 -q -F " + source + " && mkfs.ext4 -q -F " + target +
+                         " && cp " + target + " " + before + " && mkdir " + point),
+              0);
+    std::string saveOptions = scratch.file("save.opt");
+    std::ofstream(saveOptions) << "raw_file=" << source << "\nfilesystem=ext2\nfile="
+                               << scratch.file("set.000") << "\nautomatic_naming=yes\nquit=yes\n";
+    ProgramRun saved = runBatch({ "-s", "-f", saveOptions });
+    ASSERT_EQ(saved.status, 0) << saved.output;
+
+    LoopDevice loop(target);
+    if (loop.path().empty())
+        GTEST_SKIP() << loop.reason();
+    TestMount mount(point);
+    if (!mount.mount("-t ext4 -o ro " + loop.path()))
+        GTEST_SKIP() << "the loop device could not be mounted here";
+    std::string restoreOptions = scratch.file("restore.opt");
+    std::ofstream(restoreOptions) << "file=" << scratch.file("set.000")
+                                  << "\nautomatic_naming=yes\ndevice=" << loop.path() << "\nquit=yes\n";
+    std::string deviceSaveOptions = scratch.file("device.opt");
+    std::ofstream(deviceSaveOptions) << "device=" << loop.path() << "\nfilesystem=no\nfile="
+                                     << scratch.file("copy.000") << "\nquit=yes\n";
+    const std::pair<const char*, std::string> cases[] = {
+        { "-r", restoreOptions },
+        { "-s", deviceSaveOptions },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        ProgramRun run = runBatch({ c.first, "-f", c.second });
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Support is currently in use through Linux access, unmount it before."),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("No element agrees"), std::string::npos) << run.output;
+    }
+    mount.unmount();
+    EXPECT_EQ(runCommand("cmp -s " + before + " " + target), 0);
 }

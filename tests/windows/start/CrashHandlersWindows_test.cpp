@@ -16,6 +16,7 @@
 #include "foundation/ExitFunctions.h"
 #include "host/CrashReportHost.h"
 #include "support/CallTreeText.h"
+#include "support/EndlessRecursion.h"
 #include "windows/devices/ChildPrograms.h"
 
 namespace {
@@ -38,6 +39,11 @@ void divideByZero()
 void raiseApplicationException()
 {
     RaiseException(0xE0000001, 0, 0, nullptr);
+}
+
+void overflowStack()
+{
+    printf("[depth %u]\n", descend(0));
 }
 
 void raiseInterrupt()
@@ -122,19 +128,30 @@ TEST(WindowsCrashReport, NothingIsShownOutsideAnOperation)
     }
 }
 
+// A stack overflow leaves the overflowing thread no stack for the report
+// (under Wine not even for the filter): it is made on a thread of its own,
+// and the process ends as for any other exception nothing handled.
 TEST(WindowsCrashReport, UnhandledExceptionIsReportedWithItsCodeAndAddress)
 {
+    static const struct { const char* name; void (*fault)(); const char* code; } cases[] = {
+        { "raised", raiseApplicationException, "0xe0000001" },
+        { "stack overflow", overflowStack, "0xc00000fd" },
+    };
     ChildOutput output;
-    EXPECT_EXIT(crashWith(output, raiseApplicationException, true),
-                [](int status) { return status != 0 && status != 255; }, "");
-    if (!output.inParent())
-        return;
-    std::string out = output.text();
-    std::string head = "[closed]\n@unhandledException: " + treeAddress((uintptr_t)&unhandledException) +
-                       ": exception 0xe0000001 at 0x";
-    EXPECT_EQ(out.find(head), 0u) << out;
-    std::string tree = callTreeOf(out);
-    EXPECT_TRUE(endsWithOurEntries(tree)) << tree;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(crashWith(output, c.fault, true),
+                    [](int status) { return status != 0 && status != 255; }, "");
+        if (!output.inParent())
+            continue;
+        std::string out = output.text();
+        std::string head = "[closed]\n@unhandledException: " + treeAddress((uintptr_t)&unhandledException) +
+                           ": exception " + c.code + " at 0x";
+        EXPECT_EQ(out.find(head), 0u) << out;
+        std::string tree = callTreeOf(out);
+        EXPECT_TRUE(endsWithOurEntries(tree)) << tree;
+        EXPECT_EQ(out.find("[survived]"), std::string::npos) << out;
+    }
 }
 
 // A system thread's view: the handler runs while the main thread works.
