@@ -409,6 +409,11 @@ char* Support_Bloc::syncWrites()
     return nullptr;
 }
 
+char* Support_Bloc::fillUnwritten()
+{
+    return nullptr;
+}
+
 // Names and texts
 
 char* Support_Bloc::getTextOrEmpty(int kind)
