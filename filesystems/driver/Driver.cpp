@@ -151,7 +151,8 @@ bool Driver::hasOpenObjects() const
 
 bool Driver::syncSupport()
 {
-    if (support == nullptr || readOnly)
+    // Inside a restore the pass's own end orders and syncs the writes.
+    if (support == nullptr || readOnly || support->isHolding())
         return true;
     char* text = support->syncWrites();
     if (text == nullptr)

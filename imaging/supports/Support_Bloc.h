@@ -247,6 +247,8 @@ public:
     // each, and returns null or an owned text of the first failure; else
     // the zeros stay and null is returned.
     char* releaseHeldSectors(bool complete);
+    // A pass holds sectors of the support: its end syncs what it wrote.
+    bool isHolding() const { return hold != nullptr; }
 
     // An owned copy of the label of the filesystem on the support, or null;
     // looked up once and cached until complete or a write.

@@ -98,10 +98,17 @@ FaultInjectingSupport* wrapForPlan(Support_Bloc* real, const FaultPlan& plan)
     _exit(ok ? 0 : 2);
 }
 
-// What a driver write does: a file copied in, as explore does, or the
-// boot sector given a new hidden-sector count and written with its copy,
-// as the boot sector repair does.
+// What a driver write does: a file copied in, as explore does (on NTFS,
+// whose driver makes no files, appended to one), or the boot sector given
+// a new hidden-sector count and written with its copy, as the boot sector
+// repair does.
 enum DriverWrite { kCopyIn, kBootRepair };
+
+// The file a copy in writes on the kind.
+std::string copiedFile(const ElementKind& kind)
+{
+    return std::string(kind.name) == "ntfs" ? "/F8.BIN" : "/NEW.BIN";
+}
 
 std::string payload()
 {
@@ -232,7 +239,10 @@ protected:
                     _exit(5);
                 bool ok = true;
                 if (what == kCopyIn) {
-                    IO_File* file = driver->openFile("/NEW.BIN", kOpenCreate, nullptr, nullptr);
+                    std::string name = copiedFile(GetParam());
+                    IO_File* file = driver->openFile(name.c_str(),
+                                                     name == "/NEW.BIN" ? kOpenCreate : kOpenAppend,
+                                                     nullptr, nullptr);
                     std::string bytes = payload();
                     ok = file != nullptr && file->write(bytes.data(), bytes.size()) == bytes.size();
                     ok = file != nullptr && driver->closeFile(&file) && ok;
@@ -246,6 +256,8 @@ protected:
                     free(boot);
                 }
                 ok = driver->flush() && ok;
+                if (!ok)
+                    printf("driver: %s\n", driver->getErrorText());
                 driver->release();
                 endChild(faulty, ok);
             },
@@ -463,8 +475,12 @@ TEST_P(InterruptedRestore, PowerCutDuringDriverWritesLeavesNoWrongVolume)
         ChildResult whole = writeThroughDriver(finished, what, FaultPlan());
         ASSERT_TRUE(whole.exitedWith(0)) << describe(whole);
         ASSERT_TRUE(checkerPasses(finished));
-        if (what == kCopyIn)
-            ASSERT_TRUE(fileOnImage(finished, "/NEW.BIN") == payload());
+        std::string name = copiedFile(GetParam());
+        std::string before = fileOnImage(path("source.img"), name);
+        std::string after = what == kCopyIn && name != "/NEW.BIN" ? before + payload() : payload();
+        if (what == kCopyIn) {
+            ASSERT_TRUE(fileOnImage(finished, name) == after);
+        }
         uint64_t writesDone = countOf(whole, "writes: ");
         uint64_t syncs = countOf(whole, "syncs: ");
         std::string firstSector = readWholeFile(finished).substr(0, 512);
@@ -482,9 +498,11 @@ TEST_P(InterruptedRestore, PowerCutDuringDriverWritesLeavesNoWrongVolume)
             }
             std::string verdict;
             if (what == kCopyIn) {
-                std::string bytes = fileOnImage(target, "/NEW.BIN");
-                if (bytes != "<cannot open>" && bytes != payload())
-                    verdict = "the checker passes a volume whose new file holds " +
+                // A torn superblock the checker mends from a copy is no
+                // volume to the program.
+                std::string bytes = fileOnImage(target, name);
+                if (bytes != before && bytes != after && bytes != "<no driver>")
+                    verdict = "the checker passes a volume whose file holds " +
                               std::to_string(bytes.size()) + " wrong bytes";
             } else if (readWholeFile(target).substr(0, 512) == firstSector &&
                        runCommand("cmp -s " + shellQuote(finished) + " " + shellQuote(target)) != 0) {
