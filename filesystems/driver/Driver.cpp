@@ -31,14 +31,15 @@ const struct {
     { kDriverUninitialisedDirectory, msgDriverUninitialisedDirectory },
     { kDriverBadSectorSize, msgDriverBadSectorSize },
     { kDriverReadOnly, msgDriverReadOnly },
+    { kDriverSyncFailed, msgDriverSyncFailed },
 };
 
 }  // namespace
 
 Driver::Driver(int kind_, Support_Bloc* support_, bool readOnly_)
     : IO_Driver(kind_, true), support(support_), dirtyMarkSet(false), keepDirty(false),
-      volumeFlagBusy(false), currentDirectoryId(0), operationDepth(0), deferWrites(false),
-      currentDirectory(duplicateString("/")), readOnly(readOnly_)
+      volumeFlagBusy(false), syncFailed(false), currentDirectoryId(0), operationDepth(0),
+      deferWrites(false), currentDirectory(duplicateString("/")), readOnly(readOnly_)
 {
     if (support != nullptr)
         support->acquire(supportFlags());
@@ -148,14 +149,28 @@ bool Driver::hasOpenObjects() const
     return openFiles.getSize() != 0 || openDirectories.getSize() != 0;
 }
 
+bool Driver::syncSupport()
+{
+    // Inside a restore the pass's own end orders and syncs the writes.
+    if (support == nullptr || readOnly || support->isHolding())
+        return true;
+    char* text = support->syncWrites();
+    if (text == nullptr)
+        return true;
+    free(text);
+    syncFailed = true;
+    return false;
+}
+
 void Driver::startModification()
 {
     if (dirtyMarkSet)
         return;
     dirtyMarkSet = true;
     // The operation goes on without the mark, but the end may not claim
-    // a clean volume then.
-    if (!setVolumeDirty(true))
+    // a clean volume then. The mark must be on the medium before any
+    // change it covers.
+    if (!setVolumeDirty(true) || !syncSupport())
         keepDirty = true;
 }
 
@@ -165,14 +180,27 @@ void Driver::markModified()
     keepDirty = true;
 }
 
-void Driver::endModification()
+// The changes reach the medium before the clean mark says they are whole,
+// and the mark before the flush answers. A writable driver always syncs:
+// some writes (a boot sector's) are made without the mark.
+bool Driver::endModification(bool ok)
 {
-    if (!dirtyMarkSet || keepDirty)
-        return;
-    if (setVolumeDirty(false))
-        dirtyMarkSet = false;
-    else
+    if (!syncSupport())
         keepDirty = true;
+    if (dirtyMarkSet && !keepDirty) {
+        if (setVolumeDirty(false)) {
+            dirtyMarkSet = false;
+            syncSupport();
+        } else {
+            keepDirty = true;
+        }
+    }
+    if (!syncFailed)
+        return ok;
+    syncFailed = false;
+    if (ok)
+        errorCode = kDriverSyncFailed;
+    return false;
 }
 
 Fichier_Driver* Driver::findOpenFile(uint64_t key) const

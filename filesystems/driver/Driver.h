@@ -27,7 +27,8 @@ enum DriverErrorCode {
     kDriverSparseDirectory = 0x20006,
     kDriverUninitialisedDirectory = 0x20007,
     kDriverBadSectorSize = 0x20008,
-    kDriverReadOnly = 0x20009
+    kDriverReadOnly = 0x20009,
+    kDriverSyncFailed = 0x2000A      // a sync of the support failed
 };
 
 // The driver holds one use of its support for each use held on it: a new
@@ -48,7 +49,9 @@ enum DriverErrorCode {
 // which keeps the mark to the end; endModification, called last by each
 // filesystem's flush, clears it unless it must be kept. A volume found
 // dirty at mount (dirtyMarkSet and keepDirty set by the filesystem) is
-// never cleaned.
+// never cleaned. The support is synced around each step, as the
+// filesystems' own tools do: dirty mark, sync, changes, sync, clean mark,
+// sync; a power cut then leaves either the mark or every change.
 class Driver : public IO_Driver
 {
 public:
@@ -154,10 +157,15 @@ public:
     // Writes or clears the filesystem's own dirty state.
     virtual bool setVolumeDirty(bool dirty) = 0;
 
-    // The dirty-mark protocol, see above.
+    // Makes what the driver wrote reach the medium; false, with the flush
+    // to come failing, when the support's sync failed.
+    bool syncSupport();
+    // The dirty-mark protocol, see above. endModification takes the
+    // flush's result so far and answers it, false when a sync failed (the
+    // error is then kDriverSyncFailed unless one was already reported).
     void startModification();
     void markModified();
-    void endModification();
+    bool endModification(bool ok);
 
     // The table of open files.
     Fichier_Driver* findOpenFile(uint64_t key) const;
@@ -195,6 +203,7 @@ public:
     bool dirtyMarkSet;             // the on-disk mark is set (by us or found set)
     bool keepDirty;                // the mark must stay at the end
     bool volumeFlagBusy;           // guard of setVolumeDirty against re-entry
+    bool syncFailed;               // a sync failed since the last flush
     uint64_t currentDirectoryId;   // set to the root by each filesystem
     uint32_t operationDepth;       // modifying operations under way
     // Save-onto-itself mode: files and directories with changes stay open

@@ -28,6 +28,12 @@ bool Fichier_Driver::flush()
     // the change has not finished: the volume must stay marked.
     if (operationDepth != 0)
         getDriver()->markModified();
+    // The data reach the medium before the entry that points at them:
+    // a power cut leaves the old entry, or the new one over whole data.
+    if (entryDirty && !getDriver()->syncSupport()) {
+        driver->errorCode = kDriverSyncFailed;
+        return false;
+    }
     return true;
 }
 

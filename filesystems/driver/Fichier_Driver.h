@@ -17,8 +17,9 @@ public:
     ~Fichier_Driver() override;
 
     // A flush while operationDepth is not 0 (in the middle of a change of
-    // this file) keeps the volume's dirty mark. Filesystems extend it to
-    // rewrite the file's entry, record or inode.
+    // this file) keeps the volume's dirty mark. With the entry to rewrite,
+    // the support is synced first (kDriverSyncFailed when that fails).
+    // Filesystems extend it to rewrite the file's entry, record or inode.
     bool flush() override;
     // Fails with 0x10000; filesystems that can truncate override it.
     bool truncate() override;

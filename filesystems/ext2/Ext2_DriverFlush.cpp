@@ -170,7 +170,7 @@ bool Ext2_Driver::flush()
         }
     }
     errorCode = firstError;
-    endModification();
+    ok = endModification(ok);
     operationDepth--;
     return ok;
 }

@@ -80,8 +80,9 @@ public:
     static bool lastGroupTakesNewBackup(const Ext2SuperBlock& sb, uint64_t blocks);
 
 private:
-    // The sectors of the superblock copy at byteOffset.
-    void holdSuperBlockAt(uint64_t byteOffset);
+    // The sectors of the superblock at byteOffset: the first one, or a
+    // backup copy.
+    void holdSuperBlockAt(uint64_t byteOffset, bool copy);
     // The backup superblocks of the volume being written.
     void holdBackupSuperBlocks();
     void reset();

@@ -87,20 +87,24 @@ void Flux_Ext2fs::adaptSuperBlock(Ext2SuperBlock& sb, uint64_t sectors, uint64_t
 // groups any tool probes.
 const uint64_t kHeldBackupCopies = 64;
 
-void Flux_Ext2fs::holdSuperBlockAt(uint64_t byteOffset)
+void Flux_Ext2fs::holdSuperBlockAt(uint64_t byteOffset, bool copy)
 {
     uint64_t size = sectorSizeBytes();
     if (size == 0)
         return;
     for (uint64_t sector = byteOffset / size; sector <= (byteOffset + kExt2SuperBlockSize - 1) / size;
-         ++sector)
-        holdSector(sector);
+         ++sector) {
+        if (copy)
+            holdCopySector(sector);
+        else
+            holdSector(sector);
+    }
 }
 
 void Flux_Ext2fs::holdRecognitionSectors()
 {
     Flux_Bloc::holdRecognitionSectors();
-    holdSuperBlockAt(1024);
+    holdSuperBlockAt(1024, false);
 }
 
 void Flux_Ext2fs::holdBackupSuperBlocks()
@@ -110,7 +114,7 @@ void Flux_Ext2fs::holdBackupSuperBlocks()
     for (uint64_t g = 1; g < superBlock.getGroupCount() && held < kHeldBackupCopies; ++g) {
         if (!superBlock.hasSuperBlockCopy(g))
             continue;
-        holdSuperBlockAt(superBlock.getGroupFirstBlock(g) * blockSize);
+        holdSuperBlockAt(superBlock.getGroupFirstBlock(g) * blockSize, true);
         ++held;
     }
 }

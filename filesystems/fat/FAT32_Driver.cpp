@@ -72,6 +72,11 @@ bool FAT32_Driver::setBootSector(const unsigned char* sector, bool alsoCopy)
         int saved = errorCode;
         writeSector(backup, sector);
         errorCode = saved;
+        // The copy is on the medium before the primary changes.
+        if (!syncSupport()) {
+            errorCode = kDriverSyncFailed;
+            return false;
+        }
     }
     return FAT_Driver::setBootSector(sector, false);
 }

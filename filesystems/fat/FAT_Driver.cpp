@@ -599,8 +599,7 @@ bool FAT_Driver::flush()
     fatChanged = false;
     ok = flushMetadata(ok, changed);
     // Last, so that the clean mark follows every other write.
-    endModification();
-    return ok;
+    return endModification(ok);
 }
 
 bool FAT_Driver::flushMetadata(bool ok, bool /*fatHadChanged*/)

@@ -302,9 +302,9 @@ uint64_t Flux_FAT::writeSystemArea(const unsigned char* data, uint64_t sectors)
             if (info != 0 && info != 0xFFFF)
                 holdSector(info);
             if (backup != 0 && backup != 0xFFFF) {
-                holdSector(backup);
+                holdCopySector(backup);
                 if (info != 0 && info != 0xFFFF)
-                    holdSector(backup + info);
+                    holdCopySector(backup + info);
             }
         }
         if (sectorMap != nullptr) {

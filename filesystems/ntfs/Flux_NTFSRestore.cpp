@@ -47,7 +47,7 @@ void Flux_NTFS::holdRecognitionSectors()
 {
     Flux_Bloc::holdRecognitionSectors();
     if (support->getSectorCount() > 0)
-        holdSector(support->getSectorCount() - 1);
+        holdCopySector(support->getSectorCount() - 1);
 }
 
 void Flux_NTFS::startWrite()
@@ -176,9 +176,9 @@ void Flux_NTFS::writeBootSector(const unsigned char* sector)
     memcpy(bootSector, boot, sizeof(bootSector));
     // A copy kept inside the volume (in its middle) is held too.
     if (copySector() != 0)
-        holdSector(copySector());
+        holdCopySector(copySector());
     if (!sameDescription && copyInsideSavedVolume())
-        holdSector(support->getSectorCount() / 2);
+        holdCopySector(support->getSectorCount() / 2);
     dataEnd = spc * (total / spc);
     writeLimit = std::min<uint64_t>(dataEnd, spc * (savedTotal / spc));
     if (sectorMap != nullptr)

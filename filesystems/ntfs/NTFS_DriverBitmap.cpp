@@ -222,6 +222,5 @@ bool NTFS_Driver::flush()
         }
     }
     --operationDepth;
-    endModification();
-    return ok;
+    return endModification(ok);
 }

@@ -102,6 +102,11 @@ bool NTFS_Driver::setBootSector(const unsigned char* sector, bool alsoCopy)
         uint64_t copy = findBootSectorCopy();
         if (copy != 0)
             support->writeSectorsAndNotify(copy, 1, sector, nullptr);
+        // The copy is on the medium before the primary changes.
+        if (!syncSupport()) {
+            setError(kDriverSyncFailed);
+            return false;
+        }
     }
     memcpy(bootSector, sector, sizeof(bootSector));
     if (!support->writeSectorsAndNotify(0, 1, sector, nullptr)) {

@@ -98,6 +98,11 @@ char* DiskRawFile::syncWrites()
     return raw->sync();
 }
 
+char* DiskRawFile::fillUnwritten()
+{
+    return raw->fillToEnd();
+}
+
 char* DiskRawFile::complete()
 {
     return raw->complete(Disque::complete());

@@ -33,6 +33,7 @@ public:
     void applyOptions() override;
     char* complete() override;
     char* syncWrites() override;
+    char* fillUnwritten() override;
     bool readSectors(uint64_t first, uint32_t count, void* buffer,
                      ErrorCallback callback) override;
     bool writeSectors(uint64_t first, uint32_t count, const void* buffer,

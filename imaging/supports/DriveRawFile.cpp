@@ -228,6 +228,11 @@ char* DriveRawFile::syncWrites()
     return raw->sync();
 }
 
+char* DriveRawFile::fillUnwritten()
+{
+    return raw->fillToEnd();
+}
+
 char* DriveRawFile::complete()
 {
     return raw->complete(Support_Bloc::complete());

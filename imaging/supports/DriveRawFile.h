@@ -41,6 +41,7 @@ public:
     void applyOptions() override;
     char* complete() override;
     char* syncWrites() override;
+    char* fillUnwritten() override;
     ~DriveRawFile() override;
     bool readSectors(uint64_t first, uint32_t count, void* buffer,
                      ErrorCallback callback) override;

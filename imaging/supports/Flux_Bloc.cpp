@@ -230,7 +230,15 @@ void Flux_Bloc::holdSector(uint64_t sector)
 {
     if (reading || sectorMap != nullptr || (flags & kFlagOnItself) != 0)
         return;
-    support->holdSector(sector);
+    support->holdSector(sector, false);
+    holding = true;
+}
+
+void Flux_Bloc::holdCopySector(uint64_t sector)
+{
+    if (reading || sectorMap != nullptr || (flags & kFlagOnItself) != 0)
+        return;
+    support->holdSector(sector, true);
     holding = true;
 }
 

@@ -124,6 +124,9 @@ protected:
     // restored onto itself, whose backup files lie in the element and are
     // read while it is written.
     void holdSector(uint64_t sector);
+    // The same for a copy that repair tools fall back on (a backup
+    // superblock or boot sector): written before the primaries.
+    void holdCopySector(uint64_t sector);
     // The write of a stream with records of its own between the block
     // header and its sectors: the block header, then those records until
     // they are whole, then writeData. Returns the bytes taken and adds them

@@ -49,10 +49,10 @@ char* Flux_Bloc_Complet::endWrite()
 }
 
 // Bytes 0 to 2047 (boot sectors, FAT32 information sector, ext
-// superblock), FAT32's backup boot sectors 6 to 8, the last sector (the
-// NTFS boot sector's copy) and the places where e2fsck looks for a backup
-// superblock by itself: block 8 x block size (plus one for 1 KiB blocks)
-// for every block size.
+// superblock) as primaries; as copies FAT32's backup boot sectors 6 to 8,
+// the last sector (the NTFS boot sector's copy) and the places where
+// e2fsck looks for a backup superblock by itself: block 8 x block size
+// (plus one for 1 KiB blocks) for every block size.
 void Flux_Bloc_Complet::holdRecognitionSectors()
 {
     Flux_Bloc::holdRecognitionSectors();
@@ -63,13 +63,13 @@ void Flux_Bloc_Complet::holdRecognitionSectors()
     for (uint64_t sector = 0; sector <= 2047 / size; ++sector)
         holdSector(sector);
     for (uint64_t sector = 6; sector <= 8; ++sector)
-        holdSector(sector);
-    holdSector(count - 1);
+        holdCopySector(sector);
+    holdCopySector(count - 1);
     for (uint64_t blockSize = 1024; blockSize <= 65536; blockSize *= 2) {
         uint64_t block = blockSize * 8 + (blockSize == 1024 ? 1 : 0);
         uint64_t offset = block * blockSize;
         for (uint64_t sector = offset / size; sector <= (offset + 1023) / size; ++sector)
-            holdSector(sector);
+            holdCopySector(sector);
     }
 }
 

@@ -231,6 +231,13 @@ char* Partition::syncWrites()
     return disk->syncWrites();
 }
 
+// A partition of a new disk raw file is recognised within the file's full
+// size: the file is completed before the partition's held sectors.
+char* Partition::fillUnwritten()
+{
+    return disk->fillUnwritten();
+}
+
 bool Partition::retrySingleSectors() const
 {
     return false;

@@ -62,6 +62,7 @@ public:
     void close() override;
     // The partition's sectors are written through its disk's device.
     char* syncWrites() override;
+    char* fillUnwritten() override;
 
     // The type questions, answered from the MBR type byte or the GPT type.
     virtual bool isFat() = 0;

@@ -211,6 +211,14 @@ bool RawFile::finish()
     return file->flush();
 }
 
+char* RawFile::fillToEnd()
+{
+    if (!growing || currentLength == 0 || currentLength >= totalSize ||
+        write(totalSize, 0, nullptr))
+        return nullptr;
+    return driver->formatError(messageText(msgRawCompleteError));
+}
+
 char* RawFile::sync()
 {
     if (getOpenMode() == 0 || file->flush())

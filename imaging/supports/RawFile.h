@@ -40,6 +40,8 @@ public:
     // Fills a growing file to its full size when something was written,
     // then flushes. False when either failed.
     bool finish();
+    // The fill alone: null, or an owned text of the failure.
+    char* fillToEnd();
     // Null once what was written into the file has reached the host's
     // medium (nothing to do for a file open read-only), else an owned text
     // of the failure.

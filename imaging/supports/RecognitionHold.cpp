@@ -16,15 +16,20 @@ RecognitionHold::~RecognitionHold()
         free(bytes[i]);
 }
 
-bool RecognitionHold::add(uint64_t sector)
+bool RecognitionHold::add(uint64_t sector, bool copy)
 {
-    for (size_t i = 0; i < sectors.getSize(); ++i)
-        if (sectors[i] == sector)
+    for (size_t i = 0; i < sectors.getSize(); ++i) {
+        if (sectors[i] == sector) {
+            if (!copy)
+                copies[i] = false;
             return false;
+        }
+    }
     unsigned char* data = static_cast<unsigned char*>(allocMemory(sectorSize));
     memset(data, 0, sectorSize);
     sectors.add(sector);
     bytes.add(data);
+    copies.add(copy);
     return true;
 }
 

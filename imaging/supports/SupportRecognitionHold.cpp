@@ -22,13 +22,13 @@ char* sectorWriteErrorText(const Support_Bloc* support, uint64_t sector)
 
 }  // namespace
 
-void Support_Bloc::holdSector(uint64_t sector)
+void Support_Bloc::holdSector(uint64_t sector, bool copy)
 {
     if (sector >= sectorCount || sectorSize == 0)
         return;
     if (hold == nullptr)
         hold = new RecognitionHold(sectorSize);
-    if (!hold->add(sector) || !hold->isEngaged())
+    if (!hold->add(sector, copy) || !hold->isEngaged())
         return;
     // Added while the pass writes: its content is kept and zeroed now,
     // before any write of the pass can reach it.
@@ -99,8 +99,13 @@ void Support_Bloc::overlayHeld(uint64_t first, uint64_t count, unsigned char* bu
 }
 
 // Order of a complete pass: every other sector reaches the medium first,
-// then the held ones, then they too; an interruption anywhere before the
-// last sync leaves at least one of them zero.
+// then the held copies, then the primaries, each step synced before the
+// next. A repair tool may take the copies for the element, so they must
+// be whole before a primary says there is one. Primaries go one at a time
+// from the highest sector down, each synced, so that a power cut finds at
+// most one of them unsettled and the sectors with the signatures (sector
+// 0, the start of the first superblock) come last. An interruption
+// anywhere before leaves sector 0 or the first superblock zero.
 char* Support_Bloc::releaseHeldSectors(bool complete)
 {
     RecognitionHold* held = hold;
@@ -109,16 +114,44 @@ char* Support_Bloc::releaseHeldSectors(bool complete)
         return nullptr;
     char* error = nullptr;
     if (complete && held->isEngaged()) {
-        error = syncWrites();
-        for (size_t i = 0; error == nullptr && i < held->getCount(); ++i) {
-            uint64_t sector = held->getSector(i);
-            if (!writeSectorsChecked(sector, 1, held->bytesAt(i), nullptr, opened))
-                error = sectorWriteErrorText(this, sector);
-        }
-        IO_Wrapper::notifyModification();
+        error = fillUnwritten();
         if (error == nullptr)
             error = syncWrites();
+        if (error == nullptr)
+            error = writeHeld(held, true);
+        if (error == nullptr)
+            error = syncWrites();
+        if (error == nullptr)
+            error = writeHeld(held, false);
+        IO_Wrapper::notifyModification();
     }
     delete held;
     return error;
+}
+
+char* Support_Bloc::writeHeld(RecognitionHold* held, bool copies)
+{
+    // Sector numbers are few: a selection from the top each time.
+    uint64_t below = UINT64_MAX;
+    for (;;) {
+        size_t next = held->getCount();
+        for (size_t i = 0; i < held->getCount(); ++i) {
+            uint64_t sector = held->getSector(i);
+            if (held->isCopy(i) == copies && sector < below &&
+                (next == held->getCount() || sector > held->getSector(next)))
+                next = i;
+        }
+        if (next == held->getCount())
+            return nullptr;
+        below = held->getSector(next);
+        if (!writeSectorsChecked(below, 1, held->bytesAt(next), nullptr, opened))
+            return sectorWriteErrorText(this, below);
+        if (!copies) {
+            char* error = syncWrites();
+            if (error != nullptr)
+                return error;
+        }
+        if (below == 0)
+            return nullptr;
+    }
 }

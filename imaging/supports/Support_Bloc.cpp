@@ -415,6 +415,11 @@ char* Support_Bloc::syncWrites()
     return nullptr;
 }
 
+char* Support_Bloc::fillUnwritten()
+{
+    return nullptr;
+}
+
 // Names and texts
 
 char* Support_Bloc::getTextOrEmpty(int kind)

@@ -169,6 +169,10 @@ public:
     // for the caller to show and free. The base has nothing to flush: held
     // in memory or simulated, its writes are done when they return.
     virtual char* syncWrites();
+    // Writes what the element lacks on the medium before its recognition
+    // sectors may go out: the zeros up to the end of a new raw file. Null,
+    // or an owned text of the failure. The base lacks nothing.
+    virtual char* fillUnwritten();
 
     // An owned text: getText, or an empty text.
     char* getTextOrEmpty(int kind);
@@ -245,14 +249,18 @@ public:
     // point leaves an element no system takes for whole. Writes aimed at
     // them are kept in memory and reads see what was kept.
     //
-    // Adds sector to the hold (a sector past the end is ignored). The
-    // first write zeroes every held sector; one added after it is zeroed
-    // at once.
-    void holdSector(uint64_t sector);
-    // Ends the hold. When complete: syncs, writes the held sectors, syncs
-    // again, and returns null or an owned text of the failure; else the
-    // zeros stay and null is returned.
+    // Adds sector to the hold (a sector past the end is ignored), as a
+    // copy (a backup superblock or boot sector) or a primary. The first
+    // write zeroes every held sector; one added after it is zeroed at once.
+    void holdSector(uint64_t sector, bool copy);
+    // Ends the hold. When complete: fills what the element still lacks
+    // (fillUnwritten), syncs, writes the held copies, syncs, writes the
+    // primaries from the highest sector down to sector 0 with a sync after
+    // each, and returns null or an owned text of the first failure; else
+    // the zeros stay and null is returned.
     char* releaseHeldSectors(bool complete);
+    // A pass holds sectors of the support: its end syncs what it wrote.
+    bool isHolding() const { return hold != nullptr; }
 
     // An owned copy of the label of the filesystem on the support, or null;
     // looked up once and cached until complete or a write.
@@ -374,6 +382,9 @@ private:
     bool writeAroundHold(uint64_t first, uint64_t count, const unsigned char* buffer,
                          ErrorCallback callback);
     void overlayHeld(uint64_t first, uint64_t count, unsigned char* buffer);
+    // Writes the held copies, or the primaries each followed by a sync,
+    // highest sector first: null, or an owned text of the failure.
+    char* writeHeld(RecognitionHold* held, bool copies);
 
     RecognitionHold* hold;          // owned, or null
 };

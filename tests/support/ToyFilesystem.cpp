@@ -226,9 +226,7 @@ unsigned ToyDriver::getCapabilities()
 
 bool ToyDriver::flush()
 {
-    bool ok = Driver::flush();
-    endModification();
-    return ok;
+    return endModification(Driver::flush());
 }
 
 Fichier_Driver* ToyDriver::openFileById(uint64_t identifier, uint64_t size, unsigned mode,

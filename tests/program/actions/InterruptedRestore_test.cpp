@@ -3,15 +3,18 @@
 // for whole: blkid finds no filesystem, fsck refuses it, and the program
 // neither explores it nor saves its used blocks. A run that ends gives the
 // element back byte for byte, and a sync that fails ends the run with its
-// text.
+// text. Writes through the filesystem drivers cut by a power cut leave a
+// volume the checker refuses, or one that holds what was written whole or
+// not at all.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "filesystems/driver/Driver.h"
 #include "filesystems/ext2/Ext2Registration.h"
 #include "filesystems/fat/FatRegistration.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
@@ -19,6 +22,8 @@
 #include "imaging/backup/Support_Octet.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Driver.h"
+#include "imaging/io/IO_File.h"
+#include "imaging/io/IoCodes.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/streams/Flux_Octet.h"
 #include "imaging/supports/Flux_Bloc.h"
@@ -28,11 +33,10 @@
 #include "support/ChildProcess.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
-#include "support/Ext2Images.h"
-#include "support/FatImages.h"
+#include "support/DriverFileBytes.h"
 #include "support/FaultInjectingSupport.h"
+#include "support/FilledElements.h"
 #include "support/MountTableFixture.h"
-#include "support/NtfsImages.h"
 #include "support/ScratchHostDriver.h"
 #include "support/StreamPump.h"
 #include "support/TestPaths.h"
@@ -41,83 +45,78 @@ namespace {
 
 const int kStopPoints = 20;
 
-// An element kind: how its image is made and which fsck judges it.
-struct ElementKind
-{
-    const char* name;
-    int filesystemType;      // header filesystem type of its used-block stream
-    uint64_t sizeKiB;
-    const char* fsck;        // command before the image path; refusal is a non-zero status
-};
-
 const ElementKind kKinds[] = {
     { "fat16", EnTete::kTypeFat16, 16384, "fsck.fat -n" },
     { "fat32", EnTete::kTypeFat32, 40960, "fsck.fat -n" },
     { "ntfs", EnTete::kTypeNtfs, 12288, "ntfsfix -n" },
-    // 1 KiB blocks and 8192 blocks a group: e2fsck looks for a backup
-    // superblock in group 1 at block 8193 when the first one is gone.
     { "ext4", EnTete::kTypeExt2, 20480, "e2fsck -fn" },
 };
 
-std::string randomFile(const std::string& path, size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    unsigned state = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; ++i) {
-        state = state * 1103515245u + 12345u;
-        bytes[i] = (char)(state >> 16);
-    }
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
+// Where a restore writes: an image of zeros that exists, or a raw file the
+// restore creates.
+enum Destination { kExistingImage, kNewRawFile };
 
-// The image with a dozen files of 3 to 200 KiB.
-bool makeElement(const ElementKind& kind, const ScratchDirectory& scratch, const std::string& image)
+// How a restore is cut short. A stop ends the child as a kill would; with
+// a power-cut seed the writes no sync covered are first each kept or lost.
+struct FaultPlan
 {
-    std::string tree = scratch.file("tree");
-    runCommand("rm -rf " + shellQuote(tree) + " && mkdir -p " + shellQuote(tree));
-    std::vector<std::string> files;
-    for (unsigned i = 0; i < 12; ++i)
-        files.push_back(randomFile(tree + "/F" + std::to_string(i) + ".BIN", 3000 + i * 17000, i));
-    std::string name = kind.name;
-    if (name == "fat16" || name == "fat32") {
-        if (!makeFatImage(image, name == "fat16" ? 16 : 32, kind.sizeKiB, "-s 1"))
-            return false;
-        bool ok = true;
-        for (size_t i = 0; i < files.size(); ++i)
-            ok = ok && mtoolsRun("mcopy", image, shellQuote(files[i]) + " ::/").find("rror") ==
-                           std::string::npos;
-        return ok;
-    }
-    if (name == "ntfs") {
-        if (!makeNtfsImage(image, kind.sizeKiB * 1024, 512, 4096))
-            return false;
-        for (size_t i = 0; i < files.size(); ++i)
-            if (!copyIntoNtfs(image, files[i], "F" + std::to_string(i) + ".BIN"))
-                return false;
-        return true;
-    }
-    std::string output;
-    return makeExt2Image(image, kind.sizeKiB,
-                         "-t ext4 -b 1024 -g 8192 -I 256 -O none,has_journal,extent,64bit,flex_bg,"
-                         "metadata_csum,sparse_super,filetype,resize_inode,dir_index,ext_attr,"
-                         "large_file,huge_file,dir_nlink,extra_isize",
-                         "", tree, &output);
-}
-
-bool toolsPresent()
-{
-    return haveFatTools() && haveNtfsTools() && !findTool("mke2fs").empty() &&
-           !findTool("e2fsck").empty() && !findTool("blkid").empty() && !findTool("ntfsfix").empty();
-}
+    uint64_t stopAfterWrites = 0;   // sector writes (0: no stop)
+    uint64_t stopBeforeSync = 0;    // sync number, from 1 (0: no stop)
+    bool failSync = false;
+    unsigned powerCutSeed = 0;      // 0: the writes done stay
+};
 
 void silent(const char*)
 {
 }
 
-// Where a restore writes: an image of zeros that exists, or a raw file the
-// restore creates.
-enum Destination { kExistingImage, kNewRawFile };
+// The fault wrapper over real (whose use it takes), opened, with plan set.
+FaultInjectingSupport* wrapForPlan(Support_Bloc* real, const FaultPlan& plan)
+{
+    FaultInjectingSupport* faulty = new FaultInjectingSupport(real);
+    real->release(0);
+    faulty->ensureOpen();
+    if (plan.powerCutSeed != 0)
+        faulty->losePendingWritesAtStop(plan.powerCutSeed);
+    if (plan.stopAfterWrites != 0)
+        faulty->stopAfterSectorWrites(plan.stopAfterWrites, [] { _exit(9); });
+    if (plan.stopBeforeSync != 0)
+        faulty->stopBeforeSync(plan.stopBeforeSync, [] { _exit(9); });
+    if (plan.failSync)
+        faulty->failSyncs("Error when writing sector 0.");
+    return faulty;
+}
+
+// The end of a child that wrote through faulty: its counts, then exit.
+[[noreturn]] void endChild(FaultInjectingSupport* faulty, bool ok)
+{
+    printf("writes: %llu\nsyncs: %llu\n", (unsigned long long)faulty->getSectorWrites(),
+           (unsigned long long)faulty->getSyncs());
+    fflush(stdout);
+    faulty->releaseOrClose();
+    faulty->release(0);
+    _exit(ok ? 0 : 2);
+}
+
+// What a driver write does: a file copied in, as explore does (on NTFS,
+// whose driver makes no files, appended to one), or the boot sector given
+// a new hidden-sector count and written with its copy, as the boot sector
+// repair does.
+enum DriverWrite { kCopyIn, kBootRepair };
+
+// The file a copy in writes on the kind.
+std::string copiedFile(const ElementKind& kind)
+{
+    return std::string(kind.name) == "ntfs" ? "/F8.BIN" : "/NEW.BIN";
+}
+
+std::string payload()
+{
+    std::string bytes(150000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char)(i * 7 + i / 511);
+    return bytes;
+}
 
 class InterruptedRestore : public MountTableFixture,
                            public ::testing::WithParamInterface<ElementKind>
@@ -125,7 +124,7 @@ class InterruptedRestore : public MountTableFixture,
 protected:
     void SetUp() override
     {
-        if (!toolsPresent())
+        if (!filledElementToolsPresent())
             GTEST_SKIP() << "filesystem tools missing";
         MountTableFixture::SetUp();
         initIoLimits();
@@ -138,7 +137,7 @@ protected:
         registerNtfsDriver();
         registerExt2Driver();
         registerStreamCreators();
-        ASSERT_TRUE(makeElement(GetParam(), scratch, path("source.img")));
+        ASSERT_TRUE(makeFilledElement(GetParam(), scratch.file("tree"), path("source.img")));
     }
 
     void TearDown() override
@@ -176,10 +175,9 @@ protected:
     }
 
     // Restores the set into target in a child, through the fault wrapper
-    // over the support a restore gets; the child is cut off after stopAt
-    // sector writes (0: never). It prints its end texts and "writes: N".
-    ChildResult restore(const std::string& target, Destination destination, uint64_t stopAt,
-                        bool failSync)
+    // over the support a restore gets, cut short as plan says. It prints
+    // its end texts, "writes: N" and "syncs: N".
+    ChildResult restore(const std::string& target, Destination destination, const FaultPlan& plan)
     {
         if (destination == kExistingImage)
             EXPECT_TRUE(makeSparseImage(target, GetParam().sizeKiB * 2));
@@ -198,13 +196,7 @@ protected:
                     fflush(stdout);
                     _exit(4);
                 }
-                FaultInjectingSupport* faulty = new FaultInjectingSupport(real);
-                real->release(0);
-                faulty->ensureOpen();
-                if (stopAt != 0)
-                    faulty->stopAfterSectorWrites(stopAt, [] { _exit(9); });
-                if (failSync)
-                    faulty->failSyncs("Error when writing sector 0.");
+                FaultInjectingSupport* faulty = wrapForPlan(real, plan);
                 const char* error = nullptr;
                 Flux_Bloc* stream = faulty->buildRestoreStream(
                     header, true, backup->getSupport()->getRestoreLimits(), 1, &error);
@@ -223,15 +215,80 @@ protected:
                 PumpResult result = pumpStreams(backup, stream);
                 for (const std::string& t : result.texts)
                     printf("end: %s\n", t.c_str());
-                printf("writes: %llu\n", (unsigned long long)faulty->getSectorWrites());
-                fflush(stdout);
                 delete stream;
-                faulty->releaseOrClose();
-                faulty->release(0);
                 roundtrip::closeBackup(backup);
-                _exit(result.ok ? 0 : 2);
+                endChild(faulty, result.ok);
             },
             nullptr, 120);
+    }
+
+    // Writes image through the program's driver in a child, over the fault
+    // wrapper cut short as plan says: it prints "writes: N", "syncs: N".
+    ChildResult writeThroughDriver(const std::string& image, DriverWrite what, const FaultPlan& plan)
+    {
+        return runInChild(
+            [&] {
+                char* text = nullptr;
+                Support_Bloc* real = openRawFile(image.c_str(), nullptr, false, &text);
+                if (real == nullptr)
+                    _exit(4);
+                FaultInjectingSupport* faulty = wrapForPlan(real, plan);
+                IO_Driver* found = DriverManager::findDriverForSupport(faulty, true, nullptr);
+                Driver* driver = dynamic_cast<Driver*>(found);
+                if (driver == nullptr)
+                    _exit(5);
+                bool ok = true;
+                if (what == kCopyIn) {
+                    std::string name = copiedFile(GetParam());
+                    IO_File* file = driver->openFile(name.c_str(),
+                                                     name == "/NEW.BIN" ? kOpenCreate : kOpenAppend,
+                                                     nullptr, nullptr);
+                    std::string bytes = payload();
+                    ok = file != nullptr && file->write(bytes.data(), bytes.size()) == bytes.size();
+                    ok = file != nullptr && driver->closeFile(&file) && ok;
+                } else {
+                    unsigned char* boot = driver->readBootSector();
+                    ok = boot != nullptr;
+                    if (ok) {
+                        boot[28] ^= 0x3F;   // the hidden sectors
+                        ok = driver->setBootSector(boot, true);
+                    }
+                    free(boot);
+                }
+                ok = driver->flush() && ok;
+                if (!ok)
+                    printf("driver: %s\n", driver->getErrorText());
+                driver->release();
+                endChild(faulty, ok);
+            },
+            nullptr, 120);
+    }
+
+    // The checker's verdict on image: true when it passes.
+    bool checkerPasses(const std::string& image)
+    {
+        int status = -1;
+        commandOutput(std::string(GetParam().fsck) + " " + shellQuote(image) + " 2>&1", &status);
+        return status == 0;
+    }
+
+    // The bytes of path on image, read by the program's own driver, or
+    // "<cannot open>".
+    std::string fileOnImage(const std::string& image, const std::string& name)
+    {
+        char* text = nullptr;
+        Support_Bloc* support = openRawFile(image.c_str(), nullptr, true, &text);
+        free(text);
+        if (support == nullptr)
+            return "<no support>";
+        std::string bytes = "<no driver>";
+        IO_Driver* driver = DriverManager::findDriverForSupport(support, false, nullptr);
+        if (driver != nullptr) {
+            bytes = readThroughDriver(driver, name);
+            driver->release();
+        }
+        support->release(0);
+        return bytes;
     }
 
     // What blkid, fsck and the program's own explore and used-block save
@@ -272,44 +329,76 @@ protected:
     ScratchHostDriver* host = nullptr;
 };
 
-uint64_t writesOf(const ChildResult& child)
+// The restores cut short: which stream, into what.
+struct RestoreCase
 {
-    size_t at = child.out.rfind("writes: ");
-    return at == std::string::npos ? 0 : strtoull(child.out.c_str() + at + 8, nullptr, 10);
+    bool usedBlocks;
+    Destination destination;
+    const char* label;
+};
+
+const RestoreCase kRestoreCases[] = {
+    { true, kExistingImage, "used blocks into an image" },
+    { true, kNewRawFile, "used blocks into a new raw file" },
+    { false, kExistingImage, "all sectors into an image" },
+    { false, kNewRawFile, "all sectors into a new raw file" },
+};
+
+// Power cuts at 8 points spread over writes sector writes and before each
+// of syncs syncs, each with its own seed.
+std::vector<FaultPlan> powerCutPlans(uint64_t writes, uint64_t syncs)
+{
+    const uint64_t kWritePoints = 8;
+    std::vector<FaultPlan> plans;
+    uint64_t last = 0;
+    for (uint64_t k = 1; k <= kWritePoints; ++k) {
+        FaultPlan plan;
+        plan.stopAfterWrites = writes * k / (kWritePoints + 1);
+        plan.powerCutSeed = (unsigned)k;
+        if (plan.stopAfterWrites != 0 && plan.stopAfterWrites != last)
+            plans.push_back(plan);
+        last = plan.stopAfterWrites;
+    }
+    for (uint64_t n = 1; n <= syncs; ++n) {
+        FaultPlan plan;
+        plan.stopBeforeSync = n;
+        plan.powerCutSeed = (unsigned)(100 + n);
+        plans.push_back(plan);
+    }
+    return plans;
+}
+
+// The count the child printed after key.
+uint64_t countOf(const ChildResult& child, const std::string& key)
+{
+    size_t at = child.out.rfind(key);
+    return at == std::string::npos ? 0 : strtoull(child.out.c_str() + at + key.size(), nullptr, 10);
 }
 
 }  // namespace
 
 TEST_P(InterruptedRestore, CutShortAnywhereLeavesNoFilesystem)
 {
-    static const struct {
-        bool usedBlocks;
-        Destination destination;
-        const char* label;
-    } cases[] = {
-        { true, kExistingImage, "used blocks into an image" },
-        { true, kNewRawFile, "used blocks into a new raw file" },
-        { false, kExistingImage, "all sectors into an image" },
-        { false, kNewRawFile, "all sectors into a new raw file" },
-    };
     std::string target = path("target.img");
-    for (const auto& c : cases) {
+    for (const RestoreCase& c : kRestoreCases) {
         SCOPED_TRACE(c.label);
         save(c.usedBlocks);
-        ChildResult whole = restore(target, c.destination, 0, false);
+        ChildResult whole = restore(target, c.destination, FaultPlan());
         ASSERT_TRUE(whole.exitedWith(0)) << describe(whole);
         EXPECT_EQ(0, runCommand("cmp -s " + shellQuote(path("source.img")) + " " + shellQuote(target)));
         int status = -1;
         std::string check =
             commandOutput(std::string(GetParam().fsck) + " " + shellQuote(target) + " 2>&1", &status);
         EXPECT_EQ(0, status) << check;
-        uint64_t writes = writesOf(whole);
+        uint64_t writes = countOf(whole, "writes: ");
         ASSERT_GT(writes, (uint64_t)kStopPoints);
         for (int k = 1; k <= kStopPoints; ++k) {
             uint64_t stopAt = writes * k / (kStopPoints + 1);
             SCOPED_TRACE("stopped after " + std::to_string(stopAt) + " of " +
                          std::to_string(writes) + " sector writes");
-            ChildResult cut = restore(target, c.destination, stopAt, false);
+            FaultPlan plan;
+            plan.stopAfterWrites = stopAt;
+            ChildResult cut = restore(target, c.destination, plan);
             ASSERT_TRUE(cut.exitedWith(9)) << describe(cut);
             EXPECT_EQ("", recognisers(target));
         }
@@ -322,10 +411,110 @@ TEST_P(InterruptedRestore, FailingSyncStopsTheRunUnfinished)
 {
     save(true);
     std::string target = path("target.img");
-    ChildResult child = restore(target, kExistingImage, 0, true);
+    FaultPlan plan;
+    plan.failSync = true;
+    ChildResult child = restore(target, kExistingImage, plan);
     EXPECT_TRUE(child.exitedWith(1)) << describe(child);
     EXPECT_EQ("fatal: Error when writing sector 0.\n", child.out);
     EXPECT_EQ("", recognisers(target));
+}
+
+// A power cut at points spread over the writes and before every sync, the
+// writes no sync covered each kept or lost (seeded, so a failure repeats):
+// what is left is refused by every recogniser unless it is the element
+// byte for byte.
+TEST_P(InterruptedRestore, PowerCutLeavesNoFilesystemOrTheWholeElement)
+{
+    std::string target = path("target.img");
+    int cuts = 0, whole = 0, wrong = 0;
+    for (const RestoreCase& c : kRestoreCases) {
+        SCOPED_TRACE(c.label);
+        save(c.usedBlocks);
+        ChildResult finished = restore(target, c.destination, FaultPlan());
+        ASSERT_TRUE(finished.exitedWith(0)) << describe(finished);
+        uint64_t writes = countOf(finished, "writes: ");
+        uint64_t syncs = countOf(finished, "syncs: ");
+        ASSERT_GT(syncs, 2u);
+        for (const FaultPlan& plan : powerCutPlans(writes, syncs)) {
+            SCOPED_TRACE("cut after " + std::to_string(plan.stopAfterWrites) + " of " +
+                         std::to_string(writes) + " sector writes, before sync " +
+                         std::to_string(plan.stopBeforeSync) + " of " + std::to_string(syncs));
+            ChildResult cut = restore(target, c.destination, plan);
+            ASSERT_TRUE(cut.exitedWith(9)) << describe(cut);
+            ++cuts;
+            if (runCommand("cmp -s " + shellQuote(path("source.img")) + " " + shellQuote(target)) == 0) {
+                ++whole;
+                continue;
+            }
+            std::string found = recognisers(target);
+            EXPECT_EQ("", found);
+            if (!found.empty())
+                ++wrong;
+        }
+    }
+    printf("%s: %d power cuts, %d left the whole element, %d a recognised one\n", GetParam().name,
+           cuts, whole, wrong);
+}
+
+// Driver writes cut by a power cut, at points spread over their writes
+// and before every sync: a volume the checker passes holds the new file
+// whole or not at all, and a repaired boot sector that passes is never
+// the new one over an old copy.
+TEST_P(InterruptedRestore, PowerCutDuringDriverWritesLeavesNoWrongVolume)
+{
+    std::string kind = GetParam().name;
+    std::vector<DriverWrite> writes = { kCopyIn };
+    if (kind == "fat32" || kind == "ntfs")
+        writes.push_back(kBootRepair);
+    std::string target = path("target.img");
+    std::string finished = path("finished.img");
+    int cuts = 0, refused = 0, wrong = 0;
+    for (DriverWrite what : writes) {
+        SCOPED_TRACE(what == kCopyIn ? "file copied in" : "boot sector repaired");
+        ASSERT_EQ(0, runCommand("cp " + shellQuote(path("source.img")) + " " + shellQuote(finished)));
+        ChildResult whole = writeThroughDriver(finished, what, FaultPlan());
+        ASSERT_TRUE(whole.exitedWith(0)) << describe(whole);
+        ASSERT_TRUE(checkerPasses(finished));
+        std::string name = copiedFile(GetParam());
+        std::string before = fileOnImage(path("source.img"), name);
+        std::string after = what == kCopyIn && name != "/NEW.BIN" ? before + payload() : payload();
+        if (what == kCopyIn) {
+            ASSERT_TRUE(fileOnImage(finished, name) == after);
+        }
+        uint64_t writesDone = countOf(whole, "writes: ");
+        uint64_t syncs = countOf(whole, "syncs: ");
+        std::string firstSector = readWholeFile(finished).substr(0, 512);
+        for (const FaultPlan& plan : powerCutPlans(writesDone, syncs)) {
+            SCOPED_TRACE("cut after " + std::to_string(plan.stopAfterWrites) + " of " +
+                         std::to_string(writesDone) + " sector writes, before sync " +
+                         std::to_string(plan.stopBeforeSync) + " of " + std::to_string(syncs));
+            ASSERT_EQ(0, runCommand("cp " + shellQuote(path("source.img")) + " " + shellQuote(target)));
+            ChildResult cut = writeThroughDriver(target, what, plan);
+            ASSERT_TRUE(cut.exitedWith(9)) << describe(cut);
+            ++cuts;
+            if (!checkerPasses(target)) {
+                ++refused;
+                continue;
+            }
+            std::string verdict;
+            if (what == kCopyIn) {
+                // A torn superblock the checker mends from a copy is no
+                // volume to the program.
+                std::string bytes = fileOnImage(target, name);
+                if (bytes != before && bytes != after && bytes != "<no driver>")
+                    verdict = "the checker passes a volume whose file holds " +
+                              std::to_string(bytes.size()) + " wrong bytes";
+            } else if (readWholeFile(target).substr(0, 512) == firstSector &&
+                       runCommand("cmp -s " + shellQuote(finished) + " " + shellQuote(target)) != 0) {
+                verdict = "the checker passes the new boot sector over an old copy";
+            }
+            EXPECT_EQ("", verdict);
+            if (!verdict.empty())
+                ++wrong;
+        }
+    }
+    printf("%s: %d power cuts in driver writes, %d refused by the checker, %d wrong\n",
+           GetParam().name, cuts, refused, wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InterruptedRestore, ::testing::ValuesIn(kKinds),
