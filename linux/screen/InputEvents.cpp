@@ -102,11 +102,6 @@ InputSource* inputSource()
     return source;
 }
 
-bool wideInputSet()
-{
-    return wideInput;
-}
-
 InputSource* useInputSource(InputSource* replacement)
 {
     InputSource* former = inputSource();

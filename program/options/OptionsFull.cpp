@@ -259,11 +259,6 @@ void OptionsFull::setDisk(uint8_t disk)
         settings.recordDisk = true;
 }
 
-bool OptionsFull::isStdAccess(uint8_t disk)
-{
-    return settings.stdAccessDisks.find(disk) < settings.stdAccessDisks.getSize();
-}
-
 bool OptionsFull::getFloppy(uint8_t* floppy)
 {
     if (!actionWritesSupport() || !selected().floppyGiven)

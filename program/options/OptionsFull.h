@@ -136,7 +136,6 @@ public:
     // --- Block supports, on the selected target.
     bool getDisk(uint8_t* disk) override;
     void setDisk(uint8_t disk) override;
-    bool isStdAccess(uint8_t disk);
     bool getFloppy(uint8_t* floppy) override;
     void setFloppy(uint8_t floppy) override;
     // The stored path itself, valid while the setting is.

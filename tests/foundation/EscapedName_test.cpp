@@ -102,11 +102,6 @@ TEST(EscapedName, ParsesOnlyLowerCaseHexDigits)
     EXPECT_FALSE(parseHexPair('E', '9', &byte));
     EXPECT_EQ(byte, 0);
     EXPECT_FALSE(parseHexPair('g', '0', &byte));
-    uint16_t value = 1;
-    EXPECT_TRUE(parseHexQuad('2', '0', 'a', 'c', &value));
-    EXPECT_EQ(value, 0x20AC);
-    EXPECT_FALSE(parseHexQuad('2', '0', 'A', 'c', &value));
-    EXPECT_EQ(value, 0);
 }
 
 TEST(EscapedName, DecodesToEightBits)
