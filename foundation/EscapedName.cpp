@@ -28,17 +28,6 @@ static bool hexDigit(char c, unsigned* value)
     return true;
 }
 
-bool parseHexPair(char c1, char c2, uint8_t* value)
-{
-    unsigned high, low;
-    if (!hexDigit(c1, &high) || !hexDigit(c2, &low)) {
-        *value = 0;
-        return false;
-    }
-    *value = (uint8_t)(high << 4 | low);
-    return true;
-}
-
 // ---- escaping ------------------------------------------------------------------
 
 static const char kLowerHex[] = "0123456789abcdef";

@@ -45,9 +45,6 @@ enum InterfaceKind {
     kInterfaceKindCount = 5
 };
 
-// The highest action number.
-const int kLastAction = 18;
-
 // Modules reach the settings they need through the interface bases (through
 // optionsAs); the program's own modules may use the
 // further operations of the whole object.

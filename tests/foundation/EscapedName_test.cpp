@@ -94,16 +94,6 @@ TEST(EscapedName, RefusesABufferTooSmall)
     EXPECT_STREQ(out, "<20ac>");
 }
 
-TEST(EscapedName, ParsesOnlyLowerCaseHexDigits)
-{
-    uint8_t byte = 1;
-    EXPECT_TRUE(parseHexPair('e', '9', &byte));
-    EXPECT_EQ(byte, 0xE9);
-    EXPECT_FALSE(parseHexPair('E', '9', &byte));
-    EXPECT_EQ(byte, 0);
-    EXPECT_FALSE(parseHexPair('g', '0', &byte));
-}
-
 TEST(EscapedName, DecodesToEightBits)
 {
     static const struct {

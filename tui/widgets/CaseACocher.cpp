@@ -84,15 +84,6 @@ void CaseACocher::uncheck()
     redrawWhenShown();
 }
 
-void CaseACocher::checkIndex(long index)
-{
-    CaseACocher* box = firstOfGroup();
-    for (long i = 0; i < index && box != nullptr; ++i)
-        box = box->next;
-    if (box != nullptr && index >= 0)
-        box->check();
-}
-
 void CaseACocher::setParent(ObjetEcran* newParent)
 {
     if (chainHead == nullptr) {

@@ -24,8 +24,6 @@ public:
     void check();
     // A radio button stays checked unless another of its group is.
     void uncheck();
-    // Checks the box index steps from the group's head; none past the end.
-    void checkIndex(long index);
 
     void setParent(ObjetEcran* newParent) override;
     void takeFocus(int entry) override;

@@ -66,9 +66,7 @@ TEST_F(CaseACocherTest, LinkingMakesARadioGroupWithOneCheckedBox)
 
     third->check();
     EXPECT_EQ("..X", states(first));
-    first->checkIndex(1);
-    EXPECT_EQ(".X.", states(first));
-    first->checkIndex(5);
+    second->check();
     EXPECT_EQ(".X.", states(first));
 
     Groupe group(nullptr, emptyZone(), nullptr);
