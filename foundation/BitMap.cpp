@@ -241,12 +241,6 @@ bool BitMap::findRunBackwards(bool want, uint64_t& position, uint64_t& length,
     return true;
 }
 
-bool BitMap::findClearRunBackwards(uint64_t& position, uint64_t& length,
-                                   uint64_t maximumLength) const
-{
-    return findRunBackwards(false, position, length, maximumLength);
-}
-
 bool BitMap::findSetRunBackwards(uint64_t& position, uint64_t& length,
                                  uint64_t maximumLength) const
 {

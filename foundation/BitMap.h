@@ -46,11 +46,6 @@ struct BitMap
                            uint64_t maximumLength) const;
     bool findClearRun(uint64_t& position, uint64_t& length, uint64_t maximumLength) const;
     bool findSetRun(uint64_t& position, uint64_t& length, uint64_t maximumLength) const;
-    // Highest bit of the value at or below position, and the run from it
-    // towards bit 0: its lowest bit is position - length + 1. A position
-    // past the end answers false and stays as it was.
-    bool findClearRunBackwards(uint64_t& position, uint64_t& length,
-                               uint64_t maximumLength) const;
     bool findSetRunBackwards(uint64_t& position, uint64_t& length,
                              uint64_t maximumLength) const;
     // First clear run from position that is at least minimumLength long.

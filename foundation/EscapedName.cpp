@@ -28,28 +28,6 @@ static bool hexDigit(char c, unsigned* value)
     return true;
 }
 
-bool parseHexPair(char c1, char c2, uint8_t* value)
-{
-    unsigned high, low;
-    if (!hexDigit(c1, &high) || !hexDigit(c2, &low)) {
-        *value = 0;
-        return false;
-    }
-    *value = (uint8_t)(high << 4 | low);
-    return true;
-}
-
-bool parseHexQuad(char c1, char c2, char c3, char c4, uint16_t* value)
-{
-    uint8_t high, low;
-    if (!parseHexPair(c1, c2, &high) || !parseHexPair(c3, c4, &low)) {
-        *value = 0;
-        return false;
-    }
-    *value = (uint16_t)(high << 8 | low);
-    return true;
-}
-
 // ---- escaping ------------------------------------------------------------------
 
 static const char kLowerHex[] = "0123456789abcdef";

@@ -14,10 +14,6 @@
 size_t escapedNameSize(size_t length);
 size_t escapedNameUtf16Size(size_t count);
 
-// Decode two or four hexadecimal digits ("0"-"9", "a"-"f" only); false and
-// 0 otherwise.
-bool parseHexPair(char c1, char c2, uint8_t* value);
-bool parseHexQuad(char c1, char c2, char c3, char c4, uint16_t* value);
 
 // Write the escaped form of a name, NUL-terminated, into output. "/", "\"
 // and ":" are escaped unless keepSeparators; a blank only with escapeBlank.

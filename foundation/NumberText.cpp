@@ -12,21 +12,6 @@
 #include "foundation/FoundationMessages.h"
 #include "foundation/Screen.h"
 
-uint32_t divideRoundUp(uint32_t a, uint32_t b)
-{
-    return a / b + (a % b != 0 ? 1 : 0);
-}
-
-unsigned long divideRoundUpLong(unsigned long a, unsigned long b)
-{
-    return a / b + (a % b != 0 ? 1 : 0);
-}
-
-uint64_t divideRoundUp64(uint64_t a, uint64_t b)
-{
-    return a / b + (a % b != 0 ? 1 : 0);
-}
-
 // ---- 128-bit arithmetic for formatFraction --------------------------------
 // The numerator times 10^decimals does not fit in 64 bits for large sizes,
 // and the 32-bit builds have no 128-bit type, so the product and the
@@ -159,18 +144,6 @@ void appendString(char** text, const char* piece)
     size_t pieceLength = strlen(piece);
     *text = (char*)reallocMemory(*text, length + pieceLength + 1);
     memcpy(*text + length, piece, pieceLength + 1);
-}
-
-const char* searchNoCase(const char* text, const char* piece)
-{
-    if (text == nullptr || piece == nullptr)
-        return nullptr;
-    size_t textLength = strlen(text);
-    size_t pieceLength = strlen(piece);
-    for (size_t i = 0; i + pieceLength <= textLength; ++i)
-        if (compareNoCase(text + i, piece, pieceLength) == 0)
-            return text + i;
-    return nullptr;
 }
 
 int compareNoCase(const void* a, const void* b, size_t n)

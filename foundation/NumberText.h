@@ -8,10 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// a / b rounded up; b must not be 0.
-uint32_t divideRoundUp(uint32_t a, uint32_t b);
-unsigned long divideRoundUpLong(unsigned long a, unsigned long b);
-uint64_t divideRoundUp64(uint64_t a, uint64_t b);
 
 // Returns an owned text of numerator / denominator with the given decimals
 // (0 to 19; more are taken as 19), rounded half up, padded with blanks to
@@ -32,8 +28,6 @@ void upperCase(char* text);
 // a null or empty piece changes nothing.
 void appendString(char** text, const char* piece);
 
-// The first place in text where piece occurs ignoring case, or null.
-const char* searchNoCase(const char* text, const char* piece);
 
 // Compares n bytes ignoring case, through NULs too: 0 when they match,
 // else the difference of the first pair that differs in upper case.

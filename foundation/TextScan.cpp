@@ -25,22 +25,6 @@ void trimTrailingBlanks(char* text)
         text[--length] = '\0';
 }
 
-char* nextWord(char* text, char** rest)
-{
-    char* word = skipBlanks(text);
-    if (word == nullptr || *word == '\0') {
-        if (rest != nullptr)
-            *rest = nullptr;
-        return nullptr;
-    }
-    char* end = word + strcspn(word, " \t");
-    if (*end != '\0')
-        *end++ = '\0';
-    if (rest != nullptr)
-        *rest = end;
-    return word;
-}
-
 int findKeyPrefix(const char* const* keys, int count, const char* line, const bool* enabled)
 {
     for (int i = 0; i < count; ++i) {

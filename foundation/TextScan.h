@@ -10,11 +10,6 @@ const char* skipBlanks(const char* text);
 // Cuts trailing blanks and tabs by writing NULs.
 void trimTrailingBlanks(char* text);
 
-// Returns the next word of text, ending it with a NUL in place of the
-// blank or tab after it; *rest is set after that separator, or at the final
-// NUL when the word ends the text. A null or blank text gives null for
-// both.
-char* nextWord(char* text, char** rest);
 
 // Index of the first of count keys that begins line (byte comparison), or
 // -1 when none does or, with enabled given, when that key's entry is false.

@@ -25,8 +25,6 @@ struct ZoneEcran
     // This zone becomes zone moved by the 1-based origin point.
     void offsetBy(int originColumn, int originLine, const ZoneEcran& zone);
     void setFromPositionAndSize(int column, int line, int width, int height);
-    // Centred on the screen, halves rounded down.
-    void centreOnScreen(int width, int height);
     void setWidth(int width) { x2 = x1 + width - 1; }
     void setHeight(int height) { y2 = y1 + height - 1; }
     bool contains(int column, int line) const

@@ -18,11 +18,3 @@ void ZoneEcran::setFromPositionAndSize(int column, int line, int width, int heig
     x2 = column + width - 1;
     y2 = line + height - 1;
 }
-
-void ZoneEcran::centreOnScreen(int width, int height)
-{
-    x1 = (screenColumns - width) / 2 + 1;
-    x2 = x1 + width - 1;
-    y1 = (screenLines - height) / 2 + 1;
-    y2 = y1 + height - 1;
-}

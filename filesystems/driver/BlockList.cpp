@@ -44,16 +44,6 @@ BlockList::BlockList(Driver* driver_, uint64_t first, uint64_t count, uint64_t l
     appendRun(first, count);
 }
 
-void BlockList::assignRuns(const BlockList& other)
-{
-    runs = other.runs;
-    totalBlocks = other.totalBlocks;
-    // The old cursor may not lie in the new runs.
-    cursorRun = 0;
-    cursorOffset = 0;
-    pieceLimit = 0;
-}
-
 void BlockList::appendRun(uint64_t first, uint64_t count)
 {
     if (count == 0)
@@ -114,14 +104,6 @@ void BlockList::appendHole(uint64_t count)
 uint32_t BlockList::getRunLength(size_t run) const
 {
     return run < runs.getSize() ? lengthOf(runs[run]) : 0;
-}
-
-bool BlockList::hasHole() const
-{
-    for (size_t i = 0; i < runs.getSize(); ++i)
-        if (runs[i].count == 0)
-            return true;
-    return false;
 }
 
 bool BlockList::setPosition(uint64_t logical)
@@ -189,21 +171,6 @@ uint32_t BlockList::pieceAt(uint64_t logical, uint32_t count, uint64_t& first, b
         return 0;
     }
     return nextPieceUpTo(count, first, hole, initialised);
-}
-
-bool BlockList::logicalIndexOf(uint64_t physical, uint64_t& logical) const
-{
-    uint64_t before = 0;
-    for (size_t i = 0; i < runs.getSize(); ++i) {
-        const T_BlockList& run = runs[i];
-        uint32_t length = lengthOf(run);
-        if (run.count != 0 && physical >= run.first && physical - run.first < length) {
-            logical = before + (physical - run.first);
-            return true;
-        }
-        before += length;
-    }
-    return false;
 }
 
 bool BlockList::markInitialised(uint64_t logical, uint64_t count)

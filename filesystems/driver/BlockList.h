@@ -40,8 +40,6 @@ public:
     BlockList(Driver* driver, uint64_t first, uint64_t count, uint64_t lastBlock);
     BlockList& operator=(const BlockList&) = delete;
 
-    // Replaces the runs by a copy of other's (total included).
-    void assignRuns(const BlockList& other);
     // Merged into a last initialised run that ends at first.
     void appendRun(uint64_t first, uint64_t count);
     // Never merged.
@@ -52,7 +50,6 @@ public:
     size_t getRunCount() const { return runs.getSize(); }
     // Length of a run or hole; 0 past the end.
     uint32_t getRunLength(size_t run) const;
-    bool hasHole() const;
 
     // Puts the cursor at a logical cluster (the end included); false
     // beyond the end. Resets the piece limit.
@@ -66,8 +63,6 @@ public:
     uint32_t pieceAt(uint64_t logical, uint32_t count, uint64_t& first, bool& hole,
                      bool& initialised);
 
-    // The logical cluster of a physical one.
-    bool logicalIndexOf(uint64_t physical, uint64_t& logical) const;
     // Clears the uninitialised bit of whole runs covering exactly
     // [logical, logical + count); false and nothing changed otherwise.
     bool markInitialised(uint64_t logical, uint64_t count);

@@ -48,14 +48,6 @@ uint8_t ext2FileTypeFromEntryType(IO_DirEntry::T_FileType type)
     return type >= 0 && type <= 6 ? kTypeToExt2[type] : 0;
 }
 
-IO_DirEntry::T_FileType entryTypeFromExt2FileType(uint32_t fileType)
-{
-    for (int k = 0; k <= 6; ++k)
-        if (kTypeToExt2[k] == fileType)
-            return (IO_DirEntry::T_FileType)k;
-    return IO_DirEntry::kFileOther;
-}
-
 bool isValidExt2Name(const char* name)
 {
     size_t length = strlen(name);

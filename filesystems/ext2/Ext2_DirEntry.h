@@ -19,7 +19,6 @@ uint32_t ext2DirRecordLength(uint32_t nameLength);
 uint32_t decodeRecLen(uint16_t stored, uint32_t blockSize);
 uint16_t encodeRecLen(uint32_t length, uint32_t blockSize);
 uint8_t ext2FileTypeFromEntryType(IO_DirEntry::T_FileType type);
-IO_DirEntry::T_FileType entryTypeFromExt2FileType(uint32_t fileType);
 // "." and ".." at the start of a directory block, ".." reaching its end.
 void ext2WriteDotRecords(unsigned char* block, uint32_t self, uint32_t parent, uint32_t blockSize,
                          bool fileType);

@@ -250,15 +250,6 @@ bool FAT_Driver::setBootSector(const unsigned char* sector, bool /*alsoCopy*/)
     return writeSector(0, sector);
 }
 
-uint32_t FAT_Driver::getFatEntry(uint32_t n)
-{
-    int code = 0;
-    uint32_t value = table.get(n, &code);
-    if (code != 0)
-        errorCode = code;
-    return value;
-}
-
 bool FAT_Driver::markUsedClusters(BitMap& map, uint64_t first, uint64_t count, int rule,
                                   bool* badSeen)
 {

@@ -60,8 +60,6 @@ public:
     // The fixed-sector root of FAT12 and FAT16 here.
     virtual Repertoire_Driver* openRootDirectory();
 
-    // FAT entries of [2, count + 1]; failures set the error code.
-    uint32_t getFatEntry(uint32_t n);
     bool setFatEntry(uint32_t n, uint32_t value);
     uint32_t getEndOfChainValue() const { return table.getEndOfChain(); }
     bool isBadClusterValue(uint32_t value) const { return value == table.getBadCluster(); }

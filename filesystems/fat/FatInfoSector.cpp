@@ -28,11 +28,6 @@ uint32_t fatInfoFreeCount(const unsigned char* sector)
     return readLe32(sector + kFreeCountOffset);
 }
 
-uint32_t fatInfoNextFree(const unsigned char* sector)
-{
-    return readLe32(sector + kNextFreeOffset);
-}
-
 void setFatInfoHints(unsigned char* sector, uint32_t freeCount, uint32_t nextFree)
 {
     writeLe32(sector + kFreeCountOffset, freeCount);

@@ -11,7 +11,6 @@ const uint32_t kFatInfoUnknown = 0xFFFFFFFF;
 // Lead, structure and trail signatures all in place.
 bool fatInfoSignaturesMatch(const unsigned char* sector);
 uint32_t fatInfoFreeCount(const unsigned char* sector);
-uint32_t fatInfoNextFree(const unsigned char* sector);
 void setFatInfoHints(unsigned char* sector, uint32_t freeCount, uint32_t nextFree);
 
 #endif

@@ -126,7 +126,6 @@ protected:
     uint64_t readLeadingRecords(const unsigned char* data, size_t length) override;
     uint64_t writeData(const unsigned char* data, size_t length, uint64_t used) override;
     uint64_t writeSystemArea(const unsigned char* data, uint64_t sectors);
-    uint64_t writeFatArea(const unsigned char* data, uint64_t sectors);
     void writeOut(uint64_t first, uint64_t count, const void* buffer);
     void writeZeroSectors(uint64_t count);
     // At most count sectors from first on, up to the next boundary of a

@@ -160,11 +160,6 @@ bool NTFS_EntreeIndex::isDirectory() const
     return isUsable() && (getU32(bytes + kAttributes) & kDirectoryFlag) != 0;
 }
 
-uint32_t NTFS_EntreeIndex::getDosBits() const
-{
-    return isUsable() ? getU32(bytes + kAttributes) & kDosBits : 0;
-}
-
 void NTFS_EntreeIndex::setSizes(uint64_t dataSize, uint64_t allocatedSize)
 {
     if (!isUsable())

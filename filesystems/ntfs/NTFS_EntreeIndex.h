@@ -43,7 +43,6 @@ public:
     int getNamespace() const;
     uint64_t getDataSize() const;
     bool isDirectory() const;
-    uint32_t getDosBits() const;
 
     void setSizes(uint64_t dataSize, uint64_t allocatedSize);
     // Replaces the bits 0x27 of the file attributes.

@@ -407,20 +407,6 @@ uint64_t NTFS_MFT::getAttributeSize(uint32_t type, const unsigned char* name, si
     return attribute != nullptr ? attribute->getDataSize() : 0;
 }
 
-uint64_t NTFS_MFT::getAttributeInitializedSize(uint32_t type, const unsigned char* name,
-                                               size_t nameBytes)
-{
-    NTFS_Attribut* attribute = contentAttribute(type, name, nameBytes, false);
-    return attribute != nullptr ? attribute->getInitializedSize() : 0;
-}
-
-uint64_t NTFS_MFT::getAttributeAllocatedSize(uint32_t type, const unsigned char* name,
-                                             size_t nameBytes)
-{
-    NTFS_Attribut* attribute = contentAttribute(type, name, nameBytes, false);
-    return attribute != nullptr ? attribute->getStoredSize() : 0;
-}
-
 NTFS_DataRunList* NTFS_MFT::getAttributeRuns(uint32_t type, const unsigned char* name,
                                              size_t nameBytes)
 {

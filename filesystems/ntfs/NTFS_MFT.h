@@ -50,10 +50,6 @@ public:
     bool hasAsciiName(const char* name);
 
     uint64_t getAttributeSize(uint32_t type, const unsigned char* name, size_t nameBytes);
-    uint64_t getAttributeInitializedSize(uint32_t type, const unsigned char* name,
-                                         size_t nameBytes);
-    uint64_t getAttributeAllocatedSize(uint32_t type, const unsigned char* name,
-                                       size_t nameBytes);
     NTFS_DataRunList* getAttributeRuns(uint32_t type, const unsigned char* name, size_t nameBytes);
     // A new buffer (free()) with the whole content, null when absent or
     // empty; size receives the content size.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "imaging/supports/Disque_Etendu.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/supports/Partition.h"
 #include "support/FakeDeviceCalls.h"
 #include "support/ImageDisk.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Disque::T_PartitionList partitions =
             disk->readPartitionTable(&validMbr, &validTable, &isGpt, &tableSectors, growth);
         for (size_t i = 0; i < partitions.getSize(); ++i) {
-            char* text = partitions[i]->getText(0);
+            char* text = partitions[i]->getText(kTextListTitle);
             free(text);
         }
         releasePartitions(&partitions);

@@ -31,10 +31,6 @@ typedef void (*FichierRecorder)(int dataStart, uint32_t dataSize, const char* na
 // (zero marks and version, its capacity in dataSize) that is rewritten
 // once the file is complete. The data CRC of a file runs from the first
 // data byte of the set to its own last one, never restarted per file.
-//
-// accessMode: 0 sequential pass; 1 collecting the headers of all files;
-// 2 random access, first pass, CRCs checked; 3 random access without CRC
-// (while a parked copy exists, or once the first pass is over).
 class Fichier : public Support_Octet
 {
 public:
@@ -96,7 +92,11 @@ public:
     uint32_t getFileIndex() const { return fileIndex; }
     const char* getCurrentName() const { return currentName; }
     IO_File* getCurrentFile() const { return currentFile; }
-    int getAccessMode() const { return accessMode; }
+    // A sequential pass; collecting the headers of all files; random
+    // access in its first pass, CRCs checked; random access without CRC
+    // (while a parked copy exists, or once the first pass is over).
+    enum AccessMode { kSequential, kCollecting, kRandomChecked, kRandomUnchecked };
+    AccessMode getAccessMode() const { return accessMode; }
     uint32_t getRunningCrc() const { return runningCrc; }
     size_t getKnownFileCount() const { return headers.getSize(); }
 
@@ -104,8 +104,6 @@ public:
     static void setRecorder(FichierRecorder recorder);
 
 private:
-    enum { kSequential = 0, kCollecting = 1, kRandomChecked = 2, kRandomUnchecked = 3 };
-
     int demanderFichierSuivant();
     char* seekPastHeader();
     char* writeProvisionalHeader();
@@ -160,7 +158,7 @@ private:
     FichierCallback fileChangeCallback;
     uint32_t fileIndex;
     uint32_t runningCrc;
-    int accessMode;
+    AccessMode accessMode;
     bool started;
     bool borrowed;
     bool switching;

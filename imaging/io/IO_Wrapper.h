@@ -210,8 +210,6 @@ public:
     // driver; *canonical receives the owned canonical path that the root
     // begins (with drive letters a copy of path), or null.
     static char* getRootOf(const char* path, char** canonical);
-    // Returns the owned root of path made absolute, or null.
-    static char* mountPointOfPath(const char* path);
     // Nothing but separators follow the root.
     static bool isRootPath(const char* path);
     // Returns the owned root of the current directory, or null.

@@ -125,19 +125,6 @@ bool IO_Wrapper::isRootPath(const char* path)
     return onlySeparators;
 }
 
-char* IO_Wrapper::mountPointOfPath(const char* path)
-{
-    if (path == nullptr)
-        return nullptr;
-    char* absolute = duplicateString(path);
-    makeAbsolutePath(&absolute);
-    char* full = nullptr;
-    char* root = getRootOf(absolute, &full);
-    free(full);
-    free(absolute);
-    return root;
-}
-
 bool IO_Wrapper::isSamePath(const char* path1, const char* path2)
 {
     if (path1 == nullptr || path2 == nullptr)

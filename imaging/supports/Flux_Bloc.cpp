@@ -15,6 +15,7 @@
 #include "foundation/StringArray.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/backup/OptionsFluxOctet.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/BlockHeader.h"
 #include "imaging/streams/OptionsFluxBloc.h"
@@ -94,7 +95,7 @@ char* Flux_Bloc::getDescription(int kind)
 {
     switch (kind) {
     case 0:
-        return support->getText(0);
+        return support->getText(kTextListTitle);
     case 1: {
         StreamMessage id;
         if ((flags & (kFlagOnItself | kFlagWithoutSwap)) == (kFlagOnItself | kFlagWithoutSwap))
@@ -110,9 +111,9 @@ char* Flux_Bloc::getDescription(int kind)
         return duplicateString(messageText(id));
     }
     case 3: {
-        char* identification = support->getText(4);
+        char* identification = support->getText(kTextIdentification);
         char* size = sizeText(getSectorCount() * sectorSizeBytes(), true, false);
-        char* label = support->getText(15);
+        char* label = support->getText(kTextVolumeLabel);
         char* row = formatAllocated(messageText(msgSupportChoiceLine),
                                     identification != nullptr
                                         ? identification
@@ -125,10 +126,10 @@ char* Flux_Bloc::getDescription(int kind)
         return row;
     }
     case 5:
-        return support->getText(5);
+        return support->getText(kTextDescription);
     case 13: {
         char* comment = support->getTextOrEmpty(14);
-        char* label = support->getText(15);
+        char* label = support->getText(kTextVolumeLabel);
         if (label != nullptr) {
             char* named = formatAllocated(messageText(msgFluxSupportNamed), label);
             appendString(&comment, named);

@@ -6,6 +6,7 @@
 
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamMessages.h"
@@ -21,7 +22,7 @@ Flux_Bloc_Complet::Flux_Bloc_Complet(Support_Bloc* support, bool reading, bool s
 char* Flux_Bloc_Complet::getDescription(int kind)
 {
     if (kind == 1) {
-        char* name = support->getText(2);
+        char* name = support->getText(kTextShortName);
         if (name != nullptr) {
             char* size = sizeText(getSize(), true, false);
             char* row = formatAllocated(messageText(msgFluxSaveKindRow), name,

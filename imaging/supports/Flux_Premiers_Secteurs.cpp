@@ -9,6 +9,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
 #include "imaging/backup/BackupMessages.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/streams/FluxCreators.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamMessages.h"
@@ -56,7 +57,7 @@ char* Flux_Premiers_Secteurs::getDescription(int kind)
 {
     switch (kind) {
     case 1: {
-        char* supportName = support->getText(2);
+        char* supportName = support->getText(kTextShortName);
         if (supportName == nullptr)
             return duplicateString(elementName());
         char* size = sizeText(getSize(), true, false);
@@ -67,7 +68,7 @@ char* Flux_Premiers_Secteurs::getDescription(int kind)
         return row;
     }
     case 3: {
-        char* row = Flux_Bloc::getDescription(3);
+        char* row = Flux_Bloc::getDescription(kTextDestinationRow);
         if (isDiskArea()) {
             char* size = sizeText(sectorSizeBytes() * support->getSectorCount(), true, true);
             appendString(&row, size);
@@ -94,7 +95,7 @@ char* Flux_Premiers_Secteurs::getDescription(int kind)
         char* comment = duplicateString(messageText(filesystemType == EnTete::kTypeBootSector
                                                         ? msgFluxOptionsBootSector
                                                         : msgFluxOptionsSuperBlock));
-        char* label = support->getText(15);
+        char* label = support->getText(kTextVolumeLabel);
         if (label != nullptr) {
             char* named = formatAllocated(messageText(msgFluxSupportNamed), label);
             appendString(&comment, named);

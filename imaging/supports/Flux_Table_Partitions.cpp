@@ -11,6 +11,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/NumberText.h"
 #include "imaging/backup/BackupMessages.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/streams/LittleEndian.h"
 #include "imaging/streams/Sector2StreamOffset.h"
 #include "imaging/streams/StreamMessages.h"
@@ -80,7 +81,7 @@ char* Flux_Table_Partitions::getDescription(int kind)
         return row;
     }
     case 3: {
-        char* row = Flux_Bloc::getDescription(3);
+        char* row = Flux_Bloc::getDescription(kTextDestinationRow);
         char* size = sizeText(sectorSizeBytes() * support->getSectorCount(), true, true);
         appendString(&row, size);
         free(size);

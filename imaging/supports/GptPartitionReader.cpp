@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "foundation/Allocation.h"
+#include "imaging/streams/LittleEndian.h"
 #include "imaging/supports/GptHeader.h"
 #include "imaging/supports/Partition_GPT.h"
 
@@ -24,14 +25,6 @@ const size_t kAttributesOffset = 48;
 // arrays anywhere, so a crafted one could ask for a list of billions of
 // sectors; a table that spreads wider than this is not taken as a GPT.
 const uint64_t kMostTableSectors = (uint64_t)1 << 20;
-
-uint64_t readU64(const unsigned char* p)
-{
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | p[i];
-    return value;
-}
 
 bool isZero(const unsigned char* bytes, size_t count)
 {
@@ -96,8 +89,8 @@ Partition* entryPartition(Disque* disk, const GptHeader& primary, const unsigned
 {
     if (isZero(raw + kUniqueGuidOffset, 16))
         return nullptr;
-    uint64_t firstLba = readU64(raw + kFirstLbaOffset);
-    uint64_t lastLba = readU64(raw + kLastLbaOffset);
+    uint64_t firstLba = readLe64(raw + kFirstLbaOffset);
+    uint64_t lastLba = readLe64(raw + kLastLbaOffset);
     if (firstLba > lastLba || firstLba < primary.firstUsableLba ||
         lastLba > primary.lastUsableLba)
         return nullptr;
@@ -115,7 +108,7 @@ Partition* entryPartition(Disque* disk, const GptHeader& primary, const unsigned
     entry.endHead = end.head;
     entry.firstSector = firstLba;
     entry.sectorCount = lastLba - firstLba + 1;
-    return Partition_GPT::findOrCreate(disk, index, entry, readU64(raw + kAttributesOffset),
+    return Partition_GPT::findOrCreate(disk, index, entry, readLe64(raw + kAttributesOffset),
                                        raw + kTypeGuidOffset, raw + kUniqueGuidOffset);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/Allocation.h"
+#include "imaging/streams/LittleEndian.h"
 #include "imaging/supports/ChsRules.h"
 #include "imaging/supports/PartitionTypes.h"
 #include "imaging/supports/Partition_MBR.h"
@@ -30,28 +31,17 @@ struct T_RawEntry
     uint32_t sectorCount;
 };
 
-uint16_t readU16(const unsigned char* p)
-{
-    return (uint16_t)(p[0] | (p[1] << 8));
-}
-
-uint32_t readU32(const unsigned char* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
-           ((uint32_t)p[3] << 24);
-}
-
 T_RawEntry rawEntry(const unsigned char* sector, int index)
 {
     const unsigned char* p = sector + kEntriesOffset + index * kEntryBytes;
     T_RawEntry entry;
     entry.startHead = p[1];
-    entry.startChs = readU16(p + 2);
+    entry.startChs = readLe16(p + 2);
     entry.type = p[4];
     entry.endHead = p[5];
-    entry.endChs = readU16(p + 6);
-    entry.firstSector = readU32(p + 8);
-    entry.sectorCount = readU32(p + 12);
+    entry.endChs = readLe16(p + 6);
+    entry.firstSector = readLe32(p + 8);
+    entry.sectorCount = readLe32(p + 12);
     return entry;
 }
 

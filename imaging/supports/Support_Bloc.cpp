@@ -12,6 +12,7 @@
 #include "foundation/NameCompare.h"
 #include "foundation/NumberText.h"
 #include "host/TransferLimits.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/io/ErrorMessage.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/MountPathForm.h"
@@ -233,9 +234,9 @@ char* Support_Bloc::getText(int kind)
     case 0:
         return duplicateString(messageText(msgSupportTitle));
     case 3: {
-        char* identification = getText(4);
+        char* identification = getText(kTextIdentification);
         char* size = sizeText((uint64_t)sectorSize * sectorCount, true, false);
-        char* label = getText(15);
+        char* label = getText(kTextVolumeLabel);
         char* line = formatAllocated(messageText(msgSupportChoiceLine),
                                      identification != nullptr
                                          ? identification

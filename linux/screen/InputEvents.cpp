@@ -115,11 +115,6 @@ InputSource* inputSource()
     return source;
 }
 
-bool wideInputSet()
-{
-    return wideInput;
-}
-
 InputSource* useInputSource(InputSource* replacement)
 {
     InputSource* former = inputSource();

@@ -88,11 +88,6 @@ void closeXKeyboard()
     forgetLibrary();
 }
 
-bool isXKeyboardOpen()
-{
-    return display != nullptr;
-}
-
 bool readKeyboardModifiers(int32_t* modifiers)
 {
     char state = kLinuxShiftState;

@@ -10,7 +10,6 @@
 void openXKeyboard();
 // Closes the display and unloads libX11 (not after a segmentation fault).
 void closeXKeyboard();
-bool isXKeyboardOpen();
 
 // The modifiers now (3 Shift, 4 Ctrl, 8 Alt): the console's shift state,
 // else the X core keyboard's; false when neither answers.

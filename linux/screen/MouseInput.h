@@ -22,6 +22,5 @@ void drainCursesMouse();
 
 // The source the mouse readers and the key path read from.
 InputSource* inputSource();
-bool wideInputSet();
 
 #endif

@@ -22,6 +22,7 @@
 #include "program/backupset/BackupInput.h"
 #include "program/backupset/BackupOutput.h"
 #include "program/backupset/BackupSetState.h"
+#include "program/base/ActionNumbers.h"
 #include "program/base/ProgramHelpTexts.h"
 #include "program/base/ProgramMessages.h"
 #include "program/base/RunState.h"
@@ -362,14 +363,14 @@ bool ntfsFilesAction(int)
 
 void registerDataActions()
 {
-    registerActionFunction(1, saveElement);
-    registerActionFunction(2, restoreElement);
-    registerActionFunction(3, copyElement);
-    registerActionFunction(4, checkBackup);
-    registerActionFunction(5, copyBackup);
-    registerActionFunction(12, explorePartition);
-    registerActionFunction(13, exploreBackup);
-    registerActionFunction(15, simulateElement);
-    registerActionFunction(16, driverInformationAction);
-    registerActionFunction(17, ntfsFilesAction);
+    registerActionFunction(kActionSave, saveElement);
+    registerActionFunction(kActionRestore, restoreElement);
+    registerActionFunction(kActionCopyElement, copyElement);
+    registerActionFunction(kActionCheck, checkBackup);
+    registerActionFunction(kActionCopyBackup, copyBackup);
+    registerActionFunction(kActionExplorePartition, explorePartition);
+    registerActionFunction(kActionExploreBackup, exploreBackup);
+    registerActionFunction(kActionSimulate, simulateElement);
+    registerActionFunction(kActionDriverInformation, driverInformationAction);
+    registerActionFunction(kActionNtfsFiles, ntfsFilesAction);
 }

@@ -16,10 +16,7 @@
 #include "program/backupset/AutomaticFileName.h"
 #include "program/backupset/BackupOutput.h"
 #include "program/backupset/BackupSetFile.h"
-#include "program/backupset/DestinationFileCheck.h"
-#include "program/backupset/FileDialogCallbacks.h"
 #include "program/base/FileAccess.h"
-#include "program/base/ProgramHelpTexts.h"
 #include "program/base/ProgramMessages.h"
 #include "program/base/RunState.h"
 #include "program/options/OptionsFull.h"
@@ -75,24 +72,10 @@ uint32_t fileCount(OptionsFull* options)
 }
 
 // The log file, pre-created like the backup files.
-void createLogFile(OptionsFull* options)
+void createLogFile()
 {
-    char* name = nullptr;
     IO_File* file = nullptr;
-    if (options != nullptr && options->getLogFileName(&name)) {
-        IO_Wrapper::makeAbsolutePath(&name);
-        checkDestinationFile(true, nullptr, nullptr, &name, &file);
-    }
-    if (name == nullptr) {
-        UserInterface* ui = currentUserInterface;
-        StringArray drives = listDriveChoices();
-        ui->openFileChoice(messageText(msgSetLogFileTitle), nullptr, &drives, nullptr, nullptr,
-                           nullptr, 0, nullptr, nullptr, nullptr,
-                           ui->getMountOffer() ? mountPartitionCallback : nullptr,
-                           askCreateDirectory, nullptr, messageText(helpLogFile));
-        name = openBackupSetFile(false, nullptr, kOpenCreate, true, nullptr, nullptr, -1, &file);
-        ui->closeFileChoice();
-    }
+    char* name = chooseLogFile(nullptr, &file);
     if (name == nullptr)
         return;
     fillFile(name, file);
@@ -146,5 +129,5 @@ void createNtfsFiles()
     }
     free(first);
     if (log)
-        createLogFile(options);
+        createLogFile();
 }

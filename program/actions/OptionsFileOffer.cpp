@@ -10,6 +10,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
 #include "imaging/backup/BackupMessages.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -69,7 +70,7 @@ void offerOptionsFile(Flux_Bloc* source, const EnTete::T_RestoreLimits* record)
     uint64_t sectorSize = source->getSupport()->getSectorSize();
     char* minimum = sizeText(record->minimumSize * sectorSize, true, true);
     char* maximum = sizeText(record->maximumSize * sectorSize, true, true);
-    char* description = source->getDescription(13);
+    char* description = source->getDescription(kTextOptionsComment);
     IO_Driver* driver = file->driver;
     if (!options->writeOptionsFile(file, description, minimum, maximum, comment, fullNames)) {
         showFileError(msgFileWriteError, driver, name);

@@ -69,16 +69,13 @@ char* openBackupSetFile(bool stopOnCancel, const char* confirmation, unsigned mo
     }
 }
 
-void askLogFileName(Flux* source)
+char* chooseLogFile(Flux* source, IO_File** file)
 {
-    if (isLogFileOpened())
-        return;
     OptionsLogFile* options = optionsAs<OptionsLogFile>();
     char* name = nullptr;
-    IO_File* file = nullptr;
     if (options != nullptr && options->getLogFileName(&name)) {
         IO_Wrapper::makeAbsolutePath(&name);
-        checkDestinationFile(true, source, nullptr, &name, &file);
+        checkDestinationFile(true, source, nullptr, &name, file);
     }
     if (name == nullptr) {
         UserInterface* ui = currentUserInterface;
@@ -87,11 +84,21 @@ void askLogFileName(Flux* source)
                            nullptr, 0, nullptr, nullptr, nullptr,
                            ui->getMountOffer() ? mountPartitionCallback : nullptr,
                            askCreateDirectory, nullptr, messageText(helpLogFile));
-        name = openBackupSetFile(false, nullptr, kOpenCreate, true, source, nullptr, -1, &file);
+        name = openBackupSetFile(false, nullptr, kOpenCreate, true, source, nullptr, -1, file);
         ui->closeFileChoice();
     }
+    return name;
+}
+
+void askLogFileName(Flux* source)
+{
+    if (isLogFileOpened())
+        return;
+    IO_File* file = nullptr;
+    char* name = chooseLogFile(source, &file);
     if (name == nullptr)
         return;
+    OptionsLogFile* options = optionsAs<OptionsLogFile>();
     if (options != nullptr)
         options->setLogFileName(name);
     free(name);

@@ -19,6 +19,10 @@ char* openBackupSetFile(bool stopOnCancel, const char* confirmation, unsigned mo
                         bool writing, Flux* source, bool* answers, int automaticIndex,
                         IO_File** file, bool* created = nullptr);
 
+// The log file named by "log_file=" or chosen in a dialog, checked and
+// opened into *file; null when none was given. The name is the caller's
+// to free.
+char* chooseLogFile(Flux* source, IO_File** file);
 // Opens the log file once per run: "log_file=" first, else a dialog.
 void askLogFileName(Flux* source);
 

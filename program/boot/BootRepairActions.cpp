@@ -1,6 +1,7 @@
 // BootRepairActions.cpp -- the boot repairs in the dispatch table.
 #include "program/boot/BootRepairActions.h"
 
+#include "program/base/ActionNumbers.h"
 #include "program/boot/BadSectorsReset.h"
 #include "program/boot/BootPartitionChange.h"
 #include "program/boot/BootSectorCopy.h"
@@ -9,12 +10,6 @@
 #include "program/run/ActionDispatch.h"
 
 namespace {
-
-const int kActionGeometry = 8;
-const int kActionBootSectorCopy = 9;
-const int kActionBootsectFiles = 10;
-const int kActionBadSectors = 11;
-const int kActionBootPartition = 14;
 
 // Each ends as a success once it returns: its failures stop the run.
 bool geometryAction(int)

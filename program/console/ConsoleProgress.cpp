@@ -12,6 +12,7 @@
 #include "foundation/FoundationMessages.h"
 #include "foundation/ProgressArithmetic.h"
 #include "foundation/Screen.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/streams/Flux.h"
 #include "program/base/ProgramMessages.h"
 
@@ -78,7 +79,7 @@ void ConsoleUserInterface::printStreamLabel(bool source)
 {
     Flux* stream = source ? progressSource : progressDestination;
     // Kind 5: the few lines a progress display shows of the stream.
-    char* description = stream != nullptr ? stream->getDescription(5) : nullptr;
+    char* description = stream != nullptr ? stream->getDescription(kTextDescription) : nullptr;
     printLabelledLines(messageText(source ? msgConsoleSource : msgConsoleDestination), description);
     free(description);
 }

@@ -10,6 +10,7 @@
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/supports/Flux_Bloc.h"
@@ -90,7 +91,7 @@ void checkNewRawFileFromOptions(Flux* source)
 
 bool confirmDestination(Flux_Bloc* stream, const char* description)
 {
-    char* row = stream->getDescription(3);
+    char* row = stream->getDescription(kTextDestinationRow);
     char* text = formatAllocated(messageText(msgChoiceConfirmDestination),
                                  description != nullptr ? description : "", "", "",
                                  row != nullptr ? row : "");
@@ -168,7 +169,7 @@ Flux_Bloc* chooseDestinationElement(Flux* source, const EnTete::T_Header* header
         bool hasStreams = streams.getSize() > 0;
         StringArray rows;
         for (size_t i = 0; i < streams.getSize(); ++i) {
-            char* row = streams[i]->getDescription(3);
+            char* row = streams[i]->getDescription(kTextDestinationRow);
             rows.add(row != nullptr ? row : "");
             free(row);
         }
@@ -191,7 +192,7 @@ Flux_Bloc* chooseDestinationElement(Flux* source, const EnTete::T_Header* header
             char* heads = joinedSupportTexts(root, 11, 12);
             text = formatAllocated("%s%s", description, heads);
             free(heads);
-            title = root->getText(10);
+            title = root->getText(kTextDestinationTitle);
         } else {
             text = formatAllocated("%s%s", description, messageText(msgChoiceNoneAgreesWithSource));
         }

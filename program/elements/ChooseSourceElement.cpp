@@ -10,6 +10,7 @@
 #include "foundation/StringArray.h"
 #include "foundation/UserInterface.h"
 #include "foundation/UserMessages.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -129,7 +130,7 @@ void chooseSwapDirectory(Flux_Bloc* stream, IO_Driver* driver)
     char* directory = options != nullptr ? options->getSwapDir() : nullptr;
     if (directory == nullptr) {
         UserInterface* ui = currentUserInterface;
-        char* help = stream->getDescription(17);
+        char* help = stream->getDescription(kTextSwapHelp);
         if (!ui->openDirectoryChoice(messageText(msgChoiceSwapDirectoryTitle),
                                      messageText(msgChoiceSwapDirectoryText), driver, "/",
                                      help))
@@ -213,7 +214,7 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
             if (streams.getSize() != 1 || children.getSize() != 0) {
                 StringArray rows;
                 for (size_t i = 0; i < streams.getSize(); ++i) {
-                    char* line = streams[i]->getDescription(1);
+                    char* line = streams[i]->getDescription(kTextListRow);
                     rows.add(line != nullptr ? line : "");
                     free(line);
                 }
@@ -222,9 +223,9 @@ Flux_Bloc* chooseSourceElement(Support_Bloc* parent)
                     rows.add(line);
                     free(line);
                 }
-                char* title = current->getText(7);
+                char* title = current->getText(kTextChoiceTitle);
                 char* text = joinedSupportTexts(current, 8, 9);
-                char* help = current->getText(16);
+                char* help = current->getText(kTextChoiceHelp);
                 ui->openListChoice(title, text, rows, true, stack.getSize() > 0, help);
                 row = ui->getListChoice(nullptr, &back);
                 ui->closeListChoice();

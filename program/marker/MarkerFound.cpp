@@ -9,6 +9,7 @@
 #include "foundation/RunStops.h"
 #include "foundation/UserInterface.h"
 #include "imaging/backup/EnTete.h"
+#include "imaging/backup/TextKinds.h"
 #include "imaging/io/IO_Driver.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IO_Wrapper.h"
@@ -24,7 +25,7 @@ namespace {
 char* supportLine(IO_Driver* driver)
 {
     Support_Bloc* support = driver->getSupport();
-    char* text = support != nullptr ? support->getText(3) : nullptr;
+    char* text = support != nullptr ? support->getText(kTextDestinationRow) : nullptr;
     return text != nullptr ? text : duplicateString(messageText(msgMarkerUnknownSupport));
 }
 

@@ -20,6 +20,7 @@
 #include "host/TerminalLaunch.h"
 #include "host/TerminalLocale.h"
 #include "imaging/supports/ResidentDriver.h"
+#include "program/base/ActionNumbers.h"
 #include "program/base/ProgramMessages.h"
 
 namespace {
@@ -316,7 +317,7 @@ void OptionsFull::scanCommandLine(int argc, char** argv, T_CommandLine* result)
         if (!takeSwitchArgument(index, argc, argv, &i, &value, settings, scan))
             return;
         int action = switchAction(index);
-        if (action != 0) {
+        if (action != kActionOptionsFile) {
             markGiven(&result->actionGiven, kLabelAction, &result->error);
             settings.action = action;
             continue;
@@ -375,7 +376,7 @@ void OptionsFull::parseCommandLine(int argc, char** argv)
         s.action = setup.chooseAction(&scan.optionsFile, &s.partitionMarker, &s.deviceMarker,
                                       &s.driveMarker);
 
-    if ((s.action == 15 || s.action == 16) && !isResidentDriverLoaded())
+    if ((s.action == kActionSimulate || s.action == kActionDriverInformation) && !isResidentDriverLoaded())
         stopWithMessage(messageText(msgOptionNoResidentDriver), 0);
 
     free(scan.optionsFile);
@@ -391,13 +392,13 @@ char* OptionsFull::settleSettings()
     bool supportAction = isSupportAction(action);
     bool fileAction = isFileAction(action);
 
-    if (!supportAction || action == 3) {
+    if (!supportAction || action == kActionCopyElement) {
         clearSupportTarget(kTargetPlain);
         s.compressionLevel = 0;
         s.given[kGivenCompressionLevel] = false;
         s.maxSizes.removeAll();
         s.onItself = false;
-        if (action != 3) {
+        if (action != kActionCopyElement) {
             s.filesystemType = 0;
             s.given[kGivenFilesystem] = false;
             s.withoutSwap = false;
@@ -406,24 +407,24 @@ char* OptionsFull::settleSettings()
             s.given[kGivenSwapDir] = false;
         }
     }
-    if (action != 3) {
+    if (action != kActionCopyElement) {
         clearSupportTarget(kTargetSource);
         clearSupportTarget(kTargetDest);
     }
-    if (action != 6) {
+    if (action != kActionMountedDevices) {
         free(s.windowsDirectory);
         s.windowsDirectory = nullptr;
         s.partLetter = 0;
         s.given[kGivenPartLetter] = false;
         clearSupportTarget(kTargetWindows);
     }
-    if (action != 7) {
+    if (action != kActionBootConfiguration) {
         free(s.bootEntry);
         free(s.bootBcdFile);
         s.bootEntry = s.bootBcdFile = nullptr;
         clearSupportTarget(kTargetBoot);
     }
-    if (action == 10 || action == 18 || !fileAction) {
+    if (action == kActionBootsectFiles || action == kActionMarkerFiles || !fileAction) {
         s.maxSizes.removeAll();
         s.automaticNaming = false;
         s.given[kGivenAutomaticNaming] = false;
@@ -431,24 +432,24 @@ char* OptionsFull::settleSettings()
         s.given[kGivenAskFirstMedia] = false;
         s.checkFilesExist = false;
         s.given[kGivenCheckFilesExist] = false;
-        if (action != 10) {
+        if (action != kActionBootsectFiles) {
             clearFileNames();
             s.fileCount = 0;
             s.given[kGivenFileCount] = false;
         }
     }
-    if (!supportAction || action == 3) {
+    if (!supportAction || action == kActionCopyElement) {
         free(s.partitionMarker);
         free(s.deviceMarker);
         s.partitionMarker = s.deviceMarker = nullptr;
     }
-    if (!fileAction || action == 10 || action == 18) {
+    if (!fileAction || action == kActionBootsectFiles || action == kActionMarkerFiles) {
         free(s.driveMarker);
         s.driveMarker = nullptr;
     }
     if (s.partitionMarker != nullptr || s.deviceMarker != nullptr)
         s.markerDriven = true;
-    if (action != 12 && action != 13) {
+    if (action != kActionExplorePartition && action != kActionExploreBackup) {
         free(s.exploreScript);
         s.exploreScript = nullptr;
     }

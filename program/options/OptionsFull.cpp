@@ -14,6 +14,7 @@
 #include "foundation/NameCompare.h"
 #include "host/PathSeparator.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "program/base/ActionNumbers.h"
 #include "program/base/ProgramMessages.h"
 
 // 690 MiB: the file size of a save whose name the user typed.
@@ -159,7 +160,7 @@ void OptionsFull::clearSupportTarget(int target)
 
 static bool isStreamAction(int action)
 {
-    return action == 1 || action == 2 || action == 3 || action == 5;
+    return action == kActionSave || action == kActionRestore || action == kActionCopyElement || action == kActionCopyBackup;
 }
 
 bool OptionsFull::getFilesystem(int* type)
@@ -235,7 +236,7 @@ void OptionsFull::setWithoutSwap(bool withoutSwap, const char* directory)
 bool OptionsFull::getOnlyIfSame()
 {
     int action = settings.action;
-    return (action == 2 || action == 3) && settings.given[kGivenOnlyIfSame] && settings.onlyIfSame;
+    return (action == kActionRestore || action == kActionCopyElement) && settings.given[kGivenOnlyIfSame] && settings.onlyIfSame;
 }
 
 // ---- Block supports.
@@ -257,11 +258,6 @@ void OptionsFull::setDisk(uint8_t disk)
         t.disk = disk;
     if (settings.selectedTarget == kTargetPlain)
         settings.recordDisk = true;
-}
-
-bool OptionsFull::isStdAccess(uint8_t disk)
-{
-    return settings.stdAccessDisks.find(disk) < settings.stdAccessDisks.getSize();
 }
 
 bool OptionsFull::getFloppy(uint8_t* floppy)
@@ -408,7 +404,7 @@ bool OptionsFull::getFixDiskNumber(int* mode, uint8_t* value)
 
 bool OptionsFull::getCompressionLevel(int* level)
 {
-    if (settings.action != 1 || !settings.given[kGivenCompressionLevel])
+    if (settings.action != kActionSave || !settings.given[kGivenCompressionLevel])
         return false;
     *level = settings.compressionLevel;
     return true;
@@ -416,7 +412,7 @@ bool OptionsFull::getCompressionLevel(int* level)
 
 void OptionsFull::setCompressionLevel(int level)
 {
-    if (settings.action != 1)
+    if (settings.action != kActionSave)
         return;
     if (!settings.given[kGivenCompressionLevel]) {
         settings.compressionLevel = level;
@@ -427,7 +423,7 @@ void OptionsFull::setCompressionLevel(int level)
 
 void OptionsFull::setAutomaticNaming(bool automatic)
 {
-    if (!actionUsesBackupFiles() || settings.action == 10)
+    if (!actionUsesBackupFiles() || settings.action == kActionBootsectFiles)
         return;
     if (settings.automaticNaming != automatic)
         settings.changed = true;
@@ -436,7 +432,7 @@ void OptionsFull::setAutomaticNaming(bool automatic)
 
 bool OptionsFull::getAutomaticNaming()
 {
-    return actionUsesBackupFiles() && settings.action != 10 && settings.automaticNaming;
+    return actionUsesBackupFiles() && settings.action != kActionBootsectFiles && settings.automaticNaming;
 }
 
 bool OptionsFull::nextFileName()
@@ -463,7 +459,7 @@ void OptionsFull::clearFileNames()
 
 void OptionsFull::setFileCount(int count)
 {
-    if (settings.action != 18)
+    if (settings.action != kActionMarkerFiles)
         return;
     settings.fileCount = count;
     settings.given[kGivenFileCount] = true;
@@ -472,7 +468,7 @@ void OptionsFull::setFileCount(int count)
 bool OptionsFull::getFileCount(int* count)
 {
     int action = settings.action;
-    if ((action != 1 && action != 17 && action != 18) || !settings.given[kGivenFileCount])
+    if ((action != kActionSave && action != kActionNtfsFiles && action != kActionMarkerFiles) || !settings.given[kGivenFileCount])
         return false;
     *count = settings.fileCount;
     return true;
@@ -492,7 +488,7 @@ char* OptionsFull::getCurrentFileName()
 
 void OptionsFull::setCurrentFileName(const char* name)
 {
-    if (settings.action != 1 && settings.action != 18)
+    if (settings.action != kActionSave && settings.action != kActionMarkerFiles)
         return;
     int index = settings.currentFileIndex;
     if (index >= 0 && (size_t)index < settings.fileNames.getSize()) {
@@ -508,7 +504,7 @@ void OptionsFull::setCurrentFileName(const char* name)
 
 uint32_t OptionsFull::getMaxSize()
 {
-    if (settings.action != 1)
+    if (settings.action != kActionSave)
         return 0;
     BasicArray<unsigned int, unsigned int const>& sizes = settings.maxSizes;
     size_t count = sizes.getSize();
@@ -527,7 +523,7 @@ uint32_t OptionsFull::getMaxSize()
 
 void OptionsFull::setMaxSize(uint32_t bytes)
 {
-    if (settings.action != 1)
+    if (settings.action != kActionSave)
         return;
     int index = settings.currentFileIndex;
     if (index >= 0 && (size_t)index < settings.maxSizes.getSize()) {
@@ -541,14 +537,14 @@ void OptionsFull::setMaxSize(uint32_t bytes)
 
 bool OptionsFull::getAskFirstMedia()
 {
-    if (settings.action == 1 && settings.given[kGivenAskFirstMedia])
+    if (settings.action == kActionSave && settings.given[kGivenAskFirstMedia])
         return settings.askFirstMedia;
     return true;
 }
 
 bool OptionsFull::getEmptyFiles()
 {
-    return settings.action == 1 && settings.given[kGivenEmptyFiles] && settings.emptyFiles;
+    return settings.action == kActionSave && settings.given[kGivenEmptyFiles] && settings.emptyFiles;
 }
 
 // ---- Mounts.
@@ -688,22 +684,22 @@ void OptionsFull::selectSupportTarget(int target)
 
 char* OptionsFull::getBootBcdFile()
 {
-    return settings.action == 7 ? duplicateString(settings.bootBcdFile) : nullptr;
+    return settings.action == kActionBootConfiguration ? duplicateString(settings.bootBcdFile) : nullptr;
 }
 
 char* OptionsFull::getBootEntry()
 {
-    return settings.action == 7 ? duplicateString(settings.bootEntry) : nullptr;
+    return settings.action == kActionBootConfiguration ? duplicateString(settings.bootEntry) : nullptr;
 }
 
 char* OptionsFull::getWindowsDir()
 {
-    return settings.action == 6 ? duplicateString(settings.windowsDirectory) : nullptr;
+    return settings.action == kActionMountedDevices ? duplicateString(settings.windowsDirectory) : nullptr;
 }
 
 bool OptionsFull::getPartLetter(char* letter)
 {
-    if (settings.action != 6) {
+    if (settings.action != kActionMountedDevices) {
         *letter = 'A';
         return false;
     }
@@ -750,7 +746,7 @@ bool OptionsFull::rebootAfterAction() const
     if (!settings.given[kGivenReboot])
         return false;
     int action = settings.action;
-    return (isSupportAction(action) || action == 4 || action == 5) && settings.reboot;
+    return (isSupportAction(action) || action == kActionCheck || action == kActionCopyBackup) && settings.reboot;
 }
 
 // ---- Ends of a run on an option error.

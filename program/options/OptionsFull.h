@@ -45,9 +45,6 @@ enum InterfaceKind {
     kInterfaceKindCount = 5
 };
 
-// The highest action number.
-const int kLastAction = 18;
-
 // Modules reach the settings they need through the interface bases (through
 // optionsAs); the program's own modules may use the
 // further operations of the whole object.
@@ -136,7 +133,6 @@ public:
     // --- Block supports, on the selected target.
     bool getDisk(uint8_t* disk) override;
     void setDisk(uint8_t disk) override;
-    bool isStdAccess(uint8_t disk);
     bool getFloppy(uint8_t* floppy) override;
     void setFloppy(uint8_t floppy) override;
     // The stored path itself, valid while the setting is.

@@ -1,14 +1,12 @@
 // RegistryActions.cpp -- the registry actions in the dispatch table.
 #include "program/registry/RegistryActions.h"
 
+#include "program/base/ActionNumbers.h"
 #include "program/registry/BootConfigurationUpdate.h"
 #include "program/registry/MountedDevicesUpdate.h"
 #include "program/run/ActionDispatch.h"
 
 namespace {
-
-const int kActionMountedDevices = 6;
-const int kActionBootConfiguration = 7;
 
 // Each ends as a success once it returns: its failures stop the run.
 bool mountedDevicesAction(int)

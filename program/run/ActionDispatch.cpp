@@ -7,6 +7,7 @@
 #include "foundation/FormatAllocated.h"
 #include "foundation/LogFile.h"
 #include "foundation/RunStops.h"
+#include "program/base/ActionNumbers.h"
 #include "program/base/ProgramMessages.h"
 #include "program/base/RunState.h"
 #include "program/options/OptionsFull.h"
@@ -17,14 +18,15 @@ static ActionFunction actionFunctions[kLastAction + 1];
 
 void registerActionFunction(int action, ActionFunction function)
 {
-    if (action >= 1 && action <= kLastAction)
+    if (action >= kActionSave && action <= kLastAction)
         actionFunctions[action] = function;
 }
 
 static bool isDataAction(int action)
 {
     switch (action) {
-    case 1: case 2: case 3: case 4: case 5: case 13: case 15:
+    case kActionSave: case kActionRestore: case kActionCopyElement: case kActionCheck:
+    case kActionCopyBackup: case kActionExploreBackup: case kActionSimulate:
         return true;
     default:
         return false;
@@ -34,7 +36,7 @@ static bool isDataAction(int action)
 void dispatchAction(int action)
 {
     // The menu never gives action 0: reaching it here is a fault.
-    if (action < 1 || action > kLastAction)
+    if (action < kActionSave || action > kLastAction)
         fatalError(nullptr, kFatalCallTree, 1);
 
     ActionFunction function = actionFunctions[action];
@@ -48,5 +50,5 @@ void dispatchAction(int action)
         endProgram(success);
     }
     operationState = 2;
-    endProgram(action == 12 ? success : true);
+    endProgram(action == kActionExplorePartition ? success : true);
 }

@@ -8,6 +8,7 @@
 #include "foundation/UserMessages.h"
 #include "host/HostFamily.h"
 #include "imaging/io/IO_Wrapper.h"
+#include "program/base/ActionNumbers.h"
 #include "program/base/ProgramHelpTexts.h"
 #include "program/base/ProgramMessages.h"
 #include "program/options/OptionsFull.h"
@@ -62,7 +63,7 @@ size_t shownMenuActions(const char* optionsFile, const char* partitionMarker,
     size_t count = 0;
     for (const auto& row : kMenu) {
         bool shown;
-        if (row.action == 0)
+        if (row.action == kActionOptionsFile)
             shown = optionsFile == nullptr || (partitionMarker == nullptr && deviceMarker == nullptr)
                     || driveMarker == nullptr;
         else if (row.action == kNtfsFilesAction)

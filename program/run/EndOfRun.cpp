@@ -10,6 +10,7 @@
 #include "foundation/UserInterface.h"
 #include "host/PowerControl.h"
 #include "imaging/supports/RawFiles.h"
+#include "program/base/ActionNumbers.h"
 #include "program/base/ProgramMessages.h"
 #include "program/base/RunState.h"
 #include "program/options/OptionsFull.h"
@@ -69,14 +70,14 @@ void exitHandler()
 
     // The console, not the interface: it is usually gone by now.
     if (operationState == 1) {
-        if (action == 1 || action == 5)
+        if (action == kActionSave || action == kActionCopyBackup)
             printConsole("%s", messageText(msgExitFilesIncomplete));
-        else if (action == 2 || action == 3)
+        else if (action == kActionRestore || action == kActionCopyElement)
             printConsole("%s", messageText(msgExitFormatPartition));
-        else if (action == 13 || action == 15)
+        else if (action == kActionExploreBackup || action == kActionSimulate)
             printConsole("%s", messageText(msgExitDriverNotInitialized));
     } else if (operationState == 2) {
-        if (action == 17) {
+        if (action == kActionNtfsFiles) {
             printConsole("%s", messageText(msgExitNtfsFilesCreated));
             printConsole("%s", messageText(msgPressReturn));
             // Ends at the end of input too, so a batch run never hangs.

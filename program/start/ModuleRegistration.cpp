@@ -20,6 +20,7 @@
 #include "imaging/supports/SimulFileList.h"
 #include "program/actions/DataActions.h"
 #include "program/backupset/FileDialogCallbacks.h"
+#include "program/base/ActionNumbers.h"
 #include "program/boot/BootRepairActions.h"
 #include "program/elements/ElementChoice.h"
 #include "program/marker/MarkerFiles.h"
@@ -69,7 +70,7 @@ void registerActions()
     registerDataActions();
     registerRegistryActions();
     registerBootRepairActions();
-    registerActionFunction(18, markerFilesAction);
+    registerActionFunction(kActionMarkerFiles, markerFilesAction);
     scriptHooks.choosePartitionToMount = choosePartitionToMount;
     scriptHooks.createDirectory = askCreateDirectory;
     scriptHooks.mountPartition = mountPartitionCallback;

@@ -25,6 +25,7 @@
 #include "imaging/supports/RawFiles.h"
 #include "program/backupset/BackupSetState.h"
 #include "program/backupset/RawFileNames.h"
+#include "program/base/ActionNumbers.h"
 #include "program/base/RunState.h"
 #include "program/console/ConsoleUserInterface.h"
 #include "program/marker/MarkerSearch.h"
@@ -107,7 +108,7 @@ void runProgram(int argc, char** argv)
     int action = options->getAction();
     savedProgressWaitMode = options->getQuitMode();
     currentUserInterface->setRunSettings(options->getBeepInterval() != 0,
-                                         action >= 15 && action <= 18, savedProgressWaitMode);
+                                         action >= kActionSimulate && action <= kActionMarkerFiles, savedProgressWaitMode);
     installRawFileQuestions(askNewRawFileName, askExistingRawFileName, showError);
     syncDisks();
 

@@ -94,21 +94,6 @@ TEST(EscapedName, RefusesABufferTooSmall)
     EXPECT_STREQ(out, "<20ac>");
 }
 
-TEST(EscapedName, ParsesOnlyLowerCaseHexDigits)
-{
-    uint8_t byte = 1;
-    EXPECT_TRUE(parseHexPair('e', '9', &byte));
-    EXPECT_EQ(byte, 0xE9);
-    EXPECT_FALSE(parseHexPair('E', '9', &byte));
-    EXPECT_EQ(byte, 0);
-    EXPECT_FALSE(parseHexPair('g', '0', &byte));
-    uint16_t value = 1;
-    EXPECT_TRUE(parseHexQuad('2', '0', 'a', 'c', &value));
-    EXPECT_EQ(value, 0x20AC);
-    EXPECT_FALSE(parseHexQuad('2', '0', 'A', 'c', &value));
-    EXPECT_EQ(value, 0);
-}
-
 TEST(EscapedName, DecodesToEightBits)
 {
     static const struct {

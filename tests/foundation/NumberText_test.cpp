@@ -24,17 +24,6 @@ const uint64_t kMax64 = UINT64_MAX;
 
 }  // namespace
 
-TEST(NumberText, DividesRoundingUpWithoutOverflow)
-{
-    EXPECT_EQ(divideRoundUp(0, 5), 0u);
-    EXPECT_EQ(divideRoundUp(5, 5), 1u);
-    EXPECT_EQ(divideRoundUp(6, 5), 2u);
-    EXPECT_EQ(divideRoundUp(UINT32_MAX, 2), 0x80000000u);
-    EXPECT_EQ(divideRoundUpLong(ULONG_MAX, 1), ULONG_MAX);
-    EXPECT_EQ(divideRoundUp64(kMax64, 2), (uint64_t)1 << 63);
-    EXPECT_EQ(divideRoundUp64(kMax64, kMax64), 1u);
-}
-
 // Expected texts computed with Python integers: (n * 10^k + d // 2) // d.
 TEST(NumberText, FormatsFractionsExactlyForHugeNumerators)
 {
@@ -105,19 +94,12 @@ TEST(NumberText, SizeTextSwitchesToMegabytesAtTenMebibytes)
     languageIndex = 0;
 }
 
-TEST(NumberText, ComparesAndSearchesIgnoringCase)
+TEST(NumberText, ComparesIgnoringCase)
 {
     EXPECT_EQ(compareNoCase("a\0b", "A\0B", 3), 0);      // goes on past a NUL
     EXPECT_LT(compareNoCase("a\0b", "A\0c", 3), 0);
     EXPECT_GT(compareNoCase("\xe9", "a", 1), 0);         // bytes compare unsigned
     EXPECT_EQ(compareNoCase("abc", "xyz", 0), 0);
-
-    const char* text = "Hello World";
-    EXPECT_EQ(searchNoCase(text, "WORLD"), text + 6);
-    EXPECT_EQ(searchNoCase(text, "o w"), text + 4);
-    EXPECT_EQ(searchNoCase(text, ""), text);
-    EXPECT_EQ(searchNoCase(text, "worlds"), nullptr);
-    EXPECT_EQ(searchNoCase("ab", "abc"), nullptr);
 }
 
 TEST(NumberText, UpperCasesAndAppends)

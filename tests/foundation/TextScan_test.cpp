@@ -4,27 +4,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-TEST(TextScan, SplitsWordsInPlace)
-{
-    char text[] = " \tgoto\t end  ";
-    char* rest = nullptr;
-    char* word = nextWord(text, &rest);
-    EXPECT_STREQ(word, "goto");
-    EXPECT_STREQ(rest, " end  ");
-    word = nextWord(rest, &rest);
-    EXPECT_STREQ(word, "end");
-    EXPECT_STREQ(rest, " ");
-    EXPECT_EQ(nextWord(rest, &rest), nullptr);
-    EXPECT_EQ(rest, nullptr);
-
-    char last[] = "last";
-    word = nextWord(last, &rest);
-    EXPECT_STREQ(word, "last");
-    EXPECT_EQ(rest, last + 4);   // at the final NUL
-    EXPECT_EQ(nextWord(nullptr, &rest), nullptr);
-    EXPECT_EQ(rest, nullptr);
-}
-
 TEST(TextScan, SkipsAndTrimsBlanksAndTabs)
 {
     char text[] = " \t a b \t ";

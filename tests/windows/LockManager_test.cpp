@@ -143,7 +143,7 @@ TEST_F(WindowsLocks, AVolumeThatOpensOnlyForReadingIsLockedReadOnly)
     EXPECT_EQ(1u, count("open " + volume + " r"));
     EXPECT_EQ(1u, count(controlLine(volume, FSCTL_LOCK_VOLUME)));
 
-    unlockVolume(volume.c_str());
+    LockManager::unlockDevice(volume.c_str());
     EXPECT_EQ(1u, count(controlLine(volume, FSCTL_DISMOUNT_VOLUME)));
     EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(LockManager::logicalLockHandle(volume.c_str())));
 }
@@ -152,8 +152,9 @@ TEST_F(WindowsLocks, ADeviceThatCannotBeOpenedIsNotLocked)
 {
     const std::string volume = "\\\\?\\GLOBALROOT\\Device\\Harddisk9\\Partition9";
     DeviceHandle handle;
-    bool readOnly;
-    EXPECT_STREQ(messageText(msgDeviceCannotRead), lockVolume(volume.c_str(), &handle, &readOnly));
+    bool flag, readOnly;
+    EXPECT_STREQ(messageText(msgDeviceCannotRead),
+                 LockManager::lockDevice(volume.c_str(), &handle, &flag, &readOnly));
     EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(handle));
     EXPECT_EQ(INVALID_HANDLE_VALUE, systemHandleOf(LockManager::logicalLockHandle(volume.c_str())));
 }

@@ -711,47 +711,6 @@ bool BinView::searchBytes(const uint8_t* bytes, size_t length, bool ignoreCase, 
     return false;
 }
 
-bool BinView::setContent(uint64_t size, const uint8_t* bytes, bool force)
-{
-    if (bytes == nullptr)
-        return false;
-    if ((binFlags & kBinInMemory) != 0 && size != contentSize) {
-        if (size > kLargestInMemory)
-            return false;
-        uint8_t* copy = size == 0 ? nullptr : static_cast<uint8_t*>(malloc((size_t)size));
-        if (size != 0 && copy == nullptr)
-            return false;
-        if (size != 0)
-            memcpy(copy, bytes, (size_t)size);
-        free(data);
-        data = copy;
-        contentSize = size;
-        windowPosition = 0;
-        windowLength = size;
-        windowCapacity = (uint32_t)size;
-        dropSelection();
-        buildBinView(size, nullptr);
-        setBinFlags(kBinInMemory);
-        data = copy;
-        windowLength = size;
-        windowCapacity = (uint32_t)size;
-        if (isShown())
-            drawContent();
-        return true;
-    }
-    if ((binFlags & kBinInMemory) != 0) {
-        if (size != 0)
-            memcpy(data, bytes, (size_t)size);
-    } else if (force && data != nullptr && windowLength != 0) {
-        memcpy(data, bytes, (size_t)(size < windowLength ? size : windowLength));
-    } else {
-        return false;
-    }
-    if (isShown())
-        drawContent();
-    return true;
-}
-
 uint8_t* BinView::getContentData(uint64_t* length, bool includeWindow)
 {
     if ((binFlags & kBinInMemory) != 0 || (includeWindow && data != nullptr && windowLength != 0)) {

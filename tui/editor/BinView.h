@@ -96,8 +96,6 @@ public:
     // read between windows stops the search.
     bool searchBytes(const uint8_t* bytes, size_t length, bool ignoreCase, bool fromStart,
                      bool next, bool* cancelled);
-    // Replaces an in-memory content, or with force the loaded window's bytes.
-    bool setContent(uint64_t size, const uint8_t* data, bool force);
     // The in-memory content, or with includeWindow the loaded window.
     uint8_t* getContentData(uint64_t* length, bool includeWindow);
 

@@ -39,11 +39,6 @@ bool Evenement::isCtrlPressed() const
     return (kind == kKey || kind == kMouse) && (modifiers & kModifierCtrl) != 0;
 }
 
-bool Evenement::isAltPressed() const
-{
-    return (kind == kKey || kind == kMouse) && (modifiers & kModifierAlt) != 0;
-}
-
 int32_t Evenement::getMouseButton() const
 {
     return kind == kMouse ? mouseButtons : 0;

@@ -22,7 +22,6 @@ public:
     int32_t getKey() const;
     bool isShiftPressed() const;
     bool isCtrlPressed() const;
-    bool isAltPressed() const;
     // The buttons of a mouse event, else 0.
     int32_t getMouseButton() const;
     // 1 for a double click, else 0.

@@ -65,9 +65,6 @@ bool isWideScreen();
 int screenCellBytes();
 void saveScreenRect(int x1, int y1, int x2, int y2, void* buffer);
 void restoreScreenRect(int x1, int y1, int x2, int y2, const void* buffer);
-// False, and nothing drawn, when the moved rectangle would leave the
-// screen or no buffer could be had.
-bool moveScreenRect(int x1, int y1, int x2, int y2, int dx, int dy);
 
 void setAutoWrap(bool on);
 void putText(const char* text);

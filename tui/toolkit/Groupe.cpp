@@ -25,16 +25,6 @@ Groupe::~Groupe()
     children.removeAll();
 }
 
-void Groupe::setLayout(Layout* newLayout)
-{
-    if (newLayout == layout)
-        return;
-    delete layout;
-    layout = newLayout;
-    if (layout != nullptr)
-        layout->attach(this);
-}
-
 void Groupe::resetLayout()
 {
     if (layout != nullptr)

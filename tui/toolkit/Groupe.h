@@ -19,8 +19,6 @@ public:
     Groupe(Layout* layout, const ZoneEcran& zone, CouleursEcran* colours);
     ~Groupe() override;
 
-    // Destroys the former layout when it is another one.
-    void setLayout(Layout* newLayout);
     Layout* getLayout() const { return layout; }
 
     void placeHorizontally(int column, int width) override;

@@ -365,13 +365,6 @@ const CouleursEcran& ObjetEcran::schemeInForce()
     return scheme != nullptr ? *scheme : CouleursEcran::defaults();
 }
 
-void ObjetEcran::setColourScheme(CouleursEcran* scheme)
-{
-    if (scheme != colours)
-        delete colours;
-    colours = scheme;
-}
-
 ObjetEcran* ObjetEcran::getFocusedLeaf()
 {
     ObjetEcran* object = this;
@@ -447,21 +440,6 @@ int32_t ObjetEcran::runEventLoop()
         handleEvent(&event);
     } while (event.kind != Evenement::kCommand);
     return event.getCommand();
-}
-
-ZoneEcran ObjetEcran::centredZone(int width, int height, ObjetEcran* object)
-{
-    ZoneEcran result;
-    if (object == nullptr) {
-        result.centreOnScreen(width, height);
-        return result;
-    }
-    int ownWidth = object->zoneWidth();
-    int ownHeight = object->zoneHeight();
-    int column = width <= ownWidth ? (ownWidth - width) / 2 + 1 : 1;
-    int line = height <= ownHeight ? (ownHeight - height) / 2 + 1 : 1;
-    result.setFromPositionAndSize(column, line, width, height);
-    return result;
 }
 
 void ObjetEcran::setMargins(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right)

@@ -107,8 +107,6 @@ public:
     // object that no one gave one; schemeInForce never gives null.
     CouleursEcran* getColours();
     const CouleursEcran& schemeInForce();
-    // Takes the scheme; the former one is freed when it is another.
-    void setColourScheme(CouleursEcran* scheme);
 
     ObjetEcran* getParent() const { return parent; }
     ObjetEcran* getFocusedLeaf();
@@ -124,9 +122,6 @@ public:
     // whose number it returns.
     int32_t runEventLoop();
 
-    // A rectangle of the size centred in the object, in its own
-    // coordinates; on the screen without an object.
-    static ZoneEcran centredZone(int width, int height, ObjetEcran* object);
 
     uint8_t getFlags() const { return flags; }
     bool isShown() const { return (flags & kFlagShown) != 0; }

@@ -234,26 +234,6 @@ void ArrayListe::insertRow(size_t row, const char* const* texts)
     endChange(wasShown);
 }
 
-void ArrayListe::removeRow(size_t row)
-{
-    bool wasShown = hideForChange();
-    for (size_t c = 0; c < columnCount; ++c) {
-        lists[c]->setHorizontalBarMode(kBarWhenNeeded);
-        lists[c]->removeItem(row);
-    }
-    endChange(wasShown);
-}
-
-void ArrayListe::setRowTexts(size_t row, const char* const* texts)
-{
-    bool wasShown = hideForChange();
-    for (size_t c = 0; c < columnCount; ++c) {
-        lists[c]->setHorizontalBarMode(kBarWhenNeeded);
-        lists[c]->setItemText(row, texts[c]);
-    }
-    endChange(wasShown);
-}
-
 void ArrayListe::removeAllRows()
 {
     bool wasShown = hideForChange();

@@ -30,8 +30,6 @@ public:
     // These six keep their order. Every row operation changes all columns;
     // texts holds one text per column.
     virtual void insertRow(size_t row, const char* const* texts);
-    virtual void removeRow(size_t row);
-    virtual void setRowTexts(size_t row, const char* const* texts);
     virtual void setCell(size_t column, size_t row, const char* text);
     virtual void removeAllRows();
     // A column list's move of its current item, applied to every column;

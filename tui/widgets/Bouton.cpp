@@ -43,24 +43,6 @@ void Bouton::sizeFromLabel(uint32_t labelWidth)
     }
 }
 
-// The label's size counts its bytes here. A button built with a rectangle
-// (fixed on both axes) keeps its size.
-void Bouton::setLabel(const char* newLabel, bool newHotKeyActive, int32_t newHotKey, size_t newHotLetter)
-{
-    if (newLabel != label) {
-        free(label);
-        label = duplicateString(newLabel);
-        bool fixed = horizontalWeight == kWeightFixed && verticalWeight == kWeightFixed;
-        if (!fixed)
-            sizeFromLabel(label != nullptr ? (uint32_t)strlen(label) : 0);
-    }
-    hotKeyActive = newHotKeyActive;
-    hotKey = newHotKey;
-    hotLetter = newHotLetter;
-    if (isShown())
-        redraw();
-}
-
 void Bouton::takeFocus(int entry)
 {
     ObjetEcran::takeFocus(entry);

@@ -17,9 +17,6 @@ public:
            const ZoneEcran& zone, CouleursEcran* colours);
     ~Bouton() override;
 
-    // A new label resizes a button built without a rectangle; the hot-key
-    // fields are set in every case.
-    void setLabel(const char* newLabel, bool hotKeyActive, int32_t hotKey, size_t hotLetter);
     const char* getLabel() const { return label; }
     int32_t getCommand() const { return command; }
     bool isPressed() const { return pressed; }

@@ -45,39 +45,6 @@ CaseACocher::~CaseACocher()
     free(label);
 }
 
-CaseACocher* CaseACocher::createGroup(const StringArray& labels, long index, uint8_t horizontalWeight,
-                                      uint8_t verticalWeight, uint8_t top, uint8_t left, uint8_t bottom,
-                                      uint8_t right, CaseACocher* existing)
-{
-    static const ZoneEcran kEmpty = { 1, 1, 0, 0 };
-    CaseACocher* head = nullptr;
-    for (size_t i = labels.getSize(); i > 0; --i) {
-        CaseACocher* box = new CaseACocher(labels[i - 1], false, head, kEmpty, nullptr);
-        box->setGrowWeights(horizontalWeight, verticalWeight);
-        if (horizontalWeight == kWeightFixed)
-            box->minWidth = box->maxWidth = box->preferredWidth;
-        if (verticalWeight == kWeightFixed)
-            box->minHeight = box->maxHeight = box->preferredHeight;
-        box->setMargins(top, left, bottom, right);
-        head = box;
-    }
-    if (head == nullptr)
-        return nullptr;
-    if (existing == nullptr) {
-        head->checkIndex(index);
-        return head;
-    }
-    CaseACocher* first = existing->firstOfGroup();
-    CaseACocher* last = first;
-    while (last->next != nullptr)
-        last = last->next;
-    last->next = head;
-    for (CaseACocher* box = head; box != nullptr; box = box->next)
-        box->groupHead = first;
-    first->checkIndex(index);
-    return head;
-}
-
 CaseACocher* CaseACocher::nextInChain(CaseACocher* box)
 {
     CaseACocher* following = box->next;
@@ -115,59 +82,6 @@ void CaseACocher::uncheck()
         }
     }
     redrawWhenShown();
-}
-
-long CaseACocher::getCheckedIndex()
-{
-    long index = 0;
-    for (CaseACocher* box = firstOfGroup(); box != nullptr; box = box->next, ++index)
-        if (box->checked)
-            return index;
-    return -1;
-}
-
-void CaseACocher::checkIndex(long index)
-{
-    CaseACocher* box = firstOfGroup();
-    for (long i = 0; i < index && box != nullptr; ++i)
-        box = box->next;
-    if (box != nullptr && index >= 0)
-        box->check();
-}
-
-void CaseACocher::addToContainer(Container* container)
-{
-    if (chainHead == nullptr) {
-        container->addChild(this);
-        return;
-    }
-    for (CaseACocher* box = chainHead; box != nullptr; box = nextInChain(box))
-        container->addChild(box);
-}
-
-void CaseACocher::removeFromContainer(Container* container)
-{
-    if (chainHead == nullptr) {
-        container->removeChild(this);
-        return;
-    }
-    // The chain leaves its group with its boxes, so that no box of another
-    // chain keeps pointing into it; removing destroys a box, so the next
-    // one is taken first.
-    CaseACocher* last = chainHead;
-    while (nextInChain(last) != nullptr)
-        last = nextInChain(last);
-    for (CaseACocher* box = groupHead; box != nullptr; box = box->next) {
-        if (box->next == chainHead) {
-            box->next = last->next;
-            break;
-        }
-    }
-    for (CaseACocher* box = chainHead; box != nullptr;) {
-        CaseACocher* following = nextInChain(box);
-        container->removeChild(box);
-        box = following;
-    }
 }
 
 void CaseACocher::setParent(ObjetEcran* newParent)

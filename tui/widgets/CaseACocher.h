@@ -17,13 +17,6 @@ public:
                 CouleursEcran* colours);
     ~CaseACocher() override;
 
-    // Radio buttons for the labels in their order, the one at index
-    // checked; appended to an existing group when one is given (exclusive
-    // with it, placed apart). Returns the new chain's head, null without
-    // labels. Weights of 0 fix that axis.
-    static CaseACocher* createGroup(const StringArray& labels, long index, uint8_t horizontalWeight,
-                                    uint8_t verticalWeight, uint8_t top, uint8_t left, uint8_t bottom,
-                                    uint8_t right, CaseACocher* existing);
 
     bool isChecked() const { return checked; }
     bool isRadioButton() const { return groupHead != nullptr; }
@@ -31,15 +24,6 @@ public:
     void check();
     // A radio button stays checked unless another of its group is.
     void uncheck();
-    // From the group's head (the box itself when plain), the first checked
-    // box; -1 when none.
-    long getCheckedIndex();
-    // Checks the box index steps from the group's head; none past the end.
-    void checkIndex(long index);
-    // The boxes of this chain, or the box alone, into or out of a
-    // container (which owns them while they are in it).
-    void addToContainer(Container* container);
-    void removeFromContainer(Container* container);
 
     void setParent(ObjetEcran* newParent) override;
     void takeFocus(int entry) override;

@@ -24,10 +24,3 @@ void LigneNum::handleEvent(Evenement* event)
         return;
     Ligne::handleEvent(event);
 }
-
-void LigneNum::setNumber(unsigned long value)
-{
-    char text[32];
-    formatString(text, sizeof(text), "%lu", formatWord(value));
-    setText(text);
-}

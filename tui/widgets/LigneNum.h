@@ -26,7 +26,6 @@ public:
     void filterInput(char* text) override;
     // Other printable keys are left to the window, unconsumed.
     void handleEvent(Evenement* event) override;
-    void setNumber(unsigned long value);
 };
 
 #endif

@@ -99,11 +99,6 @@ bool askQuestion(const char* title, const char* text, const char* helpText, bool
     return askYesNo(title, text, false, helpText, defaultYes);
 }
 
-bool askWarning(const char* text, bool defaultYes)
-{
-    return askYesNo(messageText(msgDialogWarningTitle), text, true, nullptr, defaultYes);
-}
-
 void showErrorBox(const char* text)
 {
     Dialogue* box = makeBox(messageText(msgDialogErrorTitle), new Texte(text, kNotPlaced, nullptr), kMaskOk, 0,

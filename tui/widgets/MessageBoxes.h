@@ -9,8 +9,6 @@ bool askYesNo(const char* title, const char* text, bool warningColours, const ch
               bool defaultYes);
 // askYesNo in the plain colours.
 bool askQuestion(const char* title, const char* text, const char* helpText, bool defaultYes);
-// askYesNo in warning colours, under the warning title, without help.
-bool askWarning(const char* text, bool defaultYes);
 // The text in a box titled "Error", closed by its Ok button only.
 void showErrorBox(const char* text);
 

@@ -174,12 +174,6 @@ uint32_t driveClusterBytes(char letter)
     return clusterSpace(letter, &space) ? (uint32_t)clusterBytes(space) : 0;
 }
 
-uint32_t driveSectorBytes(char letter)
-{
-    T_ClusterSpace space;
-    return clusterSpace(letter, &space) ? space.bytesPerSector : 0;
-}
-
 char* driveVolumeLabel(char letter)
 {
     char label[256] = "";

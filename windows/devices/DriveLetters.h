@@ -39,7 +39,6 @@ bool driveTotalBytes(char letter, uint64_t* bytes);
 // Total clusters, bytes per cluster and bytes per sector; 0 on failure.
 uint64_t driveClusterCount(char letter);
 uint32_t driveClusterBytes(char letter);
-uint32_t driveSectorBytes(char letter);
 
 // Owned copy of the volume label; null when empty or unreadable.
 char* driveVolumeLabel(char letter);

@@ -11,21 +11,6 @@
 
 const unsigned kDriveLetterCount = 32;
 
-const char* lockVolume(const char* name, DeviceHandle* handle, bool* readOnly)
-{
-    bool flag = false;
-    T_DeviceLockKey key = { name, 0, false };
-    return LockManager::lockKey(key, handle, &flag, readOnly);
-}
-
-void unlockVolume(const char* name)
-{
-    if (name == nullptr)
-        return;
-    T_DeviceLockKey key = { name, 0, false };
-    LockManager::releaseLogicalLock(LockManager::findLogicalLockByKey(key));
-}
-
 const char* lockDrive(char letter, DeviceHandle* device, bool* fat32Form, bool* readOnly)
 {
     // A name typed in lower case names the same drive, and must not go

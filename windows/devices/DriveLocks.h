@@ -1,6 +1,6 @@
-// DriveLocks.h -- the Windows forms of a path lock: a volume by its name
-// (NT), a lettered drive. LockManager's lockDevice and unlockDevice choose
-// one by the name; both share the lock manager's counting.
+// DriveLocks.h -- the Windows lock of a lettered drive, which
+// LockManager's lockDevice chooses by the name; it shares the lock
+// manager's counting.
 #ifndef TARVELKIT_WINDOWS_DEVICES_DRIVE_LOCKS_H
 #define TARVELKIT_WINDOWS_DEVICES_DRIVE_LOCKS_H
 
@@ -10,8 +10,6 @@
 
 // Same results as LockManager::lockDevice; a letter outside the 32
 // handled ones succeeds without a lock.
-const char* lockVolume(const char* name, DeviceHandle* handle, bool* readOnly);
-void unlockVolume(const char* name);
 const char* lockDrive(char letter, DeviceHandle* device, bool* fat32Form, bool* readOnly);
 // The index of a letter's lock in the logical table, its size when none.
 size_t findDriveLock(char letter);

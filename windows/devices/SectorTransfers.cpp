@@ -55,11 +55,6 @@ void setDriveAccessMode(char letter, int mode)
     *accessModeOf((uint8_t)letter) = mode;
 }
 
-int driveAccessMode(char letter)
-{
-    return *accessModeOf((uint8_t)letter);
-}
-
 bool diskReadSectors(DeviceHandle device, uint64_t first, uint32_t count, uint16_t sectorSize, void* buffer)
 {
     if (!isWindowsNT())

@@ -6,6 +6,5 @@
 
 // The mode (DosAccessMode) the transfers of drive letter start from.
 void setDriveAccessMode(char letter, int mode);
-int driveAccessMode(char letter);
 
 #endif

@@ -190,14 +190,6 @@ TEST(BlockList, PiecesFollowTheCursor)
     EXPECT_EQ(list.nextPieceUpTo(2, first, hole, initialised), 2u);
     EXPECT_EQ(list.nextPiece(first, hole, initialised), 0u);
 
-    uint64_t logical = 0;
-    EXPECT_TRUE(list.logicalIndexOf(202, logical));
-    EXPECT_EQ(logical, 7u);
-    EXPECT_TRUE(list.logicalIndexOf(100, logical));
-    EXPECT_EQ(logical, 0u);
-    EXPECT_FALSE(list.logicalIndexOf(103, logical));
-    EXPECT_FALSE(list.logicalIndexOf(2, logical));   // a hole's length is no cluster
-    EXPECT_TRUE(list.hasHole());
     EXPECT_EQ(list.getRunLength(1), 2u);
     EXPECT_EQ(list.getRunLength(3), 0u);
     EXPECT_EQ(list.getAllocationGoal(), 204u);
@@ -370,7 +362,7 @@ TEST_F(BlockListTest, ShrinksFromTheEnd)
     EXPECT_EQ(fixed.grow(0, 1), 0u);
 }
 
-TEST(BlockList, CopiesAndAssignments)
+TEST(BlockList, CopiesKeepRunsAndCursor)
 {
     BlockList list(nullptr, 99, 7, 500);
     list.appendHole(2);
@@ -379,11 +371,4 @@ TEST(BlockList, CopiesAndAssignments)
     expectRuns(copy, { { 99, 7 }, { 2, 0 } }, 9);
     EXPECT_EQ(copy.lastBlock, 500u);
     EXPECT_EQ(copy.cursorOffset, 3u);
-    BlockList other(nullptr, BlockList::kNoLimit);
-    other.appendRun(1, 1);
-    other.setPosition(1);
-    other.assignRuns(list);
-    expectRuns(other, { { 99, 7 }, { 2, 0 } }, 9);
-    EXPECT_EQ(other.lastBlock, BlockList::kNoLimit);
-    EXPECT_EQ(other.cursorRun, 0u);
 }

@@ -850,7 +850,7 @@ TEST_F(BackupSet, RandomAccessOverTheFiles)
 
         list.sequential = true;
         stream->setSequentialMode();
-        EXPECT_EQ(3, set->getAccessMode());
+        EXPECT_EQ(Fichier::kRandomUnchecked, set->getAccessMode());
         for (size_t i = 0; i < list.getSize(); ++i) {
             uint64_t at = list[i]->streamPosition;
             SCOPED_TRACE(testing::Message() << "restart point at " << at);

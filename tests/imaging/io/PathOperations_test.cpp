@@ -161,13 +161,8 @@ TEST_F(PathOperations, CurrentRootAndRootOfAPathMadeAbsolute)
     EXPECT_EQ(take(IO_Wrapper::getCurrentRoot()), "/");
     ASSERT_TRUE(IO_Wrapper::changeDirectory("/mnt/usb/d"));
     EXPECT_EQ(take(IO_Wrapper::getCurrentRoot()), "/mnt/usb");
-    // The root of a path made absolute.
-    EXPECT_EQ(take(IO_Wrapper::mountPointOfPath("x")), "/mnt/usb");
-    EXPECT_EQ(take(IO_Wrapper::mountPointOfPath("/etc")), "/");
     ASSERT_TRUE(IO_Wrapper::changeDirectory("//1/d"));
     EXPECT_EQ(take(IO_Wrapper::getCurrentRoot()), "//1");
-    EXPECT_EQ(take(IO_Wrapper::mountPointOfPath("x")), "//1");
-    EXPECT_EQ(take(IO_Wrapper::mountPointOfPath(nullptr)), "<null>");
 }
 
 TEST_F(PathOperations, MakeAbsolutePath)

@@ -74,27 +74,6 @@ TEST_F(ScreenCellsTest, SavedRectangleComesBackOverDrawing)
     EXPECT_EQ(kColourRed, cells_.cellAt(1, 2).foreground);
 }
 
-TEST_F(ScreenCellsTest, MovesRectanglesOnlyInsideTheScreen)
-{
-    moveCursor(1, 1);
-    printScreen("abc");
-    static const struct { int x1, y1, x2, y2, dx, dy; bool moved; } cases[] = {
-        { 1, 1, 3, 1, -1, 0, false },
-        { 1, 1, 3, 1, 0, -1, false },
-        { 1, 1, 3, 1, 78, 0, false },
-        { 1, 1, 3, 1, 0, 24, false },
-        { 1, 1, 3, 1, 77, 23, true },
-        { 1, 1, 3, 1, 2, 1, true },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
-        EXPECT_EQ(c.moved, moveScreenRect(c.x1, c.y1, c.x2, c.y2, c.dx, c.dy));
-    }
-    EXPECT_EQ("abc", line(1));              // the old place keeps its cells
-    EXPECT_EQ("  abc", line(2));
-    EXPECT_EQ(std::string(77, ' ') + "abc", line(24));
-}
-
 TEST_F(ScreenCellsTest, LineFeedOnTheLastLineDoesNotScroll)
 {
     moveCursor(1, 23);

@@ -120,7 +120,7 @@ TEST_F(ObjetEcranTest, PreferredWidthRuleFollowsMaximumAndWeight)
     EXPECT_EQ(30u, object.clampWidth(3));
 }
 
-TEST_F(ObjetEcranTest, ColoursComeFromTheNearestSchemeOrNone)
+TEST_F(ObjetEcranTest, ColoursComeFromTheDefaultsWithoutAScheme)
 {
     Groupe* outer = new Groupe(nullptr, emptyZone(), nullptr);
     Groupe* inner = new Groupe(nullptr, emptyZone(), nullptr);
@@ -131,16 +131,6 @@ TEST_F(ObjetEcranTest, ColoursComeFromTheNearestSchemeOrNone)
     // Drawing code still finds colours: the defaults.
     EXPECT_EQ(kDefaultColourScheme[kColourWindowBackground],
               leaf->schemeInForce().get(kColourWindowBackground));
-
-    CouleursEcran* scheme = new CouleursEcran();
-    scheme->set(kColourWindowBackground, kColourRed);
-    outer->setColourScheme(scheme);
-    EXPECT_EQ(scheme, leaf->getColours());
-    CouleursEcran* own = new CouleursEcran();
-    leaf->setColourScheme(own);
-    EXPECT_EQ(own, leaf->getColours());
-    leaf->setColourScheme(own);               // the same scheme is kept, not freed
-    EXPECT_EQ(own, leaf->getColours());
     delete outer;
 }
 
@@ -222,16 +212,12 @@ TEST_F(ObjetEcranTest, MouseEventsInsideOutsideAndKeysDuringADrag)
     EXPECT_EQ('x', key.getKey());
 }
 
-TEST_F(ObjetEcranTest, CentredZonesAndZonesOnTheScreen)
+TEST_F(ObjetEcranTest, ZonesOnTheScreen)
 {
     Groupe* outer = new Groupe(nullptr, zoneOf(11, 6, 40, 15), nullptr);
     ObjetEcran* inner = new ObjetEcran(zoneOf(3, 2, 5, 2), nullptr);
     outer->addChild(inner);
     EXPECT_EQ(zoneOf(13, 7, 15, 7), inner->getScreenZone());
-
-    EXPECT_EQ(zoneOf(11, 4, 20, 7), ObjetEcran::centredZone(10, 4, outer));
-    EXPECT_EQ(zoneOf(1, 4, 40, 7), ObjetEcran::centredZone(40, 4, outer));
-    EXPECT_EQ(zoneOf(36, 11, 45, 14), ObjetEcran::centredZone(10, 4, nullptr));
     delete outer;
 }
 

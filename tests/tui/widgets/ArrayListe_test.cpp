@@ -152,24 +152,16 @@ TEST_F(ArrayListeTest, AWideCellGivesEveryColumnABarLine)
     table.hide();
 }
 
-TEST_F(ArrayListeTest, RowOperationsChangeEveryColumn)
+TEST_F(ArrayListeTest, CellChangesStayInsideTheTable)
 {
     ArraySimpleListe table(3, widths_, nullptr, zoneOf(1, 1, 39, 10), nullptr);
     fill(table, 3);
-    table.removeRow(1);
-    EXPECT_EQ("name 0 name 2", rows(table, 0));
-    EXPECT_EQ("a0 a2", rows(table, 2));
-    const char* texts[] = { "x", "y", "z" };
-    table.setRowTexts(0, texts);
-    EXPECT_EQ("x name 2", rows(table, 0));
-    EXPECT_EQ("z a2", rows(table, 2));
     table.setCell(1, 1, "w");
-    EXPECT_EQ("y w", rows(table, 1));
+    EXPECT_EQ("name 0 w name 2", rows(table, 1));
     table.setCell(3, 1, "nowhere");
-    table.removeRow(5);
-    EXPECT_EQ(2u, table.getRowCount());
+    EXPECT_EQ(3u, table.getRowCount());
     table.reserveRows(100);
-    EXPECT_EQ(2u, table.getRowCount());
+    EXPECT_EQ(3u, table.getRowCount());
 }
 
 TEST_F(ArrayListeTest, SortColumnsOutOfRangeStandForTheirRank)

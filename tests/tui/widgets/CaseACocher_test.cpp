@@ -45,7 +45,6 @@ TEST_F(CaseACocherTest, CheckBoxTogglesWithSpaceAndShowsItsMark)
     Evenement click = mouseEvent(kMouseButtonLeft, 5, 3);
     box.handleEvent(&click);
     EXPECT_TRUE(box.isChecked());
-    EXPECT_EQ(0, box.getCheckedIndex());
 }
 
 TEST_F(CaseACocherTest, LinkingMakesARadioGroupWithOneCheckedBox)
@@ -67,15 +66,13 @@ TEST_F(CaseACocherTest, LinkingMakesARadioGroupWithOneCheckedBox)
 
     third->check();
     EXPECT_EQ("..X", states(first));
-    EXPECT_EQ(2, first->getCheckedIndex());
-    first->checkIndex(1);
-    EXPECT_EQ(".X.", states(first));
-    first->checkIndex(5);
+    second->check();
     EXPECT_EQ(".X.", states(first));
 
     Groupe group(nullptr, emptyZone(), nullptr);
-    first->addToContainer(&group);
-    EXPECT_EQ(3u, group.getChildCount());
+    group.addChild(first);
+    group.addChild(second);
+    group.addChild(third);
     EXPECT_EQ(&group, third->getParent());
     first->placeHorizontally(1, 10);
     first->placeVertically(1, 1);
@@ -85,42 +82,6 @@ TEST_F(CaseACocherTest, LinkingMakesARadioGroupWithOneCheckedBox)
     second->placeVertically(2, 1);
     second->draw();
     EXPECT_EQ("(O) b", line(2));
-}
-
-TEST_F(CaseACocherTest, GroupsAreBuiltFromLabelsAndJoinedTogether)
-{
-    StringArray labels;
-    labels.add("one");
-    labels.add("two");
-    labels.add("three");
-    CaseACocher* head = CaseACocher::createGroup(labels, 1, kWeightFixed, kWeightFixed, 0, 2, 0, 2, nullptr);
-    ASSERT_NE(nullptr, head);
-    EXPECT_EQ(".X.", states(head));
-    EXPECT_EQ(2, head->marginLeft());
-    EXPECT_EQ(head->getMinWidth(), head->getMaxWidth());
-
-    StringArray more;
-    more.add("four");
-    more.add("five");
-    CaseACocher* second = CaseACocher::createGroup(more, 4, kWeightNormal, kWeightFixed, 0, 0, 0, 0, head);
-    ASSERT_NE(nullptr, second);
-    // One checked box over both chains, counted from the first chain's head.
-    EXPECT_EQ("....X", states(head));
-    EXPECT_EQ(4, head->getCheckedIndex());
-    EXPECT_EQ(4, second->getCheckedIndex());
-
-    // The chains are placed apart.
-    Groupe group(nullptr, emptyZone(), nullptr);
-    second->addToContainer(&group);
-    EXPECT_EQ(2u, group.getChildCount());
-    head->addToContainer(&group);
-    EXPECT_EQ(5u, group.getChildCount());
-    second->removeFromContainer(&group);
-    EXPECT_EQ(3u, group.getChildCount());
-    EXPECT_EQ("...", states(head));            // the rest of the group stays whole
-
-    StringArray none;
-    EXPECT_EQ(nullptr, CaseACocher::createGroup(none, 0, kWeightNormal, kWeightFixed, 0, 0, 0, 0, nullptr));
 }
 
 }  // namespace

@@ -138,8 +138,6 @@ TEST_F(LigneTest, KeysLeftToTheWindow)
     EXPECT_FALSE(press(number, 'a'));
     EXPECT_TRUE(press(number, '7'));
     EXPECT_STREQ("7", number.getText());
-    number.setNumber(1234567890UL);
-    EXPECT_STREQ("1234567890", number.getText());
     number.hide();
 
     Ligne line(true, emptyZone(), nullptr);

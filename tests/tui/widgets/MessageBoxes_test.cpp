@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/ToolkitScreen.h"
+#include "tui/widgets/DialogMessages.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(MessageBoxesTest, WarningIsTitledAndColouredAsAWarning)
         }
     });
     input_.add("\r");
-    EXPECT_FALSE(askWarning("Format the disk?", false));
+    EXPECT_FALSE(askYesNo(messageText(msgDialogWarningTitle), "Format the disk?", true, nullptr, false));
     EXPECT_NE(std::string::npos, shown.find("!!!!! Warning !!!!!"));
     EXPECT_EQ(kColourWhite, textColour);
     EXPECT_EQ(kColourRed, background);

@@ -125,18 +125,6 @@ TEST_F(ConsoleScreenTest, LargeRectanglesAreMovedInSlicesBelowTheConsolesLimit)
         }
 }
 
-TEST_F(ConsoleScreenTest, MovingARectangleOffTheScreenMovesNothing)
-{
-    moveCursor(2, 7);
-    printScreen("abcdef");
-    EXPECT_FALSE(moveScreenRect(2, 7, 7, 7, -3, 0));
-    EXPECT_FALSE(moveScreenRect(75, 7, 80, 7, 1, 0));
-    EXPECT_EQ(" abcdef", cellsOf(7, 7));
-    ASSERT_TRUE(moveScreenRect(2, 7, 7, 7, 0, 1));
-    EXPECT_EQ(" abcdef", cellsOf(8, 7));
-    EXPECT_EQ(" abcdef", cellsOf(7, 7));
-}
-
 TEST_F(ConsoleScreenTest, SizeChangesResizeBufferAndWindow)
 {
     COORD largest = GetLargestConsoleWindowSize(output_);

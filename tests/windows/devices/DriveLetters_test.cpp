@@ -93,17 +93,13 @@ TEST(DriveLetters, SpaceOfADriveAndOfNoDrive)
     ASSERT_TRUE(driveFreeBytes('C', &available));
     EXPECT_GT(total, 0u);
     EXPECT_LE(available, total);
-    uint32_t sector = driveSectorBytes('c');
-    uint32_t cluster = driveClusterBytes('c');
-    EXPECT_GT(sector, 0u);
-    EXPECT_EQ(cluster % sector, 0u);
+    EXPECT_GT(driveClusterBytes('c'), 0u);
     EXPECT_GT(driveClusterCount('c'), 0u);
 
     if (letterInUse('Q'))
         return;
     EXPECT_FALSE(driveTotalBytes('q', &total));
     EXPECT_FALSE(driveFreeBytes('q', &available));
-    EXPECT_EQ(driveSectorBytes('q'), 0u);
     EXPECT_EQ(driveClusterBytes('q'), 0u);
     EXPECT_EQ(driveClusterCount('q'), 0u);
     EXPECT_EQ(driveVolumeLabel('q'), nullptr);

@@ -169,11 +169,6 @@ TEST_F(DriveLetterPaths, RootsAreDriveNamesInUpperCase)
     }
     EXPECT_EQ(takeText(IO_Wrapper::deviceOfPath("e:\\f")), "E:");
     EXPECT_EQ(takeText(IO_Wrapper::deviceOfPath("f")), "<null>");
-
-    standOn("D:\\work");
-    EXPECT_EQ(takeText(IO_Wrapper::mountPointOfPath("\\x")), "D:");
-    EXPECT_EQ(takeText(IO_Wrapper::mountPointOfPath("x")), "D:");
-    EXPECT_EQ(takeText(IO_Wrapper::mountPointOfPath("0:\\x")), "0:");
 }
 
 TEST_F(DriveLetterPaths, AbsolutePathsFromTheCurrentDriveOrDirectory)
