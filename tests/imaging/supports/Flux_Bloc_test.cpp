@@ -218,7 +218,7 @@ TEST_F(FluxBlocTest, BlockHeaderIsTakenInAnyPieces)
         MemorySupport* from = support(3);
         MemorySupport* to = support(3);
         memset(to->sectorData(0), 0, 3 * S);
-        std::vector<unsigned char> data = blockHeader(1, 99999);
+        std::vector<unsigned char> data = blockHeader(1, 16 + 3 * S);
         data.insert(data.end(), from->sectorData(0), from->sectorData(0) + 3 * S);
 
         Flux_Bloc* f = stream(to, 3, false, true, Flux_Bloc::kFlagBlockHeader);
@@ -231,7 +231,7 @@ TEST_F(FluxBlocTest, BlockHeaderIsTakenInAnyPieces)
         if (done < data.size()) {
             EXPECT_EQ(f->write(data.data() + done, data.size() - done), data.size() - done);
         }
-        EXPECT_EQ(f->getSize(), 99999u);
+        EXPECT_EQ(f->getSize(), 16 + 3 * S);
         EXPECT_EQ(f->endWrite(), nullptr);
         EXPECT_EQ(memcmp(to->sectorData(0), from->sectorData(0), 3 * S), 0);
         EXPECT_TRUE(warnings.empty());
@@ -275,6 +275,33 @@ TEST_F(FluxBlocTest, CorruptBlockHeaderStopsOrWarnsUnderNoCrc)
         });
         EXPECT_TRUE(result.exited) << describe(result);
         EXPECT_EQ(result.out, c.output);
+    }
+}
+
+// The bytes taken must be those the block header announces: a sector more
+// or less stops the stream at its end, the held first sector unwritten.
+TEST_F(FluxBlocTest, ADataLengthOtherThanTheBlockHeadersStopsTheEnd)
+{
+    for (uint64_t declared : { 16 + 2 * S, 16 + 4 * S }) {
+        SCOPED_TRACE(declared);
+        ChildResult result = runInChild([&] {
+            MemorySupport* to = support(3);
+            memset(to->sectorData(0), 0, 3 * S);
+            Flux_Bloc* f = stream(to, 3, false, false, Flux_Bloc::kFlagBlockHeader);
+            std::vector<unsigned char> data = blockHeader(1, declared);
+            data.resize(16 + 3 * S, 0x42);
+            f->startWrite();
+            f->write(data.data(), data.size());
+            printf("first sector %s\n", to->sectorData(0)[0] == 0x42 ? "written" : "held");
+            fflush(stdout);
+            free(f->endWrite());
+            printf("ended\n");
+        });
+        EXPECT_TRUE(result.exitedWith(7)) << describe(result);
+        EXPECT_EQ(result.out, "first sector held\nfatal(0): The backup holds " +
+                                  std::to_string(16 + 3 * S) +
+                                  " bytes of data where its element needs " +
+                                  std::to_string(declared) + ".\n");
     }
 }
 
