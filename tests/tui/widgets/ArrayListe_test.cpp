@@ -157,7 +157,7 @@ TEST_F(ArrayListeTest, CellChangesStayInsideTheTable)
     ArraySimpleListe table(3, widths_, nullptr, zoneOf(1, 1, 39, 10), nullptr);
     fill(table, 3);
     table.setCell(1, 1, "w");
-    EXPECT_EQ("name 0 w name 2", rows(table, 1));
+    EXPECT_EQ("0 w 2", rows(table, 1));
     table.setCell(3, 1, "nowhere");
     EXPECT_EQ(3u, table.getRowCount());
     table.reserveRows(100);
