@@ -18,7 +18,7 @@
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_Fichier.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsStreamMessages.h"
 #include "imaging/backup/EnTete.h"

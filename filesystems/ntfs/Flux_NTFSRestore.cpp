@@ -21,7 +21,7 @@
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsStreamMessages.h"
 #include "imaging/backup/BackupMessages.h"
 #include "imaging/io/IoCodes.h"

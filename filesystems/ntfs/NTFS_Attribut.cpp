@@ -10,25 +10,26 @@
 #include "filesystems/ntfs/NTFS_AttributResident.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "foundation/Allocation.h"
+#include "imaging/streams/LittleEndian.h"
 
 NTFS_Attribut* NTFS_Attribut::build(const unsigned char* bytes, size_t left, NTFS_MFT* record,
                                     bool* end)
 {
     *end = false;
-    if (left > 3 && getU32(bytes) == kAttrEnd) {
+    if (left > 3 && readLe32(bytes) == kAttrEnd) {
         *end = true;
         return nullptr;
     }
-    if (left <= 15 || getU32(bytes + 4) <= 15 || getU32(bytes + 4) > left) {
+    if (left <= 15 || readLe32(bytes + 4) <= 15 || readLe32(bytes + 4) > left) {
         record->driver->setError(kNtfsAttributeSize);
         return nullptr;
     }
-    size_t length = getU32(bytes + 4);
+    size_t length = readLe32(bytes + 4);
     // A name must lie inside the attribute before anything copies it.
-    uint64_t nameEnd = uint64_t(getU16(bytes + 10)) + 2 * uint64_t(bytes[9]);
+    uint64_t nameEnd = uint64_t(readLe16(bytes + 10)) + 2 * uint64_t(bytes[9]);
     if (bytes[9] != 0 && nameEnd > length) {
         record->driver->setError(kNtfsAttributeDefinition);
         return nullptr;
@@ -78,7 +79,7 @@ void NTFS_Attribut::setLowestVcn(uint64_t)
 
 void NTFS_Attribut::clearCompression()
 {
-    putU16(bytes + 12, uint16_t(getFlags() & ~(kAttrCompressed | kAttrSparse)));
+    writeLe16(bytes + 12, uint16_t(getFlags() & ~(kAttrCompressed | kAttrSparse)));
 }
 
 void NTFS_Attribut::resizeHeader(size_t length)
@@ -90,27 +91,27 @@ void NTFS_Attribut::resizeHeader(size_t length)
         memset(bytes + capacity, 0, length - capacity);
         capacity = length;
     }
-    putU32(bytes + 4, uint32_t(length));
+    writeLe32(bytes + 4, uint32_t(length));
 }
 
 uint32_t NTFS_Attribut::getType() const
 {
-    return getU32(bytes);
+    return readLe32(bytes);
 }
 
 uint32_t NTFS_Attribut::getLength() const
 {
-    return getU32(bytes + 4);
+    return readLe32(bytes + 4);
 }
 
 uint16_t NTFS_Attribut::getFlags() const
 {
-    return getU16(bytes + 12);
+    return readLe16(bytes + 12);
 }
 
 uint16_t NTFS_Attribut::getId() const
 {
-    return getU16(bytes + 14);
+    return readLe16(bytes + 14);
 }
 
 bool NTFS_Attribut::isNonResident() const
@@ -133,7 +134,7 @@ const unsigned char* NTFS_Attribut::getName(size_t* nameBytes) const
     *nameBytes = 2 * size_t(bytes[9]);
     if (bytes[9] == 0)
         return nullptr;
-    return bytes + getU16(bytes + 10);
+    return bytes + readLe16(bytes + 10);
 }
 
 bool NTFS_Attribut::matches(uint32_t type, const unsigned char* name, size_t nameBytes) const

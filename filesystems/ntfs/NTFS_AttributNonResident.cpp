@@ -10,10 +10,11 @@
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "foundation/Allocation.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 
 static const size_t kNonResidentHeader = 64;
 static const size_t kCompressedSizeEnd = 72;
@@ -33,11 +34,11 @@ NTFS_AttributNonResident::NTFS_AttributNonResident(const unsigned char* source, 
         driver()->setError(kNtfsAttributeSize);
         return;
     }
-    uint64_t lowest = getU64(bytes + 16);
-    uint64_t highest = getU64(bytes + 24);
-    uint64_t allocated = getU64(bytes + 40);
+    uint64_t lowest = readLe64(bytes + 16);
+    uint64_t highest = readLe64(bytes + 24);
+    uint64_t allocated = readLe64(bytes + 40);
     uint64_t clusterSize = driver()->getClusterSize();
-    if (lowest == 0 && (allocated < getU64(bytes + 48) || clusterSize == 0 ||
+    if (lowest == 0 && (allocated < readLe64(bytes + 48) || clusterSize == 0 ||
                         allocated % clusterSize != 0)) {
         driver()->setError(kNtfsDataSize);
         return;
@@ -45,7 +46,7 @@ NTFS_AttributNonResident::NTFS_AttributNonResident(const unsigned char* source, 
     size_t mappingOffset = getMappingPairsOffset();
     size_t nameBytes = 0;
     bool named = getName(&nameBytes) != nullptr;
-    uint64_t nameOffset = getU16(bytes + 10);
+    uint64_t nameOffset = readLe16(bytes + 10);
     if (mappingOffset < kNonResidentHeader || mappingOffset > length ||
         (named && (nameOffset < kNonResidentHeader || nameOffset + nameBytes > mappingOffset))) {
         driver()->setError(kNtfsAttributeDefinition);
@@ -74,7 +75,7 @@ NTFS_AttributNonResident::~NTFS_AttributNonResident()
 
 uint16_t NTFS_AttributNonResident::getMappingPairsOffset() const
 {
-    return getU16(bytes + 32);
+    return readLe16(bytes + 32);
 }
 
 bool NTFS_AttributNonResident::hasCompressedSizeField() const
@@ -82,7 +83,7 @@ bool NTFS_AttributNonResident::hasCompressedSizeField() const
     size_t nameBytes = 0;
     bool named = getName(&nameBytes) != nullptr;
     return getMappingPairsOffset() >= kCompressedSizeEnd &&
-           (!named || getU16(bytes + 10) >= kCompressedSizeEnd);
+           (!named || readLe16(bytes + 10) >= kCompressedSizeEnd);
 }
 
 NTFS_AttributNonResident* NTFS_AttributNonResident::head()
@@ -109,7 +110,7 @@ uint64_t NTFS_AttributNonResident::getDataSize()
 {
     if (firstPiece != nullptr)
         return firstPiece->getDataSize();
-    return getU64(bytes + 48);
+    return readLe64(bytes + 48);
 }
 
 uint64_t NTFS_AttributNonResident::getInitializedSize()
@@ -118,7 +119,7 @@ uint64_t NTFS_AttributNonResident::getInitializedSize()
         return firstPiece->getInitializedSize();
     if (getLowestVcn() != 0)
         return getClusterSpan() * driver()->getClusterSize();
-    return getU64(bytes + 56);
+    return readLe64(bytes + 56);
 }
 
 uint64_t NTFS_AttributNonResident::getStoredSize()
@@ -128,8 +129,8 @@ uint64_t NTFS_AttributNonResident::getStoredSize()
     if (getLowestVcn() != 0)
         return getClusterSpan() * driver()->getClusterSize();
     if (isCompressedOrSparse() && hasCompressedSizeField())
-        return getU64(bytes + 64);
-    return getU64(bytes + 40);
+        return readLe64(bytes + 64);
+    return readLe64(bytes + 40);
 }
 
 uint64_t NTFS_AttributNonResident::getAllocatedSize()
@@ -138,7 +139,7 @@ uint64_t NTFS_AttributNonResident::getAllocatedSize()
         return firstPiece->getAllocatedSize();
     if (getLowestVcn() != 0)
         return getClusterSpan() * driver()->getClusterSize();
-    return getU64(bytes + 40);
+    return readLe64(bytes + 40);
 }
 
 void NTFS_AttributNonResident::setSizes(uint64_t dataSize, uint64_t initializedSize)
@@ -147,8 +148,8 @@ void NTFS_AttributNonResident::setSizes(uint64_t dataSize, uint64_t initializedS
         firstPiece->setSizes(dataSize, initializedSize);
         return;
     }
-    putU64(bytes + 48, dataSize);
-    putU64(bytes + 56, initializedSize);
+    writeLe64(bytes + 48, dataSize);
+    writeLe64(bytes + 56, initializedSize);
 }
 
 NTFS_DataRunList* NTFS_AttributNonResident::getRuns()
@@ -168,20 +169,20 @@ NTFS_DataRunList* NTFS_AttributNonResident::getRuns()
 
 uint64_t NTFS_AttributNonResident::getLowestVcn()
 {
-    return getU64(bytes + 16);
+    return readLe64(bytes + 16);
 }
 
 uint64_t NTFS_AttributNonResident::getClusterSpan()
 {
-    return getU64(bytes + 24) - getU64(bytes + 16) + 1;
+    return readLe64(bytes + 24) - readLe64(bytes + 16) + 1;
 }
 
 void NTFS_AttributNonResident::setLowestVcn(uint64_t vcn)
 {
     for (NTFS_AttributNonResident* piece = this; piece != nullptr; piece = piece->nextPiece) {
         uint64_t span = piece->runs->clusterCount();
-        putU64(piece->bytes + 16, vcn);
-        putU64(piece->bytes + 24, vcn + span - 1);
+        writeLe64(piece->bytes + 16, vcn);
+        writeLe64(piece->bytes + 24, vcn + span - 1);
         vcn += span;
     }
 }
@@ -209,7 +210,7 @@ bool NTFS_AttributNonResident::addCompressedSize(int64_t delta)
         driver()->setError(kNtfsAttributeSize);
         return false;
     }
-    putU64(bytes + 64, getU64(bytes + 64) + uint64_t(delta));
+    writeLe64(bytes + 64, readLe64(bytes + 64) + uint64_t(delta));
     return true;
 }
 
@@ -220,17 +221,17 @@ void NTFS_AttributNonResident::clearCompression()
         // The 8 bytes of the compressed size go; what follows moves down.
         size_t length = first->getLength();
         memmove(first->bytes + 64, first->bytes + 72, length - 72);
-        putU32(first->bytes + 4, uint32_t(length - 8));
-        putU16(first->bytes + 32, uint16_t(first->getMappingPairsOffset() - 8));
+        writeLe32(first->bytes + 4, uint32_t(length - 8));
+        writeLe16(first->bytes + 32, uint16_t(first->getMappingPairsOffset() - 8));
         if (first->bytes[9] != 0)
-            putU16(first->bytes + 10, uint16_t(getU16(first->bytes + 10) - 8));
+            writeLe16(first->bytes + 10, uint16_t(readLe16(first->bytes + 10) - 8));
         else
-            putU16(first->bytes + 10, 0);
+            writeLe16(first->bytes + 10, 0);
     }
     for (NTFS_AttributNonResident* piece = first; piece != nullptr; piece = piece->nextPiece) {
         piece->bytes[34] = 0;
         piece->bytes[35] = 0;
-        putU16(piece->bytes + 12,
+        writeLe16(piece->bytes + 12,
                uint16_t(piece->getFlags() & ~(kAttrCompressed | kAttrSparse)));
     }
 }

@@ -9,10 +9,10 @@
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "foundation/DeleteArray.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 
 uint64_t NTFS_AttributNonResident::runRoom()
 {
@@ -141,7 +141,7 @@ uint64_t NTFS_AttributNonResident::setSize(uint64_t size, bool sparse)
         clusters += p->runs->clusterCount();
     }
     renumberPieces();
-    putU64(bytes + 40, clusters * clusterSize);
+    writeLe64(bytes + 40, clusters * clusterSize);
     setSizes(size, size);
     uint64_t stored = allocatedClustersOf(this) * clusterSize;
     if (isCompressedOrSparse() && hasCompressedSizeField())
@@ -173,7 +173,7 @@ int64_t NTFS_AttributNonResident::appendRun(const NTFS_DataRun& run)
     int64_t appended = run.clusterCount - left;
     renumberPieces();
     uint64_t clusterSize = driver()->getClusterSize();
-    putU64(bytes + 40, getU64(bytes + 40) + uint64_t(appended) * clusterSize);
+    writeLe64(bytes + 40, readLe64(bytes + 40) + uint64_t(appended) * clusterSize);
     if (run.kind == kRunAllocated && isCompressedOrSparse() && hasCompressedSizeField())
         addCompressedSize(appended * int64_t(clusterSize));
     return left;

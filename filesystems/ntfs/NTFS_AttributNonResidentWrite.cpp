@@ -11,10 +11,11 @@
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "foundation/Allocation.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 
 // The runs of all that cover n clusters from first on.
 static void sliceRuns(const NTFS_DataRunList& all, uint64_t first, uint64_t n,
@@ -205,7 +206,7 @@ bool NTFS_AttributNonResident::prepareUnits(uint64_t offset, size_t count,
         }
         if (resize) {
             uint64_t stored = fresh.clusterCount() * clusterSize;
-            putU64(bytes + 40, stored);
+            writeLe64(bytes + 40, stored);
             uint64_t size = offset + count < stored ? offset + count : stored;
             setSizes(size, size);
         }

@@ -7,10 +7,11 @@
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "foundation/Allocation.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 
 static const size_t kResidentHeader = 24;
 
@@ -28,7 +29,7 @@ NTFS_AttributResident::NTFS_AttributResident(const unsigned char* source, size_t
     uint64_t valueEnd = valueOffset + getValueLength();
     size_t nameBytes = 0;
     bool named = getName(&nameBytes) != nullptr;
-    uint64_t nameOffset = getU16(bytes + 10);
+    uint64_t nameOffset = readLe16(bytes + 10);
     if (valueOffset < kResidentHeader || valueEnd > length ||
         (named && (nameOffset < kResidentHeader || nameOffset + nameBytes > valueOffset))) {
         driver()->setError(kNtfsAttributeDefinition);
@@ -38,12 +39,12 @@ NTFS_AttributResident::NTFS_AttributResident(const unsigned char* source, size_t
 
 uint32_t NTFS_AttributResident::getValueLength() const
 {
-    return getU32(bytes + 16);
+    return readLe32(bytes + 16);
 }
 
 uint16_t NTFS_AttributResident::getValueOffset() const
 {
-    return getU16(bytes + 20);
+    return readLe16(bytes + 20);
 }
 
 size_t NTFS_AttributResident::serializedLength()
@@ -78,7 +79,7 @@ uint64_t NTFS_AttributResident::getAllocatedSize()
 
 void NTFS_AttributResident::setSizes(uint64_t dataSize, uint64_t)
 {
-    putU32(bytes + 16, uint32_t(dataSize));
+    writeLe32(bytes + 16, uint32_t(dataSize));
 }
 
 NTFS_DataRunList* NTFS_AttributResident::getRuns()
@@ -148,7 +149,7 @@ size_t NTFS_AttributResident::write(uint64_t offset, size_t count, const void* s
     // A truncation writes nothing and gives no bytes.
     if (n != 0)
         memcpy(bytes + valueOffset + offset, source, n);
-    putU32(bytes + 16, uint32_t(offset + n));
+    writeLe32(bytes + 16, uint32_t(offset + n));
     if (n < count)
         driver()->setError(kNtfsAttributeTooBig);
     return n;
@@ -171,20 +172,20 @@ unsigned char* NTFS_AttributResident::buildNonResidentHeader(size_t* length)
     size_t total = (header + valueOffset - 16) & ~size_t(7);
     unsigned char* out = static_cast<unsigned char*>(allocMemory(total));
     memset(out, 0, total);
-    putU32(out, getType());
-    putU32(out + 4, uint32_t(total));
+    writeLe32(out, getType());
+    writeLe32(out + 4, uint32_t(total));
     out[8] = 1;
     out[9] = bytes[9];
-    uint16_t oldNameOffset = getU16(bytes + 10);
-    putU16(out + 10, uint16_t(oldNameOffset > 23 ? header + oldNameOffset - 24 : 0));
+    uint16_t oldNameOffset = readLe16(bytes + 10);
+    writeLe16(out + 10, uint16_t(oldNameOffset > 23 ? header + oldNameOffset - 24 : 0));
     uint16_t flags = getFlags();
     if (!keepCompression)
         flags &= uint16_t(~(kAttrCompressed | kAttrSparse));
-    putU16(out + 12, flags);
-    putU16(out + 14, getId());
-    putU64(out + 16, 0);
-    putU64(out + 24, ~uint64_t(0));
-    putU16(out + 32, uint16_t(header + valueOffset - 24));
+    writeLe16(out + 12, flags);
+    writeLe16(out + 14, getId());
+    writeLe64(out + 16, 0);
+    writeLe64(out + 24, ~uint64_t(0));
+    writeLe16(out + 32, uint16_t(header + valueOffset - 24));
     out[34] = keepCompression && (flags & kAttrCompressed) != 0 ? 4 : 0;
     // The name, which lies between the header and the value.
     memcpy(out + header, bytes + kResidentHeader, valueOffset - kResidentHeader);

@@ -11,12 +11,13 @@
 #include "filesystems/ntfs/NTFS_Fichier.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
 #include "filesystems/ntfs/NTFS_Repertoire.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsMessages.h"
 #include "foundation/Allocation.h"
 #include "host/TransferLimits.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 #include "imaging/supports/Support_Bloc.h"
 
 // No new files or directories: the driver writes into what exists.
@@ -120,16 +121,16 @@ static bool allZero(const unsigned char* bytes, size_t count)
 bool NTFS_Driver::checkBootSector()
 {
     const unsigned char* b = bootSector;
-    bytesPerSector = getU16(b + 11);
+    bytesPerSector = readLe16(b + 11);
     sectorsPerCluster = b[13];
-    totalSectors = getU64(b + 40);
+    totalSectors = readLe64(b + 40);
     unsigned media = b[21];
     bool valid = bytesPerSector == support->getSectorSize() && sectorsPerCluster >= 1 &&
                  sectorsPerCluster <= 128 && (sectorsPerCluster & (sectorsPerCluster - 1)) == 0 &&
-                 getU16(b + 14) == 0 && (media >= 0xF8 || media == 0xF0) && allZero(b + 16, 5) &&
+                 readLe16(b + 14) == 0 && (media >= 0xF8 || media == 0xF0) && allZero(b + 16, 5) &&
                  allZero(b + 22, 2) && allZero(b + 32, 4) &&
                  totalSectors <= support->getSectorCount() && b[64] != 0 && b[68] != 0 &&
-                 getU16(b + 510) == 0xAA55;
+                 readLe16(b + 510) == 0xAA55;
     if (!valid) {
         setError(kNtfsBadBootSector);
         return false;
@@ -153,8 +154,8 @@ bool NTFS_Driver::checkBootSector()
     }
     uint64_t spc = sectorsPerCluster;
     uint64_t records = recordSectors;
-    uint64_t mftCluster = getU64(b + 48);
-    uint64_t mirrCluster = getU64(b + 56);
+    uint64_t mftCluster = readLe64(b + 48);
+    uint64_t mirrCluster = readLe64(b + 56);
     uint64_t mftSector = 0;
     uint64_t mirrSector = 0;
     bool places = !__builtin_mul_overflow(mftCluster, spc, &mftSector) &&
@@ -192,7 +193,7 @@ bool NTFS_Driver::checkVolume()
              majorVersion == 2 || (majorVersion == 3 && minorVersion <= 1);
         if (!ok)
             setError(kNtfsBadVersion);
-        else if ((getU16(information + 10) & 1) != 0) {
+        else if ((readLe16(information + 10) & 1) != 0) {
             // Found dirty: never cleaned by this driver.
             dirtyMarkSet = true;
             keepDirty = true;
@@ -237,7 +238,7 @@ bool NTFS_Driver::checkMft()
         setError(kNtfsMftWithoutData);
     } else if (runs->hasSparseRun()) {
         setError(kNtfsMftSparse);
-    } else if (uint64_t((*runs)[0].lcn) != getU64(bootSector + 48) ||
+    } else if (uint64_t((*runs)[0].lcn) != readLe64(bootSector + 48) ||
                uint64_t((*runs)[0].clusterCount) < needed) {
         setError(kNtfsMftFirstRun);
     } else {
@@ -265,7 +266,7 @@ unsigned char* NTFS_Driver::readMftRecord(uint64_t number, size_t* size)
             setError(kNtfsReadNotReady);
             return nullptr;
         }
-        uint64_t first = uint64_t(sectorsPerCluster) * getU64(bootSector + 48) +
+        uint64_t first = uint64_t(sectorsPerCluster) * readLe64(bootSector + 48) +
                          number * recordSectors;
         unsigned char* image = static_cast<unsigned char*>(allocMemory(recordSize));
         if (!support->readSectorsChecked(first, recordSectors, image, nullptr)) {

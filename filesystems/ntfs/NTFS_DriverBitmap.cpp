@@ -7,7 +7,7 @@
 #include "filesystems/ntfs/NTFS_Attribut.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 
 static const uint64_t kBitmapRecord = 6;

@@ -11,10 +11,11 @@
 #include "filesystems/ntfs/NTFS_AttributNonResident.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
+#include "imaging/streams/LittleEndian.h"
 #include "imaging/supports/Support_Bloc.h"
 
 static const uint64_t kVolumeRecord = 3;
@@ -37,8 +38,8 @@ bool NTFS_Driver::setVolumeDirty(bool dirty)
         unsigned char* information =
             volume->readWholeAttribute(kAttrVolumeInformation, nullptr, 0, &size);
         if (information != nullptr && size >= 12) {
-            uint16_t flags = getU16(information + 10);
-            putU16(information + 10, uint16_t(dirty ? flags | 1 : flags & ~1));
+            uint16_t flags = readLe16(information + 10);
+            writeLe16(information + 10, uint16_t(dirty ? flags | 1 : flags & ~1));
             ++operationDepth;
             bool written = volume->writeAttributeInPlace(kAttrVolumeInformation, nullptr, 0, 0,
                                                          size, information) == size;
@@ -67,7 +68,7 @@ char* NTFS_Driver::getVolumeName(const char*)
     size_t units = size / 2;
     uint16_t* characters = static_cast<uint16_t*>(allocMemory((units + 1) * sizeof(uint16_t)));
     for (size_t i = 0; i < units; ++i)
-        characters[i] = getU16(name + 2 * i);
+        characters[i] = readLe16(name + 2 * i);
     free(name);
     size_t room = 3 * size + 1;
     char* text = static_cast<char*>(allocMemory(room));
@@ -252,8 +253,8 @@ void NTFS_Driver::loadAttributeDefinitions()
     }
     for (size_t i = 0; i < entries; ++i) {
         const unsigned char* entry = table + i * kAttrDefEntry;
-        attributeDefinitions[i].type = getU32(entry + 128);
-        attributeDefinitions[i].residentOnly = (getU32(entry + 140) & 0x40) != 0;
+        attributeDefinitions[i].type = readLe32(entry + 128);
+        attributeDefinitions[i].residentOnly = (readLe32(entry + 140) & 0x40) != 0;
     }
     attributeDefinitionCount = count;
     free(table);

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "filesystems/ntfs/NTFS_Driver.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsTime.h"
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
 #include "imaging/io/IO_DirEntry.h"
+#include "imaging/streams/LittleEndian.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ bool NTFS_EntreeIndex::readEntries(const unsigned char* data, size_t bytes, NTFS
             return false;
         }
         const unsigned char* entry = data + position;
-        size_t length = getU16(entry + kEntryLength);
-        bool last = (getU32(entry + kEntryFlags) & kLastEntry) != 0;
+        size_t length = readLe16(entry + kEntryLength);
+        bool last = (readLe32(entry + kEntryFlags) & kLastEntry) != 0;
         if (length > left) {
             driver->setError(kNtfsBadIndexEntry);
             return false;
@@ -120,12 +121,12 @@ bool NTFS_EntreeIndex::isUsable() const
 
 bool NTFS_EntreeIndex::isLast() const
 {
-    return length >= 16 && (getU32(bytes + kEntryFlags) & kLastEntry) != 0;
+    return length >= 16 && (readLe32(bytes + kEntryFlags) & kLastEntry) != 0;
 }
 
 uint64_t NTFS_EntreeIndex::getRecordNumber() const
 {
-    return length >= 8 ? getU64(bytes) & kRecordMask : 0;
+    return length >= 8 ? readLe64(bytes) & kRecordMask : 0;
 }
 
 const char* NTFS_EntreeIndex::getName()
@@ -138,7 +139,7 @@ const char* NTFS_EntreeIndex::getName()
         return nullptr;
     uint16_t units[255];
     for (size_t i = 0; i < count; ++i)
-        units[i] = getU16(bytes + kIndexEntryNameOffset + 2 * i);
+        units[i] = readLe16(bytes + kIndexEntryNameOffset + 2 * i);
     size_t size = escapedNameUtf16Size(count);
     escapedName = static_cast<char*>(allocMemory(size));
     escapeNameUtf16(units, count, false, false, escapedName, size);
@@ -152,54 +153,54 @@ int NTFS_EntreeIndex::getNamespace() const
 
 uint64_t NTFS_EntreeIndex::getDataSize() const
 {
-    return isUsable() ? getU64(bytes + kDataSize) : 0;
+    return isUsable() ? readLe64(bytes + kDataSize) : 0;
 }
 
 bool NTFS_EntreeIndex::isDirectory() const
 {
-    return isUsable() && (getU32(bytes + kAttributes) & kDirectoryFlag) != 0;
+    return isUsable() && (readLe32(bytes + kAttributes) & kDirectoryFlag) != 0;
 }
 
 void NTFS_EntreeIndex::setSizes(uint64_t dataSize, uint64_t allocatedSize)
 {
     if (!isUsable())
         return;
-    putU64(bytes + kDataSize, dataSize);
-    putU64(bytes + kAllocatedSize, allocatedSize);
+    writeLe64(bytes + kDataSize, dataSize);
+    writeLe64(bytes + kAllocatedSize, allocatedSize);
 }
 
 void NTFS_EntreeIndex::setDosBits(uint32_t bits)
 {
     if (isUsable())
-        putU32(bytes + kAttributes, (getU32(bytes + kAttributes) & ~kDosBits) | (bits & kDosBits));
+        writeLe32(bytes + kAttributes, (readLe32(bytes + kAttributes) & ~kDosBits) | (bits & kDosBits));
 }
 
 void NTFS_EntreeIndex::setArchive()
 {
     if (isUsable())
-        putU32(bytes + kAttributes, getU32(bytes + kAttributes) | kArchive);
+        writeLe32(bytes + kAttributes, readLe32(bytes + kAttributes) | kArchive);
 }
 
 void NTFS_EntreeIndex::clearCompression()
 {
     if (isUsable())
-        putU32(bytes + kAttributes, getU32(bytes + kAttributes) & ~kCompressedAndSparse);
+        writeLe32(bytes + kAttributes, readLe32(bytes + kAttributes) & ~kCompressedAndSparse);
 }
 
 void NTFS_EntreeIndex::setTimes(uint64_t ntfsTime)
 {
     if (!isUsable())
         return;
-    putU64(bytes + kModificationTime, ntfsTime);
-    putU64(bytes + kChangeTime, ntfsTime);
-    putU64(bytes + kAccessTime, ntfsTime);
+    writeLe64(bytes + kModificationTime, ntfsTime);
+    writeLe64(bytes + kChangeTime, ntfsTime);
+    writeLe64(bytes + kAccessTime, ntfsTime);
 }
 
 IO_DirEntry* NTFS_EntreeIndex::makeDirEntry()
 {
     bool usable = isUsable();
-    uint32_t attributes = usable ? getU32(bytes + kAttributes) : 0;
-    uint64_t time = usable ? ntfsTimeToUnix(getU64(bytes + kModificationTime)) : 0;
+    uint32_t attributes = usable ? readLe32(bytes + kAttributes) : 0;
+    uint64_t time = usable ? ntfsTimeToUnix(readLe64(bytes + kModificationTime)) : 0;
     int space = getNamespace();
     // Entries without a key count as long names, as POSIX and Win32 ones.
     int longName = !usable || space == kPosix || space == kWin32 ? 1 : 0;

@@ -7,11 +7,12 @@
 
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ char* NTFS_Fichier::getStreamName(uint64_t index)
     size_t count = nameBytes / 2;
     uint16_t* units = static_cast<uint16_t*>(allocMemory(count * sizeof(uint16_t)));
     for (size_t i = 0; i < count; ++i)
-        units[i] = getU16(name + 2 * i);
+        units[i] = readLe16(name + 2 * i);
     size_t size = escapedNameUtf16Size(count);
     char* escaped = static_cast<char*>(allocMemory(size));
     escapeNameUtf16(units, count, false, false, escaped, size);
@@ -269,7 +270,7 @@ bool NTFS_Fichier::selectStream(const char* name)
             wantedBytes = 2 * count;
             wanted = static_cast<unsigned char*>(allocMemory(wantedBytes));
             for (size_t i = 0; i < count; ++i)
-                putU16(wanted + 2 * i, units[i]);
+                writeLe16(wanted + 2 * i, units[i]);
         }
         free(units);
     }

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "filesystems/ntfs/NTFS_Driver.h"
-#include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsFixups.h"
+#include "imaging/streams/LittleEndian.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ bool NTFS_IndexRecord::parse()
 {
     if (!inUse)
         return true;
-    uint64_t usaOffset = getU16(bytes + 4);
-    uint64_t usaCount = getU16(bytes + 6);
-    uint64_t entriesOffset = getU32(bytes + 24);
-    uint64_t indexLength = getU32(bytes + 28);
-    uint64_t allocatedSize = getU32(bytes + 32);
+    uint64_t usaOffset = readLe16(bytes + 4);
+    uint64_t usaCount = readLe16(bytes + 6);
+    uint64_t entriesOffset = readLe32(bytes + 24);
+    uint64_t indexLength = readLe32(bytes + 28);
+    uint64_t allocatedSize = readLe32(bytes + 32);
     if (recordSize < kNodeHeader + 16 || memcmp(bytes, "INDX", 4) != 0 || usaOffset == 0 ||
         usaCount != recordSize / kFixupBlock + 1 ||
         entriesOffset + kNodeHeader < usaOffset + 2 * usaCount || entriesOffset >= indexLength ||
@@ -45,7 +45,7 @@ bool NTFS_IndexRecord::parse()
         driver->setError(kNtfsBadIndexHeader);
         return false;
     }
-    if (!applyFixups(bytes, getU16(bytes + usaOffset), bytes + usaOffset + 2, usaCount - 1)) {
+    if (!applyFixups(bytes, readLe16(bytes + usaOffset), bytes + usaOffset + 2, usaCount - 1)) {
         driver->setError(kNtfsBadFixup);
         return false;
     }
@@ -59,18 +59,18 @@ bool NTFS_IndexRecord::build(unsigned char* out)
         memcpy(out, bytes, recordSize);
         return true;
     }
-    size_t entriesOffset = getU32(bytes + 24);
+    size_t entriesOffset = readLe32(bytes + 24);
     size_t header = kNodeHeader + entriesOffset;
     size_t used = roundUpTo8(header + NTFS_EntreeIndex::totalLength(entries));
-    if (used > size_t(getU32(bytes + 32)) + kNodeHeader) {
+    if (used > size_t(readLe32(bytes + 32)) + kNodeHeader) {
         driver->setError(kNtfsIndexOverflow);
         return false;
     }
     memset(out, 0, recordSize);
     memcpy(out, bytes, header);
-    putU32(out + 28, uint32_t(used - kNodeHeader));
+    writeLe32(out + 28, uint32_t(used - kNodeHeader));
     NTFS_EntreeIndex::writeEntries(entries, out + header);
-    uint16_t usaOffset = getU16(bytes + 4);
-    protectRecord(out, getU16(bytes + usaOffset), out + usaOffset + 2, recordSize / kFixupBlock);
+    uint16_t usaOffset = readLe16(bytes + 4);
+    protectRecord(out, readLe16(bytes + usaOffset), out + usaOffset + 2, recordSize / kFixupBlock);
     return true;
 }

@@ -9,10 +9,11 @@
 #include "filesystems/ntfs/NTFS_AttributNonResident.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsFixups.h"
 #include "foundation/Allocation.h"
+#include "imaging/streams/LittleEndian.h"
 
 static const size_t kHeaderEnd = 42;        // fields up to the first attribute
 static const size_t kListEntryHeader = 26;
@@ -99,17 +100,17 @@ NTFS_MFT* NTFS_MFT::base()
 
 uint32_t NTFS_MFT::getBytesAllocated() const
 {
-    return getU32(image + 28);
+    return readLe32(image + 28);
 }
 
 bool NTFS_MFT::isDirectory() const
 {
-    return (getU16(image + 22) & 0x02) != 0;
+    return (readLe16(image + 22) & 0x02) != 0;
 }
 
 uint16_t NTFS_MFT::getUsn() const
 {
-    return getU16(image + getU16(image + 4));
+    return readLe16(image + readLe16(image + 4));
 }
 
 bool NTFS_MFT::parse()
@@ -119,19 +120,19 @@ bool NTFS_MFT::parse()
         driver->setError(kNtfsBadRecordHeader);
         return false;
     }
-    uint32_t usaOffset = getU16(image + 4);
-    uint32_t usaCount = getU16(image + 6);
-    uint32_t firstAttribute = getU16(image + 20);
-    uint32_t bytesInUse = getU32(image + 24);
-    uint32_t bytesAllocated = getU32(image + 28);
+    uint32_t usaOffset = readLe16(image + 4);
+    uint32_t usaCount = readLe16(image + 6);
+    uint32_t firstAttribute = readLe16(image + 20);
+    uint32_t bytesInUse = readLe32(image + 24);
+    uint32_t bytesAllocated = readLe32(image + 28);
     if (usaOffset + 2 * usaCount > firstAttribute || usaOffset < kHeaderEnd ||
         usaCount != size / 512 + 1 || bytesInUse > bytesAllocated || bytesInUse < kHeaderEnd ||
-        bytesAllocated != size || (getU16(image + 22) & 0x01) == 0 ||
+        bytesAllocated != size || (readLe16(image + 22) & 0x01) == 0 ||
         firstAttribute < kHeaderEnd || firstAttribute >= bytesInUse) {
         driver->setError(kNtfsBadRecordHeader);
         return false;
     }
-    if (!applyFixups(image, getU16(image + usaOffset), image + usaOffset + 2, size / 512)) {
+    if (!applyFixups(image, readLe16(image + usaOffset), image + usaOffset + 2, size / 512)) {
         driver->setError(kNtfsBadFixup);
         return false;
     }
@@ -193,7 +194,7 @@ bool NTFS_MFT::loadAttributeList(NTFS_Attribut* list)
         size_t index = 0;
         for (size_t position = 0; ok && size - position >= kListEntryHeader; ++index) {
             const unsigned char* entry = content + position;
-            size_t length = getU16(entry + 4);
+            size_t length = readLe16(entry + 4);
             size_t nameUnits = entry[6];
             size_t nameOffset = entry[7];
             if (length < kListEntryHeader || length > size - position ||
@@ -204,12 +205,12 @@ bool NTFS_MFT::loadAttributeList(NTFS_Attribut* list)
                 break;
             }
             position += length;
-            uint32_t type = getU32(entry);
+            uint32_t type = readLe32(entry);
             bool unnamedData = type == kAttrData && nameUnits == 0;
             if (unnamedData != (walk == 0))
                 continue;
 
-            uint64_t holderNumber = getU64(entry + 16) & kReferenceMask;
+            uint64_t holderNumber = readLe64(entry + 16) & kReferenceMask;
             NTFS_MFT* holder = nullptr;
             if (holderNumber == recordNumber) {
                 holder = this;
@@ -228,7 +229,7 @@ bool NTFS_MFT::loadAttributeList(NTFS_Attribut* list)
                 extensionRecords.add(holder);
                 // An extension must name this record as its base: a crafted
                 // list would otherwise let a write rewrite another file.
-                if ((getU64(holder->image + 32) & kReferenceMask) != recordNumber) {
+                if ((readLe64(holder->image + 32) & kReferenceMask) != recordNumber) {
                     driver->setError(kNtfsAttributeList);
                     ok = false;
                     break;
@@ -238,8 +239,8 @@ bool NTFS_MFT::loadAttributeList(NTFS_Attribut* list)
             NTFS_Attribut* found = nullptr;
             for (size_t a = 0; a < holder->attributes.getSize() && found == nullptr; ++a) {
                 NTFS_Attribut* candidate = holder->attributes[a];
-                if (candidate->getId() == getU16(entry + 24) &&
-                    candidate->getLowestVcn() == getU64(entry + 8) &&
+                if (candidate->getId() == readLe16(entry + 24) &&
+                    candidate->getLowestVcn() == readLe64(entry + 8) &&
                     candidate->matches(type, name, 2 * nameUnits))
                     found = candidate;
             }
@@ -361,8 +362,8 @@ bool NTFS_MFT::hasName(const unsigned char* name, size_t nameBytes)
         if (attribute->getType() != kAttrFileName || attribute->isNonResident())
             continue;
         const unsigned char* bytes = attribute->getBytes();
-        uint32_t valueLength = getU32(bytes + 16);
-        const unsigned char* value = bytes + getU16(bytes + 20);
+        uint32_t valueLength = readLe32(bytes + 16);
+        const unsigned char* value = bytes + readLe16(bytes + 20);
         if (valueLength < kFileNameHeader)
             continue;
         size_t units = value[64];
@@ -443,7 +444,7 @@ size_t NTFS_MFT::writeAttributeInPlace(uint32_t type, const unsigned char* name,
 
 size_t NTFS_MFT::usedSize(bool cap)
 {
-    uint64_t used = getU16(image + 20);
+    uint64_t used = readLe16(image + 20);
     for (size_t i = 0; i < attributes.getSize(); ++i)
         used += attributes[i]->getLength();
     used = (used + 8 + 7) & ~uint64_t(7);
@@ -461,14 +462,14 @@ static bool findAttributeListEntry(const unsigned char* list, size_t size, size_
     const unsigned char* name = attribute->getName(&nameBytes);
     while (size - position >= kListEntryHeader) {
         const unsigned char* entry = list + position;
-        size_t length = getU16(entry + 4);
+        size_t length = readLe16(entry + 4);
         size_t units = entry[6];
         bool inside = length >= kListEntryHeader && length <= size - position &&
                       entry[7] + 2 * units <= length;
         if (!inside)
             return false;
-        if (getU32(entry) == attribute->getType() && getU16(entry + 24) == attribute->getId() &&
-            (getU64(entry + 16) & kReferenceMask) == holder && 2 * units == nameBytes &&
+        if (readLe32(entry) == attribute->getType() && readLe16(entry + 24) == attribute->getId() &&
+            (readLe64(entry + 16) & kReferenceMask) == holder && 2 * units == nameBytes &&
             (nameBytes == 0 || memcmp(entry + entry[7], name, nameBytes) == 0))
             return true;
         position += length;
@@ -502,8 +503,8 @@ bool NTFS_MFT::rewriteAttributeList()
             ok = false;
             break;
         }
-        putU64(content + position + 8, attribute->getLowestVcn());
-        position += getU16(content + position + 4);
+        writeLe64(content + position + 8, attribute->getLowestVcn());
+        position += readLe16(content + position + 4);
     }
     if (ok && position != size)
         ok = false;
@@ -534,8 +535,8 @@ bool NTFS_MFT::write()
         if (!extensionRecords[e]->write() && firstError == 0)
             firstError = driver->errorCode;
 
-    putU32(image + 24, uint32_t(used));
-    size_t firstAttribute = getU16(image + 20);
+    writeLe32(image + 24, uint32_t(used));
+    size_t firstAttribute = readLe16(image + 20);
     unsigned char* out = static_cast<unsigned char*>(allocMemory(allocated));
     memset(out, 0, allocated);
     memcpy(out, image, firstAttribute);
@@ -544,8 +545,8 @@ bool NTFS_MFT::write()
         attributes[i]->serialize(out + position);
         position += attributes[i]->getLength();
     }
-    putU32(out + position, kAttrEnd);
-    uint32_t usaOffset = getU16(image + 4);
+    writeLe32(out + position, kAttrEnd);
+    uint32_t usaOffset = readLe16(image + 4);
     protectRecord(out, getUsn(), out + usaOffset + 2, allocated / 512);
     if (!driver->writeMftRecord(recordNumber, out) && firstError == 0)
         firstError = driver->errorCode;

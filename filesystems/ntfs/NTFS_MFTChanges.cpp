@@ -12,12 +12,13 @@
 #include "filesystems/ntfs/NTFS_AttributResident.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_Repertoire.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsTime.h"
 #include "foundation/Allocation.h"
 #include "foundation/Clock.h"
 #include "imaging/io/IO_FileRights.h"
+#include "imaging/streams/LittleEndian.h"
 
 static const size_t kStandardInformationSize = 48;
 static const size_t kFileNameHeader = 66;
@@ -89,7 +90,7 @@ bool NTFS_MFT::setDosAttributes(const IO_FileRights* rights)
     }
     bool readOnly = false, hidden = false, system = false, archive = false;
     rights->getDos(&readOnly, &hidden, &system, &archive);
-    uint32_t flags = getU32(information + 32) & ~kDosBits;
+    uint32_t flags = readLe32(information + 32) & ~kDosBits;
     if (readOnly && !base()->isDirectory())
         flags |= 0x01;
     if (hidden)
@@ -98,7 +99,7 @@ bool NTFS_MFT::setDosAttributes(const IO_FileRights* rights)
         flags |= 0x04;
     if (archive)
         flags |= kArchive;
-    putU32(information + 32, flags);
+    writeLe32(information + 32, flags);
     bool ok = writeAttributeInPlace(kAttrStandardInformation, nullptr, 0, 0, size, information) ==
               size;
     free(information);
@@ -207,7 +208,7 @@ static int updateParentEntries(NTFS_MFT* record, uint64_t dataSize, uint64_t sto
         NTFS_AttributResident* name = static_cast<NTFS_AttributResident*>(attribute);
         if (name->getValueLength() < kFileNameHeader)
             continue;
-        uint64_t parent = getU64(name->getBytes() + name->getValueOffset()) & kRecordMask;
+        uint64_t parent = readLe64(name->getBytes() + name->getValueOffset()) & kRecordMask;
         bool seen = false;
         for (size_t n = 0; n < done.getSize() && !seen; ++n)
             seen = done[n] == parent;
@@ -258,11 +259,11 @@ bool NTFS_MFT::updateTimesAndEntries()
             readWholeAttribute(kAttrStandardInformation, nullptr, 0, &size);
         if (information != nullptr && size >= kStandardInformationSize) {
             if (stamp) {
-                putU64(information + 8, now);
-                putU64(information + 16, now);
-                putU64(information + 24, now);
+                writeLe64(information + 8, now);
+                writeLe64(information + 16, now);
+                writeLe64(information + 24, now);
             }
-            putU32(information + 32, (getU32(information + 32) & ~clearBits) | setBits);
+            writeLe32(information + 32, (readLe32(information + 32) & ~clearBits) | setBits);
             if (writeAttributeInPlace(kAttrStandardInformation, nullptr, 0, 0, size,
                                       information) != size)
                 firstError = driver->errorCode;
@@ -296,15 +297,15 @@ bool NTFS_MFT::updateTimesAndEntries()
         unsigned char* value = static_cast<unsigned char*>(allocMemory(size));
         memcpy(value, name->getBytes() + name->getValueOffset(), size);
         if (dataSizeChanged) {
-            putU64(value + 40, storedSize);
-            putU64(value + 48, dataSize);
+            writeLe64(value + 40, storedSize);
+            writeLe64(value + 48, dataSize);
         }
         if (stamp) {
-            putU64(value + 16, now);
-            putU64(value + 24, now);
-            putU64(value + 32, now);
+            writeLe64(value + 16, now);
+            writeLe64(value + 24, now);
+            writeLe64(value + 32, now);
         }
-        putU32(value + 56, (getU32(value + 56) & ~clearBits) | setBits);
+        writeLe32(value + 56, (readLe32(value + 56) & ~clearBits) | setBits);
         if (name->writeInPlace(0, size, value) != size && firstError == 0)
             firstError = driver->errorCode;
         free(value);

@@ -12,7 +12,7 @@
 #include "filesystems/ntfs/NTFS_Fichier.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
 #include "filesystems/ntfs/NTFS_RepertoireNonResident.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "filesystems/ntfs/NtfsTime.h"
 #include "foundation/Allocation.h"
@@ -20,6 +20,7 @@
 #include "foundation/NameCompare.h"
 #include "imaging/io/IO_DirEntry.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 
 const unsigned char kIndexNameI30[8] = { '$', 0, 'I', 0, '3', 0, '0', 0 };
 
@@ -63,8 +64,8 @@ bool NTFS_Repertoire::load()
     size_t size = 0;
     unsigned char* root =
         record->readWholeAttribute(kAttrIndexRoot, kIndexNameI30, sizeof kIndexNameI30, &size);
-    uint64_t entriesOffset = size >= kRootMinimum ? getU32(root + 16) : 0;
-    uint64_t indexLength = size >= kRootMinimum ? getU32(root + 20) : 0;
+    uint64_t entriesOffset = size >= kRootMinimum ? readLe32(root + 16) : 0;
+    uint64_t indexLength = size >= kRootMinimum ? readLe32(root + 20) : 0;
     if (size < kRootMinimum || indexLength + kRootHeader > size || entriesOffset > indexLength) {
         free(root);
         d->setError(kNtfsBadIndexRoot);
@@ -120,8 +121,8 @@ bool readFileNameHead(NTFS_MFT* record, unsigned char* bytes)
 
 IO_DirEntry* dotEntryFrom(uint64_t number, const unsigned char* bytes, const char* name)
 {
-    return new IO_DirEntry(number, 0, ntfsTimeToUnix(getU64(bytes + 16)),
-                           IO_DirEntry::kFileDirectory, dosRightsOf(getU32(bytes + 56)), name, 0);
+    return new IO_DirEntry(number, 0, ntfsTimeToUnix(readLe64(bytes + 16)),
+                           IO_DirEntry::kFileDirectory, dosRightsOf(readLe32(bytes + 56)), name, 0);
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ IO_DirEntry* NTFS_Repertoire::makeDotEntry(bool parent)
     unsigned char bytes[kFileNameHeader];
     if (!readFileNameHead(record, bytes))
         return nullptr;
-    uint64_t parentNumber = getU64(bytes) & kRecordMask;
+    uint64_t parentNumber = readLe64(bytes) & kRecordMask;
     if (!parent || parentNumber == identifier)
         return dotEntryFrom(identifier, bytes, parent ? ".." : ".");
     // A subdirectory's ".." shows its parent's times, as the FAT and ext2
@@ -358,7 +359,7 @@ bool NTFS_Repertoire::writeRoot()
         d->setError(kNtfsBadIndexRoot);
         return false;
     }
-    size_t entriesOffset = getU32(old + 16);
+    size_t entriesOffset = readLe32(old + 16);
     size_t sum = NTFS_EntreeIndex::totalLength(rootEntries);
     size_t indexLength = entriesOffset + sum;
     size_t newSize = roundUpTo8(indexLength) + kRootHeader;
@@ -373,8 +374,8 @@ bool NTFS_Repertoire::writeRoot()
     memset(content, 0, newSize);
     memcpy(content, old, kRootHeader + entriesOffset);
     free(old);
-    putU32(content + 20, uint32_t(indexLength));
-    putU32(content + 24, uint32_t(roundUpTo8(indexLength)));
+    writeLe32(content + 20, uint32_t(indexLength));
+    writeLe32(content + 24, uint32_t(roundUpTo8(indexLength)));
     NTFS_EntreeIndex::writeEntries(rootEntries, content + kRootHeader + entriesOffset);
     size_t length = std::min(newSize, size);
     d->errorCode = 0;
@@ -436,8 +437,8 @@ Repertoire_Driver* openNtfsDirectory(uint64_t number, NTFS_Driver* driver)
         driver->setError(kNtfsBadIndexDefinition);
         return nullptr;
     }
-    uint32_t indexed = getU32(root);
-    uint32_t recordSize = getU32(root + 8);
+    uint32_t indexed = readLe32(root);
+    uint32_t recordSize = readLe32(root + 8);
     bool large = (root[28] & kLargeIndex) != 0;
     free(root);
     if (indexed != kAttrFileName) {

@@ -7,9 +7,10 @@
 
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "foundation/Allocation.h"
+#include "imaging/streams/LittleEndian.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool NTFS_RepertoireNonResident::load()
     if (!NTFS_Repertoire::load())
         return false;
     NTFS_Driver* d = ntfsDriver();
-    uint32_t sectorSize = getU16(d->bootSector + 11);
+    uint32_t sectorSize = readLe16(d->bootSector + 11);
     // Fixups work in 512-byte blocks: a record must hold whole ones.
     if (recordSize == 0 || sectorSize == 0 || recordSize % sectorSize != 0 ||
         recordSize % 512 != 0) {

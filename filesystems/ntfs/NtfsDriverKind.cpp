@@ -2,9 +2,9 @@
 // NTFS boot sector before any driver is made.
 #include "filesystems/ntfs/NTFS_Driver.h"
 
-#include "filesystems/ntfs/NtfsBytes.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 
 static const uint8_t kNtfsPartitionType = 7;
 
@@ -39,26 +39,26 @@ bool recogniseNtfsBootSector(const uint8_t* bytes, uint64_t byteCount, uint64_t 
 {
     if (bytes == nullptr || byteCount < 512)
         return false;
-    uint16_t sectorSize = getU16(bytes + 11);
+    uint16_t sectorSize = readLe16(bytes + 11);
     unsigned spc = bytes[13];
-    uint64_t total = getU64(bytes + 40);
+    uint64_t total = readLe64(bytes + 40);
     if (sectorSize == 0 || sectorSize % 512 != 0 || deviceBytes % sectorSize != 0 || spc == 0 ||
-        spc > 128 || (spc & (spc - 1)) != 0 || getU16(bytes + 14) != 0 ||
+        spc > 128 || (spc & (spc - 1)) != 0 || readLe16(bytes + 14) != 0 ||
         !zeroBytes(bytes + 16, 5) || !zeroBytes(bytes + 22, 2) || !zeroBytes(bytes + 32, 4) ||
         total == 0 || total > deviceBytes / sectorSize || bytes[68] == 0 || bytes[64] == 0)
         return false;
     if (bytesPerSector != nullptr)
         *bytesPerSector = sectorSize;
     if (sectorsPerTrack != nullptr)
-        *sectorsPerTrack = getU16(bytes + 24);
+        *sectorsPerTrack = readLe16(bytes + 24);
     if (heads != nullptr)
-        *heads = getU16(bytes + 26);
+        *heads = readLe16(bytes + 26);
     if (mediaDescriptor != nullptr)
         *mediaDescriptor = bytes[21];
     if (driveNumber != nullptr)
         *driveNumber = bytes[36];
     if (hiddenSectors != nullptr)
-        *hiddenSectors = getU32(bytes + 28);
+        *hiddenSectors = readLe32(bytes + 28);
     if (partitionType != nullptr)
         *partitionType = kNtfsPartitionType;
     return true;

@@ -6,12 +6,12 @@
 #include <random>
 
 #include "filesystems/ntfs/NTFS_Driver.h"
-#include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsFixups.h"
 #include "support/CommandOutput.h"
 #include "support/DiskImages.h"
 #include "support/ImageFileSupport.h"
 #include "support/NtfsImages.h"
+#include "imaging/streams/LittleEndian.h"
 
 NtfsMount::NtfsMount(const std::string& path, unsigned sectorSize, bool readOnly)
 {
@@ -57,10 +57,10 @@ uint64_t recordOffset(const std::string& image, uint64_t record)
 {
     std::string boot = readBytes(image, 0, 512);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(boot.data());
-    uint64_t cluster = uint64_t(getU16(b + 11)) * b[13];
+    uint64_t cluster = uint64_t(readLe16(b + 11)) * b[13];
     int8_t perRecord = int8_t(b[64]);
     uint64_t recordSize = perRecord > 0 ? perRecord * cluster : uint64_t(1) << -perRecord;
-    return getU64(b + 48) * cluster + record * recordSize;
+    return readLe64(b + 48) * cluster + record * recordSize;
 }
 
 uint64_t attributeOffset(const std::string& image, uint64_t record, uint32_t type)
@@ -68,12 +68,12 @@ uint64_t attributeOffset(const std::string& image, uint64_t record, uint32_t typ
     uint64_t base = recordOffset(image, record);
     std::string bytes = readBytes(image, base, 1024);
     const unsigned char* r = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t position = getU16(r + 20);
-    while (position + 8 <= bytes.size() && getU32(r + position) != 0xFFFFFFFF &&
-           getU32(r + position + 4) != 0) {
-        if (getU32(r + position) == type)
+    size_t position = readLe16(r + 20);
+    while (position + 8 <= bytes.size() && readLe32(r + position) != 0xFFFFFFFF &&
+           readLe32(r + position + 4) != 0) {
+        if (readLe32(r + position) == type)
             return base + position;
-        position += getU32(r + position + 4);
+        position += readLe32(r + position + 4);
     }
     return 0;
 }
@@ -84,8 +84,8 @@ void undoFixups(unsigned char* data, size_t size, size_t recordSize)
         unsigned char* record = data + at;
         if (memcmp(record, "FILE", 4) != 0 && memcmp(record, "INDX", 4) != 0)
             continue;
-        uint16_t offset = getU16(record + 4);
-        applyFixups(record, getU16(record + offset), record + offset + 2, recordSize / 512);
+        uint16_t offset = readLe16(record + 4);
+        applyFixups(record, readLe16(record + offset), record + offset + 2, recordSize / 512);
     }
 }
 

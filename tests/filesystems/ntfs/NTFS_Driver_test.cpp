@@ -16,7 +16,7 @@
 #include "filesystems/ntfs/NTFS_Attribut.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "support/DiskImages.h"
 #include "support/NtfsImages.h"
@@ -25,6 +25,7 @@
 #include "imaging/io/DriverManager.h"
 #include "imaging/io/IoCodes.h"
 #include "support/ImageFileSupport.h"
+#include "imaging/streams/LittleEndian.h"
 
 TEST_F(NtfsVolume, MountsWithEverySectorAndClusterSize)
 {
@@ -120,7 +121,7 @@ TEST_F(NtfsVolume, RefusesDamagedSystemRecords)
     uint64_t information = attributeOffset(image, 3, kAttrVolumeInformation);
     ASSERT_NE(0u, information);
     std::string attribute = readBytes(image, information, 24);
-    uint64_t value = information + getU16(reinterpret_cast<const unsigned char*>(attribute.data()) + 20);
+    uint64_t value = information + readLe16(reinterpret_cast<const unsigned char*>(attribute.data()) + 20);
     static const struct { const char* reason; uint64_t offset; std::string bytes; int code; } cases[] = {
         { "no FILE", volume, "BAAD", kNtfsBadRecordHeader },
         { "not in use", volume + 22, std::string("\x00", 1), kNtfsBadRecordHeader },
@@ -154,7 +155,7 @@ TEST_F(NtfsVolume, ADirtyVolumeStaysDirty)
 {
     uint64_t information = attributeOffset(image, 3, kAttrVolumeInformation);
     std::string attribute = readBytes(image, information, 24);
-    uint64_t value = information + getU16(reinterpret_cast<const unsigned char*>(attribute.data()) + 20);
+    uint64_t value = information + readLe16(reinterpret_cast<const unsigned char*>(attribute.data()) + 20);
     writeBytes(image, value + 10, "\x01");
     {
         NtfsMount mount(image, 512);

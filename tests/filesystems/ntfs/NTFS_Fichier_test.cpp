@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "filesystems/ntfs/NTFS_Driver.h"
-#include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "imaging/io/IO_File.h"
 #include "imaging/io/IoCodes.h"
@@ -21,6 +20,7 @@
 #include "support/DiskImages.h"
 #include "support/NtfsImages.h"
 #include "support/NtfsVolumeFixture.h"
+#include "imaging/streams/LittleEndian.h"
 
 namespace {
 
@@ -81,16 +81,16 @@ uint64_t allocationEntrySize(const std::string& image, const std::string& direct
     // it may be left from entries that moved.
     for (size_t record = 0; record + recordSize <= allocation.size(); record += recordSize) {
         const unsigned char* node = bytes + record + 24;
-        size_t position = getU32(node);
-        size_t end = getU32(node + 4);
+        size_t position = readLe32(node);
+        size_t end = readLe32(node + 4);
         while (position + 16 <= end && end <= recordSize - 24) {
             const unsigned char* entry = node + position;
-            size_t length = getU16(entry + 8);
-            if ((getU32(entry + 12) & 2) != 0 || length < 82)
+            size_t length = readLe16(entry + 8);
+            if ((readLe32(entry + 12) & 2) != 0 || length < 82)
                 break;
             if (entry[80] == name.size() &&
                 memcmp(entry + 82, key.data(), key.size()) == 0)
-                return getU64(entry + 64);
+                return readLe64(entry + 64);
             position += length;
         }
     }

@@ -17,7 +17,7 @@
 #include "filesystems/ntfs/NTFS_AttributNonResident.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "support/DiskImages.h"
 #include "support/NtfsImages.h"
@@ -25,6 +25,7 @@
 #include "support/TestPaths.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
 #include "imaging/io/IoCodes.h"
+#include "imaging/streams/LittleEndian.h"
 
 TEST_F(NtfsVolume, ReadsPiecesOfFilesAcrossClusters)
 {
@@ -81,7 +82,7 @@ TEST_F(NtfsVolume, WritesRecordsBackByteForByte)
             bool failed = false;
             NTFS_MFT* record = NTFS_MFT::open(n, mount.driver, &failed);
             ASSERT_NE(nullptr, record);
-            EXPECT_EQ(record->usedSize(false), getU32(record->image + 24));
+            EXPECT_EQ(record->usedSize(false), readLe32(record->image + 24));
             EXPECT_TRUE(record->write());
             record->release();
         }

@@ -17,7 +17,6 @@
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_EntreeIndex.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "imaging/io/IO_Dir.h"
 #include "imaging/io/IO_DirEntry.h"
@@ -27,6 +26,7 @@
 #include "support/DiskImages.h"
 #include "support/NtfsImages.h"
 #include "support/NtfsVolumeFixture.h"
+#include "imaging/streams/LittleEndian.h"
 
 namespace {
 
@@ -299,10 +299,10 @@ TEST(NtfsIndexEntries, CheckEveryEntryBound)
     auto entry = [](size_t length, uint32_t flags, uint8_t nameLength) {
         std::string bytes(length, '\0');
         unsigned char* p = reinterpret_cast<unsigned char*>(&bytes[0]);
-        putU64(p, 77);
-        putU16(p + 8, uint16_t(length));
+        writeLe64(p, 77);
+        writeLe16(p + 8, uint16_t(length));
         if (length >= 16)
-            putU32(p + 12, flags);
+            writeLe32(p + 12, flags);
         if (length > 80)
             p[80] = nameLength;
         for (size_t i = 82; i + 1 < length; i += 2)
@@ -395,7 +395,7 @@ uint64_t residentValueOffset(const std::string& image, uint64_t record, uint32_t
     if (attribute == 0)
         return 0;
     std::string header = readBytes(image, attribute, 24);
-    return attribute + getU16(reinterpret_cast<const unsigned char*>(header.data()) + 20);
+    return attribute + readLe16(reinterpret_cast<const unsigned char*>(header.data()) + 20);
 }
 
 }  // namespace
@@ -411,10 +411,10 @@ TEST_F(NtfsDirectoriesVolume, RefusesDamagedIndexes)
     ASSERT_EQ("INDX", readBytes(image, indexRecord, 4));
     std::string header = readBytes(image, indexRecord, 64);
     uint32_t firstEntry =
-        24 + getU32(reinterpret_cast<const unsigned char*>(header.data()) + 24);
+        24 + readLe32(reinterpret_cast<const unsigned char*>(header.data()) + 24);
     std::string rootHeader = readBytes(image, root, 32);
     uint32_t firstRootEntry =
-        16 + getU32(reinterpret_cast<const unsigned char*>(rootHeader.data()) + 16);
+        16 + readLe32(reinterpret_cast<const unsigned char*>(rootHeader.data()) + 16);
 
     static const struct {
         const char* what;

@@ -19,13 +19,14 @@
 #include "filesystems/ntfs/NTFS_Attribut.h"
 #include "filesystems/ntfs/NTFS_DataRunList.h"
 #include "filesystems/ntfs/NTFS_MFT.h"
-#include "filesystems/ntfs/NtfsBytes.h"
+#include "filesystems/ntfs/NtfsAttributeTypes.h"
 #include "filesystems/ntfs/NtfsCodes.h"
 #include "support/DiskImages.h"
 #include "support/NtfsImages.h"
 #include "support/NtfsVolumeFixture.h"
 #include "support/TestPaths.h"
 #include "filesystems/ntfs/NTFS_Driver.h"
+#include "imaging/streams/LittleEndian.h"
 
 TEST_F(NtfsCompressedVolume, ReadsCompressedAndSparseFilesAsNtfscatGives)
 {
@@ -62,9 +63,9 @@ TEST_F(NtfsCompressedVolume, RefusesUnitsItCannotDecode)
     size_t size = 0;
     unsigned char* clean = mount.driver->readMftRecord(65, &size);
     ASSERT_NE(nullptr, clean);
-    size_t data = getU16(clean + 20);
-    while (getU32(clean + data) != kAttrData)
-        data += getU32(clean + data + 4);
+    size_t data = readLe16(clean + 20);
+    while (readLe32(clean + data) != kAttrData)
+        data += readLe32(clean + data + 4);
     static const struct { const char* reason; size_t offset; unsigned char value; int code; } cases[] = {
         { "2 KiB units", 34, 2, kNtfsCompressionUnit },
         { "units of 2^32 clusters", 34, 32, kNtfsCompressionUnit },
