@@ -122,7 +122,9 @@ bool checkDestinationFile(bool automatic, Flux* source, IO_Driver* driver, char*
     if (*file == nullptr)
         return refuseOwned(access.errorMessage(messageText(msgFileOpenError), *name), automatic,
                            name);
-    if (verifyFreeSize() && access.freeSize(*name) == 0) {
+    // A volume without space accounting has no free size to measure: its
+    // writes tell their own cause.
+    if (verifyFreeSize() && access.freeSize(*name) == 0 && access.totalSize(*name) != 0) {
         access.close(file);
         if (mode == kOpenCreate)
             access.remove(*name);

@@ -34,6 +34,11 @@ uint64_t FileAccess::freeSize(const char* name)
     return driver != nullptr ? driver->getFreeSize(name) : IO_Wrapper::getFreeSize(name);
 }
 
+uint64_t FileAccess::totalSize(const char* name)
+{
+    return driver != nullptr ? driver->getTotalSize(name) : IO_Wrapper::getTotalSize(name);
+}
+
 bool FileAccess::remove(const char* name)
 {
     return driver != nullptr ? driver->removeFile(name) : IO_Wrapper::removeFile(name);

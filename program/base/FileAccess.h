@@ -19,6 +19,8 @@ struct FileAccess
     // True when the close succeeded; *file becomes null in every case.
     bool close(IO_File** file);
     uint64_t freeSize(const char* name);
+    // 0 for a volume that keeps no count of its space (/proc and the like).
+    uint64_t totalSize(const char* name);
     bool remove(const char* name);
     // Returns the owned message of format (two "%s": name, error) with the
     // error of the last operation, wrapped to the screen width.
