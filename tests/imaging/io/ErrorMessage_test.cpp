@@ -54,7 +54,8 @@ TEST(ErrorText, ChainEndsInTablesThenCLibraryThenUnknown)
         { 0x1000D, "unknown error code" },
         { 0x20001, "own text" },  // answered by the derived class
         { 0x20002, "file read does not complete" },   // the generic driver's range
-        { 0x2000A, "unknown error code" },
+        { 0x2000A, "changes did not reach the medium" },
+        { 0x2000B, "unknown error code" },
         { -7, "unknown error code" },
         { 100000, "unknown error code" },
     };
