@@ -77,6 +77,8 @@ phase() {
 counted_ctest() {
   local log=$1 status
   shift
+  # ctest makes its Testing folder only once it runs; tee opens the log first.
+  mkdir -p "$(dirname "$log")"
   ctest --output-on-failure --timeout 900 "$@" < /dev/null 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   local summary skipped
