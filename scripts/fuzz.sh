@@ -16,7 +16,7 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 build=build-fuzz
 export CCACHE_BASEDIR="$root"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELKIT_FUZZ=ON > /dev/null
+  CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELKIT_FUZZ=ON > /dev/null
 fi
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target fuzz_targets > "$build/build.log" 2>&1 ||
   { tail -40 "$build/build.log"; exit 1; }

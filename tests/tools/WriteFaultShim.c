@@ -27,6 +27,9 @@
  * A failed write writes nothing; a failed fsync or fdatasync is done first
  * (the data may well be on disk, the caller must not count on it); a failed
  * close closes the descriptor all the same, as Linux does. */
+// The library stands in for both the plain and the 64-bit calls, so the
+// plain names must stay plain where the build asks for 64-bit offsets.
+#undef _FILE_OFFSET_BITS
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>

@@ -174,7 +174,13 @@ TEST_F(SupportTest, ADestinationThatTakesNoWriteIsGivenUpAfterAMebibyte)
         dead->failWrite(n);
     std::vector<unsigned char> data(128 * kSector, 0xA7);
     uint64_t written = 0;
-    while (written < 4096 && dead->deadDestinationText() == nullptr) {
+    auto givenUp = [dead]() {
+        char* text = dead->deadDestinationText();
+        bool given = text != nullptr;
+        free(text);
+        return given;
+    };
+    while (written < 4096 && !givenUp()) {
         EXPECT_FALSE(dead->writeSectorsChecked(written, 128, data.data(), ErrorLog::record, true));
         written += 128;
     }
