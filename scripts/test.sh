@@ -95,9 +95,30 @@ print_table() {
   echo "== whole run: $(( $(date +%s) - run_start )) s wall"
 }
 
-run_ctest() {
-  (cd build && counted_ctest Testing/run.log -j "$(nproc)")
+# The whole-program runs (suites named ...Run) spend nearly all their time
+# in the program's half-second pause after each sync, using almost no
+# processor: they run in a second ctest beside the first, many at a time,
+# so that a machine of few cores is not kept waiting on them. Its own
+# folder, which names the same tests, keeps that ctest's logs apart.
+WAITING_RUNS='^([A-Za-z]+/)?[A-Za-z0-9]+Run(Ext4)?\.'
+waiting_jobs() {
+  local jobs=$(( $(nproc) * 4 ))
+  if [ "$jobs" -lt 8 ]; then jobs=8; fi
+  if [ "$jobs" -gt 16 ]; then jobs=16; fi
+  echo "$jobs"
 }
+run_ctest() (
+  cd build
+  mkdir -p waiting
+  echo "subdirs(\"$PWD/tests\")" > waiting/CTestTestfile.cmake
+  (cd waiting && counted_ctest Testing/run.log -j "$(waiting_jobs)" -R "$WAITING_RUNS" > /dev/null) &
+  local waiting=$! status=0
+  counted_ctest Testing/run.log -j "$(nproc)" -E "$WAITING_RUNS" || status=$?
+  wait "$waiting" || status=$?
+  echo "== the whole-program runs, run beside the tests above:"
+  cat waiting/Testing/run.log
+  exit "$status"
+)
 
 # The i386 program: the x86-64 build keeps every test; this one runs the
 # labels of the layers where the word size matters (numbers, offsets,
