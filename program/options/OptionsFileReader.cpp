@@ -25,6 +25,7 @@
 #include "program/base/FileAccess.h"
 #include "program/base/ProgramMessages.h"
 #include "program/options/FilesystemNames.h"
+#include "program/options/OptionTableChecks.h"
 
 namespace {
 
@@ -455,16 +456,8 @@ constexpr OptionKeyRow kKeyRows[] = {
     row(kKeyNbFiles, kGivenFileCount, P::fileCount),
 };
 
-constexpr bool rowsFollowTheKeys()
-{
-    if (sizeof(kKeyRows) / sizeof(kKeyRows[0]) != kKeyCount)
-        return false;
-    for (int key = 0; key < kKeyCount; key++)
-        if (kKeyRows[key].key != key)
-            return false;
-    return true;
-}
-static_assert(rowsFollowTheKeys(), "one row per options-file key, in the order of the keys");
+static_assert(rowsFollowTheirIndex(kKeyRows, &OptionKeyRow::key, kKeyCount),
+              "one row per options-file key, in the order of the keys");
 
 }  // namespace
 
