@@ -99,6 +99,8 @@ done < <( { sources "${tops[@]}" | sed 's|/[^/]*$||' | sort -u | sed 's/^/D /'
     if (a == "" || b == "" || a == b) next
     if (isPlatform[topOf(to)] && !isPlatform[topOf(from)])
       print row "\tcommon code includes a platform folder"
+    else if (isPlatform[topOf(to)] && topOf(to) != topOf(from))
+      print row "\tincludes " b ", another platform than " a
     else if (rank[b] > rank[a])
       print row "\tincludes " b ", a layer above " a
     else if (rank[b] == rank[a])

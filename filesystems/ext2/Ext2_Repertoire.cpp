@@ -8,8 +8,8 @@
 #include "filesystems/driver/BlockList.h"
 #include "filesystems/ext2/Ext2Crc.h"
 #include "filesystems/ext2/Ext2Errors.h"
+#include "filesystems/ext2/Ext2NameIndex.h"
 #include "filesystems/ext2/Ext2_RepertoireIndexed.h"
-#include "filesystems/ext2/Ext2_RepertoireNames.h"
 #include "foundation/Allocation.h"
 #include "foundation/EscapedName.h"
 #include "imaging/streams/LittleEndian.h"
@@ -185,7 +185,7 @@ size_t Ext2_Repertoire::findEntryIndex(const char* name)
     char* wanted = static_cast<char*>(allocMemory(size));
     normalizeEscapedName(name, wanted, size);
     if (names == nullptr) {
-        names = new Ext2_RepertoireNames;
+        names = new Ext2NameIndex;
         for (size_t k = 0; k < entries.getSize(); ++k)
             names->add(entries[k]);
     }

@@ -13,8 +13,8 @@
 #include "foundation/DeleteArray.h"
 
 class BlockList;
+class Ext2NameIndex;
 class Ext2_RepertoireIndexed;
-class Ext2_RepertoireNames;
 
 class Ext2_Repertoire : public Repertoire_Driver
 {
@@ -76,7 +76,7 @@ public:
     Ext2_RepertoireIndexed* index;   // owned
     // Owned; built at the first lookup, then told of every entry added or
     // removed.
-    Ext2_RepertoireNames* names;
+    Ext2NameIndex* names;
     T_BlockIndexes rebuild;          // ascending, no repeats
     // The blocks of the entries marked modified since the last write-back
     // (directories in blocks), so that it does not walk every entry.

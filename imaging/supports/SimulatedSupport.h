@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "imaging/supports/SimulElement.h"
+#include "imaging/supports/ElementSimule.h"
 #include "imaging/supports/Support_Bloc.h"
 
 // Base is the real support's class. element is the simulated element that

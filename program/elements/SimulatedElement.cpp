@@ -3,9 +3,9 @@
 
 #include "foundation/RunStops.h"
 #include "foundation/UserMessages.h"
+#include "imaging/supports/ElementSimule.h"
 #include "imaging/supports/Flux_Bloc.h"
 #include "imaging/supports/ResidentDriver.h"
-#include "imaging/supports/SimulElement.h"
 #include "program/base/ProgramMessages.h"
 #include "program/elements/ResidentDriverState.h"
 

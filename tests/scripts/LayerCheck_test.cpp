@@ -33,7 +33,9 @@ const char* const kTable =
     "core/high\n"
     "fs/fat fs/ntfs\n"
     "app/*\n"
-    "linux/*\n";
+    "linux/*\n"
+    "windows/low\n"
+    "windows/high\n";
 
 const T_Case kCases[] = {
     { "clean",
@@ -62,8 +64,17 @@ const T_Case kCases[] = {
       1, "base/C.cpp:1:#include <unistd.h>  <- common code includes an operating-system header" },
     { "platform includes common",
       { { "linux/screen/S.cpp", "#include \"app/D.h\"\n#include <unistd.h>\n" },
-        { "app/D.h", "" }, { nullptr, nullptr } },
+        { "app/D.h", "" },
+        { "windows/high/W.cpp", "#include \"windows/low/L.h\"\n#include \"app/D.h\"\n" } },
       0, "layering: no violations" },
+    { "platform folder above",
+      { { "windows/low/L.cpp", "#include \"windows/high/W.h\"\n" }, { "windows/high/W.h", "" },
+        { nullptr, nullptr } },
+      1, "windows/low/L.cpp:1:#include \"windows/high/W.h\"  <- includes windows/high, a layer above windows/low" },
+    // The ranks alone would let the later platform reach the earlier one.
+    { "other platform",
+      { { "windows/high/W.cpp", "#include \"linux/Io.h\"\n" }, { "linux/Io.h", "" }, { nullptr, nullptr } },
+      1, "windows/high/W.cpp:1:#include \"linux/Io.h\"  <- includes linux, another platform than windows/high" },
 };
 
 bool writeFile(const std::string& path, const char* text)

@@ -6,8 +6,8 @@
 #include "imaging/backup/EnTete.h"
 #include "imaging/io/DriverManager.h"
 #include "imaging/streams/Flux_Octet.h"
+#include "imaging/supports/ElementSimule.h"
 #include "imaging/supports/Flux_Bloc.h"
-#include "imaging/supports/SimulElement.h"
 #include "support/BackupRoundTrip.h"
 #include "support/StreamPump.h"
 

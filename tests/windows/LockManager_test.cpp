@@ -14,7 +14,7 @@
 #include "support/TestPaths.h"
 #include "windows/devices/DeviceMessages.h"
 #include "windows/devices/DriveLocks.h"
-#include "windows/host/SystemHandle.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/RecordedPauses.h"
 #include "windows/support/Win9xChannel.h"

@@ -14,8 +14,8 @@
 #include "windows/devices/DeviceMessages.h"
 #include "windows/devices/DosVolumeLock.h"
 #include "windows/devices/HostDeviceCalls.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/devices/VolumeHandleLock.h"
-#include "windows/host/SystemHandle.h"
 
 // What this run has locked at least once: a lock that then fails may only
 // be waiting for the system to let go of our own earlier use.

@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "windows/devices/HostDeviceCalls.h"
-#include "windows/host/LastErrorMapping.h"
-#include "windows/host/SystemHandle.h"
+#include "windows/devices/LastErrorMapping.h"
+#include "windows/devices/SystemHandle.h"
 
 // Windows 9x reaches drives through the BIOS and DOS calls, which write
 // through at once: only an NT handle has buffers to flush.

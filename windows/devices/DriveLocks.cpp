@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "imaging/supports/LockManager.h"
-#include "windows/host/SystemHandle.h"
+#include "windows/devices/SystemHandle.h"
 
 const unsigned kDriveLetterCount = 32;
 

@@ -9,13 +9,13 @@
 
 #include "foundation/Allocation.h"
 #include "host/DeviceIO.h"
-#include "imaging/supports/LockManager.h"
 #include "imaging/supports/HostFloppies.h"
+#include "imaging/supports/LockManager.h"
 #include "windows/devices/DeviceMessages.h"
 #include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/devices/Vwin32.h"
-#include "windows/host/SystemHandle.h"
 
 namespace {
 

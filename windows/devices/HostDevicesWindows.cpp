@@ -18,10 +18,10 @@
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"
 #include "windows/devices/SectorTransfers.h"
+#include "windows/devices/SystemHandle.h"
+#include "windows/devices/TransferLimits.h"
 #include "windows/devices/Vwin32.h"
 #include "windows/devices/Vwin32Transfers.h"
-#include "windows/host/SystemHandle.h"
-#include "windows/host/TransferLimits.h"
 
 namespace {
 

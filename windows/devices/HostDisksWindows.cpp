@@ -12,9 +12,9 @@
 #include "imaging/supports/SupportBlocManager.h"
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/HostDeviceCalls.h"
+#include "windows/devices/SystemHandle.h"
+#include "windows/devices/TransferLimits.h"
 #include "windows/devices/VolumeHandleLock.h"
-#include "windows/host/SystemHandle.h"
-#include "windows/host/TransferLimits.h"
 
 namespace {
 

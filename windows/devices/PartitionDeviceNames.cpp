@@ -17,8 +17,8 @@
 #include "windows/devices/DriveLocks.h"
 #include "windows/devices/HostDeviceCalls.h"
 #include "windows/devices/PartitionExtent.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/devices/SystemVersions.h"
-#include "windows/host/SystemHandle.h"
 
 static_assert(sizeof(STORAGE_DEVICE_NUMBER) == 12, "the device number answer is 12 bytes");
 

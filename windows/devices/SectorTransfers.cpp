@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "host/DeviceIO.h"
+#include "windows/devices/DeviceIO.h"
 #include "windows/devices/HostDeviceCalls.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/devices/Vwin32Transfers.h"
-#include "windows/host/DeviceIO.h"
-#include "windows/host/SystemHandle.h"
 
 namespace {
 

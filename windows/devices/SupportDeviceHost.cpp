@@ -13,8 +13,8 @@
 #include "windows/devices/DeviceMessages.h"
 #include "windows/devices/DiskGeometryQuery.h"
 #include "windows/devices/HostDeviceCalls.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/devices/SystemVersions.h"
-#include "windows/host/SystemHandle.h"
 
 // The lock of a letter is given back as it is: the system keeps no copy of
 // its own to drop.

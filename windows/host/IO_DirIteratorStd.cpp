@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "imaging/io/IO_Driver.h"
+#include "windows/devices/LastErrorMapping.h"
 #include "windows/host/IO_DirStd.h"
-#include "windows/host/LastErrorMapping.h"
 #include "windows/host/StandardHostPaths.h"
 
 IO_DirIteratorStd::IO_DirIteratorStd(IO_DirStd* directory_, bool wide_)

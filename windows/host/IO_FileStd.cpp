@@ -8,8 +8,8 @@
 #include "imaging/io/IO_Standard.h"
 #include "imaging/io/IO_Wrapper.h"
 #include "imaging/io/IoCodes.h"
-#include "windows/host/DeviceIO.h"
-#include "windows/host/LastErrorMapping.h"
+#include "windows/devices/DeviceIO.h"
+#include "windows/devices/LastErrorMapping.h"
 #include "windows/host/StandardHostPaths.h"
 
 IO_FileStd::IO_FileStd(IO_Standard* driver_, const char* name_, unsigned mode, HANDLE handle_,

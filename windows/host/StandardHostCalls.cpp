@@ -18,11 +18,11 @@
 #include "imaging/io/IoCodes.h"
 #include "windows/devices/DriveLetters.h"
 #include "windows/devices/HostDeviceCalls.h"
+#include "windows/devices/LastErrorMapping.h"
 #include "windows/host/HostFileCalls.h"
 #include "windows/host/HostPath.h"
 #include "windows/host/IO_DirStd.h"
 #include "windows/host/IO_FileStd.h"
-#include "windows/host/LastErrorMapping.h"
 #include "windows/host/StandardHostPaths.h"
 #include "windows/host/WideUnits.h"
 

@@ -14,7 +14,7 @@
 #include "host/TransferLimits.h"
 #include "imaging/supports/Disque_Etendu.h"
 #include "support/TestPaths.h"
-#include "windows/host/SystemHandle.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/support/DiskAnswers.h"
 #include "windows/support/FakeDeviceCalls.h"
 

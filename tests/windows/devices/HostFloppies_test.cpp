@@ -16,7 +16,7 @@
 #include "imaging/supports/SupportMessages.h"
 #include "support/TestPaths.h"
 #include "windows/devices/DeviceMessages.h"
-#include "windows/host/SystemHandle.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/support/DiskAnswers.h"
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/Win9xChannel.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/TestPaths.h"
-#include "windows/host/SystemHandle.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/support/Win9xChannel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/host/SystemHandle.h"
+#include "windows/devices/SystemHandle.h"
 #include "windows/support/FakeDeviceCalls.h"
 #include "windows/support/RecordedPauses.h"
 #include "windows/support/Win9xChannel.h"

@@ -1,7 +1,7 @@
-// SimulElement.cpp -- the simulated element: the support of the saved kind,
+// ElementSimule.cpp -- the simulated element: the support of the saved kind,
 // and its sectors read out of the backup through the sector map and the
 // byte stream's restart points.
-#include "imaging/supports/SimulElement.h"
+#include "imaging/supports/ElementSimule.h"
 
 #include <cstddef>
 #include <cstdlib>

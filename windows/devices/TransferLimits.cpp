@@ -1,6 +1,6 @@
 // TransferLimits.cpp -- transfer unit, sectors per transfer, buffer
 // alignment and the bounce buffer of the Windows builds.
-#include "windows/host/TransferLimits.h"
+#include "windows/devices/TransferLimits.h"
 
 #include <winioctl.h>
 #include <cstddef>

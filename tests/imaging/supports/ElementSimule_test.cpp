@@ -5,7 +5,7 @@
 // MBR-only backup without partitions; the simulated device's boot values
 // from mkfs.fat boot sectors (python reads the oracle bytes); the set's
 // files handed to the resident driver's list.
-#include "imaging/supports/SimulElement.h"
+#include "imaging/supports/ElementSimule.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ EnTete::T_Header savedHeader(int supportType, int filesystemType)
 
 // Which backups can be simulated, for exploring and copying or for the
 // resident driver, and as which support.
-TEST(SimulElement, BackupsThatCanBeSimulated)
+TEST(ElementSimule, BackupsThatCanBeSimulated)
 {
     static const struct {
         const char* name;
@@ -114,7 +114,7 @@ TEST(SimulElement, BackupsThatCanBeSimulated)
     }
 }
 
-TEST(SimulElement, FloppyFormatOfTheSavedGeometry)
+TEST(ElementSimule, FloppyFormatOfTheSavedGeometry)
 {
     static const struct {
         uint64_t sectorsPerTrack, heads, cylinders;
@@ -148,7 +148,7 @@ TEST(SimulElement, FloppyFormatOfTheSavedGeometry)
 // A simulated GPT partition is entry 1 of its table, with CHS addresses
 // on the simulated geometry and the saved type GUID; a copy made from it
 // describes the saved element.
-TEST(SimulElement, GptPartitionRecordAndSavedDescription)
+TEST(ElementSimule, GptPartitionRecordAndSavedDescription)
 {
     EnTete::T_Header header = savedHeader(EnTete::kSupportGptPartition, 3);
     const uint8_t guid[16] = { 0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
@@ -195,7 +195,7 @@ TEST(SimulElement, GptPartitionRecordAndSavedDescription)
 // Only the streams of the saved type, of the partition table and of the
 // MBR stay for a backup of the first sectors or the table; with the
 // options' choice the first removal leaves nothing.
-TEST(SimulElement, StreamsThatABackupOfTheFirstSectorsOffers)
+TEST(ElementSimule, StreamsThatABackupOfTheFirstSectorsOffers)
 {
     static const struct {
         const char* name;

@@ -1,7 +1,7 @@
 // DeviceIO.h -- every byte the Windows builds move through a handle, to a
 // host file or a raw disk, partition or lettered drive, goes through these.
-#ifndef TARVELKIT_WINDOWS_HOST_DEVICE_IO_H
-#define TARVELKIT_WINDOWS_HOST_DEVICE_IO_H
+#ifndef TARVELKIT_WINDOWS_DEVICES_DEVICE_IO_H
+#define TARVELKIT_WINDOWS_DEVICES_DEVICE_IO_H
 
 #include <windows.h>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Transfer limits of the Windows builds: the start-up values by family and
 // their growth to what a device needs.
-#include "windows/host/TransferLimits.h"
+#include "windows/devices/TransferLimits.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // TransferLimits.h -- the Windows side of the transfer limits: the shared
 // aligned buffer that sector transfers bounce through, and the growth of
 // the limits to what an opened device needs.
-#ifndef TARVELKIT_WINDOWS_HOST_TRANSFER_LIMITS_H
-#define TARVELKIT_WINDOWS_HOST_TRANSFER_LIMITS_H
+#ifndef TARVELKIT_WINDOWS_DEVICES_TRANSFER_LIMITS_H
+#define TARVELKIT_WINDOWS_DEVICES_TRANSFER_LIMITS_H
 
 #include <windows.h>
 #include <cstdint>

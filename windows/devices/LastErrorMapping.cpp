@@ -1,5 +1,5 @@
 // LastErrorMapping.cpp -- last errors to errno values.
-#include "windows/host/LastErrorMapping.h"
+#include "windows/devices/LastErrorMapping.h"
 
 #include <windows.h>
 #include <cerrno>

@@ -1,5 +1,5 @@
-// Ext2_RepertoireNames.cpp -- the hashed names of a loaded directory.
-#include "filesystems/ext2/Ext2_RepertoireNames.h"
+// Ext2NameIndex.cpp -- the name index of a loaded directory.
+#include "filesystems/ext2/Ext2NameIndex.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,14 +7,14 @@
 #include "filesystems/ext2/Ext2_DirEntry.h"
 #include "foundation/Allocation.h"
 
-Ext2_RepertoireNames::Ext2_RepertoireNames() : cells(nullptr), capacity(0), size(0) {}
+Ext2NameIndex::Ext2NameIndex() : cells(nullptr), capacity(0), size(0) {}
 
-Ext2_RepertoireNames::~Ext2_RepertoireNames()
+Ext2NameIndex::~Ext2NameIndex()
 {
     free(cells);
 }
 
-uint32_t Ext2_RepertoireNames::hashName(const char* name)
+uint32_t Ext2NameIndex::hashName(const char* name)
 {
     uint32_t hash = 2166136261u;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p)
@@ -22,7 +22,7 @@ uint32_t Ext2_RepertoireNames::hashName(const char* name)
     return hash;
 }
 
-void Ext2_RepertoireNames::grow()
+void Ext2NameIndex::grow()
 {
     T_Cell* old = cells;
     size_t oldCapacity = capacity;
@@ -41,7 +41,7 @@ void Ext2_RepertoireNames::grow()
     free(old);
 }
 
-void Ext2_RepertoireNames::add(Ext2_DirEntry* entry)
+void Ext2NameIndex::add(Ext2_DirEntry* entry)
 {
     // At most half full, so that probes stay short and always end.
     if ((size + 1) * 2 > capacity)
@@ -56,7 +56,7 @@ void Ext2_RepertoireNames::add(Ext2_DirEntry* entry)
     ++size;
 }
 
-void Ext2_RepertoireNames::remove(const Ext2_DirEntry* entry)
+void Ext2NameIndex::remove(const Ext2_DirEntry* entry)
 {
     if (capacity == 0)
         return;
@@ -81,7 +81,7 @@ void Ext2_RepertoireNames::remove(const Ext2_DirEntry* entry)
     --size;
 }
 
-Ext2_DirEntry* Ext2_RepertoireNames::find(const char* name, size_t* count) const
+Ext2_DirEntry* Ext2NameIndex::find(const char* name, size_t* count) const
 {
     *count = 0;
     if (capacity == 0)

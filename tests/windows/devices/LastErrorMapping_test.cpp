@@ -1,5 +1,5 @@
 // The one table from the system's last errors to errno values.
-#include "windows/host/LastErrorMapping.h"
+#include "windows/devices/LastErrorMapping.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // DeviceIO.cpp -- byte and sector transfers on Win32 handles.
-#include "windows/host/DeviceIO.h"
+#include "windows/devices/DeviceIO.h"
 
 #include <cerrno>
 #include <cstring>
 
+#include "windows/devices/SystemHandle.h"
 #include "windows/devices/SystemVersions.h"
-#include "windows/host/SystemHandle.h"
-#include "windows/host/TransferLimits.h"
+#include "windows/devices/TransferLimits.h"
 
 // Each call's length must fit the system's 32-bit count.
 static const size_t kLargestCall = 0x40000000;

@@ -1,6 +1,6 @@
 // SystemHandle.h -- the system's handle inside a device handle, and back.
-#ifndef TARVELKIT_WINDOWS_HOST_SYSTEM_HANDLE_H
-#define TARVELKIT_WINDOWS_HOST_SYSTEM_HANDLE_H
+#ifndef TARVELKIT_WINDOWS_DEVICES_SYSTEM_HANDLE_H
+#define TARVELKIT_WINDOWS_DEVICES_SYSTEM_HANDLE_H
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // Byte and sector transfers on real Win32 file handles: short reads, the
 // 64-bit offsets, the refusals and the bounce path of unaligned buffers.
-#include "windows/host/DeviceIO.h"
+#include "windows/devices/DeviceIO.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/TestPaths.h"
-#include "windows/host/SystemHandle.h"
-#include "windows/host/TransferLimits.h"
+#include "windows/devices/SystemHandle.h"
+#include "windows/devices/TransferLimits.h"
 
 namespace {
 

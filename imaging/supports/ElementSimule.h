@@ -1,8 +1,8 @@
-// SimulElement.h -- a backup set presented as the disk, partition, floppy
+// ElementSimule.h -- a backup set presented as the disk, partition, floppy
 // or device it was saved from: a read-only support whose sectors are read
 // at random out of the backup.
-#ifndef TARVELKIT_IMAGING_SUPPORTS_SIMUL_ELEMENT_H
-#define TARVELKIT_IMAGING_SUPPORTS_SIMUL_ELEMENT_H
+#ifndef TARVELKIT_IMAGING_SUPPORTS_ELEMENT_SIMULE_H
+#define TARVELKIT_IMAGING_SUPPORTS_ELEMENT_SIMULE_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-// Ext2_RepertoireNames.h -- the names of a loaded ext2 directory by hash,
+// Ext2NameIndex.h -- an index of a loaded ext2 directory's entries by name,
 // so that a lookup or the duplicate test of a creation does not compare
 // the name with every entry of a large directory.
-#ifndef TARVELKIT_FILESYSTEMS_EXT2_EXT2_REPERTOIRE_NAMES_H
-#define TARVELKIT_FILESYSTEMS_EXT2_EXT2_REPERTOIRE_NAMES_H
+#ifndef TARVELKIT_FILESYSTEMS_EXT2_EXT2_NAME_INDEX_H
+#define TARVELKIT_FILESYSTEMS_EXT2_EXT2_NAME_INDEX_H
 
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +12,13 @@ class Ext2_DirEntry;
 // Linear probing over the hash of the escaped name, compared byte for
 // byte as the directory compares names. The entries are not owned; the
 // index must hear of every entry added to or removed from the list.
-class Ext2_RepertoireNames
+class Ext2NameIndex
 {
 public:
-    Ext2_RepertoireNames();
-    ~Ext2_RepertoireNames();
-    Ext2_RepertoireNames(const Ext2_RepertoireNames&) = delete;
-    Ext2_RepertoireNames& operator=(const Ext2_RepertoireNames&) = delete;
+    Ext2NameIndex();
+    ~Ext2NameIndex();
+    Ext2NameIndex(const Ext2NameIndex&) = delete;
+    Ext2NameIndex& operator=(const Ext2NameIndex&) = delete;
 
     void add(Ext2_DirEntry* entry);
     void remove(const Ext2_DirEntry* entry);
