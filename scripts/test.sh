@@ -97,21 +97,15 @@ print_table() {
 
 # The whole-program runs (suites named ...Run) spend nearly all their time
 # in the program's half-second pause after each sync, using almost no
-# processor: they run in a second ctest beside the first, many at a time,
-# so that a machine of few cores is not kept waiting on them. Its own
+# processor: they run in a second ctest beside the first, sixteen at a
+# time whatever the cores, so that few cores are not kept waiting on them. Its own
 # folder, which names the same tests, keeps that ctest's logs apart.
 WAITING_RUNS='^([A-Za-z]+/)?[A-Za-z0-9]+Run(Ext4)?\.'
-waiting_jobs() {
-  local jobs=$(( $(nproc) * 4 ))
-  if [ "$jobs" -lt 8 ]; then jobs=8; fi
-  if [ "$jobs" -gt 16 ]; then jobs=16; fi
-  echo "$jobs"
-}
 run_ctest() (
   cd build
   mkdir -p waiting
   echo "subdirs(\"$PWD/tests\")" > waiting/CTestTestfile.cmake
-  (cd waiting && counted_ctest Testing/run.log -j "$(waiting_jobs)" -R "$WAITING_RUNS" > /dev/null) &
+  (cd waiting && counted_ctest Testing/run.log -j 16 -R "$WAITING_RUNS" > /dev/null) &
   local waiting=$! status=0
   counted_ctest Testing/run.log -j "$(nproc)" -E "$WAITING_RUNS" || status=$?
   wait "$waiting" || status=$?
