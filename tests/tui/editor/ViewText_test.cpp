@@ -233,11 +233,14 @@ TEST_F(ViewTextTest, TextRangeTakesInnerLineEndsAndClampsColumns)
 
 TEST_F(ViewTextTest, CopyPutsTheSelectionOnTheClipboardOrRings)
 {
-    clearClipboard();
+    // A text put there first, since a system clipboard keeps what another
+    // test program left on it: a copy with nothing selected leaves it.
+    setClipboard("kept");
     CountingEdit view("hello world", true, zoneOf(1, 1, 20, 6));
     view.takeFocus(kFocusThisOnly);
     view.copySelection();
-    EXPECT_FALSE(clipboardHasText());
+    ASSERT_TRUE(clipboardHasText());
+    EXPECT_STREQ("kept", clipboard.content);
     press(view, kKeyEnd, kModifierShift);
     view.copySelection();
     ASSERT_TRUE(clipboardHasText());
