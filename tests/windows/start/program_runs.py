@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import time
+import tty
 
 import pexpect
 
@@ -49,8 +50,11 @@ class Console:
         if language:
             # Wine takes the user's language from the locale variables.
             env.update(LANG=language, LC_ALL=language)
+        # The terminal is raw from the start, as Wine makes it once its
+        # console is up: keys typed before that would otherwise meet the
+        # line discipline, which turns Return into a line feed.
         self.child = pexpect.spawn(WINE_RUN, [PROGRAM, "-term", "no"] + arguments, env=env, encoding="latin-1",
-                                   timeout=TIMEOUT, dimensions=(25, 80))
+                                   timeout=TIMEOUT, dimensions=(25, 80), preexec_fn=lambda: tty.setraw(0))
         self.raw = ""
 
     def text(self):
