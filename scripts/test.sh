@@ -98,8 +98,8 @@ print_table() {
 # The whole-program runs (suites named ...Run) spend nearly all their time
 # in the program's half-second pause after each sync, using almost no
 # processor: they run in a second ctest beside the first, sixteen at a
-# time whatever the cores, so that few cores are not kept waiting on them. Its own
-# folder, which names the same tests, keeps that ctest's logs apart.
+# time whatever the cores, so that few cores are not kept waiting on
+# them. Its own folder, which names the same tests, keeps its logs apart.
 WAITING_RUNS='^([A-Za-z]+/)?[A-Za-z0-9]+Run(Ext4)?\.'
 run_ctest() (
   cd build
