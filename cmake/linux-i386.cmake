@@ -15,6 +15,11 @@ set(CMAKE_CXX_FLAGS_INIT "-m32 -D_FILE_OFFSET_BITS=64")
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
+# This build exists for its tests: line tables are all a failure report
+# or a debugger's backtrace needs, and full debug info took a third of the
+# compile time of every object.
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "")
 
 # The libraries are the i386 ones of the multiarch tree; the x86-64
 # directories are never searched, so no 64-bit zlib, ncursesw or gpm is

@@ -14,7 +14,8 @@
 #   bash scripts/test.sh PHASE...     the phases named, alone (ctest and ctest-i386
 #                                     run the tests of a build made before)
 # win64 and win32 each make their build's Wine prefix, build and run its
-# tests (printed as win64-prefix, win64-build, win64-ctest).
+# tests (printed as win64-prefix, win64-build, win64-ctest); when both run,
+# win32's prefix and build are made while win64's tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The oracles run on Debian's python3, which sees the Debian python packages
@@ -39,20 +40,22 @@ done
 
 run_start=$(date +%s)
 ticks=$(getconf CLK_TCK)
-# The processor seconds of the finished children of this shell (user and
-# system), read without starting a process, which would count its own.
+# The processor seconds of the finished children of this shell or subshell
+# (user and system), read without starting a process, which would count
+# its own.
 children_cpu() {
   local stat fields
-  read -r stat < /proc/$$/stat
+  read -r stat < /proc/$BASHPID/stat
   read -ra fields <<< "${stat##*) }"
   echo $(( (fields[13] + fields[14]) / ticks ))
 }
 # One row per phase run, printed at the end: name, wall, processor, status,
-# the test counts of its ctest runs (which may run in a subshell, so they
-# go through a file).
-table=()
+# the test counts of its ctest runs. Rows and counts go through files, since
+# ctest may run in a subshell and a phase beside the others (see below).
 failed=0
-counts=$(mktemp)
+work=$(mktemp -d)
+rows=$work/rows
+: > "$rows"
 # phase NAME COMMAND...: runs the command, prints its wall and processor
 # times whatever its status, and returns that status. The processor time
 # over the wall time tells what the phase asks of a machine with fewer
@@ -60,7 +63,7 @@ counts=$(mktemp)
 phase() {
   local name=$1
   shift
-  local start cpu status=0
+  local start cpu status=0 counts="$work/$name.counts"
   start=$(date +%s)
   cpu=$(children_cpu)
   : > "$counts"
@@ -68,7 +71,7 @@ phase() {
   local wall=$(( $(date +%s) - start ))
   cpu=$(( $(children_cpu) - cpu ))
   echo "== phase $name: $wall s wall, $cpu s processor (exit status $status)"
-  table+=("$(printf '%-14s %6s %8s %7s  %s' "$name" "$wall" "$cpu" "$status" "$(paste -sd ';' "$counts")")")
+  printf '%-14s %6s %8s %7s  %s\n' "$name" "$wall" "$cpu" "$status" "$(paste -sd ';' "$counts")" >> "$rows"
   [ "$status" -eq 0 ] || failed=1
   return "$status"
 }
@@ -81,17 +84,19 @@ counted_ctest() {
   mkdir -p "$(dirname "$log")"
   ctest --output-on-failure --timeout 900 "$@" < /dev/null 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
-  local summary skipped
+  local summary skipped failures
   summary=$(grep -E 'tests passed|No tests were found' "$log" | tail -1)
   skipped=$(grep -c '(Skipped)$' "$log" || true)
-  echo "${summary:-no summary}, $skipped skipped" >> "$counts"
+  # The failed tests are named in the table too: a CI log may keep only
+  # its end.
+  failures=$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' "$log" | paste -sd ',' -)
+  echo "${summary:-no summary}, $skipped skipped${failures:+; FAILED: $failures}" >> "$counts"
   return "$status"
 }
 print_table() {
   echo "== phases (seconds):"
   printf '%-14s %6s %8s %7s  %s\n' phase wall processor status tests
-  local row
-  for row in "${table[@]}"; do echo "$row"; done
+  cat "$rows"
   echo "== whole run: $(( $(date +%s) - run_start )) s wall"
 }
 
@@ -222,19 +227,46 @@ windows_stop() {
   done
 }
 
-# Stopped or not, the run stops the Wine servers it started and prints
-# what it did.
+# windows_made BUILD: its prefix, then its build; true when both were made.
+windows_made() {
+  phase "$1-prefix" windows_prefix "$1" && phase "$1-build" windows_build "$1"
+}
+# The i686 program is made beside the x86-64 tests, which wait on Wine more
+# than they compute. It runs in a process group of its own, which no phase
+# of this shell waits for, so its processor time is counted in its own rows
+# only; its output is printed when it is waited for.
+start_beside() {
+  ( set -m
+    ( if windows_made "$1" > "$work/$1.log" 2>&1; then echo 0; else echo 1; fi > "$work/$1.made" ) &
+    echo $! > "$work/$1.beside" )
+}
+wait_beside() {
+  while [ ! -s "$work/$1.made" ]; do sleep 1; done
+  cat "$work/$1.log"
+  if [ "$(cat "$work/$1.made")" -ne 0 ]; then
+    failed=1
+    return 1
+  fi
+}
+
+# Stopped or not, the run stops what it started beside, the Wine servers it
+# started, and prints what it did.
 finish() {
+  local beside
+  for beside in "$work"/*.beside; do
+    [ -f "$beside" ] && kill -- -"$(cat "$beside")" 2> /dev/null || true
+  done
   windows_stop
   print_table
-  rm -f "$counts"
+  rm -rf "$work"
 }
 trap finish EXIT
 
 # A phase that needs a build runs only when that build did not fail.
 declare -A broken=([build]=0 [build-i386]=0)
 bash scripts/dependencies.sh
-for name in "${phases[@]}"; do
+for index in "${!phases[@]}"; do
+  name=${phases[$index]}
   case $name in
     build) phase build bash scripts/build.sh || broken[build]=1 ;;
     ctest)
@@ -249,7 +281,15 @@ for name in "${phases[@]}"; do
     ctest-i386)
       if [ "${broken[build-i386]}" -eq 0 ]; then phase ctest-i386 run_ctest_i386 || true; fi ;;
     win64 | win32)
-      if phase "$name-prefix" windows_prefix "$name" && phase "$name-build" windows_build "$name"; then
+      made=1
+      if [ -f "$work/$name.beside" ]; then
+        wait_beside "$name" || made=0
+      else
+        windows_made "$name" || made=0
+      fi
+      if [ "$made" -eq 1 ]; then
+        later=" ${phases[*]:index+1} "
+        if [ "$name" = win64 ] && [[ $later == *" win32 "* ]]; then start_beside win32; fi
         phase "$name-ctest" windows_ctest "$name" || true
       fi ;;
   esac
