@@ -40,12 +40,12 @@ done
 
 run_start=$(date +%s)
 ticks=$(getconf CLK_TCK)
-# The processor seconds of the finished children of this shell or subshell
-# (user and system), read without starting a process, which would count
-# its own.
+# children_cpu PID: the processor seconds of the finished children of that
+# shell or subshell (user and system), read without starting a process,
+# which would count its own.
 children_cpu() {
   local stat fields
-  read -r stat < /proc/$BASHPID/stat
+  read -r stat < "/proc/$1/stat"
   read -ra fields <<< "${stat##*) }"
   echo $(( (fields[13] + fields[14]) / ticks ))
 }
@@ -63,13 +63,13 @@ rows=$work/rows
 phase() {
   local name=$1
   shift
-  local start cpu status=0 counts="$work/$name.counts"
+  local start cpu status=0 counts="$work/$name.counts" self=$BASHPID
   start=$(date +%s)
-  cpu=$(children_cpu)
+  cpu=$(children_cpu "$self")
   : > "$counts"
   "$@" || status=$?
   local wall=$(( $(date +%s) - start ))
-  cpu=$(( $(children_cpu) - cpu ))
+  cpu=$(( $(children_cpu "$self") - cpu ))
   echo "== phase $name: $wall s wall, $cpu s processor (exit status $status)"
   printf '%-14s %6s %8s %7s  %s\n' "$name" "$wall" "$cpu" "$status" "$(paste -sd ';' "$counts")" >> "$rows"
   [ "$status" -eq 0 ] || failed=1
