@@ -201,9 +201,12 @@ TEST_F(ExplorerInTerminal, EscapeActsAtOnceAndLosesNoKey)
     printf("[ measured ] a lone Escape closed the dialog in %ld ms, Enter in %ld ms\n", closing, roundTrip);
     RecordProperty("escape_closes_ms", (int)closing);
     RecordProperty("enter_closes_ms", (int)roundTrip);
+    ASSERT_NE(-1, roundTrip) << screen.capture();
     ASSERT_NE(-1, closing) << screen.capture();
-    // Bounded far above the delay, far below the seconds it took.
-    EXPECT_LT(closing, 1500) << screen.capture();
+    // Beyond Enter's round trip, Escape may wait only its short delay: the
+    // bound is far above that delay and far below the two seconds it took,
+    // and a loaded machine slows both keys alike.
+    EXPECT_LT(closing - roundTrip, 1000) << screen.capture();
 
     screen.sendKeys("F3");
     ASSERT_TRUE(screen.waitForText("Select files named:")) << screen.capture();
