@@ -240,10 +240,13 @@ start_beside() {
     ( if windows_made "$1" > "$work/$1.log" 2>&1; then echo 0; else echo 1; fi > "$work/$1.made" ) &
     echo $! > "$work/$1.beside" )
 }
+# A build that ended without saying whether it was made (killed) failed.
 wait_beside() {
-  while [ ! -s "$work/$1.made" ]; do sleep 1; done
+  local group
+  group=$(cat "$work/$1.beside")
+  while [ ! -s "$work/$1.made" ] && kill -0 -- -"$group" 2> /dev/null; do sleep 1; done
   cat "$work/$1.log"
-  if [ "$(cat "$work/$1.made")" -ne 0 ]; then
+  if [ "$(cat "$work/$1.made" 2> /dev/null)" != 0 ]; then
     failed=1
     return 1
   fi
